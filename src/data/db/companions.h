@@ -1,0 +1,281 @@
+#pragma once
+
+// Change sets: one optional value per column (absent, or present; present
+// may be null only for a nullable column). A write touches exactly the
+// present columns. `insert(...)` builds the insert form: mandatory columns
+// as plain values, the optional ones absent unless given. Everything else is
+// set by plain assignment on a copy (`auto c = x; c.failCount = 3;`).
+
+#include "data/db/value.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace solvane {
+
+// SQL column name and bound value, in column order.
+using ColumnValues = std::vector<std::pair<const char *, SqlValue>>;
+
+struct SourcesCompanion {
+  Value<std::int64_t> id;
+  Value<QString> name;
+  Value<OptText> url;
+  Value<OptText> localPath;
+  Value<bool> enabled;
+  Value<std::int64_t> refreshHours;
+  Value<OptTime> lastRefreshed;
+  Value<std::int64_t> channelCount;
+  Value<OptText> epgUrls;
+  Value<OptText> lastError;
+  Value<QDateTime> createdAt;
+  Value<OptText> catalogId;
+
+  static constexpr const char *kTypeName = "SourcesCompanion";
+  static constexpr const char *kTable = "sources";
+  static SourcesCompanion insert(QString name, Value<OptText> url = {}, Value<bool> enabled = {},
+                                 Value<std::int64_t> refreshHours = {},
+                                 Value<OptTime> lastRefreshed = {}, Value<OptText> catalogId = {});
+  template <class S, class F>
+  static void fields(S &s, F &&f) {
+    f("id", "id", s.id);
+    f("name", "name", s.name);
+    f("url", "url", s.url);
+    f("localPath", "local_path", s.localPath);
+    f("enabled", "enabled", s.enabled);
+    f("refreshHours", "refresh_hours", s.refreshHours);
+    f("lastRefreshed", "last_refreshed", s.lastRefreshed);
+    f("channelCount", "channel_count", s.channelCount);
+    f("epgUrls", "epg_urls", s.epgUrls);
+    f("lastError", "last_error", s.lastError);
+    f("createdAt", "created_at", s.createdAt);
+    f("catalogId", "catalog_id", s.catalogId);
+  }
+  // Columns an insert requires.
+  static constexpr const char *kRequired[] = {"name"};
+  bool operator==(const SourcesCompanion &) const = default;
+  [[nodiscard]] ColumnValues toColumns() const;
+  [[nodiscard]] QString toString() const;
+};
+
+struct ChannelsCompanion {
+  Value<std::int64_t> id;
+  Value<std::int64_t> sourceId;
+  Value<std::int64_t> position;
+  Value<QString> name;
+  Value<QString> url;
+  Value<OptText> tvgId;
+  Value<OptText> tvgName;
+  Value<OptText> logo;
+  Value<OptText> groupTitle;
+  Value<OptText> language;
+  Value<OptText> country;
+  Value<OptText> userAgent;
+  Value<OptText> referrer;
+  Value<OptText> catchupType;
+  Value<OptInt> catchupDays;
+  Value<OptText> catchupSource;
+
+  static constexpr const char *kTypeName = "ChannelsCompanion";
+  static constexpr const char *kTable = "channels";
+  // The optional columns are assigned on the result.
+  static ChannelsCompanion insert(std::int64_t sourceId, std::int64_t position, QString name,
+                                  QString url);
+  template <class S, class F>
+  static void fields(S &s, F &&f) {
+    f("id", "id", s.id);
+    f("sourceId", "source_id", s.sourceId);
+    f("position", "position", s.position);
+    f("name", "name", s.name);
+    f("url", "url", s.url);
+    f("tvgId", "tvg_id", s.tvgId);
+    f("tvgName", "tvg_name", s.tvgName);
+    f("logo", "logo", s.logo);
+    f("groupTitle", "group_title", s.groupTitle);
+    f("language", "language", s.language);
+    f("country", "country", s.country);
+    f("userAgent", "user_agent", s.userAgent);
+    f("referrer", "referrer", s.referrer);
+    f("catchupType", "catchup_type", s.catchupType);
+    f("catchupDays", "catchup_days", s.catchupDays);
+    f("catchupSource", "catchup_source", s.catchupSource);
+  }
+  static constexpr const char *kRequired[] = {"source_id", "position", "name", "url"};
+  bool operator==(const ChannelsCompanion &) const = default;
+  [[nodiscard]] ColumnValues toColumns() const;
+  [[nodiscard]] QString toString() const;
+};
+
+struct StreamHealthCompanion {
+  Value<QString> url;
+  Value<QString> status;
+  Value<OptText> previousStatus;
+  Value<OptInt> responseMs;
+  Value<OptInt> width;
+  Value<OptInt> height;
+  Value<OptInt> bandwidth;
+  Value<QDateTime> checkedAt;
+  Value<std::int64_t> failCount;
+  Value<std::int64_t> rowid;
+
+  static constexpr const char *kTypeName = "StreamHealthCompanion";
+  static constexpr const char *kTable = "stream_health";
+  static StreamHealthCompanion insert(QString url, QString status, QDateTime checkedAt,
+                                      Value<OptInt> responseMs = {}, Value<OptInt> width = {},
+                                      Value<OptInt> height = {}, Value<OptInt> bandwidth = {});
+  template <class S, class F>
+  static void fields(S &s, F &&f) {
+    f("url", "url", s.url);
+    f("status", "status", s.status);
+    f("previousStatus", "previous_status", s.previousStatus);
+    f("responseMs", "response_ms", s.responseMs);
+    f("width", "width", s.width);
+    f("height", "height", s.height);
+    f("bandwidth", "bandwidth", s.bandwidth);
+    f("checkedAt", "checked_at", s.checkedAt);
+    f("failCount", "fail_count", s.failCount);
+    f("rowid", "rowid", s.rowid);
+  }
+  static constexpr const char *kRequired[] = {"url", "status", "checked_at"};
+  bool operator==(const StreamHealthCompanion &) const = default;
+  [[nodiscard]] ColumnValues toColumns() const;
+  [[nodiscard]] QString toString() const;
+};
+
+struct FavoritesCompanion {
+  Value<QString> channelKey;
+  Value<QString> name;
+  Value<std::int64_t> position;
+  Value<QDateTime> addedAt;
+  Value<std::int64_t> rowid;
+
+  static constexpr const char *kTypeName = "FavoritesCompanion";
+  static constexpr const char *kTable = "favorites";
+  static FavoritesCompanion insert(QString channelKey, QString name, std::int64_t position);
+  template <class S, class F>
+  static void fields(S &s, F &&f) {
+    f("channelKey", "channel_key", s.channelKey);
+    f("name", "name", s.name);
+    f("position", "position", s.position);
+    f("addedAt", "added_at", s.addedAt);
+    f("rowid", "rowid", s.rowid);
+  }
+  static constexpr const char *kRequired[] = {"channel_key", "name", "position"};
+  bool operator==(const FavoritesCompanion &) const = default;
+  [[nodiscard]] ColumnValues toColumns() const;
+  [[nodiscard]] QString toString() const;
+};
+
+struct EpgChannelsCompanion {
+  Value<QString> id;
+  Value<QString> names;
+  Value<OptText> icon;
+  Value<QString> sourceUrl;
+  Value<std::int64_t> rowid;
+
+  static constexpr const char *kTypeName = "EpgChannelsCompanion";
+  static constexpr const char *kTable = "epg_channels";
+  static EpgChannelsCompanion insert(QString id, QString names, QString sourceUrl,
+                                     Value<OptText> icon = {});
+  template <class S, class F>
+  static void fields(S &s, F &&f) {
+    f("id", "id", s.id);
+    f("names", "names", s.names);
+    f("icon", "icon", s.icon);
+    f("sourceUrl", "source_url", s.sourceUrl);
+    f("rowid", "rowid", s.rowid);
+  }
+  static constexpr const char *kRequired[] = {"id", "names", "source_url"};
+  bool operator==(const EpgChannelsCompanion &) const = default;
+  [[nodiscard]] ColumnValues toColumns() const;
+  [[nodiscard]] QString toString() const;
+};
+
+struct EpgProgramsCompanion {
+  Value<std::int64_t> id;
+  Value<QString> channelId;
+  Value<QDateTime> start;
+  Value<QDateTime> stop;
+  Value<QString> title;
+  Value<OptText> subTitle;
+  Value<OptText> description;
+  Value<OptText> category;
+  Value<QString> sourceUrl;
+
+  static constexpr const char *kTypeName = "EpgProgramsCompanion";
+  static constexpr const char *kTable = "epg_programs";
+  static EpgProgramsCompanion insert(QString channelId, QDateTime start, QDateTime stop,
+                                     QString title, QString sourceUrl,
+                                     Value<OptText> subTitle = {}, Value<OptText> description = {},
+                                     Value<OptText> category = {});
+  template <class S, class F>
+  static void fields(S &s, F &&f) {
+    f("id", "id", s.id);
+    f("channelId", "channel_id", s.channelId);
+    f("start", "start", s.start);
+    f("stop", "stop", s.stop);
+    f("title", "title", s.title);
+    f("subTitle", "sub_title", s.subTitle);
+    f("description", "description", s.description);
+    f("category", "category", s.category);
+    f("sourceUrl", "source_url", s.sourceUrl);
+  }
+  static constexpr const char *kRequired[] = {"channel_id", "start", "stop", "title",
+                                              "source_url"};
+  bool operator==(const EpgProgramsCompanion &) const = default;
+  [[nodiscard]] ColumnValues toColumns() const;
+  [[nodiscard]] QString toString() const;
+};
+
+struct EpgMatchesCompanion {
+  Value<QString> channelKey;
+  Value<QString> epgChannelId;
+  Value<std::int64_t> rowid;
+
+  static constexpr const char *kTypeName = "EpgMatchesCompanion";
+  static constexpr const char *kTable = "epg_matches";
+  static EpgMatchesCompanion insert(QString channelKey, QString epgChannelId);
+  template <class S, class F>
+  static void fields(S &s, F &&f) {
+    f("channelKey", "channel_key", s.channelKey);
+    f("epgChannelId", "epg_channel_id", s.epgChannelId);
+    f("rowid", "rowid", s.rowid);
+  }
+  static constexpr const char *kRequired[] = {"channel_key", "epg_channel_id"};
+  bool operator==(const EpgMatchesCompanion &) const = default;
+  [[nodiscard]] ColumnValues toColumns() const;
+  [[nodiscard]] QString toString() const;
+};
+
+struct RemindersCompanion {
+  Value<std::int64_t> id;
+  Value<QString> channelKey;
+  Value<QString> channelName;
+  Value<QString> epgChannelId;
+  Value<QString> title;
+  Value<QDateTime> start;
+
+  static constexpr const char *kTypeName = "RemindersCompanion";
+  static constexpr const char *kTable = "reminders";
+  static RemindersCompanion insert(QString channelKey, QString channelName, QString epgChannelId,
+                                   QString title, QDateTime start);
+  template <class S, class F>
+  static void fields(S &s, F &&f) {
+    f("id", "id", s.id);
+    f("channelKey", "channel_key", s.channelKey);
+    f("channelName", "channel_name", s.channelName);
+    f("epgChannelId", "epg_channel_id", s.epgChannelId);
+    f("title", "title", s.title);
+    f("start", "start", s.start);
+  }
+  static constexpr const char *kRequired[] = {"channel_key", "channel_name", "epg_channel_id",
+                                              "title", "start"};
+  bool operator==(const RemindersCompanion &) const = default;
+  [[nodiscard]] ColumnValues toColumns() const;
+  [[nodiscard]] QString toString() const;
+};
+
+}  // namespace solvane
