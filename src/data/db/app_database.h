@@ -1,0 +1,193 @@
+#pragma once
+
+// AppDatabase: the one way the program reads and writes its SQLite store.
+//
+// Construction never fails and never blocks: it starts connecting at once in
+// the background to the process's one database server for that file (a
+// worker thread found through a process-wide registry; every opener of the
+// same file in the process reaches the same server). The file is opened and
+// its schema created or upgraded before the first statement runs.
+//
+// Every operation is one job on the database thread and returns a QFuture.
+// A failure arrives as a DatabaseException. `co_await` (QCoro) resumes on
+// the awaiting thread; with QFuture::then pass a context object
+// (`.then(this, ...)`) to land on that object's thread; without one the
+// continuation runs on the database thread.
+//
+// Watches (`watchXxx`) deliver std::shared_ptr<const Result> on the creating
+// thread: once at once, then after each announced change of a table they
+// read. Writes announce the tables they changed after commit; a rolled-back
+// write announces nothing.
+
+#include "data/db/companions.h"
+#include "data/db/database_exception.h"
+#include "data/db/rows.h"
+#include "data/db/watch.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace solvane {
+
+namespace dbdetail {
+class Connection;
+class Opener;
+class SqliteDb;
+}  // namespace dbdetail
+
+// Request headers of a stream, in order ("User-Agent" before "Referer").
+using TextHeaders = QList<std::pair<QString, QString>>;
+
+// `ChannelHeaders.httpHeaders`: "User-Agent" = userAgent, then
+// "Referer" = referrer, each only when set.
+[[nodiscard]] TextHeaders httpHeaders(const Channel &channel);
+
+// Stream address -> headers of the first row with that address, in the order
+// the rows came.
+using EnabledStreams = QList<std::pair<QString, TextHeaders>>;
+
+enum class ConnectionState { Connecting, Connected, Failed };
+
+class AppDatabase {
+ public:
+  // The program's database: tovin.sqlite in the application-support folder.
+  AppDatabase();
+  // A database at an explicit file path (tests, tools). Openers of the same
+  // path share one server.
+  explicit AppDatabase(const QString &filePath);
+  // Closes this opener's connection; the server stays while other openers
+  // use it.
+  ~AppDatabase();
+  AppDatabase(const AppDatabase &) = delete;
+  AppDatabase &operator=(const AppDatabase &) = delete;
+
+  [[nodiscard]] ConnectionState state() const;
+  [[nodiscard]] QString filePath() const;
+
+  // --- Sources ---
+  QFuture<std::vector<Source>> allSources();
+  std::unique_ptr<Watch<std::vector<Source>>> watchSources();
+  // Fails with Kind::NoSuchRow when there is no such source.
+  QFuture<Source> sourceById(std::int64_t id);
+  // The new row id.
+  QFuture<std::int64_t> addSource(SourcesCompanion source);
+  // The number of changed rows; a change set without present values runs
+  // nothing and gives 0.
+  QFuture<std::int64_t> updateSource(std::int64_t id, SourcesCompanion changes);
+  QFuture<void> deleteSource(std::int64_t id);
+
+  // --- Channels ---
+  // Replaces the source's channel rows in one transaction. Each entry's
+  // sourceId and position are set here (position = index from 0).
+  QFuture<void> replaceChannels(std::int64_t sourceId, std::vector<ChannelsCompanion> entries);
+  // The same for playlist entries (any type with the fields name, url, tvgId,
+  // tvgName, logo, groupTitle, language, country, userAgent, referrer,
+  // catchupType, catchupDays, catchupSource).
+  template <class Entry>
+    requires requires(const Entry &e) { e.catchupSource; }
+  QFuture<void> replaceChannels(std::int64_t sourceId, const std::vector<Entry> &entries) {
+    return replaceChannels(sourceId, toChannelCompanions(entries));
+  }
+  // Channels of enabled sources, by source id, then position.
+  std::unique_ptr<Watch<std::vector<Channel>>> watchVisibleChannels();
+  QFuture<std::vector<Channel>> allChannels();
+  QFuture<EnabledStreams> enabledStreams();
+  QFuture<std::int64_t> maxCatchupDays();
+
+  // --- Stream health ---
+  // Fills previousStatus and failCount from the stored rows, in one job.
+  QFuture<void> saveHealth(std::vector<StreamHealthCompanion> items);
+  QFuture<QHash<QString, StreamHealthData>> healthByUrl();
+  std::unique_ptr<Watch<std::vector<StreamHealthData>>> watchHealth();
+  // Removes rows of addresses no channel holds; announces nothing.
+  QFuture<void> pruneHealth();
+
+  // --- Guide ---
+  // std::nullopt removes the match; an empty text is stored as it is.
+  QFuture<void> setEpgMatch(QString channelKey, std::optional<QString> epgChannelId);
+  QFuture<void> replaceEpgSource(QString sourceUrl, std::vector<EpgChannelsCompanion> channels,
+                                 std::vector<EpgProgramsCompanion> programs);
+  QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
+  std::unique_ptr<Watch<std::vector<EpgMatch>>> watchEpgMatches();
+  std::unique_ptr<Watch<std::vector<EpgChannel>>> watchEpgChannels();
+  // Programmes with stop > from and start < to, by channel id, then start;
+  // only those channels when channelIds is given (an empty set gives none).
+  QFuture<std::vector<EpgProgram>> programsBetween(
+      QDateTime from, QDateTime to, std::optional<QList<QString>> channelIds = std::nullopt);
+  // count * 31 XOR max(id); changes whenever the programme table does.
+  std::unique_ptr<Watch<std::int64_t>> watchEpgVersion();
+
+  // --- Favourites ---
+  // Read of the last position and the write run as one job.
+  QFuture<void> addFavorite(QString channelKey, QString name);
+  QFuture<void> reorderFavorites(QList<QString> channelKeys);
+  QFuture<void> removeFavorite(QString channelKey);
+  std::unique_ptr<Watch<std::vector<Favorite>>> watchFavorites();
+
+  // --- Watch history ---
+  QFuture<void> recordWatching(QString channelKey, QString name, std::int64_t seconds);
+  // At most 30, most recent first.
+  std::unique_ptr<Watch<std::vector<HistoryEntry>>> watchHistoryEntries();
+  QFuture<void> clearHistory();
+
+  // --- Reminders ---
+  QFuture<std::int64_t> addReminder(RemindersCompanion reminder);
+  QFuture<void> deleteReminder(std::int64_t id);
+  std::unique_ptr<Watch<std::vector<Reminder>>> watchReminders();
+
+  // Runs `job` on the database thread with the open database (tests and
+  // tools; typed operations are preferred).
+  template <class T>
+  QFuture<T> runJob(std::function<T(dbdetail::SqliteDb &)> job);
+
+ private:
+  template <class Entry>
+  static std::vector<ChannelsCompanion> toChannelCompanions(const std::vector<Entry> &entries) {
+    std::vector<ChannelsCompanion> out;
+    out.reserve(entries.size());
+    for (const Entry &e : entries) {
+      ChannelsCompanion c;
+      c.name = QString(e.name);
+      c.url = QString(e.url);
+      c.tvgId = OptText(e.tvgId);
+      c.tvgName = OptText(e.tvgName);
+      c.logo = OptText(e.logo);
+      c.groupTitle = OptText(e.groupTitle);
+      c.language = OptText(e.language);
+      c.country = OptText(e.country);
+      c.userAgent = OptText(e.userAgent);
+      c.referrer = OptText(e.referrer);
+      c.catchupType = OptText(e.catchupType);
+      c.catchupDays = OptInt(e.catchupDays);
+      c.catchupSource = OptText(e.catchupSource);
+      out.push_back(std::move(c));
+    }
+    return out;
+  }
+
+  // Runs on the database thread with the open database, or with null and the
+  // failure when the database cannot be reached or opened.
+  using RawJob = std::function<void(dbdetail::SqliteDb *, const DatabaseException *)>;
+  void post(RawJob job);
+  void subscribe(WatchBase *watch, std::uint32_t tables,
+                 std::function<std::shared_ptr<const void>(dbdetail::SqliteDb &)> query);
+  template <class T>
+  std::unique_ptr<Watch<T>> makeWatch(std::uint32_t tables,
+                                      std::function<T(dbdetail::SqliteDb &)> query);
+
+  std::shared_ptr<dbdetail::Opener> opener_;
+};
+
+}  // namespace solvane
+
+#include "data/db/app_database_impl.h"
