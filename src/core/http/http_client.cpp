@@ -1,0 +1,489 @@
+#include "core/http/http_client.h"
+
+#include <QPromise>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace solvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kMemoryBodyCap = 64LL * 1024 * 1024;
+constexpr std::int64_t kStreamBodyCap = 8LL * 1024 * 1024 * 1024;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+void wakeNetworkThread();
+
+// Why a transfer ended before curl finished it on its own.
+enum class Stop { none, truncated, bodyTooLarge, cancelled, fileError, idle };
+
+struct Transfer {
+  HttpRequest request;
+  HttpClientOptions options;
+  QPromise<HttpResponse> promise;
+  std::unique_ptr<QSaveFile> file;  // downloads only
+  QString filePath;
+
+  CURL *easy = nullptr;
+  curl_slist *headerList = nullptr;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  HttpResponse response;
+  std::int64_t received = 0;
+  std::int64_t cap = 0;
+  Stop stop = Stop::none;
+  Clock::time_point lastProgress{};
+  Clock::time_point lastActivity{};  // last byte received, or the moment the connection was ready
+  Clock::duration idleLimit{};
+  bool connected = false;
+
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headerList) curl_slist_free_all(headerList);
+  }
+
+  [[nodiscard]] int currentStatus() const {
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    return static_cast<int>(code);
+  }
+
+  void reportProgress(bool final) {
+    if (!request.onProgress) return;
+    const auto now = Clock::now();
+    if (!final && now - lastProgress < kProgressInterval) return;
+    lastProgress = now;
+    curl_off_t total = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    request.onProgress(received, total > 0 ? static_cast<std::int64_t>(total) : -1);
+  }
+
+  // Returns false to make curl abort the transfer.
+  bool receive(const char *data, size_t size) {
+    lastActivity = Clock::now();
+    if (request.cancel.isCancelled()) {
+      stop = Stop::cancelled;
+      return false;
+    }
+    std::int64_t take = static_cast<std::int64_t>(size);
+    bool truncate = false;
+    if (request.stopAfterBytes >= 0 && received + take >= request.stopAfterBytes) {
+      take = request.stopAfterBytes - received;
+      truncate = true;
+    }
+    if (received + take > cap) {
+      stop = Stop::bodyTooLarge;
+      return false;
+    }
+    received += take;
+    const QByteArrayView piece(data, static_cast<qsizetype>(take));
+    if (file) {
+      if (file->write(piece.data(), piece.size()) != piece.size()) {
+        stop = Stop::fileError;
+        return false;
+      }
+    } else if (request.keepBody) {
+      response.body.append(piece);
+    }
+    if (request.onChunk && !piece.isEmpty() && !request.onChunk(currentStatus(), piece)) truncate = true;
+    reportProgress(false);
+    if (truncate) {
+      stop = Stop::truncated;
+      return false;
+    }
+    return true;
+  }
+
+  void header(const char *data, size_t size) {
+    lastActivity = Clock::now();
+    QByteArray line(data, static_cast<qsizetype>(size));
+    line = line.trimmed();
+    if (line.startsWith("HTTP/")) {
+      response.headers.clear();  // a new response (after a redirect or a 100 Continue)
+      return;
+    }
+    const auto colon = line.indexOf(':');
+    if (colon <= 0) return;
+    response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+  }
+};
+
+size_t onWrite(char *data, size_t size, size_t count, void *user) {
+  auto *t = static_cast<Transfer *>(user);
+  return t->receive(data, size * count) ? size * count : 0;
+}
+
+size_t onHeader(char *data, size_t size, size_t count, void *user) {
+  static_cast<Transfer *>(user)->header(data, size * count);
+  return size * count;
+}
+
+HttpErrorKind kindOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return HttpErrorKind::timeout;
+    case CURLE_TOO_MANY_REDIRECTS: return HttpErrorKind::tooManyRedirects;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_RANGE_ERROR: return HttpErrorKind::protocol;
+    case CURLE_FILESIZE_EXCEEDED: return HttpErrorKind::bodyTooLarge;
+    default: return HttpErrorKind::network;
+  }
+}
+
+bool isAllowedScheme(const QUrl &url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// The one network thread: a libcurl multi handle driven by a private loop.
+// Transfers are handed over under a lock and owned by the thread from then on.
+class NetworkThread {
+ public:
+  static NetworkThread &instance() {
+    static NetworkThread thread;
+    return thread;
+  }
+
+  void submit(std::unique_ptr<Transfer> transfer) {
+    {
+      std::lock_guard lock(mutex_);
+      pending_.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  void wakeup() { curl_multi_wakeup(multi_); }
+
+ private:
+  NetworkThread() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    thread_ = std::thread([this] { run(); });
+  }
+
+  ~NetworkThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    thread_.join();
+    curl_multi_cleanup(multi_);
+  }
+
+  void start(std::unique_ptr<Transfer> t) {
+    CURL *e = curl_easy_init();
+    t->easy = e;
+    const HttpRequest &r = t->request;
+    const HttpClientOptions &o = t->options;
+
+    curl_easy_setopt(e, CURLOPT_URL, r.url.toEncoded().constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(o.maxRedirects));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(r.connectTimeout.value_or(o.connectTimeout).count()));
+    t->idleLimit = r.receiveTimeout.value_or(o.receiveTimeout);
+    t->lastActivity = Clock::now();
+    if (r.totalTimeout) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout->count()));
+    if (r.method == HttpMethod::head) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    if (r.range) {
+      const QByteArray range = QByteArray::number(r.range->first) + '-' +
+                               (r.range->last >= 0 ? QByteArray::number(r.range->last) : QByteArray());
+      curl_easy_setopt(e, CURLOPT_RANGE, range.constData());  // copied by curl
+    }
+
+    QByteArray userAgent = o.userAgent;
+    for (const auto &[name, value] : r.headers) {
+      if (name.compare("User-Agent", Qt::CaseInsensitive) == 0) {
+        userAgent = value;
+        continue;
+      }
+      const QByteArray line = value.isEmpty() ? name + ';' : name + ": " + value;
+      t->headerList = curl_slist_append(t->headerList, line.constData());
+    }
+    curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.constData());
+    if (t->headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+
+    const bool inMemory = !t->file && t->request.keepBody;
+    t->cap = r.maxBodyBytes.value_or(inMemory ? kMemoryBodyCap : kStreamBodyCap);
+
+    curl_multi_add_handle(multi_, e);
+    active_.emplace(e, std::move(t));
+  }
+
+  static void fail(Transfer &t, HttpErrorKind kind, const QString &message, int status = 0) {
+    if (t.file) t.file->cancelWriting();
+    t.file.reset();  // QSaveFile removes its temporary file
+    t.promise.setException(std::make_exception_ptr(HttpException(kind, message, status)));
+    t.promise.finish();
+  }
+
+  void finish(std::unique_ptr<Transfer> t, CURLcode code) {
+    curl_multi_remove_handle(multi_, t->easy);
+    HttpResponse &resp = t->response;
+    resp.status = t->currentStatus();
+    char *effective = nullptr;
+    curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &effective);
+    if (effective) resp.url = QUrl::fromEncoded(effective);
+    long redirects = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    resp.redirects = static_cast<int>(redirects);
+    const QString where = t->request.url.toDisplayString();
+
+    switch (t->stop) {
+      case Stop::cancelled: return fail(*t, HttpErrorKind::cancelled, QStringLiteral("cancelled: %1").arg(where));
+      case Stop::bodyTooLarge:
+        return fail(*t, HttpErrorKind::bodyTooLarge,
+                    QStringLiteral("body larger than %1 bytes: %2").arg(t->cap).arg(where), resp.status);
+      case Stop::fileError:
+        return fail(*t, HttpErrorKind::file,
+                    QStringLiteral("cannot write %1: %2").arg(t->filePath, t->file->errorString()));
+      case Stop::idle:
+        return fail(*t, HttpErrorKind::timeout,
+                    QStringLiteral("no data for %1 ms: %2")
+                        .arg(std::chrono::duration_cast<std::chrono::milliseconds>(t->idleLimit).count())
+                        .arg(where));
+      case Stop::truncated: resp.truncated = true; break;
+      case Stop::none:
+        if (code != CURLE_OK) {
+          const QString detail =
+              t->errorText[0] ? QString::fromUtf8(t->errorText) : QString::fromUtf8(curl_easy_strerror(code));
+          return fail(*t, kindOf(code), QStringLiteral("%1: %2").arg(detail, where));
+        }
+        break;
+    }
+    if (t->request.acceptStatus && !t->request.acceptStatus(resp.status)) {
+      return fail(*t, HttpErrorKind::badStatus, QStringLiteral("status %1: %2").arg(resp.status).arg(where),
+                  resp.status);
+    }
+    t->reportProgress(true);
+    if (t->file) {
+      if (!t->file->commit()) {
+        return fail(*t, HttpErrorKind::file,
+                    QStringLiteral("cannot save %1: %2").arg(t->filePath, t->file->errorString()));
+      }
+      t->file.reset();
+    }
+    t->promise.addResult(std::move(resp));
+    t->promise.finish();
+  }
+
+  void run() {
+    for (;;) {
+      std::vector<std::unique_ptr<Transfer>> incoming;
+      bool stopping = false;
+      {
+        std::lock_guard lock(mutex_);
+        incoming.swap(pending_);
+        stopping = stopping_;
+      }
+      for (auto &t : incoming) {
+        if (stopping) {
+          fail(*t, HttpErrorKind::cancelled, QStringLiteral("network shut down"));
+        } else {
+          start(std::move(t));
+        }
+      }
+      if (stopping) break;
+
+      // Cancellation takes effect at once, also while a transfer waits for
+      // bytes. The idle clock runs from the moment the connection is ready;
+      // before that the connect time-out rules.
+      const auto now = Clock::now();
+      for (auto it = active_.begin(); it != active_.end();) {
+        Transfer &t = *it->second;
+        if (!t.connected) {
+          curl_off_t ready = 0;
+          curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
+          if (ready > 0) {
+            t.connected = true;
+            t.lastActivity = std::max(t.lastActivity, now);
+          } else {
+            t.lastActivity = now;
+          }
+        }
+        const bool cancelled = t.request.cancel.isCancelled() || t.promise.isCanceled();
+        if (cancelled || now - t.lastActivity > t.idleLimit) {
+          t.stop = cancelled ? Stop::cancelled : Stop::idle;
+          auto owned = std::move(it->second);
+          it = active_.erase(it);
+          finish(std::move(owned), CURLE_ABORTED_BY_CALLBACK);
+        } else {
+          ++it;
+        }
+      }
+
+      int running = 0;
+      curl_multi_perform(multi_, &running);
+      int left = 0;
+      while (CURLMsg *msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        auto it = active_.find(msg->easy_handle);
+        if (it == active_.end()) continue;
+        auto owned = std::move(it->second);
+        active_.erase(it);
+        finish(std::move(owned), msg->data.result);
+      }
+      // A bounded wait, so futures cancelled by their holder are noticed too.
+      curl_multi_poll(multi_, nullptr, 0, active_.empty() ? 10'000 : 200, nullptr);
+    }
+    for (auto &[easy, t] : active_) {
+      curl_multi_remove_handle(multi_, easy);
+      fail(*t, HttpErrorKind::cancelled, QStringLiteral("network shut down"));
+    }
+    active_.clear();
+  }
+
+  CURLM *multi_ = nullptr;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Transfer>> pending_;  // guarded by mutex_
+  bool stopping_ = false;                           // guarded by mutex_
+  std::unordered_map<CURL *, std::unique_ptr<Transfer>> active_;  // network thread only
+};
+
+void wakeNetworkThread() { NetworkThread::instance().wakeup(); }
+
+QFuture<HttpResponse> failed(HttpErrorKind kind, const QString &message) {
+  QPromise<HttpResponse> promise;
+  auto future = promise.future();
+  promise.start();
+  promise.setException(std::make_exception_ptr(HttpException(kind, message)));
+  promise.finish();
+  return future;
+}
+
+QFuture<HttpResponse> submit(std::unique_ptr<Transfer> t) {
+  t->promise.start();
+  auto future = t->promise.future();
+  NetworkThread::instance().submit(std::move(t));
+  return future;
+}
+
+}  // namespace
+
+const char *httpErrorKindName(HttpErrorKind kind) {
+  switch (kind) {
+    case HttpErrorKind::network: return "network";
+    case HttpErrorKind::timeout: return "timeout";
+    case HttpErrorKind::tooManyRedirects: return "tooManyRedirects";
+    case HttpErrorKind::bodyTooLarge: return "bodyTooLarge";
+    case HttpErrorKind::cancelled: return "cancelled";
+    case HttpErrorKind::protocol: return "protocol";
+    case HttpErrorKind::badStatus: return "badStatus";
+    case HttpErrorKind::file: return "file";
+  }
+  return "unknown";
+}
+
+HttpException::HttpException(HttpErrorKind kind, QString message, int status)
+    : kind_(kind),
+      message_(std::move(message)),
+      status_(status),
+      what_(QByteArray(httpErrorKindName(kind)) + ": " + message_.toUtf8()) {}
+
+HttpCancel::HttpCancel() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
+
+void HttpCancel::cancel() const {
+  if (!flag_->exchange(true)) wakeNetworkThread();
+}
+
+bool HttpCancel::isCancelled() const noexcept { return flag_->load(); }
+
+QByteArray HttpResponse::header(QByteArrayView name) const {
+  for (auto it = headers.crbegin(); it != headers.crend(); ++it) {
+    if (QByteArrayView(it->first).compare(name, Qt::CaseInsensitive) == 0) return it->second;
+  }
+  return {};
+}
+
+bool HttpResponse::isJson() const {
+  const QByteArray type = header("Content-Type").toLower();
+  const auto semicolon = type.indexOf(';');
+  const QByteArray mime = (semicolon < 0 ? type : type.left(semicolon)).trimmed();
+  return mime == "application/json" || mime.endsWith("+json") || mime == "text/json";
+}
+
+QString HttpResponse::text() const {
+  const QByteArray type = header("Content-Type");
+  const auto at = type.toLower().indexOf("charset=");
+  if (at >= 0) {
+    QByteArray charset = type.mid(at + 8);
+    const auto end = charset.indexOf(';');
+    if (end >= 0) charset.truncate(end);
+    charset = charset.trimmed();
+    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2) charset = charset.mid(1, charset.size() - 2);
+    QStringDecoder decoder(charset.constData());
+    if (decoder.isValid()) return decoder.decode(body);
+  }
+  return QString::fromUtf8(body);
+}
+
+nlohmann::json HttpResponse::json() const {
+  auto value = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
+  if (value.is_discarded()) {
+    throw HttpException(HttpErrorKind::protocol, QStringLiteral("not JSON: %1").arg(url.toDisplayString()), status);
+  }
+  return value;
+}
+
+HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {}
+
+QFuture<HttpResponse> HttpClient::get(const QUrl &url) { return send(HttpRequest{.url = url}); }
+
+QFuture<HttpResponse> HttpClient::send(HttpRequest request) {
+  if (!request.url.isValid() || !isAllowedScheme(request.url)) {
+    return failed(HttpErrorKind::protocol, QStringLiteral("unsupported address: %1").arg(request.url.toDisplayString()));
+  }
+  auto t = std::make_unique<Transfer>();
+  t->request = std::move(request);
+  t->options = options_;
+  return submit(std::move(t));
+}
+
+QFuture<HttpResponse> HttpClient::download(HttpRequest request, const QString &filePath) {
+  if (!request.url.isValid() || !isAllowedScheme(request.url)) {
+    return failed(HttpErrorKind::protocol, QStringLiteral("unsupported address: %1").arg(request.url.toDisplayString()));
+  }
+  auto t = std::make_unique<Transfer>();
+  t->file = std::make_unique<QSaveFile>(filePath);
+  t->filePath = filePath;
+  // Opened here so the file object belongs to no event loop it could miss; it
+  // is only written on the network thread from now on.
+  if (!t->file->open(QIODevice::WriteOnly)) {
+    return failed(HttpErrorKind::file, QStringLiteral("cannot create %1: %2").arg(filePath, t->file->errorString()));
+  }
+  t->file->moveToThread(nullptr);
+  request.keepBody = false;
+  t->request = std::move(request);
+  t->options = options_;
+  return submit(std::move(t));
+}
+
+std::shared_ptr<HttpClient> createHttpClient() { return std::make_shared<HttpClient>(); }
+
+}  // namespace solvane

@@ -1,0 +1,269 @@
+#include "core/http/http_client.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+#include "support/http_server.h"
+#include "support/temp_home.h"
+
+using namespace std::chrono_literals;
+
+namespace solvane {
+namespace {
+
+HttpErrorKind failureKind(QFuture<HttpResponse> future) {
+  try {
+    future.waitForFinished();
+    (void)future.result();
+  } catch (const HttpException &e) {
+    return e.kind();
+  }
+  ADD_FAILURE() << "request did not fail";
+  return HttpErrorKind::network;
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  test::HttpServer server;
+  std::shared_ptr<HttpClient> client = createHttpClient();
+};
+
+TEST_F(HttpClientTest, SendsUserAgentAndDeliversEveryStatus) {
+  for (const int status : {200, 204, 404, 500, 503}) {
+    server.route("/s", {.status = status, .body = status == 204 ? "" : "body"});
+    const HttpResponse r = client->get(server.url("/s")).result();
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(r.body, status == 204 ? "" : "body");
+  }
+  const auto seen = server.requestsTo("/s");
+  ASSERT_FALSE(seen.empty());
+  for (const auto &r : seen) EXPECT_EQ(r.header("User-Agent"), kHttpUserAgent);
+}
+
+TEST_F(HttpClientTest, RequestHeadersAddToOrReplaceTheDefaults) {
+  server.route("/h", {.body = "x", .headers = {{"X-Reply", "yes"}}});
+  const HttpResponse r =
+      client->send({.url = server.url("/h"), .headers = {{"User-Agent", "Channel/1.0"}, {"Referer", "http://a/"}}})
+          .result();
+  EXPECT_EQ(r.header("x-reply"), "yes");
+  const auto seen = server.requestsTo("/h");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].header("User-Agent"), "Channel/1.0");
+  EXPECT_EQ(seen[0].header("Referer"), "http://a/");
+}
+
+TEST_F(HttpClientTest, FollowsEightRedirectsAndRefusesTheNinth) {
+  server.redirectChain("/hop", 9);
+  const HttpResponse r = client->get(server.url("/hop/8")).result();
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "end");
+  EXPECT_EQ(r.redirects, 8);
+  EXPECT_EQ(r.url, server.url("/hop/0"));
+  EXPECT_EQ(failureKind(client->get(server.url("/hop/9"))), HttpErrorKind::tooManyRedirects);
+
+  server.redirect("/loop", "/loop");
+  EXPECT_EQ(failureKind(client->get(server.url("/loop"))), HttpErrorKind::tooManyRedirects);
+}
+
+TEST_F(HttpClientTest, RefusesSchemesOtherThanHttp) {
+  test::TempDir dir;
+  QFile local(dir.file("secret.txt"));
+  ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+  local.write("secret");
+  local.close();
+  const QByteArray fileUrl = QUrl::fromLocalFile(local.fileName()).toEncoded();
+  server.redirect("/to-file", fileUrl);
+  EXPECT_EQ(failureKind(client->get(server.url("/to-file"))), HttpErrorKind::protocol);
+  EXPECT_EQ(failureKind(client->get(QUrl::fromEncoded(fileUrl))), HttpErrorKind::protocol);
+  EXPECT_EQ(failureKind(client->get(QUrl("ftp://127.0.0.1/x"))), HttpErrorKind::protocol);
+}
+
+TEST_F(HttpClientTest, ReceiveTimeoutIsAnIdleLimit) {
+  server.route("/stall", {.body = QByteArray(1000, 'a'), .stallAfter = 10});
+  server.route("/silent", {.body = "late", .delay = 60s});
+  // Slower in total than the limit, but never idle for as long.
+  server.route("/slow", {.body = "abcdef", .pieceSize = 1, .piecePause = 250ms});
+  const HttpRequest base{.receiveTimeout = 1s};
+
+  HttpRequest stall = base;
+  stall.url = server.url("/stall");
+  EXPECT_EQ(failureKind(client->send(stall)), HttpErrorKind::timeout);
+  HttpRequest silent = base;
+  silent.url = server.url("/silent");
+  EXPECT_EQ(failureKind(client->send(silent)), HttpErrorKind::timeout);
+  HttpRequest slow = base;
+  slow.url = server.url("/slow");
+  EXPECT_EQ(client->send(slow).result().body, "abcdef");
+}
+
+TEST_F(HttpClientTest, BodyCapStopsEndlessStreams) {
+  server.route("/endless", {.endless = true});
+  EXPECT_EQ(failureKind(client->send({.url = server.url("/endless"), .maxBodyBytes = 1 << 20})),
+            HttpErrorKind::bodyTooLarge);
+  // The default cap of in-memory bodies.
+  EXPECT_EQ(failureKind(client->get(server.url("/endless"))), HttpErrorKind::bodyTooLarge);
+
+  server.route("/exact", {.body = QByteArray(1000, 'b')});
+  EXPECT_EQ(client->send({.url = server.url("/exact"), .maxBodyBytes = 1000}).result().body.size(), 1000);
+  EXPECT_EQ(failureKind(client->send({.url = server.url("/exact"), .maxBodyBytes = 999})),
+            HttpErrorKind::bodyTooLarge);
+}
+
+TEST_F(HttpClientTest, ProbingTakesTheFirstBytesHeadAndRanges) {
+  server.route("/live", {.endless = true});
+  HttpResponse first = client->send({.url = server.url("/live"), .stopAfterBytes = 100}).result();
+  EXPECT_TRUE(first.truncated);
+  EXPECT_EQ(first.body.size(), 100);
+
+  std::atomic<int> chunks = 0;
+  HttpResponse streamed = client
+                              ->send({.url = server.url("/live"),
+                                      .onChunk = [&](int status, QByteArrayView) {
+                                        EXPECT_EQ(status, 200);
+                                        return ++chunks < 3;
+                                      },
+                                      .keepBody = false})
+                              .result();
+  EXPECT_TRUE(streamed.truncated);
+  EXPECT_EQ(chunks, 3);
+  EXPECT_TRUE(streamed.body.isEmpty());
+
+  server.route("/file", {.body = "0123456789", .ranges = true});
+  const HttpResponse head = client->send({.url = server.url("/file"), .method = HttpMethod::head}).result();
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.header("Content-Length"), "10");
+  EXPECT_TRUE(head.body.isEmpty());
+  const HttpResponse part = client->send({.url = server.url("/file"), .range = HttpRange{2, 4}}).result();
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, "234");
+}
+
+TEST_F(HttpClientTest, AcceptStatusTurnsOtherStatusesIntoFailures) {
+  server.route("/gone", {.status = 410, .body = "gone"});
+  const auto only2xx = [](int s) { return s >= 200 && s < 300; };
+  EXPECT_EQ(failureKind(client->send({.url = server.url("/gone"), .acceptStatus = only2xx})), HttpErrorKind::badStatus);
+}
+
+TEST_F(HttpClientTest, CancelAbortsAWaitingRequest) {
+  server.route("/never", {.body = "x", .delay = 60s});
+  HttpCancel cancel;
+  auto future = client->send({.url = server.url("/never"), .cancel = cancel});
+  while (server.requestsTo("/never").empty()) QThread::msleep(5);
+  cancel.cancel();
+  EXPECT_EQ(failureKind(future), HttpErrorKind::cancelled);
+  // Cancelled before it starts.
+  EXPECT_EQ(failureKind(client->send({.url = server.url("/never"), .cancel = cancel})), HttpErrorKind::cancelled);
+}
+
+TEST_F(HttpClientTest, ConnectionFailureIsANetworkError) {
+  QUrl closed;
+  {
+    test::HttpServer gone;
+    closed = gone.url("/x");
+  }
+  EXPECT_EQ(failureKind(client->get(closed)), HttpErrorKind::network);
+}
+
+TEST_F(HttpClientTest, DecodesJsonAndText) {
+  server.route("/j", {.body = R"({"a":[1,2]})", .headers = {{"Content-Type", "application/json; charset=utf-8"}}});
+  server.route("/t", {.body = "caf\xe9", .headers = {{"Content-Type", "text/plain; charset=ISO-8859-1"}}});
+  server.route("/bad", {.body = "<html>", .headers = {{"Content-Type", "text/html"}}});
+  const HttpResponse j = client->get(server.url("/j")).result();
+  EXPECT_TRUE(j.isJson());
+  EXPECT_EQ(j.json()["a"][1], 2);
+  EXPECT_EQ(client->get(server.url("/t")).result().text(), QStringLiteral("caf\u00e9"));
+  const HttpResponse bad = client->get(server.url("/bad")).result();
+  EXPECT_FALSE(bad.isJson());
+  EXPECT_THROW((void)bad.json(), HttpException);
+}
+
+TEST_F(HttpClientTest, ResultsCanBeAwaitedInCoroutines) {
+  server.route("/c", {.body = "co"});
+  auto task = [&]() -> QCoro::Task<QByteArray> {
+    const HttpResponse r = co_await client->get(server.url("/c"));
+    co_return r.body;
+  };
+  EXPECT_EQ(QCoro::waitFor(task()), "co");
+}
+
+TEST_F(HttpClientTest, ManyRequestsRunInParallel) {
+  server.route("/p", {.body = "p", .delay = 200ms});
+  QList<QFuture<HttpResponse>> futures;
+  for (int i = 0; i < 12; ++i) futures.append(client->get(server.url("/p")));
+  for (auto &f : futures) EXPECT_EQ(f.result().body, "p");
+  EXPECT_EQ(server.maxOpenConnections(), 12);
+}
+
+class HttpDownloadTest : public HttpClientTest {
+ protected:
+  test::TempDir dir;
+  [[nodiscard]] QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+TEST_F(HttpDownloadTest, WritesTheBodyAndReportsProgress) {
+  const QByteArray body(300'000, 'd');
+  server.route("/big", {.body = body, .pieceSize = 100'000});
+  std::atomic<std::int64_t> lastReceived = 0;
+  std::atomic<std::int64_t> lastTotal = 0;
+  const QString target = dir.file("guide.xml");
+  const HttpResponse r = client
+                             ->download({.url = server.url("/big"),
+                                         .onProgress =
+                                             [&](std::int64_t received, std::int64_t total) {
+                                               lastReceived = received;
+                                               lastTotal = total;
+                                             }},
+                                        target)
+                             .result();
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.body.isEmpty());
+  EXPECT_EQ(lastReceived, 300'000);
+  EXPECT_EQ(lastTotal, 300'000);
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), body);
+  EXPECT_EQ(entries(), QStringList{"guide.xml"});
+}
+
+TEST_F(HttpDownloadTest, FailureOrCancelLeavesNoFileAndKeepsTheOldTarget) {
+  server.route("/stall", {.body = QByteArray(100'000, 's'), .stallAfter = 50'000});
+  server.route("/missing", {.status = 404, .body = "nope"});
+  server.route("/endless", {.endless = true});
+
+  HttpCancel cancel;
+  std::atomic<bool> started = false;
+  auto cancelled = client->download(
+      {.url = server.url("/stall"), .cancel = cancel, .onProgress = [&](std::int64_t, std::int64_t) { started = true; }},
+      dir.file("new.bin"));
+  while (!started) QThread::msleep(5);
+  cancel.cancel();
+  EXPECT_EQ(failureKind(cancelled), HttpErrorKind::cancelled);
+  EXPECT_TRUE(entries().isEmpty());
+
+  const QString target = dir.file("old.bin");
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("previous");
+  old.close();
+  const auto only2xx = [](int s) { return s >= 200 && s < 300; };
+  EXPECT_EQ(failureKind(client->download({.url = server.url("/missing"), .acceptStatus = only2xx}, target)),
+            HttpErrorKind::badStatus);
+  EXPECT_EQ(failureKind(client->download({.url = server.url("/endless"), .maxBodyBytes = 1 << 20}, target)),
+            HttpErrorKind::bodyTooLarge);
+  EXPECT_EQ(entries(), QStringList{"old.bin"});
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "previous");
+
+  EXPECT_EQ(failureKind(client->download({.url = server.url("/missing")}, dir.file("no/such/folder.bin"))),
+            HttpErrorKind::file);
+}
+
+}  // namespace
+}  // namespace solvane
