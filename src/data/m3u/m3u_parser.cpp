@@ -310,18 +310,18 @@ QString nameFromUrl(QStringView line)
 }
 
 // Whole number with an optional sign; absent when anything else is there.
-std::optional<qint64> wholeNumber(std::optional<QStringView> s)
+std::optional<std::int64_t> wholeNumber(std::optional<QStringView> s)
 {
     if (!s)
         return std::nullopt;
     bool ok = false;
-    const qint64 v = s->toLongLong(&ok, 10);
+    const std::int64_t v = s->toLongLong(&ok, 10);
     if (!ok)
         return std::nullopt;
     return v;
 }
 
-std::optional<qint64> firstNumber(const Attributes& a, std::initializer_list<QStringView> keys)
+std::optional<std::int64_t> firstNumber(const Attributes& a, std::initializer_list<QStringView> keys)
 {
     for (QStringView key : keys) {
         if (auto v = a.raw(key))
@@ -419,7 +419,7 @@ public:
 
     M3uPlaylist finish()
     {
-        if (playlist_.entries.isEmpty()) {
+        if (playlist_.entries.empty()) {
             if (!sawHeader_ && !sawTag_)
                 throw M3uFormatException(kNotM3uMessage);
             if (!sawHeader_)
@@ -537,7 +537,7 @@ private:
             e.referrer = optReferrer_.toString();
 
         std::optional<QString> type = a.get(u"catchup", u"catchup-type");
-        std::optional<qint64> days = firstNumber(a, {u"catchup-days", u"tvg-rec", u"timeshift"});
+        std::optional<std::int64_t> days = firstNumber(a, {u"catchup-days", u"tvg-rec", u"timeshift"});
         std::optional<QString> source = a.get(u"catchup-source");
         if (!source)
             source = headerSource_;
@@ -555,7 +555,7 @@ private:
         }
         e.catchupSource = std::move(source);
 
-        playlist_.entries.append(std::move(e));
+        playlist_.entries.push_back(std::move(e));
         attrs_.clear();
         title_ = {};
         optUserAgent_ = {};
@@ -569,7 +569,7 @@ private:
     bool sawTag_ = false;
     bool sawInfo_ = false;
     std::optional<QString> headerType_;
-    std::optional<qint64> headerDays_;
+    std::optional<std::int64_t> headerDays_;
     std::optional<QString> headerSource_;
     Attributes attrs_;
     QStringView title_;

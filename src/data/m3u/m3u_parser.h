@@ -4,12 +4,13 @@
 #include <QByteArrayView>
 #include <QException>
 #include <QFuture>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace solvane {
 
@@ -28,7 +29,7 @@ struct M3uEntry {
     std::optional<QString> userAgent;
     std::optional<QString> referrer;
     std::optional<QString> catchupType;  // lower case
-    std::optional<qint64> catchupDays;   // present exactly when catchupType is
+    std::optional<std::int64_t> catchupDays;  // present exactly when catchupType is
     std::optional<QString> catchupSource;
 
     // "M3uEntry(<name>, <url>)"
@@ -38,7 +39,7 @@ struct M3uEntry {
 };
 
 struct M3uPlaylist {
-    QList<M3uEntry> entries;  // file order
+    std::vector<M3uEntry> entries;  // file order
     QStringList epgUrls;      // guide addresses of the header lines, first appearance order
 };
 

@@ -102,7 +102,7 @@ TEST(M3uParse, EntryFields)
         "#EXTINF:-1 tvg-name=\"  \" group-title=\"\" tvg-logo='http://l/3.png',\n"
         "#EXTGRP:Music\n"
         "rtmp://s/live/Channel%20Three.flv\n");
-    ASSERT_EQ(p.entries.size(), 3);
+    ASSERT_EQ(p.entries.size(), size_t(3));
     EXPECT_EQ(p.epgUrls, QStringList{u"http://g/b.xml"_qs});
 
     const M3uEntry& one = p.entries[0];
@@ -149,7 +149,7 @@ TEST(M3uParse, PendingValuesApplyToOneEntry)
         "#EXTGRP:Sport\n#EXTGRP:\n"
         "#EXTINF:-1,First info\n#EXTINF:-1 tvg-id=\"c\",C\n"
         "udp://@239.0.0.1:1234\n");
-    ASSERT_EQ(p.entries.size(), 3);
+    ASSERT_EQ(p.entries.size(), size_t(3));
     EXPECT_EQ(p.entries[0].groupTitle, u"Kids"_qs);
     EXPECT_EQ(p.entries[0].userAgent, u"Attr"_qs);
     EXPECT_EQ(p.entries[1].name, u"b"_qs);
@@ -185,7 +185,7 @@ TEST(M3uParse, Attributes)
     for (const Case& c : cases) {
         const QByteArray text = "#EXTM3U\n#EXTINF:" + QByteArray(c.info) + "\nhttp://h/p/file.ts\n";
         const M3uPlaylist p = M3uParser::parse(QString::fromUtf8(text));
-        ASSERT_EQ(p.entries.size(), 1) << c.info;
+        ASSERT_EQ(p.entries.size(), size_t(1)) << c.info;
         const M3uEntry& e = p.entries[0];
         const std::string k = c.key;
         std::optional<QString> got = k == "id"     ? e.tvgId
@@ -226,10 +226,10 @@ TEST(M3uParse, AddressesAndNames)
         const QByteArray text = "#EXTM3U\n" + QByteArray(c.line) + "\n";
         const M3uPlaylist p = M3uParser::parse(QString::fromUtf8(text));
         if (!c.name) {
-            EXPECT_TRUE(p.entries.isEmpty()) << c.line;
+            EXPECT_TRUE(p.entries.empty()) << c.line;
             continue;
         }
-        ASSERT_EQ(p.entries.size(), 1) << c.line;
+        ASSERT_EQ(p.entries.size(), size_t(1)) << c.line;
         EXPECT_EQ(p.entries[0].name, QString::fromUtf8(c.name)) << c.line;
         EXPECT_EQ(p.entries[0].url, QString::fromUtf8(c.line));
     }
@@ -238,7 +238,7 @@ TEST(M3uParse, AddressesAndNames)
 TEST(M3uParse, HeaderLessAddressList)
 {
     const M3uPlaylist p = parseUtf8("http://a/one.ts\r\n\r\n  https://b/two.m3u8  \n");
-    ASSERT_EQ(p.entries.size(), 2);
+    ASSERT_EQ(p.entries.size(), size_t(2));
     EXPECT_EQ(p.entries[0].name, u"one"_qs);
     EXPECT_EQ(p.entries[1].url, u"https://b/two.m3u8"_qs);
 }
@@ -247,7 +247,7 @@ TEST(M3uParse, LatinOnePlaylist)
 {
     const QByteArray bytes("#EXTM3U\n#EXTINF:-1,T\xE9l\xE9 Caf\xE9\nhttp://a/b.ts\n");
     const M3uPlaylist p = M3uParser::parse(decodeM3uBytes(bytes));
-    ASSERT_EQ(p.entries.size(), 1);
+    ASSERT_EQ(p.entries.size(), size_t(1));
     EXPECT_EQ(p.entries[0].name, QString::fromLatin1("T\xE9l\xE9 Caf\xE9"));
 }
 
@@ -257,7 +257,7 @@ TEST(M3uParse, CatchUp)
         const char* header;
         const char* attrs;
         const char* type;  // null: absent
-        qint64 days;
+        std::int64_t days;
         const char* source;
     } cases[] = {
         {"catchup=flussonic catchup-days=3", "", "flussonic", 3, nullptr},
@@ -277,7 +277,7 @@ TEST(M3uParse, CatchUp)
         const QByteArray text = "#EXTM3U " + QByteArray(c.header) + "\n#EXTINF:-1 " +
                                 QByteArray(c.attrs) + ",N\nhttp://a/b\n";
         const M3uPlaylist p = M3uParser::parse(QString::fromUtf8(text));
-        ASSERT_EQ(p.entries.size(), 1);
+        ASSERT_EQ(p.entries.size(), size_t(1));
         const M3uEntry& e = p.entries[0];
         const QString where = QString::fromUtf8(text);
         if (c.type) {
@@ -301,7 +301,7 @@ TEST(M3uParse, HeaderDefaultsLastUntilNextHeader)
         "http://a/1\n"
         "#EXTM3U x-tvg-url=\"b.xml,c.xml\" tvg-url=a.xml\n"
         "http://a/2\n");
-    ASSERT_EQ(p.entries.size(), 2);
+    ASSERT_EQ(p.entries.size(), size_t(2));
     EXPECT_EQ(p.entries[0].catchupType, u"append"_qs);
     EXPECT_FALSE(p.entries[1].catchupType);
     EXPECT_EQ(p.epgUrls, (QStringList{u"a.xml"_qs, u"b.xml"_qs, u"c.xml"_qs}));
@@ -313,7 +313,7 @@ TEST(M3uParse, OneIdWithSeveralAddresses)
         "#EXTM3U\n"
         "#EXTINF:-1 tvg-id=\"kan11.il\",Kan 11\nhttp://a/kan.m3u8\n"
         "#EXTINF:-1 tvg-id=\"kan11.il\",Kan 11 HD\nhttp://b/kan.m3u8\n");
-    ASSERT_EQ(p.entries.size(), 2);
+    ASSERT_EQ(p.entries.size(), size_t(2));
     EXPECT_EQ(p.entries[0].tvgId, p.entries[1].tvgId);
     EXPECT_NE(p.entries[0].url, p.entries[1].url);
 }
@@ -322,14 +322,14 @@ TEST(M3uParse, TagPrefixCaseAndUnicodeUpperCase)
 {
     // "ı" (dotless i) upper-cases to "I", so this is an entry line.
     const M3uPlaylist p = M3uParser::parse(u8("#extm3u\n#EXT\xC4\xB1NF:-1,Named\nhttp://a/x\n"));
-    ASSERT_EQ(p.entries.size(), 1);
+    ASSERT_EQ(p.entries.size(), size_t(1));
     EXPECT_EQ(p.entries[0].name, u"Named"_qs);
 }
 
 TEST(M3uWorker, HandsBackPlaylistOrTheSameError)
 {
     QFuture<M3uPlaylist> ok = parseM3uBytesInIsolate(QByteArray("#EXTM3U\nhttp://a/b.ts\n"));
-    EXPECT_EQ(ok.result().entries.size(), 1);
+    EXPECT_EQ(ok.result().entries.size(), size_t(1));
 
     QFuture<M3uPlaylist> bad = parseM3uBytesInIsolate(QByteArray("hello"));
     try {
