@@ -1,0 +1,84 @@
+#pragma once
+
+#include "data/db/rows.h"
+#include "data/health/health_status.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace solvane {
+
+// One stream address of a merged channel: its row and the latest probe of
+// exactly that address (absent when never checked).
+struct StreamLink {
+    Channel channel;
+    std::optional<StreamHealthData> health;
+
+    // Absent without a health record or for an unrecognised code.
+    std::optional<HealthStatus> status() const;
+};
+
+// One logical channel made of every row with the same channel key. Shared
+// as std::shared_ptr<const MergedChannel> and never changed once built; two
+// merged channels are the same channel when their keys are equal.
+struct MergedChannel {
+    QString key;
+    QString name;                   // cleaned name of the best link's row
+    std::optional<QString> logo;
+    std::optional<QString> groups;  // category names joined with ";"
+    std::vector<StreamLink> links;  // never empty, best first
+
+    // Of the best link's row.
+    const std::optional<QString>& tvgId() const { return links.front().channel.tvgId; }
+    const std::optional<QString>& tvgName() const { return links.front().channel.tvgName; }
+    const std::optional<QString>& country() const { return links.front().channel.country; }
+
+    // The greatest known height among links that are not broken; 0 counts.
+    std::optional<std::int64_t> bestHeight() const;
+    // Every link dead or geo-blocked; an unchecked link is not broken.
+    bool allBroken() const;
+};
+
+using MergedChannelPtr = std::shared_ptr<const MergedChannel>;
+using MergedChannelList = std::vector<MergedChannelPtr>;
+using HealthByUrl = QHash<QString, StreamHealthData>;
+
+// Thresholds of the quality filter. A minimum height of 0 or less is not tested.
+struct QualityRules {
+    std::int64_t minHeight = 0;
+    std::int64_t maxLoadMs = 0;
+};
+
+// Folds rows (in the caller's order) into merged channels in first-seen
+// order. A stream address counts once: its first row wins.
+MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl);
+
+// The channel key: the normalised tvg id, else "n:" + normalised name, else
+// "u:" + stream address. An id that normalises to nothing (such as "@SD")
+// falls through to the name, so it cannot gather unrelated channels.
+QString mergeKey(const Channel& row);
+
+// The display form of a channel name: without bracketed tags, resolution
+// marks in parentheses and the circled G and Y marks; the trimmed input when
+// nothing would be left.
+QString cleanDisplayName(const QString& name);
+
+// Negative when a ranks before b: by status, then height (higher first), then
+// response time (lower first).
+int compareLinks(const StreamLink& a, const StreamLink& b);
+
+// ok 0, slow 1, never checked 2, unknown 3, geo-blocked 4, dead 5.
+int statusRank(std::optional<HealthStatus> status);
+
+bool linkQualifies(const StreamLink& link, const QualityRules& rules);
+
+// The channel with only its qualifying links: null when none qualifies, the
+// very same object when all do. Name and logo are kept as they were.
+MergedChannelPtr keepQualityLinks(const MergedChannelPtr& channel, const QualityRules& rules);
+
+}  // namespace solvane
