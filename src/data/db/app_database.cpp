@@ -1,0 +1,515 @@
+#include "data/db/app_database.h"
+
+#include "core/app_paths.h"
+#include "data/db/server.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <nlohmann/json.hpp>
+
+namespace solvane {
+
+using dbdetail::InsertMode;
+using dbdetail::SqliteDb;
+using dbdetail::Stmt;
+namespace tb = schema;
+
+namespace dbdetail {
+
+DatabaseException asDatabaseException(const std::exception_ptr &e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const DatabaseException &d) {
+    return d;
+  } catch (const std::exception &x) {
+    return {DatabaseException::Kind::Sqlite, QString::fromUtf8(x.what())};
+  } catch (...) {
+    return {DatabaseException::Kind::Sqlite, QStringLiteral("Unknown database failure")};
+  }
+}
+
+namespace {
+// A set of texts as one bound JSON array, for json_each(?).
+QString jsonArray(const QList<QString> &values) {
+  nlohmann::json a = nlohmann::json::array();
+  for (const QString &v : values) a.push_back(v.toStdString());
+  return QString::fromStdString(a.dump());
+}
+
+std::int64_t nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+}  // namespace
+
+}  // namespace dbdetail
+
+// --- Watches ---
+
+WatchBase::WatchBase() : subscription_(std::make_shared<dbdetail::Subscription>()) {
+  subscription_->receiver = this;
+}
+
+WatchBase::~WatchBase() {
+  std::lock_guard lock(subscription_->mutex);
+  subscription_->receiver = nullptr;
+}
+
+void WatchBase::onError(std::function<void(const DatabaseException &)> f) {
+  onError_ = std::move(f);
+  if (error_ && onError_) onError_(*error_);
+}
+
+void WatchBase::deliverResult(std::shared_ptr<const void> result) {
+  latest_ = std::move(result);
+  error_.reset();
+  emitData();
+}
+
+void WatchBase::deliverError(const DatabaseException &e) {
+  error_ = e;
+  if (onError_) onError_(e);
+}
+
+// --- Headers ---
+
+TextHeaders httpHeaders(const Channel &channel) {
+  TextHeaders h;
+  if (channel.userAgent) h.append({QStringLiteral("User-Agent"), *channel.userAgent});
+  if (channel.referrer) h.append({QStringLiteral("Referer"), *channel.referrer});
+  return h;
+}
+
+// --- Opening ---
+
+namespace {
+QString defaultPath() {
+  return QDir(paths::appSupportDir()).filePath(QStringLiteral("tovin.sqlite"));
+}
+
+// The registered database name: "tovin" for the program's file; another file
+// gets a name of its own so each file has one server.
+QString databaseNameFor(const QString &path) {
+  const QString abs = QFileInfo(path).absoluteFilePath();
+  if (abs == QFileInfo(defaultPath()).absoluteFilePath()) return QStringLiteral("tovin");
+  return QStringLiteral("tovin@") + abs;
+}
+}  // namespace
+
+AppDatabase::AppDatabase() : AppDatabase(defaultPath()) {}
+
+AppDatabase::AppDatabase(const QString &filePath) {
+  const QString abs = QFileInfo(filePath).absoluteFilePath();
+  opener_ = std::make_shared<dbdetail::Opener>(databaseNameFor(abs), abs);
+}
+
+AppDatabase::~AppDatabase() = default;
+
+ConnectionState AppDatabase::state() const { return opener_->state(); }
+QString AppDatabase::filePath() const { return opener_->path(); }
+
+void AppDatabase::post(RawJob job) {
+  opener_->post(std::move(job));
+}
+
+void AppDatabase::subscribe(WatchBase *watch, std::uint32_t tables,
+                            std::function<std::shared_ptr<const void>(SqliteDb &)> query) {
+  std::shared_ptr<dbdetail::Subscription> sub = watch->subscription();
+  sub->tables = tables;
+  sub->query = std::move(query);
+  opener_->post([sub](SqliteDb *db, const DatabaseException *failure) {
+    if (!db) {
+      std::lock_guard lock(sub->mutex);
+      if (WatchBase *w = sub->receiver)
+        QMetaObject::invokeMethod(w, [w, e = *failure] { w->deliverError(e); },
+                                  Qt::QueuedConnection);
+      return;
+    }
+    dbdetail::currentServer()->addSubscription(sub);
+  });
+}
+
+// --- Sources ---
+
+namespace {
+std::vector<Source> readSources(SqliteDb &db) {
+  return db.selectRows<Source>("FROM \"sources\" ORDER BY \"sources\".\"id\"");
+}
+}  // namespace
+
+QFuture<std::vector<Source>> AppDatabase::allSources() {
+  return runJob<std::vector<Source>>(readSources);
+}
+
+std::unique_ptr<Watch<std::vector<Source>>> AppDatabase::watchSources() {
+  return makeWatch<std::vector<Source>>(tb::kSources, readSources);
+}
+
+QFuture<Source> AppDatabase::sourceById(std::int64_t id) {
+  return runJob<Source>([id](SqliteDb &db) {
+    auto rows = db.selectRows<Source>("FROM \"sources\" WHERE \"sources\".\"id\" = ?",
+                                      [id](Stmt &st) { st.bind(1, id); });
+    if (rows.empty())
+      throw DatabaseException(DatabaseException::Kind::NoSuchRow,
+                              QStringLiteral("No source with id %1").arg(id));
+    return rows.front();
+  });
+}
+
+QFuture<std::int64_t> AppDatabase::addSource(SourcesCompanion source) {
+  return runJob<std::int64_t>([source = std::move(source)](SqliteDb &db) { return db.insert(source); });
+}
+
+QFuture<std::int64_t> AppDatabase::updateSource(std::int64_t id, SourcesCompanion changes) {
+  return runJob<std::int64_t>([id, changes = std::move(changes)](SqliteDb &db) {
+    return db.update(changes, "\"id\" = ?", [id](Stmt &st, int i) { st.bind(i, id); });
+  });
+}
+
+QFuture<void> AppDatabase::deleteSource(std::int64_t id) {
+  return runJob<void>([id](SqliteDb &db) {
+    db.transaction([&] {
+      Stmt ch = db.prepare("DELETE FROM \"channels\" WHERE \"source_id\" = ?");
+      ch.bind(1, id);
+      if (ch.exec() > 0) db.announce(tb::kChannels);
+      Stmt so = db.prepare("DELETE FROM \"sources\" WHERE \"id\" = ?");
+      so.bind(1, id);
+      if (so.exec() > 0) db.announce(tb::kSources);
+    });
+  });
+}
+
+// --- Channels ---
+
+QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId,
+                                           std::vector<ChannelsCompanion> entries) {
+  return runJob<void>([sourceId, entries = std::move(entries)](SqliteDb &db) {
+    db.transaction([&] {
+      Stmt del = db.prepare("DELETE FROM \"channels\" WHERE \"source_id\" = ?");
+      del.bind(1, sourceId);
+      const std::int64_t removed = del.exec();
+      Stmt ins = db.prepare(
+          "INSERT INTO \"channels\" (\"source_id\", \"position\", \"name\", \"url\", \"tvg_id\", "
+          "\"tvg_name\", \"logo\", \"group_title\", \"language\", \"country\", \"user_agent\", "
+          "\"referrer\", \"catchup_type\", \"catchup_days\", \"catchup_source\") "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      std::int64_t position = 0;
+      for (const ChannelsCompanion &e : entries) {
+        if (!e.name.present() || !e.url.present()) {
+          ChannelsCompanion shown = e;
+          shown.sourceId = sourceId;
+          shown.position = position;
+          dbdetail::validate(shown, true);
+        }
+        ins.reset();
+        ins.bind(1, sourceId);
+        ins.bind(2, position++);
+        ins.bindStatic(3, e.name);
+        ins.bindStatic(4, e.url);
+        ins.bindStatic(5, e.tvgId);
+        ins.bindStatic(6, e.tvgName);
+        ins.bindStatic(7, e.logo);
+        ins.bindStatic(8, e.groupTitle);
+        ins.bindStatic(9, e.language);
+        ins.bindStatic(10, e.country);
+        ins.bindStatic(11, e.userAgent);
+        ins.bindStatic(12, e.referrer);
+        ins.bindStatic(13, e.catchupType);
+        if (e.catchupDays.present() && e.catchupDays.value()) ins.bind(14, *e.catchupDays.value());
+        else ins.bindNull(14);
+        ins.bindStatic(15, e.catchupSource);
+        ins.exec();
+      }
+      if (removed > 0 || !entries.empty()) db.announce(tb::kChannels);
+    });
+  });
+}
+
+namespace {
+constexpr const char *kVisibleJoin =
+    "FROM \"channels\" INNER JOIN \"sources\" ON \"sources\".\"id\" = \"channels\".\"source_id\" "
+    "WHERE \"sources\".\"enabled\" = 1";
+
+std::vector<Channel> readVisibleChannels(SqliteDb &db) {
+  return db.selectRows<Channel>(std::string(kVisibleJoin) +
+                                " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"");
+}
+}  // namespace
+
+std::unique_ptr<Watch<std::vector<Channel>>> AppDatabase::watchVisibleChannels() {
+  return makeWatch<std::vector<Channel>>(tb::kChannels | tb::kSources, readVisibleChannels);
+}
+
+QFuture<std::vector<Channel>> AppDatabase::allChannels() {
+  return runJob<std::vector<Channel>>(
+      [](SqliteDb &db) { return db.selectRows<Channel>("FROM \"channels\""); });
+}
+
+QFuture<EnabledStreams> AppDatabase::enabledStreams() {
+  return runJob<EnabledStreams>([](SqliteDb &db) {
+    Stmt st = db.prepare(
+        std::string("SELECT \"channels\".\"url\", \"channels\".\"user_agent\", "
+                    "\"channels\".\"referrer\" ") +
+        kVisibleJoin);
+    EnabledStreams out;
+    QSet<QString> seen;
+    while (st.step()) {
+      QString url = st.text(0);
+      if (seen.contains(url)) continue;
+      seen.insert(url);
+      Channel c;
+      if (!st.isNull(1)) c.userAgent = st.text(1);
+      if (!st.isNull(2)) c.referrer = st.text(2);
+      out.append({std::move(url), httpHeaders(c)});
+    }
+    return out;
+  });
+}
+
+QFuture<std::int64_t> AppDatabase::maxCatchupDays() {
+  return runJob<std::int64_t>([](SqliteDb &db) {
+    Stmt st = db.prepare(
+        "SELECT COALESCE(MAX(c.catchup_days), 0) AS d FROM channels c JOIN sources s ON s.id = "
+        "c.source_id WHERE s.enabled = 1 AND c.catchup_type IS NOT NULL");
+    return st.step() ? st.int64(0) : std::int64_t{0};
+  });
+}
+
+// --- Stream health ---
+
+QFuture<void> AppDatabase::saveHealth(std::vector<StreamHealthCompanion> items) {
+  if (items.empty()) return QtFuture::makeReadyFuture();
+  return runJob<void>([items = std::move(items)](SqliteDb &db) {
+    for (const StreamHealthCompanion &item : items) dbdetail::validate(item, true);
+    db.transaction([&] {
+      QList<QString> urls;
+      for (const StreamHealthCompanion &item : items) urls.append(item.url.value());
+      QHash<QString, StreamHealthData> old;
+      for (StreamHealthData &row : db.selectRows<StreamHealthData>(
+               "FROM \"stream_health\" WHERE \"url\" IN (SELECT value FROM json_each(?))",
+               [&](Stmt &st) { st.bind(1, dbdetail::jsonArray(urls)); }))
+        old.insert(row.url, std::move(row));
+      for (const StreamHealthCompanion &item : items) {
+        const auto it = old.constFind(item.url.value());
+        const QString &status = item.status.value();
+        const bool failing = status == QLatin1String("dead") || status == QLatin1String("geo_blocked");
+        StreamHealthCompanion row = item;
+        row.previousStatus = it == old.constEnd() ? OptText() : OptText(it->status);
+        row.failCount = failing ? (it == old.constEnd() ? 0 : it->failCount) + 1 : 0;
+        db.insert(row, InsertMode::OrReplace);
+      }
+    });
+  });
+}
+
+namespace {
+std::vector<StreamHealthData> readHealth(SqliteDb &db) {
+  return db.selectRows<StreamHealthData>("FROM \"stream_health\"");
+}
+}  // namespace
+
+QFuture<QHash<QString, StreamHealthData>> AppDatabase::healthByUrl() {
+  return runJob<QHash<QString, StreamHealthData>>([](SqliteDb &db) {
+    QHash<QString, StreamHealthData> out;
+    for (StreamHealthData &row : readHealth(db)) out.insert(row.url, std::move(row));
+    return out;
+  });
+}
+
+std::unique_ptr<Watch<std::vector<StreamHealthData>>> AppDatabase::watchHealth() {
+  return makeWatch<std::vector<StreamHealthData>>(tb::kStreamHealth, readHealth);
+}
+
+QFuture<void> AppDatabase::pruneHealth() {
+  return runJob<void>([](SqliteDb &db) {
+    db.prepare("DELETE FROM stream_health WHERE url NOT IN (SELECT url FROM channels)").exec();
+  });
+}
+
+// --- Guide ---
+
+QFuture<void> AppDatabase::setEpgMatch(QString channelKey, std::optional<QString> epgChannelId) {
+  return runJob<void>([key = std::move(channelKey), id = std::move(epgChannelId)](SqliteDb &db) {
+    if (!id) {
+      Stmt st = db.prepare("DELETE FROM \"epg_matches\" WHERE \"channel_key\" = ?");
+      st.bind(1, key);
+      if (st.exec() > 0) db.announce(tb::kEpgMatches);
+      return;
+    }
+    db.insert(EpgMatchesCompanion::insert(key, *id), InsertMode::OnConflictUpdate, "channel_key");
+  });
+}
+
+QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl,
+                                            std::vector<EpgChannelsCompanion> channels,
+                                            std::vector<EpgProgramsCompanion> programs) {
+  return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
+                       programs = std::move(programs)](SqliteDb &db) {
+    db.transaction([&] {
+      Stmt p = db.prepare("DELETE FROM \"epg_programs\" WHERE \"source_url\" = ?");
+      p.bind(1, url);
+      p.exec();
+      Stmt c = db.prepare("DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?");
+      c.bind(1, url);
+      c.exec();
+      for (const EpgChannelsCompanion &ch : channels) db.insert(ch, InsertMode::OrReplace);
+      for (const EpgProgramsCompanion &pr : programs) db.insert(pr);
+      db.announce(tb::kEpgPrograms | tb::kEpgChannels);
+    });
+  });
+}
+
+QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls) {
+  return runJob<void>([cutoff = std::move(cutoff), keep = std::move(keepSourceUrls)](SqliteDb &db) {
+    const QString keepJson = dbdetail::jsonArray(keep);
+    Stmt ended = db.prepare("DELETE FROM \"epg_programs\" WHERE \"stop\" < ?");
+    ended.bind(1, cutoff);
+    if (ended.exec() > 0) db.announce(tb::kEpgPrograms);
+    Stmt progs = db.prepare(
+        "DELETE FROM \"epg_programs\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))");
+    progs.bind(1, keepJson);
+    if (progs.exec() > 0) db.announce(tb::kEpgPrograms);
+    Stmt chans = db.prepare(
+        "DELETE FROM \"epg_channels\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))");
+    chans.bind(1, keepJson);
+    if (chans.exec() > 0) db.announce(tb::kEpgChannels);
+  });
+}
+
+std::unique_ptr<Watch<std::vector<EpgMatch>>> AppDatabase::watchEpgMatches() {
+  return makeWatch<std::vector<EpgMatch>>(
+      tb::kEpgMatches, [](SqliteDb &db) { return db.selectRows<EpgMatch>("FROM \"epg_matches\""); });
+}
+
+std::unique_ptr<Watch<std::vector<EpgChannel>>> AppDatabase::watchEpgChannels() {
+  return makeWatch<std::vector<EpgChannel>>(tb::kEpgChannels, [](SqliteDb &db) {
+    return db.selectRows<EpgChannel>("FROM \"epg_channels\"");
+  });
+}
+
+QFuture<std::vector<EpgProgram>> AppDatabase::programsBetween(
+    QDateTime from, QDateTime to, std::optional<QList<QString>> channelIds) {
+  return runJob<std::vector<EpgProgram>>([from = std::move(from), to = std::move(to),
+                                          ids = std::move(channelIds)](SqliteDb &db) {
+    std::string sql = "FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ?";
+    if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
+    sql += " ORDER BY \"channel_id\", \"start\"";
+    return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
+      st.bind(1, from);
+      st.bind(2, to);
+      if (ids) st.bind(3, dbdetail::jsonArray(*ids));
+    });
+  });
+}
+
+std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
+  return makeWatch<std::int64_t>(tb::kEpgPrograms, [](SqliteDb &db) {
+    Stmt st = db.prepare("SELECT COUNT(*) AS c, MAX(id) AS m FROM epg_programs");
+    if (!st.step())
+      throw DatabaseException(DatabaseException::Kind::NoSuchRow,
+                              QStringLiteral("Guide version query returned no row"));
+    const std::int64_t c = st.int64(0);
+    const std::int64_t m = st.isNull(1) ? 0 : st.int64(1);
+    return (c * 31) ^ m;
+  });
+}
+
+// --- Favourites ---
+
+QFuture<void> AppDatabase::addFavorite(QString channelKey, QString name) {
+  // One job: two overlapping calls can no longer take the same position.
+  return runJob<void>([key = std::move(channelKey), name = std::move(name)](SqliteDb &db) {
+    Stmt st = db.prepare("SELECT COALESCE(MAX(position), -1) AS m FROM favorites");
+    const std::int64_t m = st.step() ? st.int64(0) : -1;
+    st.reset();
+    db.insert(FavoritesCompanion::insert(key, name, m + 1), InsertMode::OnConflictUpdate,
+              "channel_key");
+  });
+}
+
+QFuture<void> AppDatabase::reorderFavorites(QList<QString> channelKeys) {
+  return runJob<void>([keys = std::move(channelKeys)](SqliteDb &db) {
+    if (keys.isEmpty()) return;
+    db.transaction([&] {
+      Stmt st = db.prepare("UPDATE \"favorites\" SET \"position\" = ? WHERE \"channel_key\" = ?");
+      for (qsizetype i = 0; i < keys.size(); ++i) {
+        st.reset();
+        st.bind(1, std::int64_t{i});
+        st.bind(2, keys[i]);
+        st.exec();
+      }
+      db.announce(tb::kFavorites);
+    });
+  });
+}
+
+QFuture<void> AppDatabase::removeFavorite(QString channelKey) {
+  return runJob<void>([key = std::move(channelKey)](SqliteDb &db) {
+    Stmt st = db.prepare("DELETE FROM \"favorites\" WHERE \"channel_key\" = ?");
+    st.bind(1, key);
+    if (st.exec() > 0) db.announce(tb::kFavorites);
+  });
+}
+
+std::unique_ptr<Watch<std::vector<Favorite>>> AppDatabase::watchFavorites() {
+  return makeWatch<std::vector<Favorite>>(tb::kFavorites, [](SqliteDb &db) {
+    return db.selectRows<Favorite>("FROM \"favorites\" ORDER BY \"position\"");
+  });
+}
+
+// --- Watch history ---
+
+QFuture<void> AppDatabase::recordWatching(QString channelKey, QString name, std::int64_t seconds) {
+  return runJob<void>([key = std::move(channelKey), name = std::move(name), seconds](SqliteDb &db) {
+    Stmt up = db.prepare(
+        "INSERT INTO watch_history (channel_key, name, last_watched, total_seconds) VALUES (?, ?, "
+        "?, ?) ON CONFLICT(channel_key) DO UPDATE SET name = excluded.name, last_watched = "
+        "excluded.last_watched, total_seconds = total_seconds + excluded.total_seconds");
+    up.bind(1, key);
+    up.bind(2, name);
+    up.bind(3, dbdetail::nowSeconds());
+    up.bind(4, seconds);
+    up.exec();
+    // Announced so the home screen's history follows what is watched.
+    db.announce(tb::kWatchHistory);
+    db.prepare(
+          "DELETE FROM watch_history WHERE channel_key NOT IN (SELECT channel_key FROM "
+          "watch_history ORDER BY last_watched DESC LIMIT 100)")
+        .exec();
+  });
+}
+
+std::unique_ptr<Watch<std::vector<HistoryEntry>>> AppDatabase::watchHistoryEntries() {
+  return makeWatch<std::vector<HistoryEntry>>(tb::kWatchHistory, [](SqliteDb &db) {
+    return db.selectRows<HistoryEntry>(
+        "FROM \"watch_history\" ORDER BY \"last_watched\" DESC LIMIT 30");
+  });
+}
+
+QFuture<void> AppDatabase::clearHistory() {
+  return runJob<void>([](SqliteDb &db) {
+    if (db.prepare("DELETE FROM \"watch_history\"").exec() > 0) db.announce(tb::kWatchHistory);
+  });
+}
+
+// --- Reminders ---
+
+QFuture<std::int64_t> AppDatabase::addReminder(RemindersCompanion reminder) {
+  return runJob<std::int64_t>(
+      [reminder = std::move(reminder)](SqliteDb &db) { return db.insert(reminder); });
+}
+
+QFuture<void> AppDatabase::deleteReminder(std::int64_t id) {
+  return runJob<void>([id](SqliteDb &db) {
+    Stmt st = db.prepare("DELETE FROM \"reminders\" WHERE \"id\" = ?");
+    st.bind(1, id);
+    if (st.exec() > 0) db.announce(tb::kReminders);
+  });
+}
+
+std::unique_ptr<Watch<std::vector<Reminder>>> AppDatabase::watchReminders() {
+  return makeWatch<std::vector<Reminder>>(tb::kReminders, [](SqliteDb &db) {
+    return db.selectRows<Reminder>("FROM \"reminders\" ORDER BY \"start\"");
+  });
+}
+
+}  // namespace solvane

@@ -1,0 +1,183 @@
+#include "data/db/sqlite_db.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace solvane::dbdetail {
+
+void throwSqlite(sqlite3 *db, int rc, const QString &context) {
+  const int ext = db ? sqlite3_extended_errcode(db) : rc;
+  const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+  throw DatabaseException(DatabaseException::Kind::Sqlite,
+                          QStringLiteral("%1: %2 (code %3)").arg(context, msg).arg(ext), ext);
+}
+
+void Stmt::bind(int i, const SqlValue &v) {
+  if (const auto *n = std::get_if<std::int64_t>(&v)) bind(i, *n);
+  else if (const auto *t = std::get_if<QString>(&v)) bind(i, *t);
+  else if (const auto *d = std::get_if<double>(&v)) check(sqlite3_bind_double(s_, i, *d));
+  else bindNull(i);
+}
+
+bool Stmt::step() {
+  const int rc = sqlite3_step(s_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(s_);
+  throwSqlite(db_, rc, QString::fromUtf8(sqlite3_sql(s_)));
+}
+
+std::int64_t Stmt::exec() {
+  while (step()) {
+  }
+  return sqlite3_changes64(db_);
+}
+
+namespace {
+[[noreturn]] void nullField(const char *field) {
+  throw DatabaseException(DatabaseException::Kind::Sqlite,
+                          QStringLiteral("Column of field %1 is null").arg(QLatin1String(field)));
+}
+}  // namespace
+
+void readField(const Stmt &st, int c, const char *field, std::int64_t &out) {
+  if (st.isNull(c)) nullField(field);
+  out = st.int64(c);
+}
+void readField(const Stmt &st, int c, const char *field, bool &out) {
+  if (st.isNull(c)) nullField(field);
+  out = st.int64(c) != 0;
+}
+void readField(const Stmt &st, int c, const char *field, QString &out) {
+  if (st.isNull(c)) nullField(field);
+  out = st.text(c);
+}
+void readField(const Stmt &st, int c, const char *field, QDateTime &out) {
+  if (st.isNull(c)) nullField(field);
+  out = QDateTime::fromSecsSinceEpoch(st.int64(c));
+}
+
+SqliteDb::~SqliteDb() {
+  for (auto &entry : cache_) sqlite3_finalize(entry.second);
+  if (db_) sqlite3_close_v2(db_);
+}
+
+void SqliteDb::ensureOpen() {
+  if (failure_) throw *failure_;
+  if (opened_) return;
+  try {
+    open();
+    migrate();
+    opened_ = true;
+  } catch (const DatabaseException &e) {
+    failure_ = DatabaseException(e.kind(),
+                                 QStringLiteral("Cannot open database %1: %2").arg(path_, e.message()),
+                                 e.sqliteCode());
+    throw *failure_;
+  }
+}
+
+void SqliteDb::open() {
+  const QFileInfo info(path_);
+  QDir().mkpath(info.absolutePath());
+  const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) throwSqlite(db_, rc, QStringLiteral("open"));
+  sqlite3_extended_result_codes(db_, 1);
+}
+
+void SqliteDb::migrate() {
+  // Reading the version is the first statement: a file that is not a
+  // database fails here.
+  Stmt v = prepare("PRAGMA user_version;");
+  const int stored = v.step() ? static_cast<int>(v.int64(0)) : 0;
+  v.reset();
+  if (stored != schema::kVersion) {
+    // The steps and the version write form one transaction, so an upgrade
+    // cut short leaves the old version and the next opening starts again.
+    const QStringList steps =
+        stored == 0 ? schema::creationStatements() : schema::upgradeStatements(stored);
+    execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+      for (const QString &s : steps) execScript(s);
+      execScript(QStringLiteral("PRAGMA user_version = %1;").arg(schema::kVersion));
+      execScript(QStringLiteral("COMMIT"));
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+  execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+Stmt SqliteDb::prepare(const std::string &sql) {
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) {
+    sqlite3_stmt *s = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    if (rc != SQLITE_OK) throwSqlite(db_, rc, QString::fromStdString(sql));
+    it = cache_.emplace(sql, s).first;
+  }
+  Stmt st(db_, it->second);
+  st.reset();
+  return st;
+}
+
+void SqliteDb::execScript(const QString &sql) {
+  char *err = nullptr;
+  const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(err);
+    throw DatabaseException(DatabaseException::Kind::Sqlite,
+                            QStringLiteral("%1: %2 (code %3)").arg(sql, msg).arg(sqlite3_extended_errcode(db_)),
+                            sqlite3_extended_errcode(db_));
+  }
+}
+
+void SqliteDb::begin() {
+  if (txDepth_++ == 0) {
+    try {
+      prepare("BEGIN IMMEDIATE").exec();
+    } catch (...) {
+      txDepth_ = 0;
+      throw;
+    }
+  }
+}
+
+void SqliteDb::commit() {
+  if (--txDepth_ > 0) return;
+  try {
+    prepare("COMMIT").exec();
+  } catch (...) {
+    txDepth_ = 1;
+    throw;  // the caller's catch rolls back
+  }
+  flushAnnouncements();
+}
+
+void SqliteDb::rollback() {
+  if (txDepth_ > 1) {
+    --txDepth_;
+    return;  // the outermost transaction rolls back
+  }
+  txDepth_ = 0;
+  pending_ = 0;
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteDb::announce(std::uint32_t tables) {
+  pending_ |= tables;
+  if (txDepth_ == 0) flushAnnouncements();
+}
+
+void SqliteDb::flushAnnouncements() {
+  const std::uint32_t t = pending_;
+  pending_ = 0;
+  if (t && onAnnounce) onAnnounce(t);
+}
+
+}  // namespace solvane::dbdetail

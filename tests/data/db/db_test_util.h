@@ -1,0 +1,89 @@
+#pragma once
+
+#include "data/db/app_database.h"
+#include "data/db/sqlite_db.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
+
+namespace solvane::test {
+
+// Waits for a database future (jobs run on the database thread) and gives
+// its result; a failure is rethrown.
+template <class T>
+T await(QFuture<T> f) {
+  f.waitForFinished();  // rethrows a stored failure
+  if constexpr (!std::is_void_v<T>) return f.result();
+}
+
+// Runs the event loop until `done` holds (a generous limit, not a timing).
+inline bool spinUntil(const std::function<bool()> &done, int ms = 20000) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Everything queued on the database before this call has run, and the
+// watch results it produced have been delivered.
+inline void barrier(AppDatabase &db) {
+  await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+
+// Plain SQLite access to a file for setting up and inspecting.
+class RawDb {
+ public:
+  explicit RawDb(const QString &path) {
+    sqlite3_open(path.toUtf8().constData(), &db_);
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(const RawDb &) = delete;
+  RawDb &operator=(const RawDb &) = delete;
+
+  void exec(const std::string &sql) {
+    char *err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      std::string m = err ? err : "?";
+      sqlite3_free(err);
+      throw std::runtime_error(m + " in " + sql);
+    }
+  }
+  // All rows of a query, each row's columns joined with "|".
+  std::vector<std::string> rows(const std::string &sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db_));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string r;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        if (i) r += "|";
+        const auto *t = sqlite3_column_text(st, i);
+        r += t ? reinterpret_cast<const char *>(t) : "NULL";
+      }
+      out.push_back(r);
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+  std::string one(const std::string &sql) {
+    auto r = rows(sql);
+    return r.empty() ? std::string() : r.front();
+  }
+  [[nodiscard]] sqlite3 *handle() const { return db_; }
+
+ private:
+  sqlite3 *db_ = nullptr;
+};
+
+}  // namespace solvane::test

@@ -1,0 +1,104 @@
+#include "data/db/companions.h"
+#include "data/db/rows.h"
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+QDateTime local(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+  return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+Source makeSource() {
+  return Source{.id = 3,
+                .name = QStringLiteral("Home"),
+                .url = std::nullopt,
+                .localPath = QStringLiteral("/p/x.m3u"),
+                .enabled = true,
+                .refreshHours = 24,
+                .lastRefreshed = std::nullopt,
+                .channelCount = 0,
+                .epgUrls = std::nullopt,
+                .lastError = std::nullopt,
+                .createdAt = QDateTime::fromSecsSinceEpoch(1714594500),
+                .catalogId = std::nullopt};
+}
+
+TEST(RowsTest, TextForms) {
+  const Favorite fav{QStringLiteral("n:newsone"), QStringLiteral("News One"), 0,
+                     local(2024, 5, 1, 20, 15, 0)};
+  EXPECT_EQ(fav.toString(),
+            QStringLiteral("Favorite(channelKey: n:newsone, name: News One, position: 0, "
+                           "addedAt: 2024-05-01 20:15:00.000)"));
+  const QString src = makeSource().toString();
+  EXPECT_TRUE(src.startsWith(QStringLiteral("Source(id: 3, name: Home, url: null, localPath: /p/x.m3u, "
+                                            "enabled: true, refreshHours: 24, lastRefreshed: null")))
+      << src.toStdString();
+  auto c = SourcesCompanion::insert(QStringLiteral("A"));
+  c.lastError = std::nullopt;
+  const QString text = c.toString();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("SourcesCompanion(id: absent, name: A, url: absent")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("lastError: null"))) << text.toStdString();
+}
+
+TEST(RowsTest, EqualityHashAndCopy) {
+  const Source a = makeSource();
+  Source b = makeSource();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.hashCode(), b.hashCode());
+  b.lastRefreshed = QDateTime::fromSecsSinceEpoch(1);
+  EXPECT_NE(a, b);
+
+  Channel ch;
+  ch.id = 9;
+  ch.position = 4;
+  ch.name = QStringLiteral("X");
+  const Channel copy = ch.copyWith(QStringLiteral("XXX"));
+  EXPECT_EQ(copy.groupTitle, OptText(QStringLiteral("XXX")));
+  EXPECT_EQ(copy.id, 9);
+  EXPECT_EQ(copy.position, 4);
+  EXPECT_FALSE(ch.groupTitle.has_value());
+  EXPECT_NE(copy, ch);
+  EXPECT_EQ(copy.copyWith(QStringLiteral("XXX")), copy);
+}
+
+TEST(RowsTest, JsonForms) {
+  const auto j = makeSource().toJson();
+  EXPECT_EQ(j["createdAt"].get<std::int64_t>(), 1714594500000);
+  EXPECT_TRUE(j["lastRefreshed"].is_null());
+  EXPECT_TRUE(j["enabled"].get<bool>());
+  const auto cj = Channel{}.toJson();
+  ASSERT_EQ(cj.size(), 16u);
+  EXPECT_EQ(cj.begin().key(), "id");
+  EXPECT_EQ((--cj.end()).key(), "catchupSource");
+}
+
+TEST(RowsTest, ColumnsCarryOnlyPresentValues) {
+  SourcesCompanion onlyEnabled;
+  onlyEnabled.enabled = false;
+  const ColumnValues cols = onlyEnabled.toColumns();
+  ASSERT_EQ(cols.size(), 1u);
+  EXPECT_STREQ(cols[0].first, "enabled");
+  EXPECT_EQ(std::get<std::int64_t>(cols[0].second), 0);
+
+  SourcesCompanion clear;
+  clear.lastError = std::nullopt;  // present null
+  ASSERT_EQ(clear.toColumns().size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(clear.toColumns()[0].second));
+
+  const auto h = StreamHealthCompanion::insert(QStringLiteral("u"), QStringLiteral("dead"),
+                                               local(2024, 1, 1, 12, 0, 0, 999));
+  const ColumnValues hc = h.toColumns();
+  ASSERT_EQ(hc.size(), 3u);  // no measures, no previous status, no count, no rowid
+  EXPECT_STREQ(hc[2].first, "checked_at");
+  EXPECT_EQ(std::get<std::int64_t>(hc[2].second), local(2024, 1, 1, 12, 0, 0).toSecsSinceEpoch());
+
+  const auto fav = FavoritesCompanion::insert(QStringLiteral("k"), QStringLiteral("n"), 2);
+  EXPECT_FALSE(fav.addedAt.present());
+  EXPECT_FALSE(fav.rowid.present());
+}
+
+}  // namespace
+}  // namespace solvane

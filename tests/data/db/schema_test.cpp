@@ -1,0 +1,252 @@
+#include "data/db/app_database.h"
+#include "db_test_util.h"
+#include "support/temp_home.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+using test::await;
+using test::RawDb;
+
+// The tables as each earlier version of the program created them.
+const char *kSourcesV1 =
+    "CREATE TABLE IF NOT EXISTS \"sources\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+    "\"name\" TEXT NOT NULL, \"url\" TEXT NULL, \"local_path\" TEXT NULL, \"enabled\" INTEGER NOT "
+    "NULL DEFAULT 1 CHECK (\"enabled\" IN (0, 1)), \"refresh_hours\" INTEGER NOT NULL DEFAULT 24, "
+    "\"last_refreshed\" INTEGER NULL, \"channel_count\" INTEGER NOT NULL DEFAULT 0, \"epg_urls\" "
+    "TEXT NULL, \"last_error\" TEXT NULL, \"created_at\" INTEGER NOT NULL DEFAULT "
+    "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)));";
+const char *kChannelsV1 =
+    "CREATE TABLE IF NOT EXISTS \"channels\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+    "\"source_id\" INTEGER NOT NULL REFERENCES sources (id) ON DELETE CASCADE, \"position\" "
+    "INTEGER NOT NULL, \"name\" TEXT NOT NULL, \"url\" TEXT NOT NULL, \"tvg_id\" TEXT NULL, "
+    "\"tvg_name\" TEXT NULL, \"logo\" TEXT NULL, \"group_title\" TEXT NULL, \"language\" TEXT "
+    "NULL, \"country\" TEXT NULL, \"user_agent\" TEXT NULL, \"referrer\" TEXT NULL);"
+    "CREATE INDEX channels_source ON channels (source_id);";
+const char *kV2 = "ALTER TABLE \"sources\" ADD COLUMN \"catalog_id\" TEXT NULL;";
+const char *kV3 =
+    "CREATE TABLE IF NOT EXISTS \"stream_health\" (\"url\" TEXT NOT NULL, \"status\" TEXT NOT "
+    "NULL, \"previous_status\" TEXT NULL, \"response_ms\" INTEGER NULL, \"width\" INTEGER NULL, "
+    "\"height\" INTEGER NULL, \"bandwidth\" INTEGER NULL, \"checked_at\" INTEGER NOT NULL, "
+    "\"fail_count\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"url\"));";
+const char *kV4 =
+    "CREATE TABLE IF NOT EXISTS \"epg_channels\" (\"id\" TEXT NOT NULL, \"names\" TEXT NOT NULL, "
+    "\"icon\" TEXT NULL, \"source_url\" TEXT NOT NULL, PRIMARY KEY (\"id\"));"
+    "CREATE TABLE IF NOT EXISTS \"epg_programs\" (\"id\" INTEGER NOT NULL PRIMARY KEY "
+    "AUTOINCREMENT, \"channel_id\" TEXT NOT NULL, \"start\" INTEGER NOT NULL, \"stop\" INTEGER NOT "
+    "NULL, \"title\" TEXT NOT NULL, \"sub_title\" TEXT NULL, \"description\" TEXT NULL, "
+    "\"category\" TEXT NULL, \"source_url\" TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS \"epg_matches\" (\"channel_key\" TEXT NOT NULL, "
+    "\"epg_channel_id\" TEXT NOT NULL, PRIMARY KEY (\"channel_key\"));"
+    "CREATE TABLE IF NOT EXISTS \"reminders\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+    "\"channel_key\" TEXT NOT NULL, \"channel_name\" TEXT NOT NULL, \"epg_channel_id\" TEXT NOT "
+    "NULL, \"title\" TEXT NOT NULL, \"start\" INTEGER NOT NULL);"
+    "CREATE INDEX epg_programs_channel_start ON epg_programs (channel_id, start);"
+    "CREATE INDEX epg_programs_stop ON epg_programs (stop);";
+const char *kV5 =
+    "CREATE TABLE IF NOT EXISTS \"favorites\" (\"channel_key\" TEXT NOT NULL, \"name\" TEXT NOT "
+    "NULL, \"position\" INTEGER NOT NULL, \"added_at\" INTEGER NOT NULL DEFAULT "
+    "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), PRIMARY KEY (\"channel_key\"));"
+    "CREATE TABLE IF NOT EXISTS \"watch_history\" (\"channel_key\" TEXT NOT NULL, \"name\" TEXT "
+    "NOT NULL, \"last_watched\" INTEGER NOT NULL, \"total_seconds\" INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (\"channel_key\"));";
+
+// Builds a file of `version` with one source, one channel and, where the
+// tables exist, one health row and one favourite.
+void buildOldFile(const QString &path, int version) {
+  RawDb raw(path);
+  raw.exec(kSourcesV1);
+  raw.exec(kChannelsV1);
+  if (version >= 2) raw.exec(kV2);
+  if (version >= 3) raw.exec(kV3);
+  if (version >= 4) raw.exec(kV4);
+  if (version >= 5) raw.exec(kV5);
+  raw.exec("INSERT INTO sources (name, url) VALUES ('Old', 'http://a/x.m3u');");
+  raw.exec("INSERT INTO channels (source_id, position, name, url) VALUES (1, 0, 'One', 'http://s/1');");
+  if (version >= 3)
+    raw.exec("INSERT INTO stream_health (url, status, checked_at) VALUES ('http://s/1', 'ok', 100);");
+  if (version >= 5)
+    raw.exec("INSERT INTO favorites (channel_key, name, position) VALUES ('k', 'One', 0);");
+  raw.exec("PRAGMA user_version = " + std::to_string(version) + ";");
+}
+
+// Tables with their columns and indexes with their columns.
+std::vector<std::string> schemaOf(const QString &path) {
+  RawDb raw(path);
+  std::vector<std::string> out;
+  for (const std::string &t :
+       raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
+                "ORDER BY name")) {
+    out.push_back("table " + t);
+    for (const std::string &c : raw.rows("PRAGMA table_info(\"" + t + "\")")) out.push_back("  " + c);
+  }
+  for (const std::string &i :
+       raw.rows("SELECT name || '|' || tbl_name FROM sqlite_master WHERE type = 'index' AND name "
+                "NOT LIKE 'sqlite_autoindex%' ORDER BY name")) {
+    out.push_back("index " + i);
+    const std::string name = i.substr(0, i.find('|'));
+    for (const std::string &c : raw.rows("PRAGMA index_info(\"" + name + "\")")) out.push_back("  " + c);
+  }
+  return out;
+}
+
+int userVersion(const QString &path) { return std::stoi(RawDb(path).one("PRAGMA user_version;")); }
+
+class SchemaTest : public ::testing::Test {
+ protected:
+  test::TempDir dir_;
+  QString path(const char *name) const { return dir_.file(QString::fromLatin1(name)); }
+};
+
+TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
+  {
+    AppDatabase db(path("new.sqlite"));
+    EXPECT_TRUE(await(db.allSources()).empty());
+    EXPECT_EQ(db.state(), ConnectionState::Connected);
+  }
+  EXPECT_EQ(userVersion(path("new.sqlite")), 6);
+  RawDb raw(path("new.sqlite"));
+  EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
+                     "LIKE 'sqlite_%' ORDER BY rowid"),
+            (std::vector<std::string>{"favorites", "watch_history", "sources", "channels",
+                                      "stream_health", "epg_channels", "epg_programs",
+                                      "epg_matches", "reminders", "channels_source",
+                                      "epg_programs_channel_start", "epg_programs_stop"}));
+  EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
+  EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
+}
+
+TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
+  {
+    AppDatabase fresh(path("fresh.sqlite"));
+    await(fresh.allSources());
+  }
+  const std::vector<std::string> expected = schemaOf(path("fresh.sqlite"));
+  for (int version : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(version);
+    const QString file = path(("v" + std::to_string(version) + ".sqlite").c_str());
+    buildOldFile(file, version);
+    {
+      AppDatabase db(file);
+      const auto sources = await(db.allSources());
+      ASSERT_EQ(sources.size(), 1u);
+      EXPECT_EQ(sources[0].name, QStringLiteral("Old"));
+      EXPECT_FALSE(sources[0].catalogId.has_value());
+      const auto channels = await(db.allChannels());
+      ASSERT_EQ(channels.size(), 1u);
+      EXPECT_EQ(channels[0].url, QStringLiteral("http://s/1"));
+      EXPECT_FALSE(channels[0].catchupType.has_value());
+      EXPECT_FALSE(channels[0].catchupDays.has_value());
+      EXPECT_EQ(await(db.healthByUrl()).size(), version >= 3 ? 1u : 0u);
+      // Foreign keys are on after an upgrade too: deleting cascades.
+      await(db.deleteSource(1));
+      EXPECT_TRUE(await(db.allChannels()).empty());
+    }
+    EXPECT_EQ(userVersion(file), 6);
+    EXPECT_EQ(schemaOf(file), expected);
+  }
+}
+
+TEST_F(SchemaTest, LaterVersionKeepsRowsAndIsMarkedCurrent) {
+  const QString file = path("v7.sqlite");
+  {
+    AppDatabase db(file);
+    await(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+  }
+  RawDb(file).exec("PRAGMA user_version = 7;");
+  {
+    AppDatabase db(file);
+    EXPECT_EQ(await(db.allSources()).size(), 1u);
+  }
+  EXPECT_EQ(userVersion(file), 6);
+}
+
+TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
+  const QString file = path("v3.sqlite");
+  buildOldFile(file, 3);
+  // A table holding the name of an index the upgrade makes stops it part-way,
+  // after the guide tables were created.
+  RawDb(file).exec("CREATE TABLE epg_programs_stop (x);");
+  {
+    AppDatabase db(file);
+    try {
+      await(db.allSources());
+      FAIL() << "the upgrade should fail";
+    } catch (const DatabaseException &e) {
+      EXPECT_EQ(e.kind(), DatabaseException::Kind::Sqlite);
+      EXPECT_TRUE(e.message().contains(QStringLiteral("epg_programs_stop"))) << e.what();
+    }
+    // Every later use fails the same way.
+    EXPECT_THROW(await(db.allChannels()), DatabaseException);
+  }
+  EXPECT_EQ(userVersion(file), 3);
+  EXPECT_TRUE(RawDb(file).rows("SELECT name FROM sqlite_master WHERE name = 'epg_channels'").empty());
+
+  RawDb(file).exec("DROP TABLE epg_programs_stop;");
+  {
+    AppDatabase db(file);
+    EXPECT_EQ(await(db.allSources()).size(), 1u);
+    EXPECT_EQ(await(db.healthByUrl()).size(), 1u);
+  }
+  EXPECT_EQ(userVersion(file), 6);
+}
+
+TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {
+  const QString file = path("junk.sqlite");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+  }
+  AppDatabase db(file);  // never throws
+  try {
+    await(db.allSources());
+    FAIL() << "a junk file should not open";
+  } catch (const DatabaseException &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("not a database"))) << e.what();
+  }
+  auto watch = db.watchFavorites();
+  bool failed = false;
+  watch->onError([&](const DatabaseException &) { failed = true; });
+  EXPECT_TRUE(test::spinUntil([&] { return failed; }));
+}
+
+TEST_F(SchemaTest, StorageForms) {
+  AppDatabase db(path("forms.sqlite"));
+  const QDateTime start(QDate(2024, 3, 1), QTime(12, 0, 0, 999));
+  await(db.addReminder(RemindersCompanion::insert(QStringLiteral("k"), QStringLiteral("N"),
+                                                  QStringLiteral("e"), QStringLiteral("T"), start)));
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  const std::int64_t id = await(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+  const Source s = await(db.sourceById(id));
+  EXPECT_TRUE(s.enabled);
+  EXPECT_EQ(s.refreshHours, 24);
+  EXPECT_EQ(s.channelCount, 0);
+  EXPECT_GE(s.createdAt.toSecsSinceEpoch(), before);
+  EXPECT_EQ(s.toJson()["createdAt"].get<std::int64_t>() % 1000, 0);
+  EXPECT_FALSE(s.url.has_value());
+
+  auto watch = db.watchReminders();
+  ASSERT_TRUE(test::spinUntil([&] { return watch->latestResult() != nullptr; }));
+  ASSERT_EQ(watch->latestResult()->size(), 1u);
+  EXPECT_EQ(watch->latestResult()->front().start, QDateTime(QDate(2024, 3, 1), QTime(12, 0, 0)));
+
+  // A required value missing, or a null where the column forbids it, writes nothing.
+  SourcesCompanion noName;
+  noName.url = QStringLiteral("http://x");
+  try {
+    await(db.addSource(noName));
+    FAIL();
+  } catch (const DatabaseException &e) {
+    EXPECT_EQ(e.kind(), DatabaseException::Kind::InvalidData);
+    EXPECT_TRUE(e.message().contains(QStringLiteral("name: required"))) << e.what();
+  }
+  EXPECT_EQ(await(db.allSources()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,96 @@
+#include "core/app_paths.h"
+#include "data/db/app_database.h"
+#include "data/db/server.h"
+#include "db_test_util.h"
+#include "support/temp_home.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace solvane {
+namespace {
+
+using test::await;
+
+// The connection and thread that ran a job.
+std::pair<sqlite3 *, QThread *> serverOf(AppDatabase &db) {
+  return await(db.runJob<std::pair<sqlite3 *, QThread *>>(
+      [](dbdetail::SqliteDb &s) { return std::make_pair(s.handle(), QThread::currentThread()); }));
+}
+
+TEST(ServerTest, OpenersOfOneFileShareOneServer) {
+  test::TempDir dir;
+  const QString file = dir.file(QStringLiteral("shared.sqlite"));
+  // Openers created at the same time from several threads race for the name.
+  std::vector<std::unique_ptr<AppDatabase>> dbs(6);
+  std::vector<std::thread> threads;
+  for (auto &slot : dbs) threads.emplace_back([&slot, &file] { slot = std::make_unique<AppDatabase>(file); });
+  for (auto &t : threads) t.join();
+  const auto first = serverOf(*dbs[0]);
+  EXPECT_NE(first.second, QThread::currentThread());
+  for (auto &db : dbs) EXPECT_EQ(serverOf(*db), first);
+  EXPECT_EQ(dbs[3]->state(), ConnectionState::Connected);
+
+  // A watch of one opener sees the writes of another.
+  auto watch = dbs[1]->watchSources();
+  await(dbs[2]->addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+  ASSERT_TRUE(test::spinUntil([&] { return watch->latestResult() && watch->latestResult()->size() == 1; }));
+
+  // Closing openers leaves the server to the others.
+  dbs.erase(dbs.begin() + 2, dbs.end());
+  EXPECT_EQ(serverOf(*dbs[0]), first);
+  EXPECT_EQ(await(dbs[0]->allSources()).size(), 1u);
+
+  // Another file gets a server of its own.
+  AppDatabase other(dir.file(QStringLiteral("other.sqlite")));
+  EXPECT_NE(serverOf(other).first, first.first);
+}
+
+TEST(ServerTest, DefaultFileIsInTheApplicationSupportFolder) {
+  test::TempDir dir;
+  paths::overrideAppSupportDir(dir.file(QStringLiteral("support")));
+  {
+    AppDatabase db;
+    EXPECT_EQ(db.filePath(), dir.file(QStringLiteral("support/tovin.sqlite")));
+    EXPECT_TRUE(await(db.allSources()).empty());
+    AppDatabase second(dir.file(QStringLiteral("support/tovin.sqlite")));
+    EXPECT_EQ(serverOf(second), serverOf(db));
+  }
+  EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("support/tovin.sqlite"))));
+  paths::overrideAppSupportDir(QString());
+}
+
+TEST(ServerTest, StaleRegistrationIsReplaced) {
+  test::TempDir dir;
+  const QString file = dir.file(QStringLiteral("stale.sqlite"));
+  // A server that was registered and stopped answering (worker gone).
+  auto dead = std::make_shared<dbdetail::Server>(QStringLiteral("tovin@") + file, file);
+  const QString name = dbdetail::requestName(QStringLiteral("tovin@") + file);
+  ASSERT_TRUE(dbdetail::Registry::instance().add(name, dead));
+  ASSERT_TRUE(dbdetail::Registry::instance().add(
+      dbdetail::controlName(QStringLiteral("tovin@") + file), std::make_shared<dbdetail::Control>(dead)));
+  AppDatabase db(file);
+  EXPECT_TRUE(await(db.allSources()).empty());
+  EXPECT_NE(dbdetail::Registry::instance().find(name), dead);
+}
+
+TEST(ServerTest, DestroyedWatchGetsNoMoreResults) {
+  test::TempDir dir;
+  AppDatabase db(dir.file(QStringLiteral("w.sqlite")));
+  int calls = 0;
+  {
+    auto watch = db.watchSources();
+    watch->onData([&](auto) { ++calls; });
+    ASSERT_TRUE(test::spinUntil([&] { return calls == 1; }));
+    (void)db.addSource(SourcesCompanion::insert(QStringLiteral("S")));
+    await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
+  }
+  test::barrier(db);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace solvane
