@@ -1,0 +1,93 @@
+#pragma once
+
+// The key-value preference store: typed values (truth values, integers,
+// texts, lists of texts) under text keys, kept in memory and persisted as one
+// JSON object in "preferences.json" in the application-support folder.
+//
+// Reads are immediate and typed: a key stored with another type reads as
+// absent. Writes change the in-memory value at once and return a future that
+// completes when the file has been replaced (atomically, through a temporary
+// file), or fails with PreferenceStoreError; writes reach the disk in call
+// order. Each write saves the whole store, so a later successful write also
+// persists values whose own write failed.
+//
+// File format: {"key": value, ...} with JSON true/false, integers, strings
+// and arrays of strings. Any other JSON value is ignored (reads as absent).
+// User-interface thread only.
+
+#include <QException>
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QThreadPool;
+
+namespace solvane {
+
+class PreferenceStoreError : public QException {
+ public:
+  explicit PreferenceStoreError(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
+  [[nodiscard]] const QString &message() const { return message_; }
+  [[nodiscard]] const char *what() const noexcept override { return what_.constData(); }
+  void raise() const override { throw *this; }
+  [[nodiscard]] PreferenceStoreError *clone() const override { return new PreferenceStoreError(*this); }
+
+ private:
+  QString message_;
+  QByteArray what_;
+};
+
+using PreferenceValue = std::variant<bool, qint64, QString, QStringList>;
+
+class PreferenceStore {
+ public:
+  static constexpr char kFileName[] = "preferences.json";
+
+  // The store of the program: kFileName in the application-support folder.
+  // Fails with PreferenceStoreError when that folder cannot be resolved.
+  [[nodiscard]] static std::shared_ptr<PreferenceStore> open();
+  // A store at an explicit file. A missing, unreadable or malformed file reads
+  // as an empty store.
+  [[nodiscard]] static std::shared_ptr<PreferenceStore> load(const QString &filePath);
+
+  ~PreferenceStore();
+  PreferenceStore(const PreferenceStore &) = delete;
+  PreferenceStore &operator=(const PreferenceStore &) = delete;
+
+  [[nodiscard]] const QString &filePath() const { return path_; }
+
+  [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
+  [[nodiscard]] std::optional<qint64> getInt(const QString &key) const;
+  [[nodiscard]] std::optional<QString> getString(const QString &key) const;
+  [[nodiscard]] std::optional<QStringList> getStringList(const QString &key) const;
+  // The value with whatever type it was stored with.
+  [[nodiscard]] std::optional<PreferenceValue> value(const QString &key) const;
+  [[nodiscard]] bool contains(const QString &key) const { return values_.contains(key); }
+  [[nodiscard]] QStringList keys() const;
+
+  QFuture<void> setBool(const QString &key, bool value);
+  QFuture<void> setInt(const QString &key, qint64 value);
+  QFuture<void> setString(const QString &key, const QString &value);
+  QFuture<void> setStringList(const QString &key, const QStringList &value);
+  QFuture<void> setValue(const QString &key, const PreferenceValue &value);
+  QFuture<void> remove(const QString &key);
+
+  // Waits until every write issued so far has finished (tests, shutdown).
+  void waitForWrites() const;
+
+ private:
+  explicit PreferenceStore(QString path);
+  QFuture<void> persist();
+
+  QString path_;
+  std::map<QString, PreferenceValue> values_;
+  std::unique_ptr<QThreadPool> writer_;  // one thread, so writes land in order
+};
+
+}  // namespace solvane

@@ -1,0 +1,7 @@
+import QtQuick
+import Solvane
+
+// The settings tab (placeholder until the settings screen is built).
+PlaceholderPage {
+    title: ShellLanguage.code, ShellLanguage.text("navSettings")
+}

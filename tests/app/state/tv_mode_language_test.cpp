@@ -1,0 +1,57 @@
+#include "app/state/language.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "app/state/tv_mode.h"
+#include "support/temp_home.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+class TvAndLanguage : public ::testing::Test {
+ protected:
+  test::TempDir dir_;
+  std::shared_ptr<PreferenceStore> store_ =
+      PreferenceStore::load(dir_.file(QStringLiteral("preferences.json")));
+};
+
+TEST_F(TvAndLanguage, TvFollowsTheSettingOnADesktop) {
+  ProviderScope scope({prefsProvider.overrideWithValue(store_)});
+  std::vector<bool> seen;
+  Subscription s = scope.listen(isTvProvider, [&](const auto &, bool v) { seen.push_back(v); });
+  EXPECT_FALSE(scope.read(isTvProvider));
+  QFuture<void> write = scope.notifier(tvModeProvider).set(true);
+  EXPECT_TRUE(scope.read(isTvProvider)) << "at once";
+  write.waitForFinished();
+  EXPECT_EQ(store_->getBool(QStringLiteral("tvMode")), true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen, std::vector<bool>{true});
+}
+
+TEST_F(TvAndLanguage, TvDeviceIgnoresTheSetting) {
+  ProviderScope scope(
+      {prefsProvider.overrideWithValue(store_), deviceIsTvProvider.overrideWithValue(true)});
+  EXPECT_TRUE(scope.read(isTvProvider));
+  EXPECT_FALSE(scope.exists(tvModeProvider)) << "the setting is not even built";
+}
+
+TEST_F(TvAndLanguage, LanguageFollowsSettingThenDevice) {
+  ProviderScope scope({prefsProvider.overrideWithValue(store_),
+                       deviceLanguagesProvider.overrideWithValue(std::make_shared<const QStringList>(
+                           QStringList{QStringLiteral("de-DE"), QStringLiteral("ru-RU")}))});
+  std::vector<Language> seen;
+  Subscription s = scope.listen(interfaceLanguageProvider, [&](const auto &, Language l) { seen.push_back(l); });
+  EXPECT_EQ(scope.read(interfaceLanguageProvider), Language::ru);
+  scope.notifier(localeProvider).set(QStringLiteral("en"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(scope.read(localizationsProvider)->localeName(), QStringLiteral("en"));
+  scope.notifier(localeProvider).set(std::nullopt).waitForFinished();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen, (std::vector<Language>{Language::en, Language::ru}));
+}
+
+}  // namespace
+}  // namespace solvane
