@@ -1,11 +1,55 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Window
+import Solvane
 
-Rectangle {
-    color: "#101418"
-    Label {
-        anchors.centerIn: parent
-        text: "Solvane"
-        color: "white"
+// The root of the user interface: one dark theme, the user's language and
+// its direction, and a page stack whose first page is the navigation shell.
+Item {
+    id: app
+
+    // Right-to-left languages mirror every layout below (anchors, rows,
+    // lists); screens that must stay left-to-right switch it off locally.
+    LayoutMirroring.enabled: ShellLanguage.rtl
+    LayoutMirroring.childrenInherit: true
+
+    Material.theme: Material.Dark
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.surface
+    Material.foreground: Theme.onSurface
+
+    readonly property alias pages: stack
+
+    Binding {
+        target: app.Window.window
+        when: app.Window.window !== null
+        property: "title"
+        value: ShellLanguage.title
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+    }
+
+    StackView {
+        id: stack
+        objectName: "pageStack"
+        anchors.fill: parent
+        focus: true
+        initialItem: RootShell {}
+    }
+
+    Component.onCompleted: stack.forceActiveFocus()
+
+    Connections {
+        target: PageStack
+        function onPushRequested(page, properties) { stack.push(page, properties) }
+        function onPopRequested() {
+            if (stack.depth > 1)
+                stack.pop()
+        }
     }
 }

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Window
+import Solvane
+
+// The navigation shell: five destinations kept alive in one stack, a side
+// rail on wide windows (at the start side: right in Hebrew and Arabic) and a
+// bottom bar on narrow ones.
+Item {
+    id: shell
+    objectName: "rootShell"
+
+    readonly property bool wide: Theme.isWide(width)
+    readonly property alias controller: controller
+    readonly property alias screens: screens
+
+    readonly property var destinations: {
+        ShellLanguage.code
+        return [
+            { label: ShellLanguage.text("navHome"), icon: "home" },
+            { label: ShellLanguage.text("navChannels"), icon: "channels" },
+            { label: ShellLanguage.text("navGuide"), icon: "guide" },
+            { label: ShellLanguage.text("navSources"), icon: "sources" },
+            { label: ShellLanguage.text("navSettings"), icon: "settings" }
+        ]
+    }
+
+    RootShellController {
+        id: controller
+        onScreen: shell.visible
+
+        onUpdateDialogRequested: info => {
+            const dialog = updateDialog.createObject(shell, { info: info })
+            dialog.closed.connect(dialog.destroy)
+            dialog.open()
+        }
+        onPlayerRequested: index => PageStack.push(playerPage, { index: index })
+        onFullScreenRequested: if (shell.Window.window) shell.Window.window.showFullScreen()
+    }
+
+    Component { id: updateDialog; UpdateDialog {} }
+    Component { id: playerPage; PlayerScreen {} }
+
+    NavigationRail {
+        id: rail
+        objectName: "navigationRail"
+        visible: shell.wide
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        destinations: shell.destinations
+        currentIndex: controller.currentIndex
+        onDestinationChosen: index => controller.goTo(index)
+    }
+
+    StackLayout {
+        id: screens
+        objectName: "screens"
+        anchors.left: shell.wide ? rail.right : parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: shell.wide ? parent.bottom : bar.top
+        currentIndex: controller.currentIndex
+
+        HomeScreen {
+            objectName: "homeScreen"
+            onSeeAll: groupKey => controller.seeAll(groupKey)
+        }
+        ChannelsTab {
+            objectName: "channelsScreen"
+            onGoToSources: controller.goTo(RootShellController.Sources)
+        }
+        GuideScreen { objectName: "guideScreen" }
+        SourcesTab { objectName: "sourcesScreen" }
+        SettingsScreen { objectName: "settingsScreen" }
+    }
+
+    ScrollWatcher {
+        target: screens
+    }
+
+    NavigationBar {
+        id: bar
+        objectName: "navigationBar"
+        visible: !shell.wide
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        destinations: shell.destinations
+        currentIndex: controller.currentIndex
+        onDestinationChosen: index => controller.goTo(index)
+    }
+
+    // Nothing has the keyboard focus at start; the first arrow key puts it on
+    // the selected destination. It follows the selected destination from the
+    // rail to the bar and back when the window crosses the breakpoint.
+    focus: true
+    Keys.onPressed: event => {
+        if (shell.activeFocus && SpatialNavigation.directionOfKey(event.key) >= 0) {
+            focusNavigation()
+            event.accepted = true
+        }
+    }
+
+    function focusNavigation() {
+        const items = shell.wide ? rail.items : bar.items
+        const item = items.itemAt(controller.currentIndex)
+        if (item)
+            item.focusItem.forceActiveFocus()
+    }
+
+    onWideChanged: {
+        const old = shell.wide ? bar.items : rail.items
+        for (let i = 0; i < old.count; ++i) {
+            if (old.itemAt(i) && old.itemAt(i).focused) {
+                focusNavigation()
+                return
+            }
+        }
+    }
+
+    Component.onCompleted: controller.setUp()
+}

@@ -1,0 +1,79 @@
+#include "app/shell/root_shell_controller.h"
+
+#include <QTimer>
+
+namespace solvane {
+namespace {
+
+bool setUpDone = false;
+
+}  // namespace
+
+RootShellController::RootShellController(QObject *parent) : QObject(parent) {}
+
+void RootShellController::setOnScreen(bool onScreen) {
+  if (_onScreen == onScreen) return;
+  _onScreen = onScreen;
+  emit onScreenChanged();
+}
+
+void RootShellController::goTo(int index) {
+  if (index < 0 || index >= destinationCount() || index == _currentIndex) return;
+  _currentIndex = index;
+  emit currentIndexChanged();
+}
+
+void RootShellController::seeAll(const QString &groupKey) {
+  ShellServices::current().selectGroup(groupKey);
+  goTo(Channels);
+}
+
+void RootShellController::setUp() {
+  if (!_attached) {
+    _attached = true;
+    ShellServices::current().attach(*this);
+  }
+  if (setUpDone) return;
+  setUpDone = true;
+  // Queued in order: each runs after the shell's first build, before the next
+  // input event.
+  QTimer::singleShot(0, this, [] { ShellServices::current().startStartupJob(); });
+  QTimer::singleShot(0, this, [] { ShellServices::current().checkForUpdate(); });
+  if (ShellServices::current().tvModeAtStart()) {
+    QTimer::singleShot(0, this, [this] { emit fullScreenRequested(); });
+  }
+}
+
+void RootShellController::resetSetUpForTests() { setUpDone = false; }
+
+void RootShellController::setUpdateState(const ShellUpdateState &state) {
+  // Once per version: a new check that finds the version already shown (even
+  // after states without an update in between) shows nothing.
+  if (!state.versionCode || state.upToDate || state.versionCode == _shownUpdateCode) return;
+  _shownUpdateCode = state.versionCode;
+  emit updateDialogRequested(state.info);
+}
+
+void RootShellController::setPendingChannel(const std::optional<QString> &key) {
+  _pendingKey = key;
+  schedulePendingChannel();
+}
+
+void RootShellController::setMergedChannelKeys(const std::optional<QStringList> &keys) {
+  _mergedKeys = keys;
+  schedulePendingChannel();
+}
+
+void RootShellController::schedulePendingChannel() {
+  if (!_pendingKey || !_mergedKeys) return;
+  const int index = static_cast<int>(_mergedKeys->indexOf(*_pendingKey));
+  // After the current frame's work: clear the key, then open the player when
+  // the channel exists and the shell is still the page on screen.
+  QTimer::singleShot(0, this, [this, index] {
+    ShellServices::current().clearPendingChannel();
+    if (index < 0 || !_onScreen) return;
+    emit playerRequested(index);
+  });
+}
+
+}  // namespace solvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+#include "app/shell/shell_services.h"
+
+namespace solvane {
+
+// The navigation shell's state and its listeners: the selected destination,
+// the once-per-process start-up tasks, the update-dialog rule and the
+// pending-reminder channel. The QML shell shows what it says.
+class RootShellController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+  Q_PROPERTY(int destinationCount READ destinationCount CONSTANT)
+  // Whether the shell is the page on screen (no page pushed over it).
+  Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+
+ public:
+  enum Destination { Home, Channels, Guide, Sources, Settings };
+  Q_ENUM(Destination)
+
+  explicit RootShellController(QObject *parent = nullptr);
+
+  [[nodiscard]] int currentIndex() const { return _currentIndex; }
+  [[nodiscard]] static int destinationCount() { return 5; }
+  [[nodiscard]] bool onScreen() const { return _onScreen; }
+  void setOnScreen(bool onScreen);
+
+  // Selects a destination; out-of-range indexes are ignored.
+  Q_INVOKABLE void goTo(int index);
+
+  // "See all" on a home row: selects that group on the channels tab, then the
+  // channels destination.
+  Q_INVOKABLE void seeAll(const QString &groupKey);
+
+  // Queues the start-up job, the update check and, with TV mode on, the
+  // full-screen request, in that order; they run before the next event.
+  // Only the first call in the process does anything.
+  Q_INVOKABLE void setUp();
+
+  // Fed by ShellServices::attach.
+  void setUpdateState(const ShellUpdateState &state);
+  void setPendingChannel(const std::optional<QString> &key);
+  void setMergedChannelKeys(const std::optional<QStringList> &keys);
+
+  // Forgets that the process-wide set-up ran (tests only).
+  static void resetSetUpForTests();
+
+ signals:
+  void currentIndexChanged();
+  void onScreenChanged();
+  // The update dialog should be shown for this update.
+  void updateDialogRequested(const QVariantMap &info);
+  // The player should open on the merged channel at `index`.
+  void playerRequested(int index);
+  // The window should go full screen (TV mode at start).
+  void fullScreenRequested();
+
+ private:
+  void schedulePendingChannel();
+
+  int _currentIndex = 0;
+  bool _onScreen = true;
+  bool _attached = false;
+  std::optional<int> _shownUpdateCode;
+  std::optional<QString> _pendingKey;
+  std::optional<QStringList> _mergedKeys;
+};
+
+}  // namespace solvane

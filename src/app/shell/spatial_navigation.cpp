@@ -1,0 +1,157 @@
+#include "app/shell/spatial_navigation.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace solvane {
+namespace {
+
+// Tolerance for touching or slightly overlapping neighbours (focused tiles
+// grow and frames overhang by a few pixels).
+constexpr double kSlack = 4.0;
+// How much a sideways offset counts against a candidate, relative to distance
+// along the arrow: keeps movement in a row or column.
+constexpr double kSidewaysWeight = 2.0;
+
+double gapBetween(double aStart, double aEnd, double bStart, double bEnd) {
+  if (bEnd < aStart) return aStart - bEnd;
+  if (bStart > aEnd) return bStart - aEnd;
+  return 0.0;
+}
+
+}  // namespace
+
+double spatialScore(const QRectF &from, const QRectF &to, SpatialNavigation::Direction direction) {
+  double along = 0;
+  double sideways = 0;
+  double centreSideways = 0;
+  switch (direction) {
+    case SpatialNavigation::Left:
+      if (to.right() > from.left() + kSlack || to.center().x() >= from.center().x()) return -1;
+      along = std::max(0.0, from.left() - to.right());
+      sideways = gapBetween(from.top(), from.bottom(), to.top(), to.bottom());
+      centreSideways = std::abs(to.center().y() - from.center().y());
+      break;
+    case SpatialNavigation::Right:
+      if (to.left() < from.right() - kSlack || to.center().x() <= from.center().x()) return -1;
+      along = std::max(0.0, to.left() - from.right());
+      sideways = gapBetween(from.top(), from.bottom(), to.top(), to.bottom());
+      centreSideways = std::abs(to.center().y() - from.center().y());
+      break;
+    case SpatialNavigation::Up:
+      if (to.bottom() > from.top() + kSlack || to.center().y() >= from.center().y()) return -1;
+      along = std::max(0.0, from.top() - to.bottom());
+      sideways = gapBetween(from.left(), from.right(), to.left(), to.right());
+      centreSideways = std::abs(to.center().x() - from.center().x());
+      break;
+    case SpatialNavigation::Down:
+      if (to.top() < from.bottom() - kSlack || to.center().y() <= from.center().y()) return -1;
+      along = std::max(0.0, to.top() - from.bottom());
+      sideways = gapBetween(from.left(), from.right(), to.left(), to.right());
+      centreSideways = std::abs(to.center().x() - from.center().x());
+      break;
+  }
+  // Overlapping candidates in the same row/column are ordered by distance;
+  // the centre offset breaks ties between them.
+  return along + kSidewaysWeight * sideways + 0.01 * centreSideways;
+}
+
+SpatialNavigation::SpatialNavigation(QObject *parent) : QObject(parent) {}
+
+SpatialNavigation *SpatialNavigation::instance() {
+  static auto *navigation = new SpatialNavigation(nullptr);
+  return navigation;
+}
+
+SpatialNavigation *SpatialNavigation::create(QQmlEngine *, QJSEngine *) {
+  auto *navigation = instance();
+  QQmlEngine::setObjectOwnership(navigation, QQmlEngine::CppOwnership);
+  return navigation;
+}
+
+void SpatialNavigation::add(QQuickItem *item) {
+  if (item == nullptr) return;
+  std::erase_if(_items, [](const QPointer<QQuickItem> &p) { return p.isNull(); });
+  if (std::find(_items.begin(), _items.end(), item) == _items.end()) _items.emplace_back(item);
+}
+
+void SpatialNavigation::remove(QQuickItem *item) {
+  std::erase_if(_items, [item](const QPointer<QQuickItem> &p) { return p.isNull() || p == item; });
+}
+
+bool SpatialNavigation::isCandidate(const QQuickItem *item, const QQuickWindow *window) {
+  // isVisible() is the effective visibility: hidden tabs and pages covered by
+  // a pushed page drop out.
+  return item != nullptr && item->window() == window && item->isVisible() && item->isEnabled() &&
+         item->width() > 0 && item->height() > 0;
+}
+
+QQuickItem *SpatialNavigation::next(QQuickItem *from, Direction direction) const {
+  if (from == nullptr || from->window() == nullptr) return nullptr;
+  const QRectF origin = from->mapRectToScene(QRectF(0, 0, from->width(), from->height()));
+  QQuickItem *best = nullptr;
+  double bestScore = std::numeric_limits<double>::max();
+  for (const auto &pointer : _items) {
+    QQuickItem *item = pointer.data();
+    if (item == from || !isCandidate(item, from->window())) continue;
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const double score = spatialScore(origin, rect, direction);
+    if (score >= 0 && score < bestScore) {
+      bestScore = score;
+      best = item;
+    }
+  }
+  return best;
+}
+
+bool SpatialNavigation::move(QQuickItem *from, Direction direction) {
+  QQuickItem *target = next(from, direction);
+  if (target == nullptr) return false;
+  target->forceActiveFocus(Qt::OtherFocusReason);
+  ensureVisible(target);
+  return true;
+}
+
+int SpatialNavigation::directionOfKey(int key) {
+  switch (key) {
+    case Qt::Key_Left: return Left;
+    case Qt::Key_Right: return Right;
+    case Qt::Key_Up: return Up;
+    case Qt::Key_Down: return Down;
+    default: return -1;
+  }
+}
+
+void SpatialNavigation::ensureVisible(QQuickItem *item) {
+  for (QQuickItem *ancestor = item->parentItem(); ancestor != nullptr;
+       ancestor = ancestor->parentItem()) {
+    if (!ancestor->inherits("QQuickFlickable")) continue;
+    auto *content = ancestor->property("contentItem").value<QQuickItem *>();
+    if (content == nullptr) continue;
+    // The content item sits at minus the content position, so a rectangle in
+    // its coordinates is the content position that shows it.
+    const QRectF rect = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+    const auto scroll = [&](const char *position, const char *origin, const char *extent,
+                            double start, double end, double viewport) {
+      const double current = ancestor->property(position).toDouble();
+      const double low = ancestor->property(origin).toDouble();
+      const double high = std::max(low, low + ancestor->property(extent).toDouble() - viewport);
+      double wanted = current;
+      if (start < current) {
+        wanted = start;
+      } else if (end > current + viewport) {
+        wanted = end - viewport;
+      }
+      wanted = std::clamp(wanted, low, high);
+      if (wanted != current) ancestor->setProperty(position, wanted);
+    };
+    scroll("contentX", "originX", "contentWidth", rect.left(), rect.right(), ancestor->width());
+    scroll("contentY", "originY", "contentHeight", rect.top(), rect.bottom(), ancestor->height());
+  }
+}
+
+}  // namespace solvane

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+#include <vector>
+
+namespace solvane {
+
+// Arrow-key focus movement between registered focusable items (the focus
+// frames of tiles and navigation items). Qt Quick has only tab chains, so the
+// next item is chosen by geometry: among the visible, enabled registered items
+// of the same window, the nearest one lying in the arrow's direction, compared
+// in scene coordinates. User-interface thread only.
+class SpatialNavigation : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  enum Direction { Left, Right, Up, Down };
+  Q_ENUM(Direction)
+
+  // Not default-constructible, so QML uses create() and shares the instance.
+  explicit SpatialNavigation(QObject *parent);
+
+  // The process-wide instance; QML gets the same object.
+  static SpatialNavigation *instance();
+  static SpatialNavigation *create(QQmlEngine *, QJSEngine *);
+
+  Q_INVOKABLE void add(QQuickItem *item);
+  Q_INVOKABLE void remove(QQuickItem *item);
+
+  // The item an arrow press on `from` would move to, or null.
+  Q_INVOKABLE QQuickItem *next(QQuickItem *from, Direction direction) const;
+
+  // Moves the active focus to next(from, direction) and scrolls it into view
+  // inside its enclosing flickables. False when there is no such item, so the
+  // key press can be passed on.
+  Q_INVOKABLE bool move(QQuickItem *from, Direction direction);
+
+  // The Qt key code of an arrow key, as a direction; -1 for other keys.
+  Q_INVOKABLE static int directionOfKey(int key);
+
+  // Scrolls each flickable that encloses `item` just far enough to show it.
+  static void ensureVisible(QQuickItem *item);
+
+ private:
+  static bool isCandidate(const QQuickItem *item, const QQuickWindow *window);
+
+  std::vector<QPointer<QQuickItem>> _items;
+};
+
+// Score of moving from `from` to `to` in `direction`, both in one coordinate
+// system; negative when `to` does not lie in that direction. Lower is nearer.
+double spatialScore(const QRectF &from, const QRectF &to, SpatialNavigation::Direction direction);
+
+}  // namespace solvane

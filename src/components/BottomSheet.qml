@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane
+
+// A modal sheet rising from the bottom of the window, with a drag handle:
+// dragging it down by a third of the sheet's height, a tap outside or Escape
+// closes it. Put the content inside as children.
+Popup {
+    id: sheet
+
+    default property alias content: body.data
+    property real maxWidth: 640
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 0
+    width: parent ? Math.min(parent.width, maxWidth) : maxWidth
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height + dragOffset : 0
+    height: Math.min(column.implicitHeight, parent ? parent.height * 0.9 : column.implicitHeight)
+
+    property real dragOffset: 0
+
+    onOpened: dragOffset = 0
+
+    enter: Transition { NumberAnimation { property: "dragOffset"; from: sheet.height; to: 0; duration: 200; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "dragOffset"; to: sheet.height; duration: 150 } }
+
+    background: Rectangle {
+        color: Theme.sheetBackground
+        radius: 28
+        // Square bottom corners.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 28
+            color: parent.color
+        }
+    }
+
+    contentItem: Column {
+        id: column
+
+        Item {
+            id: handleArea
+            width: parent.width
+            height: 36
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: 32
+                height: 4
+                radius: 2
+                color: Theme.onSurfaceVariant
+                opacity: 0.6
+            }
+
+            DragHandler {
+                id: drag
+                target: null
+                yAxis.enabled: true
+                xAxis.enabled: false
+                onTranslationChanged: sheet.dragOffset = Math.max(0, translation.y)
+                onActiveChanged: {
+                    if (active)
+                        return
+                    if (sheet.dragOffset > sheet.height / 3)
+                        sheet.close()
+                    else
+                        sheet.dragOffset = 0
+                }
+            }
+        }
+
+        Item {
+            id: body
+            width: parent.width
+            implicitHeight: childrenRect.height + 16
+        }
+    }
+}

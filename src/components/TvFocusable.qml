@@ -1,0 +1,110 @@
+import QtQuick
+import Solvane
+
+// The focus frame of a tile: reachable with the arrow keys and Tab, grows to
+// 107 % and shows a teal frame while focused, runs `tapAction` on a click or
+// the activation keys (Enter, Return, Space, Select) and `secondaryAction` on a
+// long press or the context-menu key (the game controller's Y button arrives
+// as that key). Put the card inside as the child.
+Item {
+    id: frame
+
+    default property alias card: cardHolder.data
+    property var tapAction: null
+    property var secondaryAction: null
+    property real radius: 12
+    // The frame takes no part in arrow-key movement when false.
+    property bool spatial: true
+
+    readonly property bool focused: surface.activeFocus
+    // The item that takes the keyboard focus.
+    readonly property Item focusItem: surface
+
+    implicitWidth: cardHolder.children.length > 0 ? cardHolder.children[0].implicitWidth : 0
+    implicitHeight: cardHolder.children.length > 0 ? cardHolder.children[0].implicitHeight : 0
+    activeFocusOnTab: false
+
+    function activate() {
+        if (frame.tapAction)
+            frame.tapAction()
+    }
+
+    function runSecondary() {
+        if (frame.secondaryAction)
+            frame.secondaryAction()
+    }
+
+    Item {
+        id: scaled
+        anchors.fill: parent
+        scale: surface.activeFocus ? 1.07 : 1.0
+        transformOrigin: Item.Center
+        Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.Linear } }
+
+        Item {
+            id: cardHolder
+            anchors.fill: parent
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: frame.radius
+            color: Theme.onSurface
+            opacity: mouse.pressed ? 0.10 : (mouse.containsMouse ? 0.04 : 0)
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: frame.radius
+            color: "transparent"
+            border.width: 3
+            border.color: surface.activeFocus ? Theme.focusFrame : "transparent"
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: frame.activate()
+        onPressAndHold: frame.runSecondary()
+    }
+
+    // Not scaled, so the arrow-key geometry is the layout geometry.
+    Item {
+        id: surface
+        anchors.fill: parent
+        activeFocusOnTab: true
+
+        Keys.onPressed: event => {
+            const direction = SpatialNavigation.directionOfKey(event.key)
+            if (direction >= 0) {
+                event.accepted = frame.spatial && SpatialNavigation.move(surface, direction)
+                return
+            }
+            switch (event.key) {
+            case Qt.Key_Menu:
+                if (!frame.secondaryAction || event.isAutoRepeat) {
+                    event.accepted = false
+                    return
+                }
+                frame.runSecondary()
+                event.accepted = true
+                return
+            case Qt.Key_Enter:
+            case Qt.Key_Return:
+            case Qt.Key_Space:
+            case Qt.Key_Select:
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    frame.activate()
+                return
+            default:
+                event.accepted = false
+            }
+        }
+
+        Component.onCompleted: if (frame.spatial) SpatialNavigation.add(surface)
+        Component.onDestruction: SpatialNavigation.remove(surface)
+    }
+}

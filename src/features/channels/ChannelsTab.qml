@@ -1,0 +1,10 @@
+import QtQuick
+import Solvane
+
+// The channels tab (placeholder until the channels screen is built).
+PlaceholderPage {
+    // The button that leads to the sources tab.
+    signal goToSources()
+
+    title: ShellLanguage.code, ShellLanguage.text("navChannels")
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import Solvane
+
+// The home tab (placeholder until the home screen is built).
+PlaceholderPage {
+    // "See all" on a group row: the group's category key.
+    signal seeAll(string groupKey)
+
+    title: ShellLanguage.code, ShellLanguage.text("navHome")
+}
