@@ -1,0 +1,27 @@
+#include "app/l10n_bridge.h"
+
+#include "app/state/language.h"
+
+#include <QLocale>
+#include <QQmlEngine>
+
+namespace solvane {
+
+L10n::L10n(ProviderScope *scope, QObject *parent)
+    : QObject(parent), language_(resolveLocale(QLocale::system().uiLanguages())) {
+  if (!scope) return;
+  language_ = scope->read(interfaceLanguageProvider);
+  subscription_ = scope->listen(interfaceLanguageProvider, [this](const auto &, Language next) {
+    if (next == language_) return;
+    language_ = next;
+    emit languageChanged();
+  });
+}
+
+L10n *L10n::create(QQmlEngine *, QJSEngine *) {
+  static L10n *instance = new L10n(ProviderScope::root());
+  QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+  return instance;
+}
+
+}  // namespace solvane
