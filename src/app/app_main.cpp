@@ -1,15 +1,88 @@
 #include "app/app_main.h"
 
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent>
+
+#include <QCoro/QCoroFuture>
+
+#include <mpv/client.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "app/images/image_cache.h"
+#include "app/images/logo_image_provider.h"
+#include "core/app_log.h"
+#include "core/background_scan.h"
+#include "core/legacy_database.h"
+#include "data/db/app_database.h"
 
 namespace solvane {
+namespace {
+
+// Lives until the process ends; nothing closes these at exit.
+struct ProcessRoots {
+  std::shared_ptr<AppDatabase> database;
+  bool deviceIsTv = false;
+};
+ProcessRoots *gRoots = nullptr;
+
+// The media engine is loaded with the program; this proves the library is
+// the one we were built against before any player exists.
+void initMediaEngine() {
+  const unsigned long version = mpv_client_api_version();
+  if ((version >> 16) != MPV_CLIENT_API_VERSION >> 16) {
+    throw std::runtime_error("libmpv client API " + std::to_string(version >> 16) + "." +
+                             std::to_string(version & 0xffff) + " does not match the build's");
+  }
+}
+
+}  // namespace
+
+QFuture<bool> detectTv() { return QtFuture::makeReadyFuture(false); }
 
 QCoro::Task<void> appMain(QQuickView &view) {
-  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  // 1. The engine binding.
+  QQmlEngine *engine = view.engine();
+  engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+
+  // 2. Decoded channel logos are bounded by count and bytes.
+  const QString logoDir =
+      QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("logos"));
+  engine->addImageProvider(QStringLiteral("logo"),
+                           new LogoImageProvider(std::make_shared<ImageCache>(kImageCacheCount, kImageCacheBytes), logoDir));
+
+  // 3. From here on every failure of start-up reaches the log.
+  co_await AppLog::init();
+
+  // 4.
+  initMediaEngine();
+
+  // 5.
+  co_await initBackgroundScan();
+
+  // 6. Off the user-interface thread: the old database may be large.
+  co_await QtConcurrent::run([] { moveDesktopDatabase(); });
+
+  // 7. The preference store.
+  // SEAM(state): load the preference store here and keep it in the roots:
+  //   auto prefs = co_await PreferenceStore::load();
+
+  // 8. Connects in the background; the file is opened at the first statement.
+  gRoots = new ProcessRoots{std::make_shared<AppDatabase>()};
+
+  // 9.
+  gRoots->deviceIsTv = co_await detectTv();
+
+  // 10. The root application inside the provider scope.
+  // SEAM(state): create the provider scope with the injected roots, in this
+  // order: databaseProvider = gRoots->database, prefsProvider = prefs,
+  // deviceIsTvProvider = gRoots->deviceIsTv; make it the root scope.
   view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
-  co_return;
 }
 
 }  // namespace solvane

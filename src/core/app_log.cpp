@@ -78,7 +78,7 @@ QString AppLog::systemText() {
 #ifdef Q_OS_WIN
   const QString name = QStringLiteral("windows");
 #else
-  const QString name = QSysInfo::productType();
+  const QString name = QSysInfo::kernelType();
 #endif
   QString version = QSysInfo::prettyProductName();
   if (!QSysInfo::kernelVersion().isEmpty()) version += QLatin1Char(' ') + QSysInfo::kernelVersion();

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QGuiApplication>
+#include <QQuickView>
+
+#include <memory>
+
+namespace solvane::host {
+
+// The application object of the program: no exception may unwind through the
+// event loop, so one that escapes an event handler or a timer is logged as an
+// uncaught asynchronous error and dropped.
+class Application : public QGuiApplication {
+ public:
+  Application(int &argc, char **argv);
+  bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Process set-up that must come before the application object.
+void prepareProcess();
+
+// The main window "Solvane" at (10, 10), 1280 x 720 logical pixels, shown, with
+// the application entry started in it. `failed` is set (and the event loop
+// ended with 1) when the window's scene graph cannot be created.
+std::unique_ptr<QQuickView> openMainWindow(bool &failed);
+
+}  // namespace solvane::host

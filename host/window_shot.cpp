@@ -1,0 +1,33 @@
+// Development tool, not shipped: opens the main window exactly as the program
+// does, lets it run for a while, then writes the window to a PNG file and
+// prints its title and geometry.
+//
+//   tovin_window_shot out.png [milliseconds]
+
+#include <QTimer>
+
+#include <cstdio>
+
+#include "main_window.h"
+
+int main(int argc, char *argv[]) {
+  solvane::host::prepareProcess();
+  solvane::host::Application application(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: tovin_window_shot OUT.png [MILLISECONDS]\n");
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  const int wait = argc > 2 ? std::atoi(argv[2]) : 3000;
+  bool failed = false;
+  const auto window = solvane::host::openMainWindow(failed);
+  QTimer::singleShot(wait, [&] {
+    const QImage image = window->grabWindow();
+    const QRect g = window->geometry();
+    std::printf("title=%s geometry=%d,%d %dx%d saved=%d\n", qPrintable(window->title()), g.x(), g.y(), g.width(),
+                g.height(), image.save(out) ? 1 : 0);
+    QGuiApplication::exit(0);
+  });
+  const int code = QGuiApplication::exec();
+  return failed ? 1 : code;
+}

@@ -1,0 +1,56 @@
+#include "app/app_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickView>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include "core/app_log.h"
+#include "core/app_paths.h"
+#include "support/temp_home.h"
+
+namespace solvane {
+namespace {
+
+QByteArray read(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(AppMain, StartsInOrderAndHandsTheRootApplicationToTheEngine) {
+  test::TempDir home;
+  const QString support = home.file(QStringLiteral("support"));
+  const QString documents = home.file(QStringLiteral("documents"));
+  paths::overrideAppSupportDir(support);
+  paths::overrideDocumentsDir(documents);
+  AppLog::resetForTesting();
+  ASSERT_TRUE(QDir().mkpath(documents));
+  {
+    QFile legacy(documents + QStringLiteral("/tovin.sqlite"));
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write("old database");
+  }
+
+  QQuickView view;
+  QCoro::waitFor(appMain(view));
+
+  EXPECT_EQ(view.source(), QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
+  const QString log = QString::fromUtf8(read(support + QStringLiteral("/tovin.log")));
+  const QStringList lines = log.split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" --- start v1.5.5 ") + AppLog::systemText())) << lines[0].toStdString();
+  // The start line comes before the database copy's line.
+  EXPECT_TRUE(lines[1].contains(QStringLiteral(" moved database from Documents to "))) << lines[1].toStdString();
+  EXPECT_EQ(read(support + QStringLiteral("/tovin.sqlite")), "old database");
+  EXPECT_FALSE(detectTv().result());
+
+  paths::overrideAppSupportDir({});
+  paths::overrideDocumentsDir({});
+  AppLog::resetForTesting();
+}
+
+}  // namespace
+}  // namespace solvane
