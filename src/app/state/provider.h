@@ -70,6 +70,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QFuture>
+#include <QPromise>
 #include <QString>
 
 #include <concepts>
@@ -754,6 +756,27 @@ template <class P>
 void Ref::listen(const P &provider, typename detail::ElementOf<P>::Listener f) {
   auto sub = std::make_shared<Subscription>(owner_.scope().listen(provider, std::move(f)));
   onDispose([sub] { sub->cancel(); });
+}
+
+// The value of an asynchronous provider once it is no longer loading (data
+// or error), starting the provider when needed. For awaiting a job:
+//   AsyncValue<Unit> done = co_await whenSettled(scope, startupProvider);
+template <class P>
+  requires IsAsyncValue<typename P::Value>::value
+QFuture<typename P::Value> whenSettled(ProviderScope &scope, const P &provider) {
+  using V = typename P::Value;
+  V now = scope.read(provider);
+  if (!now.isLoading()) return QtFuture::makeReadyFuture(std::move(now));
+  auto promise = std::make_shared<QPromise<V>>();
+  promise->start();
+  auto sub = std::make_shared<Subscription>();
+  *sub = scope.listen(provider, [promise, sub](const auto &, const V &next) {
+    if (next.isLoading()) return;
+    promise->addResult(next);
+    promise->finish();
+    sub->cancel();
+  });
+  return promise->future();
 }
 
 template <class N>

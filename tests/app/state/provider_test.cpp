@@ -298,10 +298,12 @@ TEST_F(ProviderKernel, FutureJobRunsAgainAfterInvalidate) {
   gJob = &first;
   first.start();
   EXPECT_TRUE(scope.read(jobProvider).isLoading());
+  QFuture<AsyncValue<int>> settled = whenSettled(scope, jobProvider);
   first.addResult(7);
   first.finish();
-  for (int i = 0; i < 5 && scope.read(jobProvider).isLoading(); ++i) turn();
-  ASSERT_TRUE(scope.read(jobProvider).hasValue());
+  while (!settled.isFinished()) turn();
+  ASSERT_TRUE(settled.result().hasValue());
+  EXPECT_EQ(*settled.result(), 7);
   EXPECT_EQ(*scope.read(jobProvider), 7);
   EXPECT_EQ(gJobRuns, 1);
 
@@ -310,9 +312,11 @@ TEST_F(ProviderKernel, FutureJobRunsAgainAfterInvalidate) {
   second.start();
   EXPECT_TRUE(scope.refresh(jobProvider).isLoading());
   EXPECT_EQ(gJobRuns, 2);
+  settled = whenSettled(scope, jobProvider);
   second.setException(std::make_exception_ptr(QUnhandledException()));
   second.finish();
-  for (int i = 0; i < 5 && scope.read(jobProvider).isLoading(); ++i) turn();
+  while (!settled.isFinished()) turn();
+  EXPECT_TRUE(settled.result().hasError());
   EXPECT_TRUE(scope.read(jobProvider).hasError());
 }
 
