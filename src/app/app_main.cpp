@@ -16,6 +16,8 @@
 
 #include "app/images/image_cache.h"
 #include "app/images/logo_image_provider.h"
+#include "app/state/preference_store.h"
+#include "app/state/root_scope.h"
 #include "core/app_log.h"
 #include "core/background_scan.h"
 #include "core/legacy_database.h"
@@ -26,8 +28,10 @@ namespace {
 
 // Lives until the process ends; nothing closes these at exit.
 struct ProcessRoots {
+  std::shared_ptr<PreferenceStore> prefs;
   std::shared_ptr<AppDatabase> database;
   bool deviceIsTv = false;
+  std::unique_ptr<ProviderScope> scope;
 };
 ProcessRoots *gRoots = nullptr;
 
@@ -68,20 +72,18 @@ QCoro::Task<void> appMain(QQuickView &view) {
   // 6. Off the user-interface thread: the old database may be large.
   co_await QtConcurrent::run([] { moveDesktopDatabase(); });
 
-  // 7. The preference store.
-  // SEAM(state): load the preference store here and keep it in the roots:
-  //   auto prefs = co_await PreferenceStore::load();
+  // 7. Fails when the platform store cannot be read.
+  gRoots = new ProcessRoots;
+  gRoots->prefs = PreferenceStore::open();
 
   // 8. Connects in the background; the file is opened at the first statement.
-  gRoots = new ProcessRoots{std::make_shared<AppDatabase>()};
+  gRoots->database = std::make_shared<AppDatabase>();
 
   // 9.
   gRoots->deviceIsTv = co_await detectTv();
 
   // 10. The root application inside the provider scope.
-  // SEAM(state): create the provider scope with the injected roots, in this
-  // order: databaseProvider = gRoots->database, prefsProvider = prefs,
-  // deviceIsTvProvider = gRoots->deviceIsTv; make it the root scope.
+  gRoots->scope = createRootScope(gRoots->database, gRoots->prefs, gRoots->deviceIsTv);
   view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/state/roots.h"
 #include "core/app_log.h"
+#include "data/db/app_database.h"
 #include "core/app_paths.h"
 #include "support/temp_home.h"
 
@@ -46,6 +48,13 @@ TEST(AppMain, StartsInOrderAndHandsTheRootApplicationToTheEngine) {
   EXPECT_TRUE(lines[1].contains(QStringLiteral(" moved database from Documents to "))) << lines[1].toStdString();
   EXPECT_EQ(read(support + QStringLiteral("/tovin.sqlite")), "old database");
   EXPECT_FALSE(detectTv().result());
+
+  // The root scope holds the injected roots.
+  ProviderScope *scope = ProviderScope::root();
+  ASSERT_NE(scope, nullptr);
+  EXPECT_EQ(scope->read(databaseProvider)->filePath(), support + QStringLiteral("/tovin.sqlite"));
+  EXPECT_NE(scope->read(prefsProvider), nullptr);
+  EXPECT_FALSE(scope->read(deviceIsTvProvider));
 
   paths::overrideAppSupportDir({});
   paths::overrideDocumentsDir({});
