@@ -1,10 +1,13 @@
 #include "data/m3u/m3u_parser.h"
 
 #include <QStringDecoder>
-#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace solvane {
 
@@ -23,16 +26,27 @@ QString M3uFormatException::toString() const
     return u"M3uFormatException: "_qs + message_;
 }
 
-QString decodeM3uBytes(QByteArrayView bytes)
+namespace {
+
+enum class Codec { utf8, latin1 };
+
+QByteArrayView withoutMark(QByteArrayView bytes)
 {
     if (bytes.size() >= 3 && bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    // A second mark stays in the text; the parser drops a leading one.
+        return bytes.sliced(3);
+    return bytes;
+}
+
+// Strict UTF-8 when valid; otherwise lenient UTF-8 when it yields fewer
+// replacement characters than other non-ASCII characters, else Latin-1.
+// `lenient` receives the lenient text when it was needed to decide.
+Codec chooseCodec(QByteArrayView bytes, QString* lenient = nullptr)
+{
+    if (bytes.isValidUtf8())
+        return Codec::utf8;
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return text;
     qsizetype replaced = 0;
     qsizetype other = 0;
     for (QChar c : std::as_const(text)) {
@@ -41,199 +55,702 @@ QString decodeM3uBytes(QByteArrayView bytes)
         else if (c.unicode() > 0x7F)
             ++other;
     }
-    if (replaced < other)
-        return text;
+    if (replaced < other) {
+        if (lenient)
+            *lenient = std::move(text);
+        return Codec::utf8;
+    }
+    return Codec::latin1;
+}
+
+}  // namespace
+
+QString decodeM3uBytes(QByteArrayView bytes)
+{
+    bytes = withoutMark(bytes);
+    QString lenient;
+    switch (chooseCodec(bytes, &lenient)) {
+    case Codec::utf8:
+        // A second mark stays in the text; the parser drops a leading one.
+        if (lenient.isNull()) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            return decoder.decode(bytes);
+        }
+        return lenient;
+    case Codec::latin1: break;
+    }
     return QString::fromLatin1(bytes);
 }
 
 namespace {
 
-inline bool isSpace(char16_t c)
+// The reader scans the encoded bytes and converts only the fields it keeps.
+// Delimiters are ASCII, and ASCII bytes never occur inside a multi-byte
+// UTF-8 sequence, so cutting the bytes at them equals cutting the text.
+
+// Byte length of the white-space character at p (0 when there is none).
+inline int spaceAt(const char* p, const char* end, Codec codec)
 {
+    const auto c = uchar(*p);
     if (c < 0x80)
-        return c == u' ' || (c >= u'\t' && c <= u'\r');
-    return QChar::isSpace(c);
+        return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
+    if (codec == Codec::latin1)
+        return (c == 0x85 || c == 0xA0) ? 1 : 0;
+    const qsizetype left = end - p;
+    if (c == 0xC2 && left >= 2)
+        return (uchar(p[1]) == 0x85 || uchar(p[1]) == 0xA0) ? 2 : 0;
+    if (left < 3 || c < 0xE1 || c > 0xE3)
+        return 0;
+    const auto b1 = uchar(p[1]);
+    const auto b2 = uchar(p[2]);
+    if (c == 0xE1)
+        return (b1 == 0x9A && b2 == 0x80) ? 3 : 0;
+    if (c == 0xE3)
+        return (b1 == 0x80 && b2 == 0x80) ? 3 : 0;
+    if (b1 == 0x80)
+        return ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) ? 3 : 0;
+    return (b1 == 0x81 && b2 == 0x9F) ? 3 : 0;
 }
 
-QStringView trimmed(QStringView s)
+// Byte length of the white-space character that ends just before `end`.
+inline int spaceBefore(const char* begin, const char* end, Codec codec)
 {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isSpace(s[b].unicode()))
-        ++b;
-    while (e > b && isSpace(s[e - 1].unicode()))
-        --e;
-    return s.sliced(b, e - b);
-}
-
-inline bool isKeyChar(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-           || c == u'_' || c == u'-';
-}
-
-inline bool equalsLower(QStringView key, QStringView lowerName)
-{
-    if (key.size() != lowerName.size())
-        return false;
-    for (qsizetype i = 0; i < key.size(); ++i) {
-        char16_t c = key[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + 32);
-        if (c != lowerName[i].unicode())
-            return false;
+    const auto c = uchar(end[-1]);
+    if (c < 0x80)
+        return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
+    if (codec == Codec::latin1)
+        return spaceAt(end - 1, end, codec);
+    for (int len = 2; len <= 3; ++len) {
+        if (end - begin >= len && spaceAt(end - len, end, codec) == len)
+            return len;
     }
-    return true;
+    return 0;
 }
 
-// Attributes of one line, as views into the playlist text. A line carries a
-// handful, so a flat list beats a hash.
-class Attributes {
+struct Span {
+    const char* p = nullptr;
+    qsizetype n = 0;
+
+    bool empty() const { return n == 0; }
+    const char* end() const { return p + n; }
+    Span from(const char* q) const { return {q, p + n - q}; }
+    Span until(const char* q) const { return {p, q - p}; }
+    const char* find(char c) const
+    {
+        return n > 0 ? static_cast<const char*>(std::memchr(p, c, std::size_t(n))) : nullptr;
+    }
+};
+
+class Reader;
+
+constexpr auto kKeyChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+               || c == '-';
+    return t;
+}();
+
+inline bool isKeyChar(uchar c)
+{
+    return kKeyChars[c];
+}
+
+// The attribute keys the reader uses; others are read and dropped.
+enum Key {
+    kTvgId, kTvgName, kTvgLogo, kLogo, kGroupTitle, kTvgLanguage, kTvgCountry, kHttpUserAgent,
+    kUserAgent, kHttpReferrer, kHttpReferer, kCatchup, kCatchupType, kCatchupDays, kTvgRec,
+    kTimeshift, kCatchupSource, kUrlTvg, kXTvgUrl, kTvgUrl, kKeyCount
+};
+
+constexpr const char* kKeyNames[kKeyCount] = {
+    "tvg-id", "tvg-name", "tvg-logo", "logo", "group-title", "tvg-language", "tvg-country",
+    "http-user-agent", "user-agent", "http-referrer", "http-referer", "catchup", "catchup-type",
+    "catchup-days", "tvg-rec", "timeshift", "catchup-source", "url-tvg", "x-tvg-url", "tvg-url",
+};
+
+int keyOf(Span key)
+{
+    if (key.n > 15)
+        return -1;
+    char lower[16];
+    for (qsizetype i = 0; i < key.n; ++i) {
+        const char c = key.p[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    }
+    static const auto lengths = [] {
+        std::array<qsizetype, kKeyCount> l{};
+        for (int k = 0; k < kKeyCount; ++k)
+            l[k] = qsizetype(std::strlen(kKeyNames[k]));
+        return l;
+    }();
+    for (int k = 0; k < kKeyCount; ++k) {
+        if (lengths[k] == key.n && kKeyNames[k][0] == lower[0]
+            && std::memcmp(kKeyNames[k], lower, std::size_t(key.n)) == 0)
+            return k;
+    }
+    return -1;
+}
+
+// The attributes of one line: the first occurrence of each key, its value
+// trimmed, as spans of the playlist bytes.
+struct Attributes {
+    std::array<std::optional<Span>, kKeyCount> values;
+
+    void clear() { values.fill(std::nullopt); }
+    bool has(Key k) const { return values[k].has_value(); }
+    const std::optional<Span>& raw(Key k) const { return values[k]; }
+};
+
+class Reader {
 public:
-    void clear() { items_.clear(); }
+    Reader(QByteArrayView bytes, Codec codec) : bytes_(bytes), codec_(codec) {}
 
-    void add(QStringView key, QStringView value)
+    M3uPlaylist read()
     {
-        for (const Item& item : items_) {
-            if (item.key.size() == key.size() && key.compare(item.key, Qt::CaseInsensitive) == 0)
-                return;  // the first occurrence wins
+        const char* p = bytes_.data();
+        const char* end = p + bytes_.size();
+        if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+            p += 3;
+        const char* begin = p;
+        // An entry takes two lines in most playlists. Reserving up front also
+        // spares the allocator from consolidating its free lists at every
+        // growth of a large vector.
+        std::size_t lines = 1;
+        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)))); ++q)
+            ++lines;
+        playlist_.entries.reserve(lines / 2 + 1);
+        // The next line feed and carriage return are each found once.
+        const char* nextLf = nullptr;
+        const char* nextCr = nullptr;
+        const auto findFrom = [end](const char* from, char c) {
+            const void* hit = std::memchr(from, c, std::size_t(end - from));
+            return hit ? static_cast<const char*>(hit) : end;
+        };
+        while (p < end) {
+            if (nextLf < p)
+                nextLf = findFrom(p, '\n');
+            if (nextCr < p)
+                nextCr = findFrom(p, '\r');
+            const char* lineEnd = std::min(nextLf, nextCr);
+            const char* next = lineEnd + 1;
+            if (lineEnd == nextCr && nextCr + 1 == nextLf)
+                next = nextLf + 1;
+            handleLine(Span{p, lineEnd - p});
+            p = next;
         }
-        items_.push_back({key, value});
+        if (playlist_.entries.empty()) {
+            if (!sawHeader_ && !sawInfo_ && looksLikeMarkup(Span{begin, end - begin}))
+                throw M3uFormatException(kNotM3uMessage);
+            if (!sawHeader_ && !sawTag_)
+                throw M3uFormatException(kNotM3uMessage);
+            if (!sawHeader_)
+                throw M3uFormatException(kNoEntriesMessage);
+        } else if (!sawHeader_ && !sawInfo_ && looksLikeMarkup(Span{begin, end - begin})) {
+            // An error page (HTML or JSON) served with a success status must
+            // not pass as a header-less list of addresses.
+            throw M3uFormatException(kNotM3uMessage);
+        }
+        return std::move(playlist_);
     }
 
-    // The value of a key (given in lower case), present even when empty.
-    std::optional<QStringView> raw(QStringView lowerKey) const
+private:
+    Span trimmed(Span s) const
     {
-        for (const Item& item : items_) {
-            if (equalsLower(item.key, lowerKey))
-                return item.value;
+        const char* b = s.p;
+        const char* e = s.end();
+        while (b < e) {
+            const int n = spaceAt(b, e, codec_);
+            if (!n)
+                break;
+            b += n;
+        }
+        while (e > b) {
+            const int n = spaceBefore(b, e, codec_);
+            if (!n)
+                break;
+            e -= n;
+        }
+        return {b, e - b};
+    }
+
+    QString text(Span s) const
+    {
+        return codec_ == Codec::utf8 ? QString::fromUtf8(s.p, s.n) : QString::fromLatin1(s.p, s.n);
+    }
+
+    std::optional<QString> get(const Attributes& a, Key k) const
+    {
+        const auto& v = a.raw(k);
+        if (!v || v->empty())
+            return std::nullopt;
+        return text(*v);
+    }
+
+    // Values that repeat across a playlist (groups, countries, languages,
+    // headers, catch-up settings) share one string, which saves most of the
+    // allocations of a large playlist.
+    QString shared(Span s)
+    {
+        if (s.n > 96)
+            return text(s);
+        const QByteArrayView key(s.p, s.n);
+        if (const auto it = interned_.constFind(key); it != interned_.constEnd())
+            return *it;
+        QString value = text(s);
+        if (interned_.size() < 4096)
+            interned_.insert(key, value);
+        return value;
+    }
+
+    std::optional<QString> getShared(const Attributes& a, Key k)
+    {
+        const auto& v = a.raw(k);
+        if (!v || v->empty())
+            return std::nullopt;
+        return shared(*v);
+    }
+
+    std::optional<QString> getShared(const Attributes& a, Key first, Key second)
+    {
+        auto v = getShared(a, first);
+        return v ? v : getShared(a, second);
+    }
+
+    std::optional<QString> get(const Attributes& a, Key first, Key second) const
+    {
+        auto v = get(a, first);
+        return v ? v : get(a, second);
+    }
+
+    static std::optional<std::int64_t> wholeNumber(Span s)
+    {
+        qsizetype i = 0;
+        bool negative = false;
+        if (i < s.n && (s.p[i] == '+' || s.p[i] == '-'))
+            negative = s.p[i++] == '-';
+        if (i == s.n)
+            return std::nullopt;
+        std::int64_t v = 0;
+        for (; i < s.n; ++i) {
+            const char c = s.p[i];
+            if (c < '0' || c > '9' || v > (INT64_MAX - 9) / 10)
+                return std::nullopt;
+            v = v * 10 + (c - '0');
+        }
+        return negative ? -v : v;
+    }
+
+    // The first present key decides, even when its value is no number.
+    static std::optional<std::int64_t> firstNumber(const Attributes& a, std::initializer_list<Key> keys)
+    {
+        for (Key k : keys) {
+            if (const auto& v = a.raw(k))
+                return wholeNumber(*v);
         }
         return std::nullopt;
     }
 
-    bool has(QStringView lowerKey) const { return raw(lowerKey).has_value(); }
-
-    // The value when non-empty (values are stored trimmed).
-    std::optional<QString> get(QStringView lowerKey) const
+    // Key/value pairs as the pattern
+    //   ([A-Za-z0-9_-]+)\s*=\s*("[^"]*"|'[^']*'|[^\s,"']+)
+    // finds them from left to right; text that does not match is skipped. A
+    // failed match at the start of a key run fails at every later start
+    // inside that run too, so the scan resumes after the run.
+    void parseAttributes(Span s, Attributes& out) const
     {
-        auto v = raw(lowerKey);
-        if (!v || v->isEmpty())
-            return std::nullopt;
-        return v->toString();
-    }
-
-    std::optional<QString> get(QStringView first, QStringView second) const
-    {
-        auto v = get(first);
-        return v ? v : get(second);
-    }
-
-private:
-    struct Item {
-        QStringView key;
-        QStringView value;  // trimmed
-    };
-    QList<Item> items_;
-};
-
-// Reads key=value pairs the way the pattern
-//   ([A-Za-z0-9_-]+)\s*=\s*("[^"]*"|'[^']*'|[^\s,"']+)
-// matches them from left to right; text that does not match is skipped.
-// A failed match at the start of a key run fails at every later start
-// inside that run too, so the scan resumes after the run.
-void parseAttributes(QStringView s, Attributes& out)
-{
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (!isKeyChar(s[i].unicode())) {
-            ++i;
-            continue;
-        }
-        qsizetype keyEnd = i;
-        while (keyEnd < n && isKeyChar(s[keyEnd].unicode()))
-            ++keyEnd;
-        qsizetype k = keyEnd;
-        while (k < n && isSpace(s[k].unicode()))
-            ++k;
-        if (k < n && s[k] == u'=') {
-            ++k;
-            while (k < n && isSpace(s[k].unicode()))
-                ++k;
-            if (k < n) {
-                const char16_t c = s[k].unicode();
-                if (c == u'"' || c == u'\'') {
-                    const qsizetype close = s.indexOf(QChar(c), k + 1);
-                    if (close >= 0) {
-                        out.add(s.sliced(i, keyEnd - i), trimmed(s.sliced(k + 1, close - k - 1)));
-                        i = close + 1;
+        const char* p = s.p;
+        const char* end = s.end();
+        while (p < end) {
+            if (!isKeyChar(uchar(*p))) {
+                ++p;
+                continue;
+            }
+            const char* keyEnd = p;
+            while (keyEnd < end && isKeyChar(uchar(*keyEnd)))
+                ++keyEnd;
+            const char* q = keyEnd;
+            while (q < end) {
+                const int n = spaceAt(q, end, codec_);
+                if (!n)
+                    break;
+                q += n;
+            }
+            if (q < end && *q == '=') {
+                ++q;
+                while (q < end) {
+                    const int n = spaceAt(q, end, codec_);
+                    if (!n)
+                        break;
+                    q += n;
+                }
+                if (q < end) {
+                    const char c = *q;
+                    if (c == '"' || c == '\'') {
+                        if (const char* close = Span{q + 1, end - q - 1}.find(c)) {
+                            add(out, Span{p, keyEnd - p}, trimmed(Span{q + 1, close - q - 1}));
+                            p = close + 1;
+                            continue;
+                        }
+                    } else if (c != ',') {
+                        const char* e = q;
+                        while (e < end && *e != ',' && *e != '"' && *e != '\'' && !spaceAt(e, end, codec_))
+                            ++e;
+                        add(out, Span{p, keyEnd - p}, Span{q, e - q});
+                        p = e;
                         continue;
                     }
-                } else if (c != u',') {
-                    qsizetype e = k;
-                    while (e < n) {
-                        const char16_t d = s[e].unicode();
-                        if (d == u',' || d == u'"' || d == u'\'' || isSpace(d))
-                            break;
-                        ++e;
-                    }
-                    out.add(s.sliced(i, keyEnd - i), s.sliced(k, e - k));
-                    i = e;
-                    continue;
                 }
             }
+            p = keyEnd;
         }
-        i = keyEnd;
     }
-}
 
-// The comma that ends the attributes of an entry line: the first one outside
-// double quotes, else the last one anywhere (an unclosed quote); -1 for none.
-qsizetype titleComma(QStringView s)
-{
-    bool inside = false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c == u'"')
-            inside = !inside;
-        else if (c == u',' && !inside)
-            return i;
+    static void add(Attributes& out, Span key, Span value)
+    {
+        const int k = keyOf(key);
+        if (k >= 0 && !out.values[k])
+            out.values[k] = value;
     }
-    return s.lastIndexOf(u',');
-}
 
-QStringView unquote(QStringView s)
-{
-    if (s.size() >= 2) {
-        const QChar f = s.front();
-        if ((f == u'"' || f == u'\'') && s.back() == f)
-            return s.sliced(1, s.size() - 2);
+    // The comma that ends the attributes of an entry line: the first one
+    // outside double quotes, else the last one anywhere (an unclosed quote).
+    static const char* titleComma(Span s)
+    {
+        const char* p = s.p;
+        const char* end = s.end();
+        const char* comma = s.find(',');
+        while (comma) {
+            const char* quote = Span{p, comma - p}.find('"');
+            if (!quote)
+                return comma;
+            const char* close = Span{quote + 1, end - quote - 1}.find('"');
+            if (!close)
+                break;
+            p = close + 1;
+            if (comma < p)
+                comma = Span{p, end - p}.find(',');
+        }
+        for (const char* q = end; q > s.p; --q) {
+            if (q[-1] == ',')
+                return q - 1;
+        }
+        return nullptr;
     }
-    return s;
-}
 
-bool looksLikeUrl(QStringView line)
-{
-    const qsizetype scheme = line.first(std::min<qsizetype>(line.size(), 14)).indexOf(u"://");
-    if (scheme >= 1 && scheme <= 11)
+    static Span unquote(Span s)
+    {
+        if (s.n >= 2 && (s.p[0] == '"' || s.p[0] == '\'') && s.p[s.n - 1] == s.p[0])
+            return {s.p + 1, s.n - 2};
+        return s;
+    }
+
+    // Characters (not bytes) before position q.
+    qsizetype charsBefore(const char* b, const char* q) const
+    {
+        if (codec_ == Codec::latin1)
+            return q - b;
+        qsizetype n = 0;
+        for (const char* p = b; p < q; ++p)
+            n += (uchar(*p) & 0xC0) != 0x80;
+        return n;
+    }
+
+    bool looksLikeUrl(Span line) const
+    {
+        const Span head{line.p, std::min<qsizetype>(line.n, 46)};
+        for (const char* q = head.find(':'); q; q = head.from(q + 1).find(':')) {
+            if (head.end() - q >= 3 && q[1] == '/' && q[2] == '/') {
+                const qsizetype at = charsBefore(line.p, q);
+                return at >= 1 && at <= 11;
+            }
+        }
+        if (line.p[0] == '/')
+            return true;
+        const auto c = uchar(line.p[0]);
+        return line.n >= 3 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && line.p[1] == ':'
+               && line.p[2] == '\\';
+    }
+
+    bool looksLikeMarkup(Span s) const
+    {
+        const char* p = s.p;
+        const char* end = s.end();
+        while (p < end) {
+            if (const int n = spaceAt(p, end, codec_)) {
+                p += n;
+            } else if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+                p += 3;
+            } else {
+                return *p == '<' || *p == '{';
+            }
+        }
+        return false;
+    }
+
+    enum class Tag { none, header, info, option, group };
+
+    // Only the first 12 characters decide. Upper-casing may map a non-ASCII
+    // letter (such as a dotless i) onto ASCII, so those take the slow road.
+    Tag classify(Span line) const
+    {
+        char up[12];
+        qsizetype len = 0;
+        bool ascii = true;
+        for (; len < std::min<qsizetype>(line.n, 12); ++len) {
+            const char c = line.p[len];
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            up[len] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+        }
+        QByteArray slow;
+        QByteArrayView u(up, len);
+        if (!ascii) {
+            slow = text(Span{line.p, std::min<qsizetype>(line.n, 48)}).left(12).toUpper().toUtf8();
+            u = slow;
+        }
+        if (u.startsWith("#EXTM3U"))
+            return Tag::header;
+        if (u.startsWith("#EXTINF"))
+            return Tag::info;
+        if (u.startsWith("#EXTVLCOPT"))
+            return Tag::option;
+        if (u.startsWith("#EXTGRP"))
+            return Tag::group;
+        return Tag::none;
+    }
+
+    static Span afterColon(Span line)
+    {
+        const char* colon = line.find(':');
+        return colon ? line.from(colon + 1) : Span{line.end(), 0};
+    }
+
+    static bool equalsLower(Span s, const char* lower)
+    {
+        const auto n = qsizetype(std::strlen(lower));
+        if (s.n != n)
+            return false;
+        for (qsizetype i = 0; i < n; ++i) {
+            char c = s.p[i];
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+            if (c != lower[i])
+                return false;
+        }
         return true;
-    if (line.startsWith(u'/'))
-        return true;
-    if (line.size() >= 3 && line[1] == u':' && line[2] == u'\\') {
-        const char16_t c = line[0].unicode();
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     }
-    return false;
-}
 
-inline int hexValue(char16_t c)
+    void handleLine(Span raw)
+    {
+        const Span line = trimmed(raw);
+        if (line.empty())
+            return;
+        if (line.p[0] == '#') {
+            switch (classify(line)) {
+            case Tag::header: onHeader(line); break;
+            case Tag::info: onInfo(line); break;
+            case Tag::option: onOption(line); break;
+            case Tag::group: onGroup(line); break;
+            case Tag::none: break;
+            }
+            return;
+        }
+        if (looksLikeUrl(line))
+            onAddress(line);
+    }
+
+    void onHeader(Span line)
+    {
+        sawHeader_ = sawTag_ = true;
+        Attributes a;
+        parseAttributes(line, a);
+        headerType_ = get(a, kCatchup, kCatchupType);
+        headerDays_ = firstNumber(a, {kCatchupDays, kTvgRec});
+        headerSource_ = get(a, kCatchupSource);
+        for (Key key : {kUrlTvg, kXTvgUrl, kTvgUrl}) {
+            const auto& value = a.raw(key);
+            if (!value)
+                continue;
+            Span rest = *value;
+            while (true) {
+                const char* comma = rest.find(',');
+                const Span piece = trimmed(comma ? rest.until(comma) : rest);
+                if (!piece.empty()) {
+                    QString url = text(piece);
+                    if (!playlist_.epgUrls.contains(url))
+                        playlist_.epgUrls.append(std::move(url));
+                }
+                if (!comma)
+                    break;
+                rest = rest.from(comma + 1);
+            }
+        }
+    }
+
+    void onInfo(Span line)
+    {
+        sawTag_ = sawInfo_ = true;
+        const char* colon = line.find(':');
+        const Span rest = colon ? line.from(colon + 1) : line;
+        const char* comma = titleComma(rest);
+        attrs_.clear();
+        parseAttributes(comma ? rest.until(comma) : rest, attrs_);
+        title_ = comma ? trimmed(rest.from(comma + 1)) : Span{};
+    }
+
+    void onOption(Span line)
+    {
+        sawTag_ = true;
+        const Span rest = afterColon(line);
+        const char* eq = rest.find('=');
+        if (!eq || eq == rest.p)
+            return;
+        const Span key = trimmed(rest.until(eq));
+        const Span value = unquote(trimmed(rest.from(eq + 1)));
+        if (value.empty())
+            return;
+        if (equalsLower(key, "http-user-agent"))
+            optUserAgent_ = value;
+        else if (equalsLower(key, "http-referrer") || equalsLower(key, "http-referer"))
+            optReferrer_ = value;
+    }
+
+    void onGroup(Span line)
+    {
+        sawTag_ = true;
+        const Span group = trimmed(afterColon(line));
+        if (!group.empty())
+            group_ = group;
+    }
+
+    void onAddress(Span line)
+    {
+        const Attributes& a = attrs_;
+        M3uEntry& e = playlist_.entries.emplace_back();
+        e.url = text(line);
+        const auto& tvgName = a.raw(kTvgName);
+        if (tvgName && !tvgName->empty()) {
+            // The tvg name often repeats the title; then both share one string.
+            if (!title_.empty() && title_.n == tvgName->n && std::memcmp(title_.p, tvgName->p, std::size_t(title_.n)) == 0)
+                e.tvgName = e.name = text(title_);
+            else
+                e.tvgName = text(*tvgName);
+        }
+        if (e.name.isNull()) {
+            if (!title_.empty())
+                e.name = text(title_);
+            else if (e.tvgName)
+                e.name = *e.tvgName;
+            else
+                e.name = nameFromUrl(e.url);
+        }
+        if ((e.name.size() != title_.n || needsSimplify(title_)) && needsSimplify(e.name))
+            e.name = e.name.simplified();
+        if (e.name.isEmpty())
+            e.name = e.url;
+        e.tvgId = get(a, kTvgId);
+        e.logo = get(a, kTvgLogo, kLogo);
+        e.groupTitle = getShared(a, kGroupTitle);
+        if (!e.groupTitle && !group_.empty())
+            e.groupTitle = shared(group_);
+        e.language = getShared(a, kTvgLanguage);
+        e.country = getShared(a, kTvgCountry);
+        e.userAgent = getShared(a, kHttpUserAgent, kUserAgent);
+        if (!e.userAgent && !optUserAgent_.empty())
+            e.userAgent = shared(optUserAgent_);
+        e.referrer = getShared(a, kHttpReferrer, kHttpReferer);
+        if (!e.referrer && !optReferrer_.empty())
+            e.referrer = shared(optReferrer_);
+
+        std::optional<QString> type = getShared(a, kCatchup, kCatchupType);
+        std::optional<std::int64_t> days = firstNumber(a, {kCatchupDays, kTvgRec, kTimeshift});
+        std::optional<QString> source = getShared(a, kCatchupSource);
+        if (!source)
+            source = headerSource_;
+        if (!type && days && a.has(kTimeshift))
+            type = u"shift"_qs;
+        if (!type)
+            type = headerType_;
+        if (!days)
+            days = headerDays_;
+        if (!type && source)
+            type = u"default"_qs;
+        if (type) {
+            e.catchupType = isLower(*type) ? *type : type->toLower();
+            e.catchupDays = days ? *days : 1;
+        }
+        e.catchupSource = std::move(source);
+
+        attrs_.clear();
+        title_ = {};
+        optUserAgent_ = {};
+        optReferrer_ = {};
+        group_ = {};
+    }
+
+    // A title of plain ASCII without tabs or double blanks needs no work;
+    // anything else is checked on the text.
+    static bool needsSimplify(Span s)
+    {
+        for (qsizetype i = 0; i < s.n; ++i) {
+            const auto c = uchar(s.p[i]);
+            if (c >= 0x80 || (c < ' ' && c != 0) || (c == ' ' && i + 1 < s.n && s.p[i + 1] == ' '))
+                return true;
+        }
+        return false;
+    }
+
+    static bool needsSimplify(QStringView s)
+    {
+        bool prevSpace = true;
+        for (QChar ch : s) {
+            if (ch == u' ') {
+                if (prevSpace)
+                    return true;
+                prevSpace = true;
+            } else if (ch.isSpace()) {
+                return true;
+            } else {
+                prevSpace = false;
+            }
+        }
+        return prevSpace && !s.isEmpty();
+    }
+
+    static QString nameFromUrl(QStringView line);
+
+    static bool isLower(const QString& s)
+    {
+        return std::none_of(s.begin(), s.end(), [](QChar c) { return c.toLower() != c; });
+    }
+
+    QByteArrayView bytes_;
+    Codec codec_;
+    M3uPlaylist playlist_;
+    bool sawHeader_ = false;
+    bool sawTag_ = false;
+    bool sawInfo_ = false;
+    std::optional<QString> headerType_;
+    std::optional<std::int64_t> headerDays_;
+    std::optional<QString> headerSource_;
+    Attributes attrs_;
+    Span title_;
+    Span optUserAgent_;
+    Span optReferrer_;
+    Span group_;
+    QHash<QByteArrayView, QString> interned_;
+};
+
+inline int hexValue(char c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -243,13 +760,13 @@ QString percentDecoded(QStringView s)
 {
     if (!s.contains(u'%'))
         return s.toString();
-    QByteArray bytes = s.toUtf8();
+    const QByteArray bytes = s.toUtf8();
     QByteArray out;
     out.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '%') {
-            const int hi = i + 1 < bytes.size() ? hexValue(char16_t(uchar(bytes[i + 1]))) : -1;
-            const int lo = i + 2 < bytes.size() ? hexValue(char16_t(uchar(bytes[i + 2]))) : -1;
+        if (bytes[i] == '%' && i + 2 < bytes.size()) {
+            const int hi = hexValue(bytes[i + 1]);
+            const int lo = hexValue(bytes[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out.append(char(hi * 16 + lo));
                 i += 2;
@@ -263,7 +780,7 @@ QString percentDecoded(QStringView s)
 
 // The last non-empty path segment without its extension, else the host,
 // else the line itself.
-QString nameFromUrl(QStringView line)
+QString Reader::nameFromUrl(QStringView line)
 {
     QStringView rest = line;
     QStringView host;
@@ -309,305 +826,27 @@ QString nameFromUrl(QStringView line)
     return line.toString();
 }
 
-// Whole number with an optional sign; absent when anything else is there.
-std::optional<std::int64_t> wholeNumber(std::optional<QStringView> s)
+M3uPlaylist parseBytes(QByteArrayView bytes, Codec codec)
 {
-    if (!s)
-        return std::nullopt;
-    bool ok = false;
-    const std::int64_t v = s->toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return v;
-}
-
-std::optional<std::int64_t> firstNumber(const Attributes& a, std::initializer_list<QStringView> keys)
-{
-    for (QStringView key : keys) {
-        if (auto v = a.raw(key))
-            return wholeNumber(v);
-    }
-    return std::nullopt;
-}
-
-// A white-space run other than one blank, or white space at an end.
-bool needsSimplify(QStringView s)
-{
-    bool prevSpace = true;
-    for (QChar ch : s) {
-        const char16_t c = ch.unicode();
-        if (c == u' ') {
-            if (prevSpace)
-                return true;
-            prevSpace = true;
-        } else if (isSpace(c)) {
-            return true;
-        } else {
-            prevSpace = false;
-        }
-    }
-    return prevSpace && !s.isEmpty();
-}
-
-enum class Tag { none, header, info, option, group };
-
-Tag classify(QStringView line)
-{
-    // Only the first 12 characters decide; upper-casing may map a non-ASCII
-    // letter (such as a dotless i) onto ASCII, so those take the slow road.
-    const QStringView head = line.first(std::min<qsizetype>(line.size(), 12));
-    std::array<char16_t, 12> up{};
-    qsizetype len = 0;
-    bool ascii = true;
-    for (QChar ch : head) {
-        char16_t c = ch.unicode();
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-        up[len++] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-    }
-    QString slow;
-    QStringView u(up.data(), len);
-    if (!ascii) {
-        slow = head.toString().toUpper();
-        u = slow;
-    }
-    if (u.startsWith(u"#EXTM3U"))
-        return Tag::header;
-    if (u.startsWith(u"#EXTINF"))
-        return Tag::info;
-    if (u.startsWith(u"#EXTVLCOPT"))
-        return Tag::option;
-    if (u.startsWith(u"#EXTGRP"))
-        return Tag::group;
-    return Tag::none;
-}
-
-QStringView afterColon(QStringView line)
-{
-    const qsizetype colon = line.indexOf(u':');
-    return colon >= 0 ? line.sliced(colon + 1) : QStringView();
-}
-
-std::optional<QString> lowered(std::optional<QString> s)
-{
-    if (s)
-        *s = s->toLower();
-    return s;
-}
-
-class LineReader {
-public:
-    explicit LineReader(QStringView text) : text_(text) {}
-
-    void readAll()
-    {
-        const char16_t* p = text_.utf16();
-        const qsizetype n = text_.size();
-        qsizetype start = 0;
-        while (start <= n) {
-            qsizetype end = start;
-            while (end < n && p[end] != u'\n' && p[end] != u'\r')
-                ++end;
-            handleLine(text_.sliced(start, end - start));
-            if (end >= n)
-                break;
-            start = end + ((p[end] == u'\r' && end + 1 < n && p[end + 1] == u'\n') ? 2 : 1);
-        }
-    }
-
-    M3uPlaylist finish()
-    {
-        if (playlist_.entries.empty()) {
-            if (!sawHeader_ && !sawTag_)
-                throw M3uFormatException(kNotM3uMessage);
-            if (!sawHeader_)
-                throw M3uFormatException(kNoEntriesMessage);
-        }
-        return std::move(playlist_);
-    }
-
-    bool sawHeaderOrInfo() const { return sawHeader_ || sawInfo_; }
-
-private:
-    void handleLine(QStringView raw)
-    {
-        const QStringView line = trimmed(raw);
-        if (line.isEmpty())
-            return;
-        if (line.front() == u'#') {
-            switch (classify(line)) {
-            case Tag::header: onHeader(line); break;
-            case Tag::info: onInfo(line); break;
-            case Tag::option: onOption(line); break;
-            case Tag::group: onGroup(line); break;
-            case Tag::none: break;
-            }
-            return;
-        }
-        if (looksLikeUrl(line))
-            onAddress(line);
-    }
-
-    void onHeader(QStringView line)
-    {
-        sawHeader_ = sawTag_ = true;
-        Attributes a;
-        parseAttributes(line, a);
-        headerType_ = a.get(u"catchup", u"catchup-type");
-        headerDays_ = firstNumber(a, {u"catchup-days", u"tvg-rec"});
-        headerSource_ = a.get(u"catchup-source");
-        for (QStringView key : {u"url-tvg", u"x-tvg-url", u"tvg-url"}) {
-            const auto value = a.raw(key);
-            if (!value)
-                continue;
-            for (QStringView piece : value->tokenize(u',')) {
-                piece = trimmed(piece);
-                if (!piece.isEmpty() && !playlist_.epgUrls.contains(piece))
-                    playlist_.epgUrls.append(piece.toString());
-            }
-        }
-    }
-
-    void onInfo(QStringView line)
-    {
-        sawTag_ = sawInfo_ = true;
-        const qsizetype colon = line.indexOf(u':');
-        const QStringView rest = colon >= 0 ? line.sliced(colon + 1) : line;
-        const qsizetype comma = titleComma(rest);
-        attrs_.clear();
-        parseAttributes(comma >= 0 ? rest.first(comma) : rest, attrs_);
-        title_ = comma >= 0 ? trimmed(rest.sliced(comma + 1)) : QStringView();
-    }
-
-    void onOption(QStringView line)
-    {
-        sawTag_ = true;
-        const QStringView rest = afterColon(line);
-        const qsizetype eq = rest.indexOf(u'=');
-        if (eq <= 0)
-            return;
-        const QStringView key = trimmed(rest.first(eq));
-        const QStringView value = unquote(trimmed(rest.sliced(eq + 1)));
-        if (value.isEmpty())
-            return;
-        if (equalsLower(key, u"http-user-agent"))
-            optUserAgent_ = value;
-        else if (equalsLower(key, u"http-referrer") || equalsLower(key, u"http-referer"))
-            optReferrer_ = value;
-    }
-
-    void onGroup(QStringView line)
-    {
-        sawTag_ = true;
-        const QStringView group = trimmed(afterColon(line));
-        if (!group.isEmpty())
-            group_ = group;
-    }
-
-    void onAddress(QStringView line)
-    {
-        const Attributes& a = attrs_;
-        M3uEntry e;
-        e.url = line.toString();
-        e.tvgName = a.get(u"tvg-name");
-        QString name;
-        if (!title_.isEmpty())
-            name = title_.toString();
-        else if (e.tvgName)
-            name = *e.tvgName;
-        else
-            name = nameFromUrl(line);
-        if (needsSimplify(name))
-            name = name.simplified();
-        e.name = name.isEmpty() ? e.url : name;
-        e.tvgId = a.get(u"tvg-id");
-        e.logo = a.get(u"tvg-logo", u"logo");
-        e.groupTitle = a.get(u"group-title");
-        if (!e.groupTitle && !group_.isEmpty())
-            e.groupTitle = group_.toString();
-        e.language = a.get(u"tvg-language");
-        e.country = a.get(u"tvg-country");
-        e.userAgent = a.get(u"http-user-agent", u"user-agent");
-        if (!e.userAgent && !optUserAgent_.isEmpty())
-            e.userAgent = optUserAgent_.toString();
-        e.referrer = a.get(u"http-referrer", u"http-referer");
-        if (!e.referrer && !optReferrer_.isEmpty())
-            e.referrer = optReferrer_.toString();
-
-        std::optional<QString> type = a.get(u"catchup", u"catchup-type");
-        std::optional<std::int64_t> days = firstNumber(a, {u"catchup-days", u"tvg-rec", u"timeshift"});
-        std::optional<QString> source = a.get(u"catchup-source");
-        if (!source)
-            source = headerSource_;
-        if (!type && days && a.has(u"timeshift"))
-            type = u"shift"_qs;
-        if (!type)
-            type = headerType_;
-        if (!days)
-            days = headerDays_;
-        if (!type && source)
-            type = u"default"_qs;
-        if (type) {
-            e.catchupType = lowered(std::move(type));
-            e.catchupDays = days ? *days : 1;
-        }
-        e.catchupSource = std::move(source);
-
-        playlist_.entries.push_back(std::move(e));
-        attrs_.clear();
-        title_ = {};
-        optUserAgent_ = {};
-        optReferrer_ = {};
-        group_ = {};
-    }
-
-    QStringView text_;
-    M3uPlaylist playlist_;
-    bool sawHeader_ = false;
-    bool sawTag_ = false;
-    bool sawInfo_ = false;
-    std::optional<QString> headerType_;
-    std::optional<std::int64_t> headerDays_;
-    std::optional<QString> headerSource_;
-    Attributes attrs_;
-    QStringView title_;
-    QStringView optUserAgent_;
-    QStringView optReferrer_;
-    QStringView group_;
-};
-
-// An error page served with a success status (HTML or JSON) must not pass as
-// a header-less list of addresses.
-bool looksLikeMarkup(QStringView text)
-{
-    for (QChar ch : text) {
-        if (isSpace(ch.unicode()) || ch.unicode() == 0xFEFF)
-            continue;
-        return ch == u'<' || ch == u'{';
-    }
-    return false;
+    return Reader(bytes, codec).read();
 }
 
 }  // namespace
 
 M3uPlaylist M3uParser::parse(QStringView text)
 {
-    if (text.startsWith(QChar(0xFEFF)))
-        text = text.sliced(1);
-    LineReader reader(text);
-    reader.readAll();
-    if (!reader.sawHeaderOrInfo() && looksLikeMarkup(text))
-        throw M3uFormatException(kNotM3uMessage);
-    return reader.finish();
+    return parseBytes(text.toUtf8(), Codec::utf8);
+}
+
+M3uPlaylist parseM3uBytes(QByteArrayView bytes)
+{
+    bytes = withoutMark(bytes);
+    return parseBytes(bytes, chooseCodec(bytes));
 }
 
 QFuture<M3uPlaylist> parseM3uBytesInIsolate(QByteArray bytes)
 {
-    return QtConcurrent::run([input = std::move(bytes)]() {
-        return M3uParser::parse(decodeM3uBytes(input));
-    });
+    return QtConcurrent::run([input = std::move(bytes)]() { return parseM3uBytes(input); });
 }
 
 }  // namespace solvane

@@ -78,6 +78,10 @@ public:
     static M3uPlaylist parse(QStringView text);
 };
 
+// The same as M3uParser::parse(decodeM3uBytes(bytes)), scanning the bytes
+// without building the whole text; throws M3uFormatException.
+M3uPlaylist parseM3uBytes(QByteArrayView bytes);
+
 // Decodes and parses on a worker of its own; the bytes are moved in and the
 // playlist, or the very exception the parse threw, comes back. Exceptions
 // that are not QExceptions arrive wrapped in QUnhandledException, which keeps
