@@ -80,6 +80,8 @@ void Server::start(std::function<void(std::shared_ptr<Server>)> reply) {
   QMetaObject::invokeMethod(worker_, [this, weak, reply = std::move(reply)] {
     std::shared_ptr<Server> self = weak.lock();
     if (!self || !Registry::instance().add(requestName(name_), self)) {
+      // The opener holds the last reference; it must not go on this thread.
+      self.reset();
       running_ = false;
       thread_.quit();
       reply(nullptr);

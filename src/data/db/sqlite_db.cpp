@@ -85,6 +85,8 @@ void SqliteDb::open() {
                                  nullptr);
   if (rc != SQLITE_OK) throwSqlite(db_, rc, QStringLiteral("open"));
   sqlite3_extended_result_codes(db_, 1);
+  // Another program (a shell, a backup tool) may hold the file briefly.
+  sqlite3_busy_timeout(db_, 5000);
 }
 
 void SqliteDb::migrate() {

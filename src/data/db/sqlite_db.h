@@ -20,16 +20,25 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace solvane::dbdetail {
 
 [[noreturn]] void throwSqlite(sqlite3 *db, int rc, const QString &context);
 
-// A cached prepared statement, reset and unbound when handed out.
+// A cached prepared statement, reset and unbound when handed out, and reset
+// again when this handle goes (so no finished read keeps the file locked).
 class Stmt {
  public:
   Stmt(sqlite3 *db, sqlite3_stmt *s) : db_(db), s_(s) {}
+  ~Stmt() {
+    if (s_) sqlite3_reset(s_);
+  }
+  Stmt(Stmt &&o) noexcept : db_(o.db_), s_(std::exchange(o.s_, nullptr)) {}
+  Stmt(const Stmt &) = delete;
+  Stmt &operator=(const Stmt &) = delete;
+  Stmt &operator=(Stmt &&) = delete;
 
   void bindNull(int i) { check(sqlite3_bind_null(s_, i)); }
   void bind(int i, std::int64_t v) { check(sqlite3_bind_int64(s_, i, v)); }
@@ -204,6 +213,10 @@ class SqliteDb {
   int txDepth_ = 0;
   std::uint32_t pending_ = 0;
   std::unordered_map<std::string, sqlite3_stmt *> cache_;
+
+ public:
+  // SQL of typed writes by (table, kind, present columns), built once.
+  std::unordered_map<std::uint64_t, std::string> writeSql;
 };
 
 // Validation of a change set before a typed write.
@@ -224,9 +237,34 @@ void validate(const C &c, bool inserting) {
 }
 
 template <class C>
+std::string insertSql(const ColumnValues &cols, InsertMode mode, const char *conflictColumn);
+
+template <class C>
 std::int64_t SqliteDb::insert(const C &c, InsertMode mode, const char *conflictColumn) {
   validate(c, true);
   const ColumnValues cols = c.toColumns();
+  std::uint64_t mask = 0;
+  {
+    int bit = 0;
+    C::fields(c, [&](const char *, const char *, const auto &v) {
+      if (v.present()) mask |= std::uint64_t{1} << bit;
+      ++bit;
+    });
+  }
+  const std::uint64_t key = (std::uint64_t{schema::table(C::kTable).bit} << 40) |
+                            (std::uint64_t{static_cast<unsigned>(mode)} << 32) | mask;
+  std::string &cached = writeSql[key];
+  if (cached.empty()) cached = insertSql<C>(cols, mode, conflictColumn);
+  Stmt st = prepare(cached);
+  int i = 1;
+  for (const auto &col : cols) st.bind(i++, col.second);
+  st.exec();
+  announce(schema::table(C::kTable).bit);
+  return sqlite3_last_insert_rowid(db_);
+}
+
+template <class C>
+std::string insertSql(const ColumnValues &cols, InsertMode mode, const char *conflictColumn) {
   std::string sql = mode == InsertMode::OrReplace ? "INSERT OR REPLACE INTO \"" : "INSERT INTO \"";
   sql += C::kTable;
   sql += "\"";
@@ -248,12 +286,7 @@ std::int64_t SqliteDb::insert(const C &c, InsertMode mode, const char *conflictC
     if (mode == InsertMode::OnConflictUpdate)
       sql += std::string(" ON CONFLICT(\"") + conflictColumn + "\") DO UPDATE SET " + sets;
   }
-  Stmt st = prepare(sql);
-  int i = 1;
-  for (const auto &col : cols) st.bind(i++, col.second);
-  st.exec();
-  announce(schema::table(C::kTable).bit);
-  return sqlite3_last_insert_rowid(db_);
+  return sql;
 }
 
 template <class C>

@@ -35,6 +35,9 @@ inline bool spinUntil(const std::function<bool()> &done, int ms = 20000) {
 // Everything queued on the database before this call has run, and the
 // watch results it produced have been delivered.
 inline void barrier(AppDatabase &db) {
+  // A watch re-run is queued behind the jobs already waiting, so the second
+  // job runs after the re-runs of everything before the first.
+  await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
   await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
@@ -45,6 +48,7 @@ class RawDb {
  public:
   explicit RawDb(const QString &path) {
     sqlite3_open(path.toUtf8().constData(), &db_);
+    sqlite3_busy_timeout(db_, 10000);  // the server may be reading
   }
   ~RawDb() { sqlite3_close(db_); }
   RawDb(const RawDb &) = delete;
