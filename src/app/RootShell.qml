@@ -15,13 +15,13 @@ Item {
     readonly property alias screens: screens
 
     readonly property var destinations: {
-        ShellLanguage.code
+        L10n.language
         return [
-            { label: ShellLanguage.text("navHome"), icon: "home" },
-            { label: ShellLanguage.text("navChannels"), icon: "channels" },
-            { label: ShellLanguage.text("navGuide"), icon: "guide" },
-            { label: ShellLanguage.text("navSources"), icon: "sources" },
-            { label: ShellLanguage.text("navSettings"), icon: "settings" }
+            { label: L10n.text("navHome"), icon: "home" },
+            { label: L10n.text("navChannels"), icon: "channels" },
+            { label: L10n.text("navGuide"), icon: "guide" },
+            { label: L10n.text("navSources"), icon: "sources" },
+            { label: L10n.text("navSettings"), icon: "settings" }
         ]
     }
 

@@ -11,8 +11,12 @@ Item {
 
     // Right-to-left languages mirror every layout below (anchors, rows,
     // lists); screens that must stay left-to-right switch it off locally.
-    LayoutMirroring.enabled: ShellLanguage.rtl
+    LayoutMirroring.enabled: L10n.rtl
     LayoutMirroring.childrenInherit: true
+
+    ApplicationDirection {
+        rightToLeft: L10n.rtl
+    }
 
     Material.theme: Material.Dark
     Material.primary: Theme.primary
@@ -26,7 +30,8 @@ Item {
         target: app.Window.window
         when: app.Window.window !== null
         property: "title"
-        value: ShellLanguage.title
+        // The same in every language, but taken from the texts like any other.
+        value: (L10n.language, L10n.text("appTitle"))
     }
 
     Rectangle {

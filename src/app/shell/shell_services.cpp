@@ -1,10 +1,23 @@
 #include "app/shell/shell_services.h"
 
+#include "app/state/provider.h"
+#include "app/state/tv_mode.h"
+
 namespace solvane {
 namespace {
 
+// The program's services, reached through the root provider scope. Hooks whose
+// providers do not exist yet keep the do-nothing default.
+class ScopeShellServices final : public ShellServices {
+ public:
+  bool tvModeAtStart() override {
+    ProviderScope *scope = ProviderScope::root();
+    return scope != nullptr && scope->read(tvModeProvider);
+  }
+};
+
 std::unique_ptr<ShellServices> &slot() {
-  static std::unique_ptr<ShellServices> services = std::make_unique<ShellServices>();
+  static std::unique_ptr<ShellServices> services = std::make_unique<ScopeShellServices>();
   return services;
 }
 
@@ -13,7 +26,7 @@ std::unique_ptr<ShellServices> &slot() {
 ShellServices &ShellServices::current() { return *slot(); }
 
 void ShellServices::install(std::unique_ptr<ShellServices> services) {
-  slot() = services ? std::move(services) : std::make_unique<ShellServices>();
+  slot() = services ? std::move(services) : std::make_unique<ScopeShellServices>();
 }
 
 }  // namespace solvane

@@ -23,9 +23,10 @@ struct ShellUpdateState {
 
 // The shell's hooks into state that other parts of the program own: the
 // start-up job, the update controller, the TV-mode setting and the
-// pending-reminder channel. The default does nothing: no start-up job, an
-// update check that finds nothing, TV mode off. The program installs the real
-// one before the root application is loaded; tests install fakes.
+// pending-reminder channel. The base class does nothing: no start-up job, an
+// update check that finds nothing, TV mode off. The installed default reaches
+// the program's root provider scope for the hooks whose providers exist;
+// tests install fakes.
 class ShellServices {
  public:
   virtual ~ShellServices() = default;

@@ -6,5 +6,5 @@ PlaceholderPage {
     // The button that leads to the sources tab.
     signal goToSources()
 
-    title: ShellLanguage.code, ShellLanguage.text("navChannels")
+    title: L10n.language, L10n.text("navChannels")
 }

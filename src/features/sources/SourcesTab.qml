@@ -3,5 +3,5 @@ import Solvane
 
 // The sources tab (placeholder until the sources screen is built).
 PlaceholderPage {
-    title: ShellLanguage.code, ShellLanguage.text("navSources")
+    title: L10n.language, L10n.text("navSources")
 }

@@ -23,7 +23,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/shell/shell_language.h"
+#include "test_scope.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "need --size WxH and --out FILE\n");
     return 2;
   }
-  solvane::ShellLanguage::instance()->setLanguageCode(parser.value("lang"));
+  solvane::test::TestRootScope::instance().setLanguage(parser.value("lang"));
 
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
