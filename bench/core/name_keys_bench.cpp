@@ -44,6 +44,16 @@ void BM_NormalizeChannelName100k(benchmark::State &state) {
 }
 BENCHMARK(BM_NormalizeChannelName100k)->Unit(benchmark::kMillisecond);
 
+// The same key by its four regular expressions, for comparison.
+void BM_NormalizeChannelNameByPatterns100k(benchmark::State &state) {
+  const QStringList names = makeNames(100'000);
+  for (auto _ : state) {
+    for (const QString &name : names) benchmark::DoNotOptimize(solvane::detail::normalizeChannelNameByPatterns(name));
+  }
+  state.SetItemsProcessed(state.iterations() * names.size());
+}
+BENCHMARK(BM_NormalizeChannelNameByPatterns100k)->Unit(benchmark::kMillisecond);
+
 void BM_ChannelInitials100k(benchmark::State &state) {
   const QStringList names = makeNames(100'000);
   for (auto _ : state) {

@@ -15,6 +15,12 @@ namespace solvane {
 // "BBC One HD" -> "bbcone", "Sport 2 (1080p) [Geo]" -> "sport2", "HD" -> "".
 [[nodiscard]] QString normalizeChannelName(const QString &name);
 
+namespace detail {
+// The name key computed literally with the four regular expressions of its
+// definition; normalizeChannelName must give the same for any valid text.
+[[nodiscard]] QString normalizeChannelNameByPatterns(const QString &name);
+}  // namespace detail
+
 // The guide-id key: the part before the first '@', trimmed and lower-cased.
 // "BBCOne.uk@SD" -> "bbcone.uk".
 [[nodiscard]] QString normalizeTvgId(const QString &tvgId);

@@ -40,6 +40,30 @@ TEST(NameKeys, NormalizeChannelName) {
   };
   for (const auto &c : cases) {
     EXPECT_EQ(normalizeChannelName(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+    EXPECT_EQ(detail::normalizeChannelNameByPatterns(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+  }
+}
+
+// The hand-written key against its regular-expression definition, over names
+// built from the pieces the rules react to.
+TEST(NameKeys, FastNameKeyMatchesTheDefinition) {
+  const char *pieces[] = {
+      "HD", "hd", "UHD", "fhd", "SD", "4K", "8k", "4Kids", "hevc", "H265", "h264", "1080p", "720P", "2160i", "10800p",
+      "99p", "576i", "(", ")", "[", "]", "( 720p )", "(1080p)", "(12345p)", "[x]", " ", "  ", "-", "|", ".", "_",
+      "\u00A0", "\u3000", "\t", "\n", "Sky", "BBC", "One", "2", "11", "כאן", "Первый", "قناة", "数字", "٣", "²", "é",
+      "E\u0301", "\U0001D400", "\U0001F600", "ß", "İ", "Σ", "x", "pi", "p", "i",
+  };
+  const int count = static_cast<int>(std::size(pieces));
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 20'000; ++round) {
+    QString name;
+    const int length = 1 + static_cast<int>(next() % 8);
+    for (int k = 0; k < length; ++k) name += QString::fromUtf8(pieces[next() % count]);
+    ASSERT_EQ(normalizeChannelName(name), detail::normalizeChannelNameByPatterns(name)) << name.toStdString();
   }
 }
 
