@@ -179,6 +179,13 @@ Catalog loadCatalog() {
         continue;
       }
       const QJsonObject texts = i.value().toObject();
+      for (const QString &field : texts.keys()) {
+        if (!supportedLanguage(field) || languageCode(*supportedLanguage(field)) != field) {
+          c.table.loadProblems << name + QStringLiteral(": ") + i.key() +
+                                      QStringLiteral(" has an unknown language \"") + field +
+                                      QLatin1Char('"');
+        }
+      }
       l10n::MessageEntry e{i.key(), name, {}, {}, {}, {}};
       for (Language lang : kSupportedLanguages) {
         const QJsonValue v = texts.value(languageCode(lang));
@@ -401,6 +408,22 @@ QString patternProblem(const QString &pattern, Language language) {
   icu::MessageFormat fmt(p.pattern, icuLocale(language), pe, status);
   if (U_FAILURE(status)) return parseErrorText(status, pe);
   return {};
+}
+
+QStringList argumentNames(const QString &pattern) {
+  const icu::UnicodeString text = toIcu(pattern);
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError pe;
+  icu::MessagePattern mp(text, &pe, status);
+  if (U_FAILURE(status)) return {};
+  QSet<QString> names;
+  for (int32_t i = 0; i < mp.countParts(); ++i) {
+    const icu::MessagePattern::Part &part = mp.getPart(i);
+    if (part.getType() == UMSGPAT_PART_TYPE_ARG_NAME) names.insert(fromIcu(mp.getSubstring(part)));
+  }
+  QStringList out(names.begin(), names.end());
+  out.sort();
+  return out;
 }
 
 }  // namespace l10n

@@ -130,7 +130,7 @@ struct MessageEntry {
 
 // Every message of every embedded file, in file then key order; problems met
 // while loading (unreadable file, duplicate key, a text that is not a string)
-// are listed in `loadProblems`.
+// and unknown language fields are listed in `loadProblems`.
 struct MessageTable {
   std::vector<MessageEntry> entries;
   QStringList loadProblems;
@@ -139,6 +139,9 @@ struct MessageTable {
 
 // Checks one pattern with ICU for a language; an empty result means it parses.
 [[nodiscard]] QString patternProblem(const QString &pattern, Language language);
+
+// The names of the arguments a pattern reads, sorted, each once.
+[[nodiscard]] QStringList argumentNames(const QString &pattern);
 
 }  // namespace l10n
 }  // namespace solvane

@@ -22,11 +22,31 @@ TEST(MessageTable, EveryMessageHasFourLanguagesAndParses) {
   }
 }
 
+TEST(MessageTable, EveryLanguageReadsTheSameArguments) {
+  for (const l10n::MessageEntry &e : l10n::messageTable().entries) {
+    const QStringList en = l10n::argumentNames(e.en);
+    for (const QString *text : {&e.ar, &e.he, &e.ru}) {
+      EXPECT_EQ(l10n::argumentNames(*text), en)
+          << (e.file + QLatin1Char(':') + e.key).toStdString() << ": " << text->toStdString();
+    }
+  }
+}
+
 TEST(MessageTable, BrokenPatternIsReported) {
   EXPECT_FALSE(l10n::patternProblem(QStringLiteral("{count, plural, one {x}"), Language::en).isEmpty());
   EXPECT_FALSE(l10n::patternProblem(QStringLiteral("{count, plural, one {x}}"), Language::en).isEmpty())
       << "a plural without an other form";
   EXPECT_TRUE(l10n::patternProblem(QStringLiteral("Don't {name}"), Language::en).isEmpty());
+  EXPECT_EQ(l10n::argumentNames(QStringLiteral("{b} {a, plural, other {# {b}}}")),
+            (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST(AppLocalizations, ArgumentsAndPlainNumbers) {
+  // Numbers never get grouping or native digits, in plural forms or as text.
+  const auto &ar = AppLocalizations::forLanguage(Language::ar);
+  EXPECT_EQ(ar.channelCount(12000), QString::fromUtf16(u"12000 قناة"));
+  const auto &en = AppLocalizations::forLanguage(Language::en);
+  EXPECT_EQ(en.linkCount(1234567), QStringLiteral("1234567 links"));
 }
 
 struct ResolveCase {

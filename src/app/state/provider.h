@@ -23,7 +23,10 @@
 //       });
 //
 //   // A coroutine job: loading until it completes, then data or error.
-//   // Invalidating it and reading it again runs it again.
+//   // Invalidating it and reading it again runs it again. Only what it
+//   // watches before its first suspension is a dependency; afterwards `watch`
+//   // acts as `read`. A job must not outlive its scope (the program's scope
+//   // lives until the process ends).
 //   const FutureProvider<Unit> startupProvider("startup", [](Ref &ref) -> QCoro::Task<Unit> {
 //     co_await ...;
 //     co_return Unit{};
@@ -288,8 +291,9 @@ class Element : public ElementBase {
     std::optional<V> previous = std::move(value_);
     value_ = std::move(v);
     error_ = nullptr;
-    notifyListeners(previous);
+    // Dependents first, so a listener that reads one gets it recomputed.
     didChange();
+    notifyListeners(previous);
   }
   void fail(std::exception_ptr e) {
     value_.reset();

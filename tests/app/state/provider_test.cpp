@@ -112,6 +112,15 @@ TEST_F(ProviderKernel, EqualValueDoesNotPropagate) {
   EXPECT_EQ(gSumBuilds, 1);
 }
 
+TEST_F(ProviderKernel, ListenerReadsFreshDerivedValues) {
+  ProviderScope scope;
+  EXPECT_EQ(scope.read(sumProvider), 0);
+  int seenSum = -1;
+  Subscription s = scope.listen(aProvider, [&](const auto &, int) { seenSum = scope.read(sumProvider); });
+  scope.notifier(aProvider).set(9);
+  EXPECT_EQ(seenSum, 9);
+}
+
 TEST_F(ProviderKernel, ReadIsNoDependency) {
   ProviderScope scope;
   EXPECT_EQ(scope.read(readOnlyProvider), 0);
