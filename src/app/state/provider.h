@@ -446,6 +446,12 @@ class Provider : public ProviderBase {
   [[nodiscard]] Override overrideWithValue(Value v) const {
     return overrideWith([v](Ref &) { return v; });
   }
+  // The same, from a plain value of a shared type.
+  [[nodiscard]] Override overrideWithValue(T v) const
+    requires(!std::is_same_v<Value, T>)
+  {
+    return overrideWithValue(Value(std::make_shared<const T>(std::move(v))));
+  }
   template <class F>
   [[nodiscard]] Override overrideWith(F build) const {
     return Override(*this, [b = wrap(std::move(build)), this](ProviderScope &s) {

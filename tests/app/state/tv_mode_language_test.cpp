@@ -40,8 +40,8 @@ TEST_F(TvAndLanguage, TvDeviceIgnoresTheSetting) {
 
 TEST_F(TvAndLanguage, LanguageFollowsSettingThenDevice) {
   ProviderScope scope({prefsProvider.overrideWithValue(store_),
-                       deviceLanguagesProvider.overrideWithValue(std::make_shared<const QStringList>(
-                           QStringList{QStringLiteral("de-DE"), QStringLiteral("ru-RU")}))});
+                       deviceLanguagesProvider.overrideWithValue(
+                           QStringList{QStringLiteral("de-DE"), QStringLiteral("ru-RU")})});
   std::vector<Language> seen;
   Subscription s = scope.listen(interfaceLanguageProvider, [&](const auto &, Language l) { seen.push_back(l); });
   EXPECT_EQ(scope.read(interfaceLanguageProvider), Language::ru);
