@@ -193,12 +193,24 @@ TEST_F(HttpClientTest, ResultsCanBeAwaitedInCoroutines) {
   EXPECT_EQ(QCoro::waitFor(task()), "co");
 }
 
-TEST_F(HttpClientTest, ManyRequestsRunInParallel) {
-  server.route("/p", {.body = "p", .delay = 200ms});
+TEST_F(HttpClientTest, RequestsRunInParallelOnSeparateConnections) {
+  constexpr int kParallel = 12;
+  // Each answer waits until every request has arrived, so they overlap for sure.
+  server.route("/p", test::HttpServer::Handler([&](const test::RecordedRequest &) {
+    for (int i = 0; i < 2000 && static_cast<int>(server.requestsTo("/p").size()) < kParallel; ++i) QThread::msleep(5);
+    return test::Reply{.body = "p"};
+  }));
   QList<QFuture<HttpResponse>> futures;
-  for (int i = 0; i < 12; ++i) futures.append(client->get(server.url("/p")));
+  for (int i = 0; i < kParallel; ++i) futures.append(createHttpClient()->get(server.url("/p")));
   for (auto &f : futures) EXPECT_EQ(f.result().body, "p");
-  EXPECT_EQ(server.maxOpenConnections(), 12);
+  EXPECT_EQ(server.maxOpenConnections(), kParallel);
+}
+
+TEST_F(HttpClientTest, SequentialRequestsReuseAConnection) {
+  server.route("/k", {.body = "k"});
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(createHttpClient()->get(server.url("/k")).result().body, "k");
+  EXPECT_EQ(server.requestCount(), 5);
+  EXPECT_EQ(server.connectionCount(), 1);
 }
 
 class HttpDownloadTest : public HttpClientTest {

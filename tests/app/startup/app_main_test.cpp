@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickView>
+
+#include <memory>
 
 #include <QCoro/QCoroTask>
 
@@ -58,6 +62,26 @@ TEST(AppMain, StartsInOrderAndHandsTheRootApplicationToTheEngine) {
 
   paths::overrideAppSupportDir({});
   paths::overrideDocumentsDir({});
+  AppLog::resetForTesting();
+}
+
+// Errors of the QML engine reach the log as framework errors.
+TEST(AppMain, QmlErrorsAreLogged) {
+  test::TempDir home;
+  paths::overrideAppSupportDir(home.path());
+  AppLog::resetForTesting();
+  AppLog::init().waitForFinished();
+
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nItem { width: missingThing.width }", QUrl(QStringLiteral("qrc:/broken.qml")));
+  std::unique_ptr<QObject> object(component.create());
+  ASSERT_NE(object, nullptr);
+  const QString log = QString::fromUtf8(read(home.file(QStringLiteral("tovin.log"))));
+  EXPECT_TRUE(log.contains(QStringLiteral(" QT qrc:/broken.qml:2:8: ReferenceError: missingThing is not defined\nnull\n")))
+      << log.toStdString();
+
+  paths::overrideAppSupportDir({});
   AppLog::resetForTesting();
 }
 
