@@ -50,6 +50,12 @@
 //   Subscription s = scope.listen(channelsProvider,
 //       [this](const auto &previous, const auto &next) { ... });  // previous: std::optional
 //
+// Overrides (the injected roots, fakes in tests) replace a body in one scope:
+// `overrideWithValue(v)` and `overrideWith(build)` for values, streams and
+// jobs; `overrideWith([] { return std::make_unique<FakeNotifier>(); })` for
+// notifiers. `whenSettled(scope, p)` gives a future of an asynchronous
+// provider's first non-loading value.
+//
 // A QML-facing controller keeps a ProviderScope& (ProviderScope::root() in
 // the program), reads values for its Q_PROPERTY getters and holds
 // Subscriptions that emit its NOTIFY signals; it calls notifier operations
@@ -65,7 +71,8 @@
 // previous one: by value for scalars, by identity for everything else.
 // Listeners of notifiers are called at once, inside setState; derived values
 // follow at the end of the event-loop turn (ProviderScope::flush runs that
-// step immediately, for tests). A provider whose build throws holds the
+// step immediately, for tests), but a read never sees a stale value: a
+// provider whose inputs changed is rebuilt when it is read. A provider whose build throws holds the
 // failure; reading or watching it rethrows, so failures travel down the
 // graph. Everything runs on the user-interface thread.
 
