@@ -1,0 +1,183 @@
+#include <QKeyEvent>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/spatial_navigation.h"
+#include "shell_window.h"
+
+namespace solvane {
+namespace {
+
+using test::ShellWindow;
+using test::waitUntil;
+
+TEST(SpatialScore, OnlyItemsInTheArrowsDirectionCount) {
+  const QRectF from(100, 100, 100, 80);
+  struct Case {
+    QRectF to;
+    SpatialNavigation::Direction direction;
+    bool inDirection;
+  };
+  const Case cases[] = {
+      {{220, 100, 100, 80}, SpatialNavigation::Right, true},
+      {{220, 100, 100, 80}, SpatialNavigation::Left, false},
+      {{-20, 100, 100, 80}, SpatialNavigation::Left, true},
+      {{100, 200, 100, 80}, SpatialNavigation::Down, true},
+      {{100, 200, 100, 80}, SpatialNavigation::Up, false},
+      {{100, 0, 100, 80}, SpatialNavigation::Up, true},
+      {{150, 100, 100, 80}, SpatialNavigation::Right, false},  // overlaps: not beside
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(spatialScore(from, c.to, c.direction) >= 0, c.inDirection) << c.to.x() << "," << c.to.y();
+  }
+  // In a row, the next tile beats the diagonal one that is as near.
+  EXPECT_LT(spatialScore(from, {220, 100, 100, 80}, SpatialNavigation::Right),
+            spatialScore(from, {220, 200, 100, 80}, SpatialNavigation::Right));
+}
+
+// A 3 x 3 grid of focus frames on the home tab; every tile counts its taps,
+// all but the last have a secondary action.
+class FocusGrid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grid = window.create(window.item("homeScreen"), R"(
+        Grid {
+            id: grid
+            property var taps: [0, 0, 0, 0, 0, 0, 0, 0, 0]
+            property var secondaries: [0, 0, 0, 0, 0, 0, 0, 0, 0]
+            x: 24; y: 80; columns: 3; spacing: 16
+            Repeater {
+                model: 9
+                TvFocusable {
+                    required property int index
+                    objectName: "tile" + index
+                    width: 160; height: 90
+                    tapAction: () => { const t = grid.taps; t[index]++; grid.taps = t }
+                    secondaryAction: index === 8 ? null
+                        : () => { const s = grid.secondaries; s[index]++; grid.secondaries = s }
+                    Rectangle { anchors.fill: parent; color: "#16161D"; radius: 12 }
+                }
+            }
+        })");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(tile(8), nullptr);
+  }
+
+  // Repeater delegates are visual children only.
+  QQuickItem *tile(int index) {
+    const QString name = QStringLiteral("tile%1").arg(index);
+    for (QQuickItem *child : grid->childItems()) {
+      if (child->objectName() == name) return child;
+    }
+    return nullptr;
+  }
+  QQuickItem *focusItem(QQuickItem *frame) { return frame->property("focusItem").value<QQuickItem *>(); }
+  QQuickItem *railItem(int index) {
+    auto *repeater = window.item("navigationRail")->property("items").value<QObject *>();
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item;
+  }
+  QQuickItem *focused() { return window.view().activeFocusItem(); }
+  // The tile or navigation item whose focus surface has the focus.
+  bool hasFocus(QQuickItem *frame) { return focused() == focusItem(frame); }
+  int count(const char *list, int index) { return grid->property(list).toList().at(index).toInt(); }
+
+  void key(int code, bool autoRepeat = false) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(), autoRepeat);
+    QCoreApplication::sendEvent(&window.view(), &press);
+    lastAccepted = press.isAccepted();
+    if (!autoRepeat) {
+      QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+      QCoreApplication::sendEvent(&window.view(), &release);
+    }
+  }
+
+  ShellWindow window;
+  QQuickItem *grid = nullptr;
+  bool lastAccepted = false;
+};
+
+TEST_F(FocusGrid, ArrowKeysMoveAcrossTheGridAndBetweenRailAndPage) {
+  // The first arrow key puts the focus on the selected destination.
+  key(Qt::Key_Down);
+  ASSERT_TRUE(hasFocus(railItem(0)));
+
+  key(Qt::Key_Right);
+  EXPECT_TRUE(hasFocus(tile(0))) << "from the rail into the page";
+  struct Step {
+    int key;
+    int tile;
+  };
+  const Step steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Down, 5}, {Qt::Key_Down, 8},
+                        {Qt::Key_Left, 7},  {Qt::Key_Up, 4},    {Qt::Key_Left, 3}};
+  for (const Step &step : steps) {
+    key(step.key);
+    EXPECT_TRUE(hasFocus(tile(step.tile))) << "expected tile " << step.tile;
+  }
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  key(Qt::Key_Right);
+  EXPECT_TRUE(hasFocus(tile(5))) << "stays at the edge";
+
+  key(Qt::Key_Left);
+  key(Qt::Key_Left);
+  key(Qt::Key_Left);
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_TRUE(hasFocus(railItem(1)) || hasFocus(railItem(2))) << "back on the rail, beside the row";
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  EXPECT_TRUE(hasFocus(railItem(4))) << "down the rail to its last item";
+}
+
+TEST_F(FocusGrid, FocusedTileGrowsAndShowsTheFrame) {
+  focusItem(tile(4))->forceActiveFocus();
+  QQuickItem *scaled = focusItem(tile(4))->parentItem()->childItems().first();
+  QObject *border = scaled->childItems().last()->property("border").value<QObject *>();
+  ASSERT_TRUE(waitUntil([&] { return scaled->scale() == 1.07; }));
+  EXPECT_EQ(border->property("width").toInt(), 3);
+  EXPECT_EQ(border->property("color").value<QColor>(), QColor(0xFF1FC7A8u));
+  key(Qt::Key_Right);
+  ASSERT_TRUE(hasFocus(tile(5)));
+  EXPECT_TRUE(waitUntil([&] { return scaled->scale() == 1.0; }));
+  EXPECT_EQ(border->property("color").value<QColor>().alpha(), 0);
+  EXPECT_EQ(tile(4)->property("focused").toBool(), false);
+  EXPECT_EQ(tile(5)->property("focused").toBool(), true);
+}
+
+TEST_F(FocusGrid, ActivationKeysRunTheTapAction) {
+  focusItem(tile(1))->forceActiveFocus();
+  int expected = 0;
+  for (const int code : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Select}) {
+    key(code);
+    EXPECT_EQ(count("taps", 1), ++expected) << code;
+  }
+  // A click does the same.
+  QQuickItem *frame = tile(1);
+  const QPointF centre = frame->mapToScene(QPointF(frame->width() / 2, frame->height() / 2));
+  QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre.toPoint());
+  EXPECT_EQ(count("taps", 1), expected + 1);
+  EXPECT_EQ(count("secondaries", 1), 0);
+}
+
+TEST_F(FocusGrid, ContextMenuKeyRunsTheSecondaryActionOnceUnderRepeat) {
+  focusItem(tile(0))->forceActiveFocus();
+  key(Qt::Key_Menu);
+  EXPECT_TRUE(lastAccepted);
+  for (int i = 0; i < 5; ++i) key(Qt::Key_Menu, true);
+  EXPECT_EQ(count("secondaries", 0), 1);
+  EXPECT_EQ(count("taps", 0), 0);
+
+  // Without a secondary action the key is passed on.
+  focusItem(tile(8))->forceActiveFocus();
+  key(Qt::Key_Menu);
+  EXPECT_FALSE(lastAccepted);
+  EXPECT_EQ(count("taps", 8), 0);
+}
+
+}  // namespace
+}  // namespace solvane

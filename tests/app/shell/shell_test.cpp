@@ -1,0 +1,255 @@
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/shell/root_shell_controller.h"
+#include "app/shell/shell_services.h"
+#include "app/state/user_scrolling.h"
+#include "shell_window.h"
+
+namespace solvane {
+namespace {
+
+using test::ShellWindow;
+using test::waitUntil;
+
+TEST(RootShell, BreakpointChoosesRailOrBar) {
+  struct Case {
+    int width;
+    bool rail;
+  };
+  for (const Case c : {Case{839, false}, Case{840, true}, Case{600, false}, Case{1280, true}}) {
+    ShellWindow window(c.width, 720);
+    EXPECT_EQ(window.item("navigationRail")->isVisible(), c.rail) << c.width;
+    EXPECT_EQ(window.item("navigationBar")->isVisible(), !c.rail) << c.width;
+  }
+}
+
+TEST(RootShell, TabsKeepTheirStateAcrossSwitchesAndResizes) {
+  ShellWindow window(1280, 720);
+  QQuickItem *home = window.item("homeScreen");
+  QQuickItem *sources = window.item("sourcesScreen");
+  home->setProperty("marker", 7);
+  EXPECT_TRUE(home->isVisible());
+  EXPECT_FALSE(sources->isVisible());
+
+  window.goTo(RootShellController::Sources);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(home->isVisible());
+  EXPECT_TRUE(sources->isVisible());
+
+  window.resize(839, 720);
+  EXPECT_TRUE(window.item("navigationBar")->isVisible());
+  EXPECT_EQ(window.currentIndex(), RootShellController::Sources);
+  EXPECT_TRUE(sources->isVisible());
+  window.resize(1000, 720);
+  EXPECT_EQ(window.currentIndex(), RootShellController::Sources);
+
+  window.goTo(RootShellController::Home);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.item("homeScreen"), home);
+  EXPECT_EQ(home->property("marker").toInt(), 7);
+  EXPECT_TRUE(home->isVisible());
+}
+
+TEST(RootShell, ClickingANavigationItemSelectsItsDestination) {
+  for (const int width : {1280, 600}) {
+    ShellWindow window(width, 720);
+    QQuickItem *nav = window.item(width >= 840 ? "navigationRail" : "navigationBar");
+    auto *repeater = nav->property("items").value<QObject *>();
+    QQuickItem *guideItem = nullptr;
+    QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, guideItem),
+                              Q_ARG(int, 2));
+    ASSERT_NE(guideItem, nullptr);
+    const QPointF centre = guideItem->mapToScene(
+        QPointF(guideItem->width() / 2, guideItem->height() / 2));
+    QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(window.currentIndex(), RootShellController::Guide) << width;
+    EXPECT_TRUE(window.item("guideScreen")->isVisible());
+  }
+}
+
+TEST(RootShell, RailStandsAtTheStartSideOfTheLanguage) {
+  struct Case {
+    const char *language;
+    bool right;
+    const char *homeLabel;
+  };
+  for (const Case c : {Case{"en", false, "Home"}, Case{"ru", false, "Главная"},
+                       Case{"he", true, "בית"}, Case{"ar", true, "الرئيسية"}}) {
+    ShellWindow window(1280, 720, c.language);
+    QQuickItem *rail = window.item("navigationRail");
+    const QRectF rect = rail->mapRectToScene(QRectF(0, 0, rail->width(), rail->height()));
+    if (c.right) {
+      EXPECT_DOUBLE_EQ(rect.right(), 1280) << c.language;
+    } else {
+      EXPECT_DOUBLE_EQ(rect.left(), 0) << c.language;
+    }
+    const auto destinations = window.item("rootShell")->property("destinations").toList();
+    ASSERT_EQ(destinations.size(), 5);
+    EXPECT_EQ(destinations[0].toMap()["label"].toString(), QString::fromUtf8(c.homeLabel));
+  }
+  test::TestRootScope::instance().setLanguage("en");
+}
+
+TEST(RootShell, ChannelsTabButtonLeadsToSources) {
+  ShellWindow window;
+  window.goTo(RootShellController::Channels);
+  QMetaObject::invokeMethod(window.item("channelsScreen"), "goToSources");
+  EXPECT_EQ(window.currentIndex(), RootShellController::Sources);
+}
+
+TEST(RootShell, FlickingAListSetsUserScrollingUntilItStops) {
+  ShellWindow window;
+  // Created after the shell, as the delegates and pages of real screens are.
+  QQuickItem *list = window.create(window.item("homeScreen"), R"(
+      ListView {
+          width: 400; height: 300; y: 80
+          model: 200
+          delegate: Rectangle { width: 400; height: 40; color: "gray" }
+      })");
+  ASSERT_NE(list, nullptr);
+  ASSERT_FALSE(userScrolling());
+
+  QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -4000));
+  ASSERT_TRUE(waitUntil([&] { return list->property("moving").toBool(); }));
+  EXPECT_TRUE(userScrolling());
+
+  QMetaObject::invokeMethod(list, "cancelFlick");
+  ASSERT_TRUE(waitUntil([&] { return !list->property("moving").toBool(); }));
+  EXPECT_FALSE(userScrolling());
+}
+
+// --- Controller rules, without a window. ---
+
+class FakeServices : public ShellServices {
+ public:
+  std::vector<QString> *calls;
+  bool tvMode = false;
+
+  explicit FakeServices(std::vector<QString> *log) : calls(log) {}
+  void startStartupJob() override { calls->push_back("startup"); }
+  void checkForUpdate() override { calls->push_back("update"); }
+  bool tvModeAtStart() override { return tvMode; }
+  void clearPendingChannel() override { calls->push_back("clearPending"); }
+  void selectGroup(const QString &key) override { calls->push_back("group:" + key); }
+};
+
+class ShellControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto services = std::make_unique<FakeServices>(&calls);
+    fake = services.get();
+    ShellServices::install(std::move(services));
+    RootShellController::resetSetUpForTests();
+  }
+  void TearDown() override {
+    ShellServices::install(nullptr);
+    RootShellController::resetSetUpForTests();
+  }
+
+  std::vector<QString> calls;
+  FakeServices *fake = nullptr;
+};
+
+TEST_F(ShellControllerTest, SetUpQueuesStartupThenUpdateCheckOncePerProcess) {
+  fake->tvMode = true;
+  RootShellController shell;
+  QSignalSpy fullScreen(&shell, &RootShellController::fullScreenRequested);
+  shell.setUp();
+  EXPECT_TRUE(calls.empty()) << "the tasks run after the first build";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, (std::vector<QString>{"startup", "update"}));
+  EXPECT_EQ(fullScreen.count(), 1);
+
+  RootShellController second;
+  QSignalSpy secondFullScreen(&second, &RootShellController::fullScreenRequested);
+  second.setUp();
+  shell.setUp();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(secondFullScreen.count(), 0);
+}
+
+TEST_F(ShellControllerTest, TvModeOffDoesNotGoFullScreen) {
+  RootShellController shell;
+  QSignalSpy fullScreen(&shell, &RootShellController::fullScreenRequested);
+  shell.setUp();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fullScreen.count(), 0);
+}
+
+TEST_F(ShellControllerTest, UpdateDialogShowsOncePerVersion) {
+  RootShellController shell;
+  QSignalSpy dialogs(&shell, &RootShellController::updateDialogRequested);
+  struct Step {
+    std::optional<int> code;
+    bool upToDate;
+    int dialogsAfter;
+  };
+  const Step steps[] = {
+      {std::nullopt, false, 0},  // checking
+      {5, false, 1},             // found 5
+      {5, false, 1},             // same state again
+      {std::nullopt, false, 1},  // a new check running
+      {5, false, 1},             // finds 5 again
+      {std::nullopt, true, 1},   // up to date
+      {6, false, 2},             // a higher version
+      {7, true, 2},              // marked up to date: never shown
+  };
+  for (const Step &step : steps) {
+    shell.setUpdateState({step.code, {{"versionCode", step.code.value_or(0)}}, step.upToDate});
+    EXPECT_EQ(dialogs.count(), step.dialogsAfter);
+  }
+  EXPECT_EQ(dialogs.last().at(0).toMap()["versionCode"].toInt(), 6);
+}
+
+TEST_F(ShellControllerTest, PendingChannelOpensThePlayerOnceTheListArrives) {
+  RootShellController shell;
+  QSignalSpy player(&shell, &RootShellController::playerRequested);
+  shell.setPendingChannel(QString("n:b"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(calls.empty()) << "nothing while the merged list is loading";
+
+  shell.setMergedChannelKeys(QStringList{"n:a", "n:b", "n:c"});
+  EXPECT_EQ(player.count(), 0) << "at the end of the frame, not at once";
+  QCoreApplication::processEvents();
+  ASSERT_EQ(player.count(), 1);
+  EXPECT_EQ(player.at(0).at(0).toInt(), 1);
+  EXPECT_EQ(calls, (std::vector<QString>{"clearPending"}));
+}
+
+TEST_F(ShellControllerTest, PendingChannelIsClearedWithoutPlayer) {
+  struct Case {
+    const char *name;
+    QString key;
+    bool onScreen;
+  };
+  for (const Case &c : {Case{"unknown key", "n:zzz", true}, Case{"page over shell", "n:a", false}}) {
+    calls.clear();
+    RootShellController shell;
+    QSignalSpy player(&shell, &RootShellController::playerRequested);
+    shell.setOnScreen(c.onScreen);
+    shell.setMergedChannelKeys(QStringList{"n:a"});
+    shell.setPendingChannel(c.key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player.count(), 0) << c.name;
+    EXPECT_EQ(calls, (std::vector<QString>{"clearPending"})) << c.name;
+  }
+}
+
+TEST_F(ShellControllerTest, SeeAllSelectsTheGroupThenChannels) {
+  RootShellController shell;
+  shell.seeAll("g:news");
+  EXPECT_EQ(calls, (std::vector<QString>{"group:g:news"}));
+  EXPECT_EQ(shell.currentIndex(), RootShellController::Channels);
+  shell.goTo(9);
+  EXPECT_EQ(shell.currentIndex(), RootShellController::Channels);
+}
+
+}  // namespace
+}  // namespace solvane
