@@ -9,9 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "support/http_server.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 using namespace std::chrono_literals;
 
@@ -151,6 +153,23 @@ TEST_F(HttpClientTest, AcceptStatusTurnsOtherStatusesIntoFailures) {
   EXPECT_EQ(failureKind(client->send({.url = server.url("/gone"), .acceptStatus = only2xx})), HttpErrorKind::badStatus);
 }
 
+TEST_F(HttpClientTest, AnExceptionOfACallbackFailsTheRequest) {
+  server.route("/live", {.endless = true});
+  auto future = client->send({.url = server.url("/live"),
+                              .onChunk = [](int, QByteArrayView) -> bool { throw std::runtime_error("parser gave up"); },
+                              .keepBody = false});
+  EXPECT_THROW(
+      {
+        try {
+          (void)future.result();
+        } catch (const std::runtime_error &e) {
+          EXPECT_STREQ(e.what(), "parser gave up");
+          throw;
+        }
+      },
+      std::runtime_error);
+}
+
 TEST_F(HttpClientTest, CancelAbortsAWaitingRequest) {
   server.route("/never", {.body = "x", .delay = 60s});
   HttpCancel cancel;
@@ -191,6 +210,7 @@ TEST_F(HttpClientTest, ResultsCanBeAwaitedInCoroutines) {
     co_return r.body;
   };
   EXPECT_EQ(QCoro::waitFor(task()), "co");
+  EXPECT_EQ(test::await(client->get(server.url("/c"))).body, "co");
 }
 
 TEST_F(HttpClientTest, RequestsRunInParallelOnSeparateConnections) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -25,7 +26,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 void wakeNetworkThread();
 
 // Why a transfer ended before curl finished it on its own.
-enum class Stop { none, truncated, bodyTooLarge, cancelled, fileError, idle };
+enum class Stop { none, truncated, bodyTooLarge, cancelled, fileError, idle, callbackFailed };
 
 struct Transfer {
   HttpRequest request;
@@ -42,6 +43,7 @@ struct Transfer {
   std::int64_t received = 0;
   std::int64_t cap = 0;
   Stop stop = Stop::none;
+  std::exception_ptr callbackError;  // thrown by a caller's callback; fails the request
   Clock::time_point lastProgress{};
   Clock::time_point lastActivity{};  // last byte received, or the moment the connection was ready
   Clock::duration idleLimit{};
@@ -58,14 +60,22 @@ struct Transfer {
     return static_cast<int>(code);
   }
 
-  void reportProgress(bool final) {
-    if (!request.onProgress) return;
+  // Returns false when the callback threw.
+  bool reportProgress(bool final) {
+    if (!request.onProgress) return true;
     const auto now = Clock::now();
-    if (!final && now - lastProgress < kProgressInterval) return;
+    if (!final && now - lastProgress < kProgressInterval) return true;
     lastProgress = now;
     curl_off_t total = -1;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    request.onProgress(received, total > 0 ? static_cast<std::int64_t>(total) : -1);
+    try {
+      request.onProgress(received, total > 0 ? static_cast<std::int64_t>(total) : -1);
+    } catch (...) {
+      callbackError = std::current_exception();
+      stop = Stop::callbackFailed;
+      return false;
+    }
+    return true;
   }
 
   // Returns false to make curl abort the transfer.
@@ -95,8 +105,17 @@ struct Transfer {
     } else if (request.keepBody) {
       response.body.append(piece);
     }
-    if (request.onChunk && !piece.isEmpty() && !request.onChunk(currentStatus(), piece)) truncate = true;
-    reportProgress(false);
+    if (request.onChunk && !piece.isEmpty()) {
+      // No exception may unwind through libcurl.
+      try {
+        if (!request.onChunk(currentStatus(), piece)) truncate = true;
+      } catch (...) {
+        callbackError = std::current_exception();
+        stop = Stop::callbackFailed;
+        return false;
+      }
+    }
+    if (!reportProgress(false)) return false;
     if (truncate) {
       stop = Stop::truncated;
       return false;
@@ -235,11 +254,15 @@ class NetworkThread {
     active_.emplace(e, std::move(t));
   }
 
-  static void fail(Transfer &t, HttpErrorKind kind, const QString &message, int status = 0) {
+  static void fail(Transfer &t, std::exception_ptr error) {
     if (t.file) t.file->cancelWriting();
     t.file.reset();  // QSaveFile removes its temporary file
-    t.promise.setException(std::make_exception_ptr(HttpException(kind, message, status)));
+    t.promise.setException(std::move(error));
     t.promise.finish();
+  }
+
+  static void fail(Transfer &t, HttpErrorKind kind, const QString &message, int status = 0) {
+    fail(t, std::make_exception_ptr(HttpException(kind, message, status)));
   }
 
   void finish(std::unique_ptr<Transfer> t, CURLcode code) {
@@ -255,6 +278,7 @@ class NetworkThread {
     const QString where = t->request.url.toDisplayString();
 
     switch (t->stop) {
+      case Stop::callbackFailed: return fail(*t, t->callbackError);
       case Stop::cancelled: return fail(*t, HttpErrorKind::cancelled, QStringLiteral("cancelled: %1").arg(where));
       case Stop::bodyTooLarge:
         return fail(*t, HttpErrorKind::bodyTooLarge,
@@ -276,11 +300,19 @@ class NetworkThread {
         }
         break;
     }
-    if (t->request.acceptStatus && !t->request.acceptStatus(resp.status)) {
-      return fail(*t, HttpErrorKind::badStatus, QStringLiteral("status %1: %2").arg(resp.status).arg(where),
-                  resp.status);
+    if (t->request.acceptStatus) {
+      bool accepted = false;
+      try {
+        accepted = t->request.acceptStatus(resp.status);
+      } catch (...) {
+        return fail(*t, std::current_exception());
+      }
+      if (!accepted) {
+        return fail(*t, HttpErrorKind::badStatus, QStringLiteral("status %1: %2").arg(resp.status).arg(where),
+                    resp.status);
+      }
     }
-    t->reportProgress(true);
+    if (!t->reportProgress(true)) return fail(*t, t->callbackError);
     if (t->file) {
       if (!t->file->commit()) {
         return fail(*t, HttpErrorKind::file,

@@ -11,6 +11,12 @@
 //
 // A failure is an HttpException in the future (see HttpErrorKind); an HTTP
 // error status is not a failure unless the request narrows `acceptStatus`.
+// An exception thrown by a request's callback ends that request and fails its
+// future with that exception.
+//
+// The futures complete on the network thread: a `.then` without a context
+// object runs there and holds up every transfer, so pass a context
+// (`.then(this, ...)`) or `co_await`, which resumes on the awaiting thread.
 
 #include <QByteArray>
 #include <QByteArrayView>
