@@ -1,0 +1,268 @@
+#include "features/sources/state/sources_screen.h"
+
+#include "core/app_log.h"
+#include "data/db/app_database.h"
+#include "features/sources/state/library_section.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace solvane {
+namespace {
+
+const QString kJoin = QStringLiteral(" · ");
+
+QString fromIcu(const icu::UnicodeString &s) {
+  return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
+}
+
+// One date-time format per language, made on first use (UI thread only).
+const icu::SimpleDateFormat *timeFormat(Language language) {
+  static std::unique_ptr<icu::SimpleDateFormat> formats[4];
+  auto &slot = formats[static_cast<int>(language)];
+  if (slot) return slot.get();
+  // Digits stay Western in every language, as in every other number we show.
+  const QByteArray name = languageCode(language).toLatin1() + "@numbers=latn";
+  const icu::Locale locale(name.constData());
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(locale, status));
+  if (U_FAILURE(status)) return nullptr;
+  const icu::UnicodeString date = gen->getBestPattern(icu::UnicodeString(u"yMd"), status);
+  const icu::UnicodeString time = gen->getBestPattern(icu::UnicodeString(u"Hm"), status);
+  if (U_FAILURE(status)) return nullptr;
+  icu::UnicodeString pattern = date;
+  pattern += u' ';
+  pattern += time;
+  auto fmt = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+  if (U_FAILURE(status)) return nullptr;
+  slot = std::move(fmt);
+  return slot.get();
+}
+
+}  // namespace
+
+QString sourceErrorText(const AppLocalizations &l, const SourceLoadException &e) {
+  switch (e.kind()) {
+    case SourceErrorKind::network:
+      return l.text(QStringLiteral("sourceErrorNetwork"));
+    case SourceErrorKind::http:
+      return l.format(QStringLiteral("sourceErrorHttp"), {{QStringLiteral("status"), e.status().value_or(0)}});
+    case SourceErrorKind::notM3u:
+      return l.text(QStringLiteral("sourceErrorNotM3u"));
+    case SourceErrorKind::file:
+      return l.text(QStringLiteral("sourceErrorFile"));
+    case SourceErrorKind::unknown:
+      break;
+  }
+  return l.text(QStringLiteral("sourceErrorUnknown"));
+}
+
+QString refreshLabel(const AppLocalizations &l, int hours) {
+  if (hours == 24) return l.text(QStringLiteral("refreshEveryDay"));
+  if (hours == 168) return l.text(QStringLiteral("refreshEveryWeek"));
+  return l.everyHours(hours);
+}
+
+QString formatSourceTime(const AppLocalizations &l, const QDateTime &time) {
+  const icu::SimpleDateFormat *fmt = timeFormat(l.language());
+  if (fmt == nullptr) return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  icu::UnicodeString out;
+  fmt->format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
+  return fromIcu(out);
+}
+
+QString sourceCountText(const AppLocalizations &l, const Source &source,
+                        const std::optional<SourceLinkCounts> &counts) {
+  if (source.enabled && counts && counts->checked >= 1) {
+    return l.format(QStringLiteral("sourceLinkHealth"),
+                    {{QStringLiteral("working"), counts->working}, {QStringLiteral("total"), counts->total}});
+  }
+  return l.channelCount(static_cast<int>(source.channelCount));
+}
+
+bool isUserSource(const Source &source) { return !source.catalogId.has_value(); }
+
+bool isSourceCardRow(const Source &source) {
+  if (isUserSource(source)) return true;
+  if (*source.catalogId == kReplacementsCatalogId || *source.catalogId == QLatin1String("user-adult")) return false;
+  return catalogById(source.catalogId) == nullptr;
+}
+
+QString sourceCardStatus(const AppLocalizations &l, const Source &source, bool refreshing,
+                         const std::optional<SourceLinkCounts> &counts) {
+  if (refreshing) return l.text(QStringLiteral("sourceLoading"));
+  QStringList parts;
+  if (source.lastRefreshed) {
+    parts << sourceCountText(l, source, counts);
+    parts << l.format(QStringLiteral("sourceUpdated"), {{QStringLiteral("date"), formatSourceTime(l, *source.lastRefreshed)}});
+  } else {
+    parts << l.text(QStringLiteral("sourceNotLoaded"));
+  }
+  parts << refreshLabel(l, static_cast<int>(source.refreshHours));
+  return parts.join(kJoin);
+}
+
+QString sourceCardError(const AppLocalizations &l, const Source &source, bool refreshing) {
+  if (refreshing) return {};
+  const auto e = SourceLoadException::fromCode(source.lastError);
+  return e ? sourceErrorText(l, *e) : QString();
+}
+
+QList<int> refreshChoices(int current) {
+  QList<int> choices{6, 12, 24, 48, 168};
+  if (!choices.contains(current)) choices.append(current);
+  std::sort(choices.begin(), choices.end());
+  return choices;
+}
+
+std::optional<QString> linkProblem(const AppLocalizations &l, const QString &text) {
+  const QString link = text.trimmed();
+  if (link.isEmpty()) return l.text(QStringLiteral("sourceRequired"));
+  const QUrl url(link, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+      url.host().isEmpty()) {
+    return l.text(QStringLiteral("sourceInvalidLink"));
+  }
+  return std::nullopt;
+}
+
+QString defaultSourceName(const QString &url) {
+  const QUrl parsed(url, QUrl::StrictMode);
+  if (!parsed.isValid()) return url;
+  const QStringList segments = parsed.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (segments.isEmpty()) return parsed.host();
+  return parsed.host() + QStringLiteral(" / ") + segments.last();
+}
+
+QString fileSourceName(const QString &fileName) {
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+SourceFormCheck submitSourceForm(const AppLocalizations &l, bool isFile, const QString &link, const QString &name,
+                                 int hours) {
+  SourceFormCheck check;
+  if (!isFile) check.linkError = linkProblem(l, link);
+  const QString trimmedName = name.trimmed();
+  if (isFile && trimmedName.isEmpty()) check.nameError = l.text(QStringLiteral("sourceRequired"));
+  if (check.linkError || check.nameError) return check;
+  SourceFormResult result;
+  if (!isFile) result.url = link.trimmed();
+  result.name = trimmedName;
+  if (result.name.isEmpty() && result.url) result.name = defaultSourceName(*result.url);
+  result.hours = hours;
+  check.result = std::move(result);
+  return check;
+}
+
+QCoro::Task<void> refreshWithFeedback(FeedbackContext context, SourceRefresher refresh, Source source) {
+  const AppLocalizations &l = *context.l;
+  const QString name = sourceDisplayName(l, source);
+  try {
+    const int count = co_await refresh(source.id);
+    context.showSnack(l.format(QStringLiteral("sourceRefreshDone"),
+                               {{QStringLiteral("name"), name}, {QStringLiteral("count"), count}}),
+                      false);
+  } catch (const SourceLoadException &e) {
+    context.showSnack(l.format(QStringLiteral("sourceRefreshFailed"),
+                               {{QStringLiteral("name"), name}, {QStringLiteral("error"), sourceErrorText(l, e)}}),
+                      true);
+  }
+}
+
+namespace {
+
+struct RefreshQueue {
+  std::vector<std::int64_t> ids;
+  std::size_t next = 0;
+};
+
+QCoro::Task<void> refreshWorker(std::shared_ptr<RefreshQueue> queue, SourceRefresher refresh) {
+  while (queue->next < queue->ids.size()) {
+    const std::int64_t id = queue->ids[queue->next++];
+    try {
+      co_await refresh(id);
+    } catch (...) {
+      // Stored on the row by the repository; shows on its card or tile.
+    }
+  }
+}
+
+}  // namespace
+
+QCoro::Task<void> refreshAllSources(std::vector<Source> sources, SourceRefresher refresh, int parallel) {
+  auto queue = std::make_shared<RefreshQueue>();
+  for (const Source &s : sources) {
+    if (s.enabled) queue->ids.push_back(s.id);
+  }
+  std::vector<QCoro::Task<void>> workers;
+  workers.reserve(static_cast<std::size_t>(std::max(parallel, 1)));
+  for (int i = 0; i < std::max(parallel, 1); ++i) workers.push_back(refreshWorker(queue, refresh));
+  for (auto &w : workers) co_await w;
+}
+
+QCoro::Task<void> addLinkSource(SourceServices services, SourceFormResult form, FeedbackContext context,
+                                MountedCheck mounted) {
+  if (!mounted()) co_return;
+  const std::int64_t id = co_await services.repository->addUrlSource(form.name, form.url.value_or(QString()));
+  SourcesCompanion changes;
+  changes.refreshHours = form.hours;
+  co_await services.db->updateSource(id, changes);
+  const Source row = co_await services.db->sourceById(id);
+  if (!mounted()) co_return;
+  co_await refreshWithFeedback(std::move(context), services.refresh, row);
+}
+
+QCoro::Task<void> addFileSource(SourceServices services, QString filePath, FeedbackContext context,
+                                MountedCheck mounted) {
+  const AppLocalizations &l = *context.l;
+  auto snack = context.showSnack;
+  try {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) throw SourceLoadException(SourceErrorKind::file);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw SourceLoadException(SourceErrorKind::file);
+    file.close();
+    const QString name = fileSourceName(QFileInfo(filePath).fileName());
+    const std::int64_t id = co_await services.repository->addFileSource(std::move(bytes), name);
+    const Source row = co_await services.db->sourceById(id);
+    if (!mounted()) co_return;
+    co_await refreshWithFeedback(std::move(context), services.refresh, row);
+  } catch (...) {
+    snack(l.text(QStringLiteral("sourceErrorFile")), false);
+  }
+}
+
+QCoro::Task<void> editSource(SourceServices services, Source source, SourceFormResult form,
+                             FeedbackContext context, MountedCheck cardMounted) {
+  SourcesCompanion changes;
+  changes.name = form.name;
+  if (form.url) changes.url = OptText(*form.url);
+  changes.refreshHours = form.hours;
+  co_await services.db->updateSource(source.id, changes);
+  if (!form.url || form.url == source.url) co_return;
+  const Source row = co_await services.db->sourceById(source.id);
+  if (!cardMounted()) co_return;
+  co_await refreshWithFeedback(std::move(context), services.refresh, row);
+}
+
+QCoro::Task<void> setSourceEnabled(SourceServices services, std::int64_t sourceId, bool on) {
+  SourcesCompanion changes;
+  changes.enabled = on;
+  co_await services.db->updateSource(sourceId, changes);
+}
+
+}  // namespace solvane
