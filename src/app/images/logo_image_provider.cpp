@@ -86,7 +86,16 @@ QByteArray readFile(const QString &path) {
 
 LogoImageProvider::LogoImageProvider(std::shared_ptr<ImageCache> memory, QString diskDir,
                                      std::shared_ptr<HttpClient> client)
-    : memory_(std::move(memory)), diskDir_(std::move(diskDir)), client_(std::move(client)) {}
+    : memory_(std::move(memory)), diskDir_(std::move(diskDir)), client_(std::move(client)) {
+  // Logos of channels long gone would otherwise pile up on disk.
+  (void)QtConcurrent::run([dir = diskDir_] {
+    const QDateTime cutoff =
+        QDateTime::currentDateTime().addSecs(-std::chrono::duration_cast<std::chrono::seconds>(kKeptFor).count());
+    for (const QFileInfo &file : QDir(dir).entryInfoList(QDir::Files)) {
+      if (file.lastModified() < cutoff) QFile::remove(file.filePath());
+    }
+  });
+}
 
 QQuickImageResponse *LogoImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize) {
   auto *response = new LogoResponse;

@@ -17,12 +17,14 @@ namespace solvane {
 //
 // An image comes from the bounded memory cache, else from the disk cache of
 // downloaded logos (fresh for 7 days; an older copy stands in when the
-// address cannot be reached), else from the network with the program's HTTP
+// address cannot be reached; removed after 60 days), else from the network with the program's HTTP
 // client. Anything else than a decodable image from an http(s) address with a
 // success status is an error, which the Image shows as Image.Error.
 class LogoImageProvider : public QQuickAsyncImageProvider {
  public:
   static constexpr std::chrono::hours kFreshFor{24 * 7};
+  // Copies not refreshed for this long are removed when the provider starts.
+  static constexpr std::chrono::hours kKeptFor{24 * 60};
   static constexpr std::int64_t kMaxLogoBytes = 4 * 1024 * 1024;
 
   LogoImageProvider(std::shared_ptr<ImageCache> memory, QString diskDir,

@@ -2,7 +2,9 @@
 #include "app/images/logo_image_provider.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QQuickTextureFactory>
 #include <QSignalSpy>
 
@@ -90,6 +92,29 @@ TEST_F(LogoProviderTest, LoadsScalesAndCachesInMemoryAndOnDisk) {
   auto next = makeProvider();
   EXPECT_EQ(request(*next, server.url("/logo.png")).image.size(), QSize(200, 100));
   EXPECT_EQ(server.requestsTo("/logo.png").size(), 1u);
+}
+
+TEST_F(LogoProviderTest, AStaleCopyIsRefreshedAndStandsInWhenTheAddressFails) {
+  server.route("/logo.png", {.body = png(20, 20)});
+  (void)request(*makeProvider(), server.url("/logo.png"));
+  const QStringList files = QDir(disk.path()).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  const auto age = [&](int days) {
+    QFile file(disk.file(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+  };
+
+  age(8);
+  server.route("/logo.png", {.body = png(30, 30)});
+  EXPECT_EQ(request(*makeProvider(), server.url("/logo.png")).image.size(), QSize(30, 30));
+  EXPECT_EQ(server.requestsTo("/logo.png").size(), 2u);
+
+  age(8);
+  server.route("/logo.png", {.status = 500});
+  const Result stale = request(*makeProvider(), server.url("/logo.png"));
+  EXPECT_EQ(stale.image.size(), QSize(30, 30));
+  EXPECT_TRUE(stale.error.isEmpty());
 }
 
 TEST_F(LogoProviderTest, FailuresAreErrors) {
