@@ -1,5 +1,6 @@
 #include "core/http/http_client.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -180,9 +181,29 @@ class NetworkThread {
   void submit(std::unique_ptr<Transfer> transfer) {
     {
       std::lock_guard lock(mutex_);
-      pending_.push_back(std::move(transfer));
+      if (!stopping_) {
+        pending_.push_back(std::move(transfer));
+        transfer = nullptr;
+      }
+    }
+    if (transfer) {
+      fail(*transfer, HttpErrorKind::cancelled, QStringLiteral("network shut down"));
+      return;
     }
     curl_multi_wakeup(multi_);
+  }
+
+  // Ends every transfer (as cancelled) and the thread. Runs when the
+  // application object goes, while the continuations' thread pool and event
+  // loops still exist, or else at exit.
+  void shutdown() {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    thread_.join();
   }
 
   void wakeup() { curl_multi_wakeup(multi_); }
@@ -192,15 +213,11 @@ class NetworkThread {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     thread_ = std::thread([this] { run(); });
+    if (QCoreApplication::instance()) qAddPostRoutine([] { instance().shutdown(); });
   }
 
   ~NetworkThread() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    curl_multi_wakeup(multi_);
-    thread_.join();
+    shutdown();
     curl_multi_cleanup(multi_);
   }
 
