@@ -1,12 +1,20 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Solvane
 
 // A modal sheet rising from the bottom of the window, with a drag handle:
 // dragging it down by a third of the sheet's height, a tap outside or Escape
-// closes it. Put the content inside as children.
+// closes it. Put the content inside as children. Popups live in the window's
+// overlay, outside the root item, so the sheet takes the theme and the
+// language's direction itself.
 Popup {
     id: sheet
+
+    Material.theme: Material.Dark
+    Material.accent: Theme.primary
+    Material.foreground: Theme.onSurface
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
 
     default property alias content: body.data
     property real maxWidth: 640
@@ -44,6 +52,8 @@ Popup {
 
     contentItem: Column {
         id: column
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
 
         Item {
             id: handleArea

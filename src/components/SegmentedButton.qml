@@ -36,10 +36,25 @@ Rectangle {
                 implicitWidth: segmentLabel.implicitWidth + 32
                 tapAction: () => control.segmentChosen(index)
 
-                Rectangle {
+                Item {
                     anchors.fill: parent
-                    color: segment.selected ? Theme.primary : "transparent"
-                    radius: 0
+
+                    // The end segments follow the pill's round ends.
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: 1
+                        visible: segment.selected
+                        color: Theme.primary
+                        radius: segment.index === 0 || segment.index === control.segments.length - 1
+                                ? height / 2 : 0
+                        Rectangle {
+                            visible: control.segments.length > 1 && parent.radius > 0
+                            width: parent.width / 2
+                            height: parent.height
+                            x: segment.index === 0 ? parent.width / 2 : 0
+                            color: Theme.primary
+                        }
+                    }
 
                     Rectangle {
                         // Divider to the next segment.

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane
+
+// A text field of the theme: filled, no visible border line, round corners.
+TextField {
+    id: field
+
+    color: Theme.onSurface
+    placeholderTextColor: Theme.onSurfaceVariant
+    font: Theme.bodyFont
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 14
+    bottomPadding: 14
+    verticalAlignment: TextInput.AlignVCenter
+
+    background: Rectangle {
+        implicitHeight: 48
+        radius: Theme.textFieldRadius
+        color: Theme.textFieldFill
+    }
+}
