@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -233,6 +234,31 @@ TEST_F(HttpClientTest, SequentialRequestsReuseAConnection) {
   EXPECT_EQ(server.connectionCount(), 1);
 }
 
+QByteArray gzip(const QByteArray &data) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))), Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.truncate(static_cast<qsizetype>(z.total_out));
+  deflateEnd(&z);
+  return out;
+}
+
+TEST_F(HttpClientTest, CompressedBodiesAreDecodedAndCappedByTheirDecodedSize) {
+  const QByteArray plain(10 << 20, '\0');
+  const QByteArray packed = gzip(plain);
+  server.route("/z", test::HttpServer::Handler([&](const test::RecordedRequest &r) {
+    if (!r.header("Accept-Encoding").contains("gzip")) return test::Reply{.body = "raw"};
+    return test::Reply{.body = packed, .headers = {{"Content-Encoding", "gzip"}}};
+  }));
+  EXPECT_EQ(client->get(server.url("/z")).result().body, plain);
+  EXPECT_EQ(failureKind(client->send({.url = server.url("/z"), .maxBodyBytes = 1 << 20})), HttpErrorKind::bodyTooLarge);
+}
+
 class HttpDownloadTest : public HttpClientTest {
  protected:
   test::TempDir dir;
@@ -262,6 +288,7 @@ TEST_F(HttpDownloadTest, WritesTheBodyAndReportsProgress) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), body);
   EXPECT_EQ(entries(), QStringList{"guide.xml"});
+  EXPECT_TRUE(server.requestsTo("/big").back().header("Accept-Encoding").isEmpty());  // the file's own bytes
 }
 
 TEST_F(HttpDownloadTest, FailureOrCancelLeavesNoFileAndKeepsTheOldTarget) {

@@ -188,7 +188,9 @@ class HttpClient {
 
 // A fresh client with the program's defaults: the User-Agent above, connect
 // time-out 20 s, receive time-out 60 s, at most 8 redirects, every status
-// accepted, only http and https (also when redirected). Never fails.
+// accepted, only http and https (also when redirected). Bodies kept in memory
+// may travel compressed and arrive decoded; downloads and ranges are the
+// resource's own bytes. Never fails.
 [[nodiscard]] std::shared_ptr<HttpClient> createHttpClient();
 
 }  // namespace solvane
