@@ -51,14 +51,14 @@ bool sendAll(int fd, const QByteArray &bytes) { return sendAll(fd, bytes.constDa
 // Applies "Range: bytes=a-b" to `reply`; false when the range cannot be met.
 bool applyRange(const QByteArray &rangeHeader, Reply &reply) {
   if (!rangeHeader.startsWith("bytes=")) return true;
-  const QByteArray spec = rangeHeader.mid(6);
-  const auto dash = spec.indexOf('-');
+  const QByteArray range = rangeHeader.mid(6);
+  const auto dash = range.indexOf('-');
   if (dash < 0) return true;
   const qsizetype size = reply.body.size();
   bool okFirst = false;
   bool okLast = false;
-  qsizetype first = spec.left(dash).toLongLong(&okFirst);
-  qsizetype last = spec.mid(dash + 1).isEmpty() ? size - 1 : spec.mid(dash + 1).toLongLong(&okLast);
+  qsizetype first = range.left(dash).toLongLong(&okFirst);
+  qsizetype last = range.mid(dash + 1).isEmpty() ? size - 1 : range.mid(dash + 1).toLongLong(&okLast);
   if (!okFirst) {  // suffix range "-n"
     first = std::max<qsizetype>(0, size - last);
     last = size - 1;
