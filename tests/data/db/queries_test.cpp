@@ -92,10 +92,14 @@ TEST_F(AnnouncementTest, WritesAnnounceByTheRules) {
       {"replace channels", [](AppDatabase &d) { await(d.replaceChannels(1, entries(2, QStringLiteral("a")))); }, S{"visible"}},
       {"replace for a missing source", [](AppDatabase &d) { await(d.replaceChannels(99, entries(1, QStringLiteral("z")))); }, S{}, true},
       {"replace with a bad entry", [&](AppDatabase &d) { await(d.replaceChannels(1, withoutUrl)); }, S{}, true},
+      {"failed replacements kept the rows", [](AppDatabase &d) { ASSERT_EQ(await(d.allChannels()).size(), 2u); }, S{}},
       {"empty health list", [](AppDatabase &d) { await(d.saveHealth({})); }, S{}},
       {"health", [&](AppDatabase &d) { await(d.saveHealth({health("http://s/a/0", "ok")})); }, S{"health"}},
       {"orphan health", [&](AppDatabase &d) { await(d.saveHealth({health("http://gone", "dead")})); }, S{"health"}},
-      {"prune health", [](AppDatabase &d) { await(d.pruneHealth()); }, S{}},
+      {"prune health", [](AppDatabase &d) {
+         await(d.pruneHealth());
+         EXPECT_FALSE(await(d.healthByUrl()).contains(QStringLiteral("http://gone")));
+       }, S{}},
       {"remove missing match", [](AppDatabase &d) { await(d.setEpgMatch(QStringLiteral("k"), std::nullopt)); }, S{}},
       {"store empty match", [](AppDatabase &d) { await(d.setEpgMatch(QStringLiteral("k"), QString())); }, S{"matches"}},
       {"replace guide", [](AppDatabase &d) {
@@ -126,8 +130,6 @@ TEST_F(AnnouncementTest, WritesAnnounceByTheRules) {
     barrier(db_);
     EXPECT_EQ(rerun(), c.expected);
   }
-  // The failed replacements left the source's rows as they were, and the
-  // prune removed the orphan health row.
 }
 
 TEST_F(QueriesTest, SaveHealthKeepsPreviousStatusAndFailureCount) {
