@@ -3,6 +3,8 @@
 #include "core/name_keys.h"
 
 #include <QRegularExpression>
+#include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <mutex>
@@ -81,22 +83,26 @@ std::int64_t responseOf(const StreamLink& l)
 // distinct text once.
 std::optional<QString> joinGroups(const std::vector<const Channel*>& rows)
 {
-    QList<QStringView> parts;
+    QVarLengthArray<QStringView, 8> parts;
+    const QString* single = nullptr;
     for (const Channel* row : rows) {
         if (!row->groupTitle)
             continue;
         for (QStringView part : QStringView(*row->groupTitle).tokenize(u';')) {
             part = part.trimmed();
-            if (!part.isEmpty() && !parts.contains(part))
-                parts.append(part);
+            if (part.isEmpty() || std::find(parts.begin(), parts.end(), part) != parts.end())
+                continue;
+            parts.append(part);
+            if (part.size() == row->groupTitle->size())
+                single = &*row->groupTitle;
         }
     }
     if (parts.isEmpty())
         return std::nullopt;
     if (parts.size() == 1)
-        return parts.front().toString();
+        return single ? *single : parts.front().toString();
     QString joined;
-    for (QStringView part : std::as_const(parts)) {
+    for (QStringView part : parts) {
         if (!joined.isEmpty())
             joined += u';';
         joined += part;
@@ -109,6 +115,17 @@ std::optional<QString> joinGroups(const std::vector<const Channel*>& rows)
 std::optional<HealthStatus> StreamLink::status() const
 {
     return health ? HealthStatus::fromCode(health->status) : std::nullopt;
+}
+
+std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Channel>>& rows)
+{
+    std::vector<ChannelRef> refs;
+    if (!rows)
+        return refs;
+    refs.reserve(rows->size());
+    for (const Channel& row : *rows)
+        refs.emplace_back(rows, &row);
+    return refs;
 }
 
 std::optional<std::int64_t> MergedChannel::bestHeight() const
@@ -171,76 +188,235 @@ QString cleanDisplayName(const QString& name)
     return cleanDisplayNameLocked(m, name);
 }
 
-MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl)
+namespace {
+
+// Stream address -> first row with it. Open addressing over packed slots
+// (upper half of the hash, row + 1): a probe reads one small array and
+// compares strings only when the stored half matches, which keeps lookups
+// for a large health map cheap.
+class UrlIndex {
+public:
+    explicit UrlIndex(std::size_t count)
+    {
+        std::size_t size = 16;
+        while (size < count * 2)
+            size *= 2;
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+    }
+
+    // The row already holding the address, or -1 after recording `row`.
+    std::int64_t insert(const std::vector<QString>& urls, std::uint32_t row)
+    {
+        const QString& url = urls[row];
+        const std::uint64_t h = qHash(QStringView(url), 0);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) {
+                slots_[i] = (h & kHigh) | (std::uint64_t(row) + 1);
+                return -1;
+            }
+            if ((slot & kHigh) == (h & kHigh) && urls[(slot & ~kHigh) - 1] == url)
+                return std::int64_t((slot & ~kHigh) - 1);
+        }
+    }
+
+    std::int64_t find(const std::vector<QString>& urls, const QString& url) const
+    {
+        const std::uint64_t h = qHash(QStringView(url), 0);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0)
+                return -1;
+            if ((slot & kHigh) == (h & kHigh) && urls[(slot & ~kHigh) - 1] == url)
+                return std::int64_t((slot & ~kHigh) - 1);
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kHigh = ~std::uint64_t(0xFFFFFFFF);
+
+    std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
+};
+
+// The part of a merge that depends on the rows only: which rows form which
+// channel, the category names, the display name of every row and the
+// fallback logo. Health publications re-merge the same rows every few
+// seconds, so the plan of the last row list is kept and only the links are
+// ranked again. The plan holds the rows it was made from, so their
+// addresses cannot be reused by other rows while it compares against them.
+struct MergePlan {
+    struct Group {
+        QString key;
+        std::vector<std::uint32_t> rows;  // indices into `rows`, in row order
+        std::optional<QString> groups;
+        std::optional<QString> firstLogo;
+    };
+    std::vector<ChannelRef> rows;
+    std::vector<QString> urls;        // per row, side by side for the index
+    std::vector<QString> cleanNames;  // per row
+    std::vector<Group> groups;
+    UrlIndex index{0};
+
+    bool madeFrom(const std::vector<ChannelRef>& other) const
+    {
+        if (other.size() != rows.size())
+            return false;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (other[i].get() != rows[i].get())
+                return false;
+        }
+        return true;
+    }
+};
+
+std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>& rows)
+{
+    auto plan = std::make_shared<MergePlan>();
+    plan->rows = rows;
+    plan->cleanNames.resize(rows.size());
+    plan->index = UrlIndex(rows.size());
+    plan->urls.reserve(rows.size());
+    for (const ChannelRef& row : rows)
+        plan->urls.push_back(row->url);
+    QHash<QString, std::size_t> groupOf;
+    groupOf.reserve(qsizetype(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Channel& row = *rows[i];
+        if (plan->index.insert(plan->urls, std::uint32_t(i)) >= 0)
+            continue;  // the first row with an address wins
+        QString key = mergeKeyLocked(m, row);
+        auto it = groupOf.constFind(key);
+        if (it == groupOf.constEnd()) {
+            it = groupOf.insert(key, plan->groups.size());
+            plan->groups.push_back(MergePlan::Group{std::move(key), {}, {}, {}});
+        }
+        plan->groups[*it].rows.push_back(std::uint32_t(i));
+        plan->cleanNames[i] = cleanDisplayNameLocked(m, row.name);
+    }
+    std::vector<const Channel*> members;
+    for (MergePlan::Group& g : plan->groups) {
+        members.clear();
+        for (std::uint32_t i : g.rows)
+            members.push_back(rows[i].get());
+        g.groups = joinGroups(members);
+        for (const Channel* row : members) {
+            if (row->logo) {
+                g.firstLogo = row->logo;
+                break;
+            }
+        }
+    }
+    return plan;
+}
+
+// The last merge: its plan, its channels and the health record each row was
+// ranked with. A channel whose rows all meet the same records again comes out
+// exactly as before, so the earlier object is handed out again; the records
+// stay alive through the links of those channels.
+struct LastMerge {
+    std::shared_ptr<const MergePlan> plan;
+    MergedChannelList channels;                    // one per plan group
+    std::vector<const StreamHealthData*> healthOf; // per plan row
+};
+
+// Both records belong to the same address; the fields that change with
+// every probe are compared first.
+bool sameRecord(const StreamHealthData* a, const StreamHealthData* b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    return a->checkedAt == b->checkedAt && a->failCount == b->failCount
+           && a->responseMs == b->responseMs && a->height == b->height && a->width == b->width
+           && a->bandwidth == b->bandwidth && a->status == b->status
+           && a->previousStatus == b->previousStatus && a->url == b->url;
+}
+
+}  // namespace
+
+MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
+                                const std::shared_ptr<const HealthByUrl>& healthByUrl)
 {
     MergedChannelList result;
     if (rows.empty())
         return result;
 
-    struct Group {
-        QString key;
-        std::vector<const Channel*> rows;
-    };
-    std::vector<Group> groups;
     Memo& m = memo();
     std::lock_guard lock(m.mutex);
-    {
-        QSet<QString> seenUrls;
-        seenUrls.reserve(qsizetype(rows.size()));
-        QHash<QString, std::size_t> groupOf;
-        groupOf.reserve(qsizetype(rows.size()));
-        for (const Channel& row : rows) {
-            const qsizetype before = seenUrls.size();
-            seenUrls.insert(row.url);
-            if (seenUrls.size() == before)
-                continue;
-            QString key = mergeKeyLocked(m, row);
-            auto it = groupOf.constFind(key);
-            if (it == groupOf.constEnd()) {
-                it = groupOf.insert(key, groups.size());
-                groups.push_back(Group{std::move(key), {}});
-            }
-            groups[*it].rows.push_back(&row);
+    static LastMerge last;
+    if (!last.plan || !last.plan->madeFrom(rows)) {
+        last.plan = makePlan(m, rows);
+        last.channels.clear();
+        last.healthOf.assign(rows.size(), nullptr);
+    }
+    const MergePlan& plan = *last.plan;
+    const bool reuse = !last.channels.empty();
+
+    // One walk over the health map finds the record of every row.
+    std::vector<const StreamHealthData*> recordOf(rows.size(), nullptr);
+    if (healthByUrl) {
+        for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it) {
+            if (const std::int64_t row = plan.index.find(plan.urls, it.key()); row >= 0)
+                recordOf[std::size_t(row)] = &it.value();
         }
     }
+    const auto healthOf = [&](std::uint32_t i) { return recordOf[i]; };
 
-    result.reserve(groups.size());
-    const auto lookup = [&healthByUrl](const QString& url) -> std::optional<StreamHealthData> {
-        if (healthByUrl.isEmpty())
-            return std::nullopt;
-        const auto it = healthByUrl.constFind(url);
-        if (it == healthByUrl.constEnd())
-            return std::nullopt;
-        return *it;
-    };
-    for (Group& g : groups) {
+    result.reserve(plan.groups.size());
+    std::vector<const StreamHealthData*> found;
+    for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
+        const MergePlan::Group& g = plan.groups[gi];
+        found.clear();
+        bool unchanged = reuse;
+        for (std::uint32_t i : g.rows) {
+            found.push_back(healthOf(i));
+            unchanged = unchanged && sameRecord(found.back(), last.healthOf[i]);
+        }
+        if (unchanged) {
+            result.push_back(last.channels[gi]);
+            continue;
+        }
+
         auto merged = std::make_shared<MergedChannel>();
-        merged->key = std::move(g.key);
+        merged->key = g.key;
         merged->links.reserve(g.rows.size());
-        for (const Channel* row : g.rows)
-            merged->links.push_back(StreamLink{*row, lookup(row->url)});
+        for (std::size_t k = 0; k < g.rows.size(); ++k) {
+            const std::uint32_t i = g.rows[k];
+            last.healthOf[i] = found[k];
+            merged->links.push_back(StreamLink{
+                rows[i], found[k] ? std::shared_ptr<const StreamHealthData>(healthByUrl, found[k]) : nullptr});
+        }
+        std::uint32_t bestRow = g.rows.front();
         if (merged->links.size() > 1) {
-            std::stable_sort(merged->links.begin(), merged->links.end(),
-                             [](const StreamLink& a, const StreamLink& b) {
-                                 return compareLinks(a, b) < 0;
-                             });
+            // Ranked with their row indices, so the best row's name is known.
+            std::vector<std::pair<StreamLink, std::uint32_t>> ranked;
+            ranked.reserve(g.rows.size());
+            for (std::size_t k = 0; k < g.rows.size(); ++k)
+                ranked.emplace_back(std::move(merged->links[k]), g.rows[k]);
+            std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+                return compareLinks(a.first, b.first) < 0;
+            });
+            for (std::size_t k = 0; k < ranked.size(); ++k)
+                merged->links[k] = std::move(ranked[k].first);
+            bestRow = ranked.front().second;
         }
-        merged->groups = joinGroups(g.rows);
-        const Channel& best = merged->links.front().channel;
-        merged->name = cleanDisplayNameLocked(m, best.name);
-        if (best.logo) {
-            merged->logo = best.logo;
-        } else {
-            for (const Channel* row : g.rows) {
-                if (row->logo) {
-                    merged->logo = row->logo;
-                    break;
-                }
-            }
-        }
+        merged->groups = g.groups;
+        merged->name = plan.cleanNames[bestRow];
+        const Channel& best = *merged->links.front().channel;
+        merged->logo = best.logo ? best.logo : g.firstLogo;
         result.push_back(std::move(merged));
     }
+    last.channels = result;
     return result;
+}
+
+MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl)
+{
+    return mergeChannels(channelRefs(std::make_shared<const std::vector<Channel>>(rows)),
+                         std::make_shared<const HealthByUrl>(healthByUrl));
 }
 
 bool linkQualifies(const StreamLink& link, const QualityRules& rules)

@@ -13,11 +13,15 @@
 
 namespace solvane {
 
+using ChannelRef = std::shared_ptr<const Channel>;
+using HealthByUrl = QHash<QString, StreamHealthData>;
+
 // One stream address of a merged channel: its row and the latest probe of
-// exactly that address (absent when never checked).
+// exactly that address. Both are shared, never copied, because a merge runs
+// over every visible row at every health publication.
 struct StreamLink {
-    Channel channel;
-    std::optional<StreamHealthData> health;
+    ChannelRef channel;                              // never null
+    std::shared_ptr<const StreamHealthData> health;  // null when never checked
 
     // Absent without a health record or for an unrecognised code.
     std::optional<HealthStatus> status() const;
@@ -34,9 +38,9 @@ struct MergedChannel {
     std::vector<StreamLink> links;  // never empty, best first
 
     // Of the best link's row.
-    const std::optional<QString>& tvgId() const { return links.front().channel.tvgId; }
-    const std::optional<QString>& tvgName() const { return links.front().channel.tvgName; }
-    const std::optional<QString>& country() const { return links.front().channel.country; }
+    const std::optional<QString>& tvgId() const { return links.front().channel->tvgId; }
+    const std::optional<QString>& tvgName() const { return links.front().channel->tvgName; }
+    const std::optional<QString>& country() const { return links.front().channel->country; }
 
     // The greatest known height among links that are not broken; 0 counts.
     std::optional<std::int64_t> bestHeight() const;
@@ -46,7 +50,6 @@ struct MergedChannel {
 
 using MergedChannelPtr = std::shared_ptr<const MergedChannel>;
 using MergedChannelList = std::vector<MergedChannelPtr>;
-using HealthByUrl = QHash<QString, StreamHealthData>;
 
 // Thresholds of the quality filter. A minimum height of 0 or less is not tested.
 struct QualityRules {
@@ -55,8 +58,15 @@ struct QualityRules {
 };
 
 // Folds rows (in the caller's order) into merged channels in first-seen
-// order. A stream address counts once: its first row wins.
+// order. A stream address counts once: its first row wins. The links share
+// the rows and the health records (`healthByUrl` may be null: no records).
+MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
+                                const std::shared_ptr<const HealthByUrl>& healthByUrl);
+// The same over plain values, which are copied into shared storage first.
 MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl);
+
+// References to every row of a shared row list, sharing its ownership.
+std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Channel>>& rows);
 
 // The channel key: the normalised tvg id, else "n:" + normalised name, else
 // "u:" + stream address. An id that normalises to nothing (such as "@SD")

@@ -51,7 +51,7 @@ QStringList urlsOf(const MergedChannel& c)
 {
     QStringList out;
     for (const StreamLink& l : c.links)
-        out << l.channel.url;
+        out << l.channel->url;
     return out;
 }
 
@@ -118,7 +118,8 @@ TEST(ChannelMerge, DisplayNames)
 
 TEST(ChannelMerge, FoldsRowsInFirstSeenOrder)
 {
-    EXPECT_TRUE(mergeChannels({}, {}).empty());
+    EXPECT_TRUE(mergeChannels(std::vector<Channel>(), HealthByUrl()).empty());
+    EXPECT_TRUE(mergeChannels(std::vector<ChannelRef>(), nullptr).empty());
 
     const std::vector<Channel> rows = {
         row("Nova HD", "http://a/nova", nullptr, "News; Sports"),
@@ -180,7 +181,8 @@ TEST(ChannelMerge, RanksLinksAndFollowsTheBest)
 TEST(ChannelMerge, CompareLinks)
 {
     const auto link = [](std::optional<StreamHealthData> h) {
-        return StreamLink{row("x", "http://x"), std::move(h)};
+        return StreamLink{std::make_shared<const Channel>(row("x", "http://x")),
+                          h ? std::make_shared<const StreamHealthData>(*h) : nullptr};
     };
     struct Case {
         StreamLink a;
@@ -229,7 +231,8 @@ TEST(ChannelMerge, HeightsAndBroken)
 TEST(ChannelMerge, QualityRules)
 {
     const auto link = [](std::optional<StreamHealthData> h) {
-        return StreamLink{row("x", "http://x"), std::move(h)};
+        return StreamLink{std::make_shared<const Channel>(row("x", "http://x")),
+                          h ? std::make_shared<const StreamHealthData>(*h) : nullptr};
     };
     struct Case {
         StreamLink link;
@@ -276,4 +279,40 @@ TEST(ChannelMerge, KeepQualityLinks)
     EXPECT_EQ(kept->logo, u"http://l/1.png"_qs);
     EXPECT_EQ(kept->key, some->key);
     EXPECT_EQ(some->links.size(), 2u);
+}
+
+TEST(ChannelMerge, SameRowsWithNewHealthAreRankedAgain)
+{
+    auto rows = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{
+        row("Nova [A]", "http://a/1", "nova.us", nullptr, "http://l/a.png"),
+        row("Nova [B]", "http://a/2", "nova.us"),
+        row("Other", "http://b/1", "other.us"),
+    });
+    const std::vector<ChannelRef> refs = channelRefs(rows);
+    const auto first = std::make_shared<const HealthByUrl>(
+        healthMap({health("http://a/1", "ok", 1080), health("http://b/1", "ok")}));
+    const auto second = std::make_shared<const HealthByUrl>(
+        healthMap({health("http://a/1", "dead"), health("http://a/2", "ok", 720), health("http://b/1", "ok")}));
+
+    const MergedChannelList a = mergeChannels(refs, first);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(urlsOf(*a[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
+
+    const MergedChannelList b = mergeChannels(refs, second);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(urlsOf(*b[0]), (QStringList{u"http://a/2"_qs, u"http://a/1"_qs}));
+    EXPECT_EQ(b[0]->links[0].status(), HealthStatus::ok);
+    EXPECT_EQ(b[0]->logo, u"http://l/a.png"_qs);  // the best row has none: first present logo
+    // A channel whose records did not change comes out as the same value.
+    EXPECT_EQ(b[1]->key, a[1]->key);
+    EXPECT_EQ(b[1]->links[0].health->status, u"ok"_qs);
+
+    // Back to the first map and on to other rows with other addresses.
+    EXPECT_EQ(urlsOf(*mergeChannels(refs, first)[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
+    const MergedChannelList other = mergeChannels(
+        channelRefs(std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Kan", "http://k/1")})),
+        first);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0]->key, u"n:kan"_qs);
+    EXPECT_FALSE(other[0]->links[0].health);
 }
