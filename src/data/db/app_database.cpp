@@ -288,6 +288,8 @@ QFuture<void> AppDatabase::saveHealth(std::vector<StreamHealthCompanion> items) 
                "FROM \"stream_health\" WHERE \"url\" IN (SELECT value FROM json_each(?))",
                [&](Stmt &st) { st.bind(1, dbdetail::jsonArray(urls)); }))
         old.insert(row.url, std::move(row));
+      std::vector<StreamHealthCompanion> rows;
+      rows.reserve(items.size());
       for (const StreamHealthCompanion &item : items) {
         const auto it = old.constFind(item.url.value());
         const QString &status = item.status.value();
@@ -295,8 +297,9 @@ QFuture<void> AppDatabase::saveHealth(std::vector<StreamHealthCompanion> items) 
         StreamHealthCompanion row = item;
         row.previousStatus = it == old.constEnd() ? OptText() : OptText(it->status);
         row.failCount = failing ? (it == old.constEnd() ? 0 : it->failCount) + 1 : 0;
-        db.insert(row, InsertMode::OrReplace);
+        rows.push_back(std::move(row));
       }
+      db.insertAll(rows, InsertMode::OrReplace);
     });
   });
 }
@@ -351,8 +354,8 @@ QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl,
       Stmt c = db.prepare("DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?");
       c.bind(1, url);
       c.exec();
-      for (const EpgChannelsCompanion &ch : channels) db.insert(ch, InsertMode::OrReplace);
-      for (const EpgProgramsCompanion &pr : programs) db.insert(pr);
+      db.insertAll(channels, InsertMode::OrReplace);
+      db.insertAll(programs);
       db.announce(tb::kEpgPrograms | tb::kEpgChannels);
     });
   });

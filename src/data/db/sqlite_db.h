@@ -51,6 +51,16 @@ class Stmt {
   void bindStatic(int i, const QString &v) {
     check(sqlite3_bind_text16(s_, i, v.utf16(), static_cast<int>(v.size() * 2), SQLITE_STATIC));
   }
+  // No-copy binding of a present value of a change set.
+  void bindRef(int i, std::int64_t v) { bind(i, v); }
+  void bindRef(int i, bool v) { bind(i, v); }
+  void bindRef(int i, const QDateTime &v) { bind(i, v); }
+  void bindRef(int i, const QString &v) { bindStatic(i, v); }
+  template <class T>
+  void bindRef(int i, const std::optional<T> &v) {
+    if (v) bindRef(i, *v);
+    else bindNull(i);
+  }
   void bindStatic(int i, const Value<QString> &v) {
     if (v.present()) bindStatic(i, v.value());
     else bindNull(i);
@@ -184,6 +194,11 @@ class SqliteDb {
   template <class C>
   std::int64_t insert(const C &c, InsertMode mode = InsertMode::Plain,
                       const char *conflictColumn = nullptr);
+  // A batch: every change set written by one statement per set of present
+  // columns, reset and bound again for each row. Announces the table once.
+  template <class C>
+  void insertAll(const std::vector<C> &rows, InsertMode mode = InsertMode::Plain,
+                 const char *conflictColumn = nullptr);
   template <class C>
   std::int64_t update(const C &c, const std::string &where,
                       const std::function<void(Stmt &, int firstParam)> &bindWhere);
@@ -287,6 +302,40 @@ std::string insertSql(const ColumnValues &cols, InsertMode mode, const char *con
       sql += std::string(" ON CONFLICT(\"") + conflictColumn + "\") DO UPDATE SET " + sets;
   }
   return sql;
+}
+
+template <class C>
+void SqliteDb::insertAll(const std::vector<C> &rows, InsertMode mode, const char *conflictColumn) {
+  if (rows.empty()) return;
+  const schema::TableBit bit = schema::table(C::kTable).bit;
+  std::optional<Stmt> st;
+  std::uint64_t lastMask = ~std::uint64_t{0};
+  for (const C &c : rows) {
+    validate(c, true);
+    std::uint64_t mask = 0;
+    int n = 0;
+    C::fields(c, [&](const char *, const char *, const auto &v) {
+      if (v.present()) mask |= std::uint64_t{1} << n;
+      ++n;
+    });
+    if (mask != lastMask) {
+      const std::uint64_t key = (std::uint64_t{bit} << 40) |
+                                (std::uint64_t{static_cast<unsigned>(mode)} << 32) | mask;
+      std::string &sql = writeSql[key];
+      if (sql.empty()) sql = insertSql<C>(c.toColumns(), mode, conflictColumn);
+      st.reset();
+      st.emplace(prepare(sql));
+      lastMask = mask;
+    } else {
+      st->reset();
+    }
+    int i = 1;
+    C::fields(c, [&](const char *, const char *, const auto &v) {
+      if (v.present()) st->bindRef(i++, v.value());
+    });
+    st->exec();
+  }
+  announce(bit);
 }
 
 template <class C>

@@ -288,6 +288,11 @@ TEST_F(QueriesTest, GuideQueries) {
                              {prog("c2", 100, 200, 3), prog("c1", 200, 300, 7)}));
   ASSERT_TRUE(spinUntil([&] { return *version->latestResult() != 0; }));
   EXPECT_EQ(*version->latestResult(), 57);
+  // A guide that fails part-way leaves the stored one whole.
+  EpgProgramsCompanion untitled;
+  untitled.channelId = QStringLiteral("c1");
+  EXPECT_THROW(await(db_.replaceEpgSource(g, {}, {prog("c1", 1, 2, 20), untitled})), DatabaseException);
+  EXPECT_EQ(await(db_.programsBetween(at(0), at(1000))).size(), 2u);
 
   // Strict bounds; an empty id set gives nothing; a 40,000-element set binds as one value.
   EXPECT_EQ(await(db_.programsBetween(at(200), at(300))).size(), 1u);
