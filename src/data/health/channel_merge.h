@@ -60,6 +60,11 @@ struct QualityRules {
 // Folds rows (in the caller's order) into merged channels in first-seen
 // order. A stream address counts once: its first row wins. The links share
 // the rows and the health records (`healthByUrl` may be null: no records).
+// The grouping of the last row list is kept: called again with the same row
+// objects in the same order (a health publication), only the links are
+// ranked again, and a channel whose records did not change is handed out as
+// the same object. So keep the row list between health publications rather
+// than copying its rows.
 MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
                                 const std::shared_ptr<const HealthByUrl>& healthByUrl);
 // The same over plain values, which are copied into shared storage first.
