@@ -1,6 +1,7 @@
 // Development tool, not shipped: opens the main window exactly as the program
 // does, lets it run for a while, then writes the window to a PNG file and
-// prints its title and geometry.
+// prints its title and geometry, and closes the window; the exit code is the
+// program's.
 //
 //   tovin_window_shot out.png [milliseconds]
 
@@ -26,7 +27,7 @@ int main(int argc, char *argv[]) {
     const QRect g = window->geometry();
     std::printf("title=%s geometry=%d,%d %dx%d saved=%d\n", qPrintable(window->title()), g.x(), g.y(), g.width(),
                 g.height(), image.save(out) ? 1 : 0);
-    QGuiApplication::exit(0);
+    window->close();  // as the user would: the program ends with the window
   });
   const int code = QGuiApplication::exec();
   return failed ? 1 : code;
