@@ -146,8 +146,120 @@ LogoIndex LogoIndex::fromJson(const Json &map) {
   return index;
 }
 
+namespace {
+
+// Streams the cache form straight into the maps; the file is read at every
+// start, and a document tree of it costs several times more.
+class CacheReader : public nlohmann::json_sax<Json> {
+ public:
+  explicit CacheReader(LogoIndex &index) : index_(index) {}
+
+  [[nodiscard]] bool complete() const { return sawId_ && sawName_; }
+
+  bool null() override { return scalar(); }
+  bool boolean(bool /*unused*/) override { return scalar(); }
+  bool number_integer(number_integer_t /*unused*/) override { return scalar(); }
+  bool number_unsigned(number_unsigned_t /*unused*/) override { return scalar(); }
+  bool number_float(number_float_t /*unused*/, const string_t & /*unused*/) override { return scalar(); }
+  bool binary(binary_t & /*unused*/) override { return scalar(); }
+
+  bool string(string_t &value) override {
+    if (skipDepth_ > 0) return true;
+    const QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+    if (depth_ == 2 && section_ == Section::id) {
+      index_.id.insert(key_, text);
+      return true;
+    }
+    if (depth_ == 2 && section_ == Section::name) {
+      index_.name.insert(key_, text);
+      return true;
+    }
+    if (depth_ == 3 && section_ == Section::alias) {
+      list_.append(text);
+      return true;
+    }
+    return scalar();
+  }
+
+  bool start_object(std::size_t /*unused*/) override {
+    if (skipDepth_ > 0) return ++skipDepth_, true;
+    if (depth_ == 0) return depth_ = 1, true;
+    if (depth_ == 1 && section_ != Section::other) {
+      ++depth_;
+      return true;
+    }
+    if (depth_ == 1) return skipDepth_ = 1, true;
+    return false;
+  }
+
+  bool end_object() override {
+    if (skipDepth_ > 0) return --skipDepth_, true;
+    if (depth_ == 2) {
+      if (section_ == Section::id) sawId_ = true;
+      if (section_ == Section::name) sawName_ = true;
+    }
+    --depth_;
+    return true;
+  }
+
+  bool start_array(std::size_t /*unused*/) override {
+    if (skipDepth_ > 0) return ++skipDepth_, true;
+    if (depth_ == 1 && section_ == Section::other) return skipDepth_ = 1, true;
+    if (depth_ == 2 && section_ == Section::alias) {
+      depth_ = 3;
+      list_.clear();
+      return true;
+    }
+    return false;
+  }
+
+  bool end_array() override {
+    if (skipDepth_ > 0) return --skipDepth_, true;
+    index_.alias.insert(key_, list_);
+    depth_ = 2;
+    return true;
+  }
+
+  bool key(string_t &value) override {
+    if (skipDepth_ > 0) return true;
+    if (depth_ == 1) {
+      section_ = value == "id" ? Section::id : value == "name" ? Section::name : value == "alias" ? Section::alias
+                                                                                                 : Section::other;
+      return true;
+    }
+    key_ = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+    return true;
+  }
+
+  bool parse_error(std::size_t /*unused*/, const std::string & /*unused*/,
+                   const nlohmann::detail::exception & /*unused*/) override {
+    return false;
+  }
+
+ private:
+  enum class Section { id, name, alias, other };
+
+  // A scalar is only welcome as the value of an unknown top-level key.
+  bool scalar() const { return skipDepth_ > 0 || (depth_ == 1 && section_ == Section::other); }
+
+  LogoIndex &index_;
+  int depth_ = 0;      // 1 inside the top object, 2 inside a section, 3 inside an alias list
+  int skipDepth_ = 0;  // nesting inside an unknown top-level value
+  Section section_ = Section::other;
+  QString key_;
+  QStringList list_;
+  bool sawId_ = false;
+  bool sawName_ = false;
+};
+
+}  // namespace
+
 LogoIndex LogoIndex::fromJsonBytes(const QByteArray &text) {
-  return fromJson(Json::parse(text.constBegin(), text.constEnd()));
+  LogoIndex index;
+  CacheReader reader(index);
+  if (!Json::sax_parse(text.constBegin(), text.constEnd(), &reader) || !reader.complete())
+    throw std::invalid_argument("not a logo index");
+  return index;
 }
 
 }  // namespace solvane

@@ -84,12 +84,16 @@ TEST(LogoIndex, CacheFormRoundTrips) {
   index.name = {{"kan11", "kan.png"}};
   index.alias = {{"kan11.il", {"Kan 11", "כאן 11"}}};
   EXPECT_EQ(LogoIndex::fromJsonBytes(index.toJsonBytes()), index);
+  EXPECT_EQ(LogoIndex::fromJson(index.toJson()), index);
+  EXPECT_EQ(LogoIndex::fromJsonBytes(R"({"extra":[1,{"a":[2]}],"id":{"k":"v"},"more":3,"name":{}})").id,
+            (QHash<QString, QString>{{"k", "v"}}));
 
   LogoIndex noAlias = LogoIndex::fromJsonBytes(R"({"id":{},"name":{"a":"b"}})");
   EXPECT_TRUE(noAlias.alias.isEmpty());
 
   const char *bad[] = {R"([])", R"({"id":{}})", R"({"id":[],"name":{}})", R"({"id":{"a":1},"name":{}})",
-                       R"({"id":{},"name":{},"alias":{"a":"b"}})", R"({"id":{},"name":{},"alias":[]})", "{"};
+                       R"({"id":{},"name":{},"alias":{"a":"b"}})", R"({"id":{},"name":{},"alias":[]})",
+                       R"({"id":{},"name":{},"alias":{"a":[1]}})", R"({"id":{"a":{}},"name":{}})", "{", ""};
   for (const char *b : bad) EXPECT_ANY_THROW(LogoIndex::fromJsonBytes(b)) << b;
 }
 
