@@ -215,11 +215,12 @@ public:
         const char* begin = p;
         // An entry takes two lines in most playlists. Reserving up front also
         // spares the allocator from consolidating its free lists at every
-        // growth of a large vector.
+        // growth of a large vector. The byte bound keeps a text of blank lines
+        // from reserving far more than the input.
         std::size_t lines = 1;
-        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)))); ++q)
+        for (const char* q = p; q < end && (q = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)))); ++q)
             ++lines;
-        playlist_.entries.reserve(lines / 2 + 1);
+        playlist_.entries.reserve(std::min(lines / 2 + 1, std::size_t(end - p) / 160 + 16));
         // The next line feed and carriage return are each found once.
         const char* nextLf = nullptr;
         const char* nextCr = nullptr;
