@@ -103,6 +103,7 @@ TEST_F(SourceRepositoryTest, FailedRefreshKeepsEverythingButTheErrorCode) {
       {"not found", {.status = 404, .body = "missing"}, "http:404"},
       {"server error", {.status = 500}, "http:500"},
       {"redirect without target", {.status = 302}, "http:302"},
+      {"no answer", {.delay = 30s}, "network"},
       {"stalled body", {.body = QByteArray(64 * 1024, 'x'), .stallAfter = 100}, "network"},
       {"endless body", {.body = ts, .endless = true}, "notM3u"},
       {"HTML page with 200", {.body = "<!DOCTYPE html><html><body>Sign in</body></html>"}, "notM3u"},
