@@ -66,7 +66,7 @@ class AppDatabase {
   // path share one server.
   explicit AppDatabase(const QString &filePath);
   // Closes this opener's connection; the server stays while other openers
-  // use it.
+  // use it and stops with the last one. Jobs already posted still run.
   ~AppDatabase();
   AppDatabase(const AppDatabase &) = delete;
   AppDatabase &operator=(const AppDatabase &) = delete;
@@ -135,6 +135,8 @@ class AppDatabase {
   std::unique_ptr<Watch<std::vector<Favorite>>> watchFavorites();
 
   // --- Watch history ---
+  // Adds the seconds to the channel's total and keeps the 100 most recent
+  // channels; announces watch_history so the shown history follows.
   QFuture<void> recordWatching(QString channelKey, QString name, std::int64_t seconds);
   // At most 30, most recent first.
   std::unique_ptr<Watch<std::vector<HistoryEntry>>> watchHistoryEntries();
