@@ -209,10 +209,16 @@ Opener::~Opener() {
   closing_ = true;
   if (thread_.joinable()) thread_.join();
   std::shared_ptr<Server> server;
+  std::deque<Job> unsent;
   {
     std::lock_guard lock(mutex_);
     server = std::move(server_);
+    unsent.swap(pending_);
   }
+  // Closed before it connected: the waiting jobs fail rather than vanish.
+  const DatabaseException closed(DatabaseException::Kind::Connection,
+                                 QStringLiteral("The database was closed before it connected"));
+  for (Job &j : unsent) j(nullptr, &closed);
   if (server) server->detach();
 }
 
