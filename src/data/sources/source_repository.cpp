@@ -78,10 +78,6 @@ QString SourceRepository::playlistDir() {
   return dir;
 }
 
-QString SourceRepository::localCopyPath(std::int64_t sourceId) {
-  return QDir(playlistDir()).filePath(QStringLiteral("source_%1.m3u").arg(sourceId));
-}
-
 QCoro::Task<int> SourceRepository::refresh(std::int64_t sourceId) {
   auto read = db_.sourceById(sourceId);
   Source source = co_await read;

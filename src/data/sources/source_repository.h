@@ -118,7 +118,6 @@ class SourceRepository {
   // The local-copy folder ("playlists" in the application-support folder),
   // created when missing; throws when it cannot be created.
   static QString playlistDir();
-  static QString localCopyPath(std::int64_t sourceId);
 
  private:
   QCoro::Task<int> load(const Source &source);
