@@ -18,6 +18,8 @@ Item {
         rightToLeft: L10n.rtl
     }
 
+    GamepadInput {}
+
     Material.theme: Material.Dark
     Material.primary: Theme.primary
     Material.accent: Theme.primary
