@@ -103,6 +103,41 @@ QStringList groupsOf(const MergedChannel &channel) {
   return orEmptyKey(std::move(keys));
 }
 
+namespace {
+
+// groupsOf(channel).contains(key), without building the list.
+bool categoryKeysContain(const MergedChannel &channel, const QString &key) {
+  bool any = false;
+  if (channel.groups) {
+    for (const QStringView part : QStringView(*channel.groups).tokenize(u';')) {
+      const QStringView trimmed = part.trimmed();
+      if (trimmed.isEmpty() || trimmed.compare(u"undefined", Qt::CaseInsensitive) == 0) continue;
+      if (trimmed == key) return true;
+      any = true;
+    }
+  }
+  return !any && key.isEmpty();
+}
+
+// The haystacks of the channels of the last list searched, in list order, so
+// that a keystroke costs one substring test per channel. The strings belong
+// to the haystack memo and live as long as the list's channels.
+std::vector<const QString *> &haystacksOf(const std::shared_ptr<const MergedChannelList> &list) {
+  static std::weak_ptr<const MergedChannelList> indexed;
+  static const MergedChannelList *indexedAddress = nullptr;
+  static std::vector<const QString *> haystacks;
+  if (indexed.expired() || indexedAddress != list.get()) {
+    haystacks.clear();
+    haystacks.reserve(list->size());
+    for (const MergedChannelPtr &channel : *list) haystacks.push_back(&channelHaystack(channel));
+    indexed = list;
+    indexedAddress = list.get();
+  }
+  return haystacks;
+}
+
+}  // namespace
+
 QStringList countriesOf(const MergedChannel &channel) {
   QStringList keys;
   for (const StreamLink &link : channel.links) {
@@ -196,6 +231,11 @@ QStringList GroupKeyFunction::operator()(const MergedChannelPtr &channel) const 
   return {QString()};
 }
 
+bool GroupKeyFunction::contains(const MergedChannelPtr &channel, const QString &key) const {
+  if (mode_ == GroupMode::category) return categoryKeysContain(*channel, key);
+  return (*this)(channel).contains(key);
+}
+
 std::vector<GroupInfo> groupChannels(const MergedChannelList &channels,
                                      const GroupKeyFunction &keys) {
   QHash<QString, int> counts;
@@ -221,10 +261,19 @@ std::shared_ptr<const MergedChannelList> filterChannels(
   const QString folded = normalizeForSearch(query);
   if (!selectedGroup && folded.isEmpty()) return channels;
   const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
+  const std::vector<const QString *> *haystacks = tokens.isEmpty() ? nullptr : &haystacksOf(channels);
   auto out = std::make_shared<MergedChannelList>();
-  for (const MergedChannelPtr &channel : *channels) {
-    if (selectedGroup && !keys(channel).contains(*selectedGroup)) continue;
-    if (!tokens.isEmpty() && !matchesTokens(channel, tokens)) continue;
+  const std::size_t n = channels->size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const MergedChannelPtr &channel = (*channels)[i];
+    if (selectedGroup && !keys.contains(channel, *selectedGroup)) continue;
+    if (haystacks) {
+      const QString &haystack = *(*haystacks)[i];
+      if (!std::all_of(tokens.begin(), tokens.end(),
+                       [&](const QString &t) { return haystack.contains(t); })) {
+        continue;
+      }
+    }
     out->push_back(channel);
   }
   return out;

@@ -62,6 +62,8 @@ class GroupKeyFunction {
 
   [[nodiscard]] GroupMode mode() const { return mode_; }
   [[nodiscard]] QStringList operator()(const MergedChannelPtr &channel) const;
+  // operator()(channel).contains(key); category keys without building the list.
+  [[nodiscard]] bool contains(const MergedChannelPtr &channel, const QString &key) const;
 
  private:
   struct Cache;
