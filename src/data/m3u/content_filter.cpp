@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <string_view>
+
 namespace solvane {
 
 namespace {
@@ -34,8 +37,9 @@ QSet<QString> loadList(const QString& path, Normalize normalize)
 struct Rules {
     QSet<QString> tvgIds;
     QSet<QString> names;
-    // Whole group names, case-folded.
+    // Whole group names, case-folded, and their first characters.
     QSet<QString> groups;
+    QSet<QChar> groupStarts;
     QRegularExpression words;
 
     Rules()
@@ -60,7 +64,11 @@ struct Rules {
         for (const char* g : {"xxx", "adult", "adults", "18+", "+18", "for adults", "erotic",
                               "erotica", "porn", "nsfw", "למבוגרים", "מבוגרים", "ארוטי", "للكبار",
                               "для взрослых", "взрослые", "эротика"})
-            groups.insert(QString::fromUtf8(g).toCaseFolded());
+        {
+            const QString folded = QString::fromUtf8(g).toCaseFolded();
+            groups.insert(folded);
+            groupStarts.insert(folded.front());
+        }
         words.optimize();
     }
 };
@@ -79,18 +87,42 @@ bool adultGroup(const Rules& r, const QString& groupTitle)
         if (i < all.size() && all[i] != u';' && all[i] != u'|' && all[i] != u'/')
             continue;
         const QStringView piece = all.sliced(start, i - start).trimmed();
-        if (!piece.isEmpty() && piece.size() <= 16 && r.groups.contains(piece.toString().toCaseFolded()))
+        if (!piece.isEmpty() && piece.size() <= 16 && r.groupStarts.contains(piece.front().toCaseFolded())
+            && r.groups.contains(piece.toString().toCaseFolded()))
             return true;
         start = i + 1;
     }
     return false;
 }
 
+// False only when the text is plain ASCII and holds none of the stems the
+// word expression starts from, so that it cannot match. Other texts (any
+// non-ASCII character may fold onto an ASCII letter) always go to the
+// expression.
+bool mayHoldAdultWord(const QString& text)
+{
+    static constexpr std::string_view stems[] = {
+        "xxx", "hentai", "nsfw", "playboy", "hustler", "brazzers", "penthouse", "dorcel",
+        "babestation", "redlight", "milf", "fap", "sex", "18", "porn", "eroti", "adult"};
+    char lower[256];
+    if (text.size() > qsizetype(sizeof lower))
+        return true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return true;
+        lower[i] = (c >= u'A' && c <= u'Z') ? char(c + 32) : char(c);
+    }
+    const std::string_view view(lower, std::size_t(text.size()));
+    return std::any_of(std::begin(stems), std::end(stems),
+                       [&](std::string_view stem) { return view.find(stem) != view.npos; });
+}
+
 bool adultText(const Rules& r, const QString& text)
 {
     if (!r.names.isEmpty() && r.names.contains(normalizeChannelName(text)))
         return true;
-    return r.words.match(text).hasMatch();
+    return mayHoldAdultWord(text) && r.words.match(text).hasMatch();
 }
 
 }  // namespace
