@@ -171,6 +171,17 @@ constexpr const char* kKeyNames[kKeyCount] = {
 
 int keyOf(Span key)
 {
+    // Candidates by length, so that a key is compared with one to four names.
+    static const auto byLength = [] {
+        std::array<std::array<std::int8_t, 5>, 16> t{};
+        for (auto& row : t)
+            row.fill(-1);
+        for (int k = 0; k < kKeyCount; ++k) {
+            auto& row = t[std::strlen(kKeyNames[k])];
+            *std::find(row.begin(), row.end(), -1) = std::int8_t(k);
+        }
+        return t;
+    }();
     if (key.n > 15)
         return -1;
     char lower[16];
@@ -178,15 +189,10 @@ int keyOf(Span key)
         const char c = key.p[i];
         lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
     }
-    static const auto lengths = [] {
-        std::array<qsizetype, kKeyCount> l{};
-        for (int k = 0; k < kKeyCount; ++k)
-            l[k] = qsizetype(std::strlen(kKeyNames[k]));
-        return l;
-    }();
-    for (int k = 0; k < kKeyCount; ++k) {
-        if (lengths[k] == key.n && kKeyNames[k][0] == lower[0]
-            && std::memcmp(kKeyNames[k], lower, std::size_t(key.n)) == 0)
+    for (const std::int8_t k : byLength[std::size_t(key.n)]) {
+        if (k < 0)
+            break;
+        if (std::memcmp(kKeyNames[k], lower, std::size_t(key.n)) == 0)
             return k;
     }
     return -1;
@@ -275,9 +281,13 @@ private:
         return {b, e - b};
     }
 
+    // ASCII, the common case, is Latin-1 too, and that conversion allocates
+    // the exact size instead of shrinking a worst-case buffer afterwards.
     QString text(Span s) const
     {
-        return codec_ == Codec::utf8 ? QString::fromUtf8(s.p, s.n) : QString::fromLatin1(s.p, s.n);
+        if (codec_ == Codec::latin1 || QtPrivate::isAscii(QLatin1StringView(s.p, s.n)))
+            return QString::fromLatin1(s.p, s.n);
+        return QString::fromUtf8(s.p, s.n);
     }
 
     std::optional<QString> get(const Attributes& a, Key k) const
