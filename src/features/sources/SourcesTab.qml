@@ -1,7 +1,300 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Layouts
 import Solvane
 
-// The sources tab (placeholder until the sources screen is built).
-PlaceholderPage {
-    title: L10n.language, L10n.text("navSources")
+// The sources tab: the user's sources as cards, the built-in library below
+// them, refresh of all sources, and the add, edit and delete flows.
+Rectangle {
+    id: tab
+
+    readonly property alias controller: ctl
+    readonly property string lang: L10n.language
+
+    color: Theme.pageBackground
+
+    SourcesController {
+        id: ctl
+        onSnack: (text, failure) => {
+            snackBar.background = failure ? "#4A1F22" : Theme.snackBarBackground
+            snackBar.show(text)
+        }
+    }
+
+    TopBar {
+        id: topBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: (tab.lang, L10n.text("sourcesTitle"))
+
+        ToolButton {
+            objectName: "refreshAllButton"
+            enabled: ctl.canRefreshAll
+            ToolTip.visible: hovered || visualFocus
+            ToolTip.text: (tab.lang, L10n.text("sourcesRefreshAll"))
+            Accessible.name: ToolTip.text
+            contentItem: Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                SourceIcon {
+                    anchors.centerIn: parent
+                    name: "refresh"
+                    color: ctl.canRefreshAll ? Theme.onSurface : Theme.outline
+                }
+            }
+            onClicked: ctl.refreshAll()
+        }
+    }
+
+    BusyIndicator {
+        objectName: "sourcesLoading"
+        anchors.centerIn: parent
+        visible: !ctl.loaded
+        running: visible
+        Material.accent: Theme.primary
+    }
+
+    Column {
+        objectName: "sourcesEmpty"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        visible: ctl.loaded && ctl.sourceCount === 0
+        spacing: 8
+
+        SourceIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "playlist"
+            size: 56
+            color: Theme.onSurfaceVariant
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: (tab.lang, L10n.text("sourcesEmptyTitle"))
+            font: Theme.titleMediumFont
+            color: Theme.onSurface
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: (tab.lang, L10n.text("sourcesEmptyHint"))
+            font: Theme.bodyFont
+            color: Theme.onSurfaceVariant
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "sourcesList"
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: ctl.loaded && ctl.sourceCount > 0
+        clip: true
+        contentWidth: width
+        // The bottom margin keeps the last entry clear of the floating button.
+        contentHeight: body.implicitHeight + 112
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: body
+            width: Math.min(list.width - 32, 880)
+            x: (list.width - width) / 2
+            y: 8
+            spacing: 8
+
+            Text {
+
+                horizontalAlignment: Text.AlignLeft
+                text: (tab.lang, L10n.text("sourcesMine"))
+                font: Theme.titleMediumFont
+                color: Theme.primary
+                topPadding: 8
+            }
+            Text {
+                horizontalAlignment: Text.AlignLeft
+                objectName: "noUserSources"
+                width: parent.width
+                visible: ctl.cards.count === 0
+                wrapMode: Text.Wrap
+                text: (tab.lang, L10n.text("sourcesMineEmpty"))
+                font: Theme.bodyFont
+                color: Theme.onSurfaceVariant
+            }
+            Repeater {
+                objectName: "cardRepeater"
+                model: ctl.cards
+                delegate: SourceCard {
+                    width: body.width
+                    controller: ctl
+                    onMenuChosen: action => tab.onCardMenu(sourceId, action)
+                }
+            }
+
+            Text {
+
+                horizontalAlignment: Text.AlignLeft
+                topPadding: 16
+                text: (tab.lang, L10n.text("sourcesLibrary"))
+                font: Theme.titleMediumFont
+                color: Theme.primary
+            }
+            Text {
+                horizontalAlignment: Text.AlignLeft
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: (tab.lang, L10n.text("sourcesLibraryLine"))
+                font: Theme.bodyFont
+                color: Theme.onSurfaceVariant
+            }
+            Column {
+                width: parent.width
+                spacing: 0
+                Repeater {
+                    objectName: "libraryRepeater"
+                    model: ctl.library
+                    delegate: LibraryTile {
+                        width: body.width
+                        controller: ctl
+                    }
+                }
+            }
+        }
+    }
+
+    TvFocusable {
+        id: addButton
+        objectName: "addSourceButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        width: addRow.implicitWidth + 40
+        height: 56
+        radius: 16
+        tapAction: () => addSheet.open()
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Theme.primary
+            Row {
+                id: addRow
+                anchors.centerIn: parent
+                spacing: 8
+                SourceIcon { name: "add"; color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: (tab.lang, L10n.text("sourcesAdd"))
+                    font: Theme.labelFont
+                    color: Theme.onPrimary
+                }
+            }
+        }
+    }
+
+    BottomSheet {
+        id: addSheet
+        objectName: "addSheet"
+
+        Column {
+            width: parent.width
+            Repeater {
+                model: [{ icon: "link", key: "sourceAddFromLink", choice: 0 },
+                        { icon: "folder", key: "sourceAddFromFile", choice: 1 }]
+                delegate: ItemDelegate {
+                    required property var modelData
+                    objectName: "addChoice" + modelData.choice
+                    width: parent.width
+                    height: 56
+                    contentItem: Row {
+                        spacing: 16
+                        leftPadding: 8
+                        SourceIcon { name: modelData.icon; color: Theme.onSurface; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: (tab.lang, L10n.text(modelData.key))
+                            font: Theme.bodyFont
+                            color: Theme.onSurface
+                        }
+                    }
+                    onClicked: {
+                        addSheet.close()
+                        tab.onAddChoice(modelData.choice)
+                    }
+                }
+            }
+        }
+    }
+
+    SourceDialog {
+        id: sourceDialog
+        objectName: "sourceDialog"
+        controller: ctl
+    }
+
+    AppDialog {
+        id: confirmDelete
+        objectName: "deleteDialog"
+        property var sourceId: -1
+        title: (tab.lang, L10n.text("sourceDeleteTitle"))
+        contentItem: Text {
+            text: ctl.deleteText(confirmDelete.sourceId)
+            wrapMode: Text.Wrap
+            font: Theme.bodyFont
+            color: Theme.onSurfaceVariant
+        }
+        footer: DialogButtonBox {
+            background: null
+            padding: 16
+            Button {
+                flat: true
+                text: (tab.lang, L10n.text("sourceCancel"))
+                onClicked: confirmDelete.close()
+            }
+            Button {
+                objectName: "confirmDeleteButton"
+                highlighted: true
+                text: (tab.lang, L10n.text("sourceDelete"))
+                onClicked: {
+                    confirmDelete.close()
+                    ctl.deleteSource(confirmDelete.sourceId)
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: fileDialog
+        fileMode: FileDialog.OpenFile
+        onAccepted: ctl.addFile(selectedFile)
+    }
+
+    SnackBar {
+        id: snackBar
+        objectName: "sourcesSnack"
+        duration: 4000
+    }
+
+    function onAddChoice(choice) {
+        if (choice === 0)
+            sourceDialog.openFor(-1)
+        else
+            fileDialog.open()
+    }
+
+    function onCardMenu(sourceId, action) {
+        if (action === "refresh")
+            ctl.refresh(sourceId)
+        else if (action === "edit")
+            sourceDialog.openFor(sourceId)
+        else if (action === "delete") {
+            confirmDelete.sourceId = sourceId
+            confirmDelete.open()
+        }
+    }
 }

@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Solvane
+
+// The add dialog (no source) and the edit dialog (a source id). The checks
+// run only on Save; their messages show under the fields.
+AppDialog {
+    id: dialog
+
+    required property var controller
+    // The edited source, or -1 when adding.
+    property var sourceId: -1
+    property bool isFile: false
+    property int hours: 24
+    readonly property string lang: L10n.language
+
+    width: Math.min(parent ? parent.width - 32 : 420, 420)
+    title: (lang, L10n.text(sourceId === -1 ? "sourceDialogAdd" : "sourceDialogEdit"))
+
+    function openFor(id) {
+        const s = id === -1 ? null : controller.source(id)
+        sourceId = s ? id : -1
+        isFile = s ? s.isFile : false
+        hours = s ? s.hours : 24
+        linkField.text = s ? s.url : ""
+        nameField.text = s ? s.name : ""
+        linkError.text = ""
+        nameError.text = ""
+        intervals.model = controller.refreshChoices(hours)
+        intervals.currentIndex = intervals.model.findIndex(c => c.value === hours)
+        open()
+        if (!isFile && sourceId === -1)
+            linkField.forceActiveFocus()
+        else
+            nameField.forceActiveFocus()
+    }
+
+    function submit() {
+        const check = controller.checkForm(isFile, linkField.text, nameField.text, hours)
+        linkError.text = check.linkError
+        nameError.text = check.nameError
+        if (!check.ok)
+            return
+        if (sourceId === -1)
+            controller.addLink(linkField.text, nameField.text, hours)
+        else
+            controller.edit(sourceId, linkField.text, nameField.text, hours)
+        close()
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 4
+
+        Label {
+            visible: !dialog.isFile
+            text: (dialog.lang, L10n.text("sourceFieldLink"))
+            color: Theme.onSurfaceVariant
+            font: Theme.labelSmallFont
+        }
+        TextField {
+            id: linkField
+            objectName: "linkField"
+            visible: !dialog.isFile
+            Layout.fillWidth: true
+            placeholderText: (dialog.lang, L10n.text("sourceFieldLinkHint"))
+            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+            // Addresses read left to right in every language.
+            LayoutMirroring.enabled: false
+            horizontalAlignment: TextInput.AlignLeft
+            onAccepted: dialog.submit()
+        }
+        Text {
+            id: linkError
+            objectName: "linkError"
+            visible: text.length > 0 && !dialog.isFile
+            color: Theme.error
+            font: Theme.bodySmallFont
+        }
+
+        Label {
+            Layout.topMargin: 8
+            text: (dialog.lang, L10n.text("sourceFieldName"))
+            color: Theme.onSurfaceVariant
+            font: Theme.labelSmallFont
+        }
+        TextField {
+            id: nameField
+            objectName: "nameField"
+            Layout.fillWidth: true
+            placeholderText: (dialog.lang, L10n.text("sourceFieldNameHint"))
+            onAccepted: dialog.submit()
+        }
+        Text {
+            id: nameError
+            objectName: "nameError"
+            visible: text.length > 0
+            color: Theme.error
+            font: Theme.bodySmallFont
+        }
+
+        Label {
+            Layout.topMargin: 8
+            text: (dialog.lang, L10n.text("sourceFieldRefresh"))
+            color: Theme.onSurfaceVariant
+            font: Theme.labelSmallFont
+        }
+        ComboBox {
+            id: intervals
+            objectName: "intervalBox"
+            Layout.fillWidth: true
+            textRole: "label"
+            valueRole: "value"
+            onActivated: dialog.hours = currentValue
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        padding: 16
+        Button {
+            objectName: "cancelButton"
+            flat: true
+            text: (dialog.lang, L10n.text("sourceCancel"))
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "saveButton"
+            highlighted: true
+            text: (dialog.lang, L10n.text("sourceSave"))
+            onClicked: dialog.submit()
+        }
+    }
+}
