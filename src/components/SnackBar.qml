@@ -13,6 +13,7 @@ Item {
     property string text
     property string actionLabel
     property var action: null
+    property color background: Theme.snackBarBackground
 
     anchors.left: parent ? parent.left : undefined
     anchors.right: parent ? parent.right : undefined
@@ -50,7 +51,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         height: Math.max(48, row.implicitHeight + 16)
         radius: 4
-        color: Theme.snackBarBackground
+        color: snack.background
 
         Row {
             id: row
