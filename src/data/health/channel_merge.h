@@ -67,7 +67,8 @@ struct QualityRules {
 // than copying its rows.
 MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
                                 const std::shared_ptr<const HealthByUrl>& healthByUrl);
-// The same over plain values, which are copied into shared storage first.
+// The same over plain values, which are copied into shared storage first, so
+// the grouping is made afresh at every call (tests, one-off merges).
 MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl);
 
 // References to every row of a shared row list, sharing its ownership.
