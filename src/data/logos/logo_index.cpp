@@ -5,6 +5,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 namespace solvane {
@@ -24,70 +27,197 @@ const Json *member(const Json &obj, const char *key) {
   return it == obj.end() ? nullptr : &*it;
 }
 
-int logoScore(const Json &logo) {
-  int score = 0;
-  const Json *feed = member(logo, "feed");
-  if (feed == nullptr || feed->is_null()) score += 4000;
-  const Json *inUse = member(logo, "in_use");
-  if (inUse != nullptr && inUse->is_boolean() && inUse->get<bool>()) score += 2000;
-  const Json *format = member(logo, "format");
-  if (format != nullptr && format->is_string() && qstr(*format).toUpper() == QLatin1String("PNG")) score += 1000;
-  const Json *width = member(logo, "width");
-  if (width != nullptr && width->is_number()) {
-    const double w = width->get<double>();
-    score += w <= 0 ? 0 : w >= 999 ? 999 : static_cast<int>(w);
+// One value of a list object, as far as the build looks at it.
+struct Field {
+  enum class Kind { absent, null, boolean, number, text, container };
+  Kind kind = Kind::absent;
+  bool flag = false;
+  double number = 0;
+  std::string text;
+};
+
+// Streams a JSON array of objects and hands each object's top-level values
+// of interest (and the elements of one array-valued key, as text) to a
+// callback. A document tree of the public lists would take about ten times
+// their size in memory.
+class ListReader : public nlohmann::json_sax<Json> {
+ public:
+  using Fields = std::vector<Field>;
+  using OnItem = std::function<void(const Fields &, const std::vector<std::string> &)>;
+
+  ListReader(std::vector<std::string> keys, std::string arrayKey, OnItem onItem)
+      : keys_(std::move(keys)), arrayKey_(std::move(arrayKey)), onItem_(std::move(onItem)), fields_(keys_.size()) {}
+
+  bool null() override { return scalar(Field::Kind::null, false, 0, "null"); }
+  bool boolean(bool value) override { return scalar(Field::Kind::boolean, value, 0, value ? "true" : "false"); }
+  bool number_integer(number_integer_t value) override {
+    return scalar(Field::Kind::number, false, static_cast<double>(value), std::to_string(value));
   }
-  return score;
+  bool number_unsigned(number_unsigned_t value) override {
+    return scalar(Field::Kind::number, false, static_cast<double>(value), std::to_string(value));
+  }
+  bool number_float(number_float_t value, const string_t &raw) override {
+    return scalar(Field::Kind::number, false, value, raw);
+  }
+  bool binary(binary_t & /*unused*/) override { return scalar(Field::Kind::container, false, 0, {}); }
+  bool string(string_t &value) override {
+    if (depth_ == 3 && inArrayKey_) {
+      array_.push_back(std::move(value));
+      return true;
+    }
+    if (depth_ == 2 && current_ >= 0) {
+      Field &f = fields_[static_cast<std::size_t>(current_)];
+      f.kind = Field::Kind::text;
+      f.text = std::move(value);
+    }
+    return true;
+  }
+
+  bool start_object(std::size_t /*unused*/) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t /*unused*/) override {
+    if (depth_ == 0) {
+      sawArray_ = true;
+      depth_ = 1;
+      return true;
+    }
+    if (depth_ == 2 && arrayKeyNext_) {
+      inArrayKey_ = true;
+      array_.clear();
+    }
+    return open(false);
+  }
+  bool end_array() override {
+    if (depth_ == 1) {
+      depth_ = 0;
+      return true;
+    }
+    return close();
+  }
+
+  bool key(string_t &value) override {
+    if (depth_ != 2) return true;
+    current_ = -1;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == value) current_ = static_cast<int>(i);
+    }
+    arrayKeyNext_ = value == arrayKey_;
+    if (arrayKeyNext_) hasArray_ = false;
+    return true;
+  }
+
+  bool parse_error(std::size_t /*unused*/, const std::string & /*unused*/,
+                   const nlohmann::detail::exception & /*unused*/) override {
+    return false;
+  }
+
+  [[nodiscard]] bool sawArray() const { return sawArray_; }
+
+ private:
+  bool scalar(Field::Kind kind, bool flag, double number, std::string text) {
+    if (depth_ == 3 && inArrayKey_) {
+      array_.push_back(std::move(text));
+    } else if (depth_ == 2 && current_ >= 0) {
+      Field &f = fields_[static_cast<std::size_t>(current_)];
+      f.kind = kind;
+      f.flag = flag;
+      f.number = number;
+      f.text.clear();
+    }
+    return depth_ > 0;  // a scalar at the top is not a list
+  }
+
+  bool open(bool isObject) {
+    if (depth_ == 0) return false;  // the top must be an array
+    if (depth_ == 1) {
+      for (Field &f : fields_) f = Field();
+      itemIsObject_ = isObject;
+      current_ = -1;
+      arrayKeyNext_ = false;
+      hasArray_ = false;
+      array_.clear();
+    } else if (depth_ == 2) {
+      if (current_ >= 0) fields_[static_cast<std::size_t>(current_)].kind = Field::Kind::container;
+      if (inArrayKey_) hasArray_ = true;
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool close() {
+    --depth_;
+    if (depth_ == 2 && inArrayKey_) inArrayKey_ = false;
+    if (depth_ == 1) {
+      if (!hasArray_) array_.clear();
+      if (itemIsObject_) onItem_(fields_, array_);
+    }
+    return true;
+  }
+
+  std::vector<std::string> keys_;
+  std::string arrayKey_;
+  OnItem onItem_;
+  Fields fields_;
+  std::vector<std::string> array_;
+  int depth_ = 0;  // 1 in the list, 2 in an item, 3 in a value of an item
+  int current_ = -1;
+  bool arrayKeyNext_ = false;
+  bool inArrayKey_ = false;
+  bool hasArray_ = false;
+  bool itemIsObject_ = false;
+  bool sawArray_ = false;
+};
+
+void readList(const QByteArray &text, ListReader &reader) {
+  if (!Json::sax_parse(text.constBegin(), text.constEnd(), &reader) || !reader.sawArray())
+    throw std::invalid_argument("not a JSON list of objects");
 }
 
-// Alternative names may hold non-text values; they count by their JSON text.
-QString asText(const Json &j) {
-  if (j.is_string()) return qstr(j);
-  return QString::fromStdString(j.dump());
-}
+QString fromUtf8(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
 LogoIndex LogoIndex::build(const QByteArray &logosText, const QByteArray &channelsText) {
-  const Json logos = Json::parse(logosText.constBegin(), logosText.constEnd());
-  const Json channels = Json::parse(channelsText.constBegin(), channelsText.constEnd());
-  if (!logos.is_array() || !channels.is_array()) throw std::invalid_argument("lists must be arrays");
-
   LogoIndex index;
   QHash<QString, int> bestScore;
-  for (const Json &logo : logos) {
-    if (!logo.is_object()) continue;
-    const Json *channel = member(logo, "channel");
-    const Json *url = member(logo, "url");
-    if (channel == nullptr || url == nullptr || !channel->is_string() || !url->is_string()) continue;
-    const int score = logoScore(logo);
-    const QString c = qstr(*channel).toLower();
-    auto held = bestScore.find(c);
-    if (held == bestScore.end()) {
-      bestScore.insert(c, score);
-      index.id.insert(c, qstr(*url));
-    } else if (score > *held) {
-      *held = score;
-      index.id.insert(c, qstr(*url));
-    }
-  }
+  enum LogoKey { kChannel, kUrl, kFeed, kInUse, kFormat, kWidth };
+  ListReader logos({"channel", "url", "feed", "in_use", "format", "width"}, {},
+                   [&](const ListReader::Fields &f, const std::vector<std::string> & /*unused*/) {
+                     if (f[kChannel].kind != Field::Kind::text || f[kUrl].kind != Field::Kind::text) return;
+                     int score = 0;
+                     if (f[kFeed].kind == Field::Kind::absent || f[kFeed].kind == Field::Kind::null) score += 4000;
+                     if (f[kInUse].kind == Field::Kind::boolean && f[kInUse].flag) score += 2000;
+                     if (f[kFormat].kind == Field::Kind::text && fromUtf8(f[kFormat].text).toUpper() == u"PNG")
+                       score += 1000;
+                     if (f[kWidth].kind == Field::Kind::number) {
+                       const double w = f[kWidth].number;
+                       score += w <= 0 ? 0 : w >= 999 ? 999 : static_cast<int>(w);
+                     }
+                     const QString c = fromUtf8(f[kChannel].text).toLower();
+                     const auto held = bestScore.find(c);
+                     if (held == bestScore.end()) {
+                       bestScore.insert(c, score);
+                       index.id.insert(c, fromUtf8(f[kUrl].text));
+                     } else if (score > *held) {
+                       *held = score;
+                       index.id.insert(c, fromUtf8(f[kUrl].text));
+                     }
+                   });
+  readList(logosText, logos);
 
   QSet<QString> ambiguous;
   QStringList names;
-  for (const Json &ch : channels) {
-    if (!ch.is_object()) continue;
-    const Json *idJson = member(ch, "id");
-    if (idJson == nullptr || !idJson->is_string()) continue;
-    const QString i = qstr(*idJson).toLower();
+  enum ChannelKey { kId, kName };
+  ListReader channels({"id", "name"}, "alt_names", [&](const ListReader::Fields &f, const std::vector<std::string> &alt) {
+    if (f[kId].kind != Field::Kind::text) return;
+    const QString i = fromUtf8(f[kId].text).toLower();
     names.clear();
-    if (const Json *n = member(ch, "name"); n != nullptr && n->is_string()) names.append(qstr(*n));
-    const qsizetype altStart = names.size();
-    if (const Json *alt = member(ch, "alt_names"); alt != nullptr && alt->is_array())
-      for (const Json &a : *alt) names.append(asText(a));
-    if (names.size() > altStart) index.alias.insert(i, names);
+    if (f[kName].kind == Field::Kind::text) names.append(fromUtf8(f[kName].text));
+    for (const std::string &a : alt) names.append(fromUtf8(a));
+    if (!alt.empty()) index.alias.insert(i, names);
 
     const auto logo = index.id.constFind(i);
-    if (logo == index.id.constEnd()) continue;
+    if (logo == index.id.constEnd()) return;
     for (const QString &n : std::as_const(names)) {
       const QString k = normalizeChannelName(n);
       if (k.size() < 3 || ambiguous.contains(k)) continue;
@@ -99,7 +229,8 @@ LogoIndex LogoIndex::build(const QByteArray &logosText, const QByteArray &channe
         ambiguous.insert(k);
       }
     }
-  }
+  });
+  readList(channelsText, channels);
   return index;
 }
 

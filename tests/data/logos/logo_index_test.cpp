@@ -41,6 +41,10 @@ TEST(LogoIndex, KeepsTheBestScoredLogoPerChannel) {
        R"([{"url":"nochannel","in_use":true}, {"channel":"a.uk","in_use":true},
            {"channel":"A.UK","url":"upper"}])",
        "upper"},
+      {"items that are not objects and nested values are ignored",
+       R"([5, [{"channel":"b.uk","url":"inner"}], {"channel":{"id":"b.uk"},"url":"obj"},
+           {"channel":"a.uk","url":"ok","extra":{"channel":"c.uk","url":"no"},"tags":[{"url":"x"}]}])",
+       "ok"},
   };
   for (const ScoreCase &c : cases) {
     const LogoIndex index = LogoIndex::build(c.logos, "[]");
@@ -57,7 +61,7 @@ TEST(LogoIndex, NamesAndAliases) {
     {"channel":"one.ca","url":"one-us.png"}
   ])";
   const QByteArray channels = R"([
-    {"id":"Kan11.il","name":"Kan 11","alt_names":["Kan Eleven", 11]},
+    {"id":"Kan11.il","name":"Kan 11","alt_names":["Kan Eleven", 11, {"nested":"x"}],"owners":["Kan"]},
     {"id":"tv.il","name":"TV","alt_names":[]},
     {"id":"one.us","name":"One World"},
     {"id":"one.uk","name":"One World"},
