@@ -67,7 +67,13 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         onClicked: frame.activate()
-        onPressAndHold: frame.runSecondary()
+        // Without a secondary action a long press is an ordinary click.
+        onPressAndHold: mouse => {
+            if (frame.secondaryAction)
+                frame.runSecondary()
+            else
+                mouse.accepted = false
+        }
     }
 
     // Not scaled, so the arrow-key geometry is the layout geometry.

@@ -2,6 +2,7 @@
 
 #include "app/state/provider.h"
 #include "app/state/tv_mode.h"
+#include "features/channels/state/channel_filter.h"
 
 namespace solvane {
 namespace {
@@ -13,6 +14,11 @@ class ScopeShellServices final : public ShellServices {
   bool tvModeAtStart() override {
     ProviderScope *scope = ProviderScope::root();
     return scope != nullptr && scope->read(tvModeProvider);
+  }
+  void selectGroup(const QString &groupKey) override {
+    if (ProviderScope *scope = ProviderScope::root()) {
+      scope->notifier(selectedGroupProvider).set(groupKey);
+    }
   }
 };
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/name_keys.h"
+
 namespace solvane {
 
 // The one dark theme of the application: colour roles, component colours and
@@ -75,7 +77,7 @@ class Theme : public QObject {
   explicit Theme(QObject *parent = nullptr);
 
   // True for a width of at least 840 logical pixels: the side rail layout.
-  Q_INVOKABLE static bool isWide(qreal width) { return width >= 840.0; }
+  Q_INVOKABLE static bool isWide(qreal width) { return solvane::isWide(width); }
 
   // Installs the theme's fonts as the application's default font. Called
   // once when the application object exists.

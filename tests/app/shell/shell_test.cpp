@@ -9,6 +9,7 @@
 #include "app/shell/root_shell_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/state/user_scrolling.h"
+#include "features/channels/state/channel_filter.h"
 #include "shell_window.h"
 
 namespace solvane {
@@ -94,6 +95,15 @@ TEST(RootShell, RailStandsAtTheStartSideOfTheLanguage) {
     EXPECT_EQ(destinations[0].toMap()["label"].toString(), QString::fromUtf8(c.homeLabel));
   }
   test::TestRootScope::instance().setLanguage("en");
+}
+
+TEST(RootShell, SeeAllSelectsTheGroupOnTheChannelsTab) {
+  ShellWindow window;
+  QMetaObject::invokeMethod(window.item("homeScreen"), "seeAll", Q_ARG(QString, "c:news"));
+  EXPECT_EQ(window.currentIndex(), RootShellController::Channels);
+  EXPECT_EQ(*test::TestRootScope::instance().scope().read(selectedGroupProvider),
+            std::optional<QString>("c:news"));
+  EXPECT_TRUE(window.item("channelsScreen")->isVisible());
 }
 
 TEST(RootShell, ChannelsTabButtonLeadsToSources) {
