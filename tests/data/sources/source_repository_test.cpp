@@ -85,6 +85,13 @@ TEST_F(SourceRepositoryTest, RefreshStoresChannelsWithLogosAndStampsTheSource) {
   EXPECT_EQ(rows[0].logo, "http://logo/kan.png");
   EXPECT_EQ(rows[1].logo, "http://own.png");
   EXPECT_EQ(rows[1].position, 1);
+
+  // A later run within 14 days takes the logos from the cache file.
+  SourceRepository nextRun(db_, std::make_shared<LogoCatalog>(createHttpClient(), server_.url({})));
+  EXPECT_EQ(await(nextRun.refresh(id)), 2);
+  EXPECT_EQ(channels(id).at(0).logo, "http://logo/kan.png");
+  EXPECT_EQ(server_.requestsTo("/api/logos.json").size(), 1U);
+  EXPECT_EQ(server_.requestsTo("/api/channels.json").size(), 1U);
 }
 
 TEST_F(SourceRepositoryTest, FailedRefreshKeepsEverythingButTheErrorCode) {
