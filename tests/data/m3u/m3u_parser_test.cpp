@@ -339,3 +339,21 @@ TEST(M3uWorker, HandsBackPlaylistOrTheSameError)
         EXPECT_EQ(e.message(), u"Not an M3U playlist"_qs);
     }
 }
+
+TEST(M3uParse, BytesReadAsTheirDecodedText)
+{
+    const QByteArray inputs[] = {
+        QByteArray("#EXTM3U\n#EXTINF:-1 tvg-name=\"Caf\xE9\xA0\" group-title=\"T\xE9l\xE9\",\xA0" "Caf\xE9  Noir\xA0\nhttp://a/b.ts\n"),
+        QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 tvg-id=\"\xD7\xA2.il\",\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5\xC2\xA0\xFF 1\r\nhttp://a/\xD7\xA2.ts\r\n"),
+        QByteArray("#EXTM3U\n#EXTINF:-1 tvg-name=\"\xE2\x80\x83X\xE3\x80\x80\",\nhttp://a/\xE2\x80\x83y.ts\n"),
+        QByteArray("http://a/one.ts\rhttp://a/two.ts\r\n"),
+    };
+    for (const QByteArray& bytes : inputs) {
+        const M3uPlaylist fromText = M3uParser::parse(decodeM3uBytes(bytes));
+        const M3uPlaylist fromBytes = parseM3uBytes(bytes);
+        EXPECT_EQ(fromBytes.entries, fromText.entries) << bytes.toStdString();
+        EXPECT_EQ(fromBytes.epgUrls, fromText.epgUrls);
+        ASSERT_FALSE(fromBytes.entries.empty());
+        EXPECT_EQ(fromBytes.entries[0].name, fromBytes.entries[0].name.simplified());
+    }
+}
