@@ -22,18 +22,20 @@ const Lists &lists() {
     for (int i = 0; i < 40'000; ++i) {
       const QByteArray id = "Channel" + QByteArray::number(i) + ".c" + QByteArray::number(i % 200);
       if (i) out.channels += ',';
-      out.channels += R"({"id":")" + id + R"(","name":"Channel )" + QByteArray::number(i) +
-                      R"(","alt_names":["Ch )" + QByteArray::number(i) + R"( HD","Channel )" +
-                      QByteArray::number(i) + R"( Plus"],"network":null,"owners":[],"country":"US",)" +
-                      R"("categories":["general"],"is_nsfw":false,"launched":null,"closed":null,"website":null})";
+      out.channels +=
+          R"({"id":")" + id + R"(","name":"Channel )" + QByteArray::number(i) + R"(","alt_names":["Ch )" +
+          QByteArray::number(i) + R"( HD","Channel )" + QByteArray::number(i) +
+          R"( Plus"],"network":null,"owners":[],"country":"US",)" +
+          R"("categories":["general"],"is_nsfw":false,"launched":null,"closed":null,"website":null})";
     }
     for (int i = 0; i < 60'000; ++i) {
       const int ch = i % 40'000;
       const QByteArray id = "Channel" + QByteArray::number(ch) + ".c" + QByteArray::number(ch % 200);
       const bool feed = i >= 40'000;
       if (i) out.logos += ',';
-      out.logos += R"({"channel":")" + id + R"(","feed":)" + (feed ? QByteArray(R"("HD")") : QByteArray("null")) +
-                   R"(,"tags":[],"width":)" + QByteArray::number(256 + i % 700) + R"(,"height":256,"format":")" +
+      out.logos += R"({"channel":")" + id + R"(","feed":)" +
+                   (feed ? QByteArray(R"("HD")") : QByteArray("null")) + R"(,"tags":[],"width":)" +
+                   QByteArray::number(256 + i % 700) + R"(,"height":256,"format":")" +
                    (i % 3 ? "PNG" : "SVG") + R"(","in_use":)" + (i % 5 ? "true" : "false") +
                    R"(,"url":"https://logos.example/)" + id + "/" + QByteArray::number(i) + R"(.png"})";
     }

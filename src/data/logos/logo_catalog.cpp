@@ -68,9 +68,8 @@ QCoro::Task<IndexPtr> download(std::shared_ptr<logodetail::CatalogState> state) 
   if (logos.status != 200 || logos.body.isEmpty() || channels.status != 200 || channels.body.isEmpty())
     throw HttpException(HttpErrorKind::badStatus, QStringLiteral("catalog"),
                         logos.status != 200 ? logos.status : channels.status);
-  auto build = QtConcurrent::run([l = std::move(logos.body), c = std::move(channels.body)] {
-    return LogoIndex::build(l, c);
-  });
+  auto build = QtConcurrent::run(
+      [l = std::move(logos.body), c = std::move(channels.body)] { return LogoIndex::build(l, c); });
   LogoIndex index = co_await build;
   co_return std::make_shared<const LogoIndex>(std::move(index));
 }
@@ -122,7 +121,8 @@ QCoro::Task<void> runLoad(std::shared_ptr<logodetail::CatalogState> state,
 
 }  // namespace
 
-LogoCatalog::LogoCatalog(std::shared_ptr<HttpClient> client, QUrl host) : state_(std::make_shared<logodetail::CatalogState>()) {
+LogoCatalog::LogoCatalog(std::shared_ptr<HttpClient> client, QUrl host)
+    : state_(std::make_shared<logodetail::CatalogState>()) {
   state_->client = std::move(client);
   state_->logosUrl = withPath(host, kLogoListPath);
   state_->channelsUrl = withPath(host, kChannelListPath);
@@ -151,7 +151,8 @@ QFuture<std::shared_ptr<const LogoIndex>> LogoCatalog::get() {
 
 std::optional<QString> LogoCatalog::logoFor(const LogoIndex &index, const M3uEntry &entry) {
   if (entry.tvgId) {
-    if (const auto it = index.id.constFind(normalizeTvgId(*entry.tvgId)); it != index.id.constEnd()) return *it;
+    if (const auto it = index.id.constFind(normalizeTvgId(*entry.tvgId)); it != index.id.constEnd())
+      return *it;
   }
   const QString key = normalizeChannelName(entry.tvgName ? *entry.tvgName : entry.name);
   if (key.size() >= 3) {

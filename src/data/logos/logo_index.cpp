@@ -46,10 +46,15 @@ class ListReader : public nlohmann::json_sax<Json> {
   using OnItem = std::function<void(const Fields &, const std::vector<std::string> &)>;
 
   ListReader(std::vector<std::string> keys, std::string arrayKey, OnItem onItem)
-      : keys_(std::move(keys)), arrayKey_(std::move(arrayKey)), onItem_(std::move(onItem)), fields_(keys_.size()) {}
+      : keys_(std::move(keys)),
+        arrayKey_(std::move(arrayKey)),
+        onItem_(std::move(onItem)),
+        fields_(keys_.size()) {}
 
   bool null() override { return scalar(Field::Kind::null, false, 0, "null"); }
-  bool boolean(bool value) override { return scalar(Field::Kind::boolean, value, 0, value ? "true" : "false"); }
+  bool boolean(bool value) override {
+    return scalar(Field::Kind::boolean, value, 0, value ? "true" : "false");
+  }
   bool number_integer(number_integer_t value) override {
     return scalar(Field::Kind::number, false, static_cast<double>(value), std::to_string(value));
   }
@@ -173,7 +178,9 @@ void readList(const QByteArray &text, ListReader &reader) {
     throw std::invalid_argument("not a JSON list of objects");
 }
 
-QString fromUtf8(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString fromUtf8(const std::string &s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 }  // namespace
 
@@ -181,55 +188,57 @@ LogoIndex LogoIndex::build(const QByteArray &logosText, const QByteArray &channe
   LogoIndex index;
   QHash<QString, int> bestScore;
   enum LogoKey { kChannel, kUrl, kFeed, kInUse, kFormat, kWidth };
-  ListReader logos({"channel", "url", "feed", "in_use", "format", "width"}, {},
-                   [&](const ListReader::Fields &f, const std::vector<std::string> & /*unused*/) {
-                     if (f[kChannel].kind != Field::Kind::text || f[kUrl].kind != Field::Kind::text) return;
-                     int score = 0;
-                     if (f[kFeed].kind == Field::Kind::absent || f[kFeed].kind == Field::Kind::null) score += 4000;
-                     if (f[kInUse].kind == Field::Kind::boolean && f[kInUse].flag) score += 2000;
-                     if (f[kFormat].kind == Field::Kind::text && fromUtf8(f[kFormat].text).toUpper() == u"PNG")
-                       score += 1000;
-                     if (f[kWidth].kind == Field::Kind::number) {
-                       const double w = f[kWidth].number;
-                       score += w <= 0 ? 0 : w >= 999 ? 999 : static_cast<int>(w);
-                     }
-                     const QString c = fromUtf8(f[kChannel].text).toLower();
-                     const auto held = bestScore.find(c);
-                     if (held == bestScore.end()) {
-                       bestScore.insert(c, score);
-                       index.id.insert(c, fromUtf8(f[kUrl].text));
-                     } else if (score > *held) {
-                       *held = score;
-                       index.id.insert(c, fromUtf8(f[kUrl].text));
-                     }
-                   });
+  ListReader logos(
+      {"channel", "url", "feed", "in_use", "format", "width"}, {},
+      [&](const ListReader::Fields &f, const std::vector<std::string> & /*unused*/) {
+        if (f[kChannel].kind != Field::Kind::text || f[kUrl].kind != Field::Kind::text) return;
+        int score = 0;
+        if (f[kFeed].kind == Field::Kind::absent || f[kFeed].kind == Field::Kind::null) score += 4000;
+        if (f[kInUse].kind == Field::Kind::boolean && f[kInUse].flag) score += 2000;
+        if (f[kFormat].kind == Field::Kind::text && fromUtf8(f[kFormat].text).toUpper() == u"PNG")
+          score += 1000;
+        if (f[kWidth].kind == Field::Kind::number) {
+          const double w = f[kWidth].number;
+          score += w <= 0 ? 0 : w >= 999 ? 999 : static_cast<int>(w);
+        }
+        const QString c = fromUtf8(f[kChannel].text).toLower();
+        const auto held = bestScore.find(c);
+        if (held == bestScore.end()) {
+          bestScore.insert(c, score);
+          index.id.insert(c, fromUtf8(f[kUrl].text));
+        } else if (score > *held) {
+          *held = score;
+          index.id.insert(c, fromUtf8(f[kUrl].text));
+        }
+      });
   readList(logosText, logos);
 
   QSet<QString> ambiguous;
   QStringList names;
   enum ChannelKey { kId, kName };
-  ListReader channels({"id", "name"}, "alt_names", [&](const ListReader::Fields &f, const std::vector<std::string> &alt) {
-    if (f[kId].kind != Field::Kind::text) return;
-    const QString i = fromUtf8(f[kId].text).toLower();
-    names.clear();
-    if (f[kName].kind == Field::Kind::text) names.append(fromUtf8(f[kName].text));
-    for (const std::string &a : alt) names.append(fromUtf8(a));
-    if (!alt.empty()) index.alias.insert(i, names);
+  ListReader channels({"id", "name"}, "alt_names",
+                      [&](const ListReader::Fields &f, const std::vector<std::string> &alt) {
+                        if (f[kId].kind != Field::Kind::text) return;
+                        const QString i = fromUtf8(f[kId].text).toLower();
+                        names.clear();
+                        if (f[kName].kind == Field::Kind::text) names.append(fromUtf8(f[kName].text));
+                        for (const std::string &a : alt) names.append(fromUtf8(a));
+                        if (!alt.empty()) index.alias.insert(i, names);
 
-    const auto logo = index.id.constFind(i);
-    if (logo == index.id.constEnd()) return;
-    for (const QString &n : std::as_const(names)) {
-      const QString k = normalizeChannelName(n);
-      if (k.size() < 3 || ambiguous.contains(k)) continue;
-      const auto have = index.name.find(k);
-      if (have == index.name.end()) {
-        index.name.insert(k, *logo);
-      } else if (*have != *logo) {
-        index.name.erase(have);
-        ambiguous.insert(k);
-      }
-    }
-  });
+                        const auto logo = index.id.constFind(i);
+                        if (logo == index.id.constEnd()) return;
+                        for (const QString &n : std::as_const(names)) {
+                          const QString k = normalizeChannelName(n);
+                          if (k.size() < 3 || ambiguous.contains(k)) continue;
+                          const auto have = index.name.find(k);
+                          if (have == index.name.end()) {
+                            index.name.insert(k, *logo);
+                          } else if (*have != *logo) {
+                            index.name.erase(have);
+                            ambiguous.insert(k);
+                          }
+                        }
+                      });
   readList(channelsText, channels);
   return index;
 }
@@ -354,8 +363,10 @@ class CacheReader : public nlohmann::json_sax<Json> {
   bool key(string_t &value) override {
     if (skipDepth_ > 0) return true;
     if (depth_ == 1) {
-      section_ = value == "id" ? Section::id : value == "name" ? Section::name : value == "alias" ? Section::alias
-                                                                                                 : Section::other;
+      section_ = value == "id"      ? Section::id
+                 : value == "name"  ? Section::name
+                 : value == "alias" ? Section::alias
+                                    : Section::other;
       return true;
     }
     key_ = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));

@@ -56,9 +56,7 @@ const QHash<QString, QString> &twoLetterCodes() {
 
 }  // namespace
 
-QString ChannelMeta::assetPath() {
-  return QStringLiteral(SOLVANE_ASSET_DIR "/data/channel_meta.json.gz");
-}
+QString ChannelMeta::assetPath() { return QStringLiteral(SOLVANE_ASSET_DIR "/data/channel_meta.json.gz"); }
 
 QFuture<std::shared_ptr<const ChannelMeta>> ChannelMeta::load(const QString &path) {
   return QtConcurrent::run([path]() -> std::shared_ptr<const ChannelMeta> {

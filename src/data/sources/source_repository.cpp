@@ -22,11 +22,16 @@ namespace solvane {
 
 QString sourceErrorKindName(SourceErrorKind kind) {
   switch (kind) {
-    case SourceErrorKind::network: return QStringLiteral("network");
-    case SourceErrorKind::http: return QStringLiteral("http");
-    case SourceErrorKind::notM3u: return QStringLiteral("notM3u");
-    case SourceErrorKind::file: return QStringLiteral("file");
-    case SourceErrorKind::unknown: break;
+    case SourceErrorKind::network:
+      return QStringLiteral("network");
+    case SourceErrorKind::http:
+      return QStringLiteral("http");
+    case SourceErrorKind::notM3u:
+      return QStringLiteral("notM3u");
+    case SourceErrorKind::file:
+      return QStringLiteral("file");
+    case SourceErrorKind::unknown:
+      break;
   }
   return QStringLiteral("unknown");
 }
@@ -211,8 +216,10 @@ QCoro::Task<void> SourceRepository::deleteSource(Source source) {
   // Only our own copies: a path from elsewhere (a restored backup, an edited
   // database) must never make us delete a user's file.
   const QFileInfo file(*source.localPath);
-  const QString ownDir = QDir(QDir(paths::appSupportDir()).filePath(QStringLiteral("playlists"))).canonicalPath();
-  if (!ownDir.isEmpty() && file.canonicalPath() == ownDir && file.fileName().startsWith(QLatin1String("source_")))
+  const QString ownDir =
+      QDir(QDir(paths::appSupportDir()).filePath(QStringLiteral("playlists"))).canonicalPath();
+  if (!ownDir.isEmpty() && file.canonicalPath() == ownDir &&
+      file.fileName().startsWith(QLatin1String("source_")))
     QFile::remove(file.absoluteFilePath());
 }
 
@@ -248,8 +255,8 @@ QCoro::Task<QSet<QString>> SourceRepository::syncCatalog(QSet<QString> handled) 
   std::vector<Source> sources = co_await reading;
   for (const CatalogSource &entry : kSourceCatalog()) {
     if (done.contains(entry.id)) continue;
-    const auto byUrl = std::find_if(sources.cbegin(), sources.cend(),
-                                    [&](const Source &s) { return s.url == entry.url; });
+    const auto byUrl =
+        std::find_if(sources.cbegin(), sources.cend(), [&](const Source &s) { return s.url == entry.url; });
     if (byUrl != sources.cend()) {
       if (!byUrl->catalogId) {
         SourcesCompanion tag;
@@ -259,8 +266,8 @@ QCoro::Task<QSet<QString>> SourceRepository::syncCatalog(QSet<QString> handled) 
       }
     } else if (std::none_of(sources.cbegin(), sources.cend(),
                             [&](const Source &s) { return s.catalogId == entry.id; })) {
-      auto adding =
-          db_.addSource(SourcesCompanion::insert(entry.id, OptText(entry.url), entry.on, {}, {}, OptText(entry.id)));
+      auto adding = db_.addSource(
+          SourcesCompanion::insert(entry.id, OptText(entry.url), entry.on, {}, {}, OptText(entry.id)));
       co_await adding;
     }
     done.insert(entry.id);

@@ -79,7 +79,8 @@ class SourceRepository {
   // `logos` null: a catalogue of its own; `client` null: a client of its own
   // from createHttpClient().
   explicit SourceRepository(AppDatabase &db, std::shared_ptr<LogoCatalog> logos = nullptr,
-                            std::shared_ptr<HttpClient> client = nullptr, SourceRepositoryOptions options = {});
+                            std::shared_ptr<HttpClient> client = nullptr,
+                            SourceRepositoryOptions options = {});
   ~SourceRepository();
   SourceRepository(const SourceRepository &) = delete;
   SourceRepository &operator=(const SourceRepository &) = delete;

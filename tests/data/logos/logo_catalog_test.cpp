@@ -57,7 +57,8 @@ class LogoCatalogTest : public ::testing::Test {
   static void ageCache(int days) {
     QFile f(LogoCatalog::cacheFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
   }
 
   test::TempDir home_;
@@ -94,7 +95,8 @@ TEST_F(LogoCatalogTest, StaleCacheIsReplacedWhenTheDownloadWorks) {
               QFile f(LogoCatalog::cacheFilePath());
               f.open(QIODevice::ReadOnly);
               return f.readAll();
-            }()).id.value("kan11.il"),
+            }())
+                .id.value("kan11.il"),
             "http://logo/kan.png");
 }
 

@@ -22,7 +22,8 @@ TEST(LogoIndex, KeepsTheBestScoredLogoPerChannel) {
            {"channel":"a.uk","url":"own","in_use":true,"format":"PNG","width":100}])",
        "own"},
       {"a null feed counts as the channel itself",
-       R"([{"channel":"a.uk","url":"feed","feed":"HD"}, {"channel":"a.uk","url":"null","feed":null}])", "null"},
+       R"([{"channel":"a.uk","url":"feed","feed":"HD"}, {"channel":"a.uk","url":"null","feed":null}])",
+       "null"},
       {"width is clamped to 999",
        R"([{"channel":"a.uk","url":"wide","format":"SVG","width":1920},
            {"channel":"a.uk","url":"png","format":"PNG"}])",
@@ -74,7 +75,7 @@ TEST(LogoIndex, NamesAndAliases) {
   // even when a third channel brings one of its logos again.
   EXPECT_EQ(index.name, (QHash<QString, QString>{{"kan11", "kan.png"}, {"kaneleven", "kan.png"}}));
   EXPECT_EQ(index.alias, (QHash<QString, QStringList>{{"kan11.il", {"Kan 11", "Kan Eleven", "11"}},
-                                                     {"nologo.il", {"No Logo", "Without"}}}));
+                                                      {"nologo.il", {"No Logo", "Without"}}}));
 }
 
 TEST(LogoIndex, RejectsMalformedLists) {
@@ -95,9 +96,16 @@ TEST(LogoIndex, CacheFormRoundTrips) {
   LogoIndex noAlias = LogoIndex::fromJsonBytes(R"({"id":{},"name":{"a":"b"}})");
   EXPECT_TRUE(noAlias.alias.isEmpty());
 
-  const char *bad[] = {R"([])", R"({"id":{}})", R"({"id":[],"name":{}})", R"({"id":{"a":1},"name":{}})",
-                       R"({"id":{},"name":{},"alias":{"a":"b"}})", R"({"id":{},"name":{},"alias":[]})",
-                       R"({"id":{},"name":{},"alias":{"a":[1]}})", R"({"id":{"a":{}},"name":{}})", "{", ""};
+  const char *bad[] = {R"([])",
+                       R"({"id":{}})",
+                       R"({"id":[],"name":{}})",
+                       R"({"id":{"a":1},"name":{}})",
+                       R"({"id":{},"name":{},"alias":{"a":"b"}})",
+                       R"({"id":{},"name":{},"alias":[]})",
+                       R"({"id":{},"name":{},"alias":{"a":[1]}})",
+                       R"({"id":{"a":{}},"name":{}})",
+                       "{",
+                       ""};
   for (const char *b : bad) EXPECT_ANY_THROW(LogoIndex::fromJsonBytes(b)) << b;
 }
 

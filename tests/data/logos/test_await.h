@@ -19,8 +19,8 @@ struct Nothing {};
 // QCoro::waitFor never returns when the awaited task fails; this one
 // rethrows the failure instead.
 template <class T, class Stored, class Awaitable>
-QCoro::Task<void> settle(Awaitable &awaitable, std::optional<Stored> &result, std::exception_ptr &error, bool &done,
-                         QEventLoop &loop) {
+QCoro::Task<void> settle(Awaitable &awaitable, std::optional<Stored> &result, std::exception_ptr &error,
+                         bool &done, QEventLoop &loop) {
   try {
     if constexpr (std::is_void_v<T>) {
       co_await awaitable;

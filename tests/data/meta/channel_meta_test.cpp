@@ -43,15 +43,12 @@ TEST(ChannelMeta, LanguageCode) {
     const char *text;
     std::optional<QString> code;
   } cases[] = {
-      {"  Hebrew ", "heb"},          // by name; the first code in asset order wins over "xyz"
-      {"ENG", "eng"},                // a key of langNames
-      {"iw", "heb"},                 // fixed two-letter table
-      {"he", "he"},                  // a key of langNames beats the table
-      {"ru", "rus"},                 // table even when the asset lacks the code
-      {"english", "eng"},
-      {"", std::nullopt},
-      {"   ", std::nullopt},
-      {"klingon", std::nullopt},
+      {"  Hebrew ", "heb"},  // by name; the first code in asset order wins over "xyz"
+      {"ENG", "eng"},        // a key of langNames
+      {"iw", "heb"},         // fixed two-letter table
+      {"he", "he"},          // a key of langNames beats the table
+      {"ru", "rus"},         // table even when the asset lacks the code
+      {"english", "eng"},   {"", std::nullopt}, {"   ", std::nullopt}, {"klingon", std::nullopt},
   };
   for (const Case &c : cases) EXPECT_EQ(meta.languageCode(QString::fromUtf8(c.text)), c.code) << c.text;
 }
@@ -59,7 +56,7 @@ TEST(ChannelMeta, LanguageCode) {
 TEST(ChannelMeta, RejectsBadInput) {
   const QByteArray bad[] = {
       QByteArray("not gzip at all"),
-      gzip("{\"lang\": {}}"),                                                 // keys missing
+      gzip("{\"lang\": {}}"),                                                      // keys missing
       gzip("{\"lang\": {\"heb\": \"x\"}, \"langNames\": {}, \"countries\": {}}"),  // list expected
       gzip("{\"lang\": {}, \"langNames\": {}, \"countries\": {\"IL\": [\"Israel\"]}}"),
       gzip("[1, 2]"),

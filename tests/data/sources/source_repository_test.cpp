@@ -31,7 +31,8 @@ class SourceRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     paths::overrideAppSupportDir(home_.path());
-    server_.route("/api/logos.json", test::Reply{.body = R"([{"channel":"kan11.il","url":"http://logo/kan.png"}])"});
+    server_.route("/api/logos.json",
+                  test::Reply{.body = R"([{"channel":"kan11.il","url":"http://logo/kan.png"}])"});
     server_.route("/api/channels.json", test::Reply{.body = R"([{"id":"kan11.il","name":"Kan 11"}])"});
     server_.route("/list.m3u", test::Reply{.body = kPlaylist});
   }
@@ -58,13 +59,14 @@ class SourceRepositoryTest : public ::testing::Test {
   test::TempDir home_;
   test::HttpServer server_;
   AppDatabase db_{home_.file("tovin.sqlite")};
-  SourceRepository repo_{db_, std::make_shared<LogoCatalog>(createHttpClient(), server_.url({})), nullptr,
-                         SourceRepositoryOptions{.receiveTimeout = 1s, .connectTimeout = 1s,
-                                                 .maxPlaylistBytes = 1 << 20}};
+  SourceRepository repo_{
+      db_, std::make_shared<LogoCatalog>(createHttpClient(), server_.url({})), nullptr,
+      SourceRepositoryOptions{.receiveTimeout = 1s, .connectTimeout = 1s, .maxPlaylistBytes = 1 << 20}};
 };
 
 TEST_F(SourceRepositoryTest, RefreshStoresChannelsWithLogosAndStampsTheSource) {
-  const std::int64_t id = await(repo_.addUrlSource("  My list ", "  " + server_.url("/list.m3u").toString() + " "));
+  const std::int64_t id =
+      await(repo_.addUrlSource("  My list ", "  " + server_.url("/list.m3u").toString() + " "));
   const Source added = source(id);
   EXPECT_EQ(added.name, "  My list ");
   EXPECT_EQ(added.url, server_.url("/list.m3u").toString());
@@ -163,8 +165,9 @@ TEST_F(SourceRepositoryTest, LatinOnePlaylistIsDecoded) {
 }
 
 TEST_F(SourceRepositoryTest, ReplacementSourceIsNeverDownloaded) {
-  SourcesCompanion row = SourcesCompanion::insert("Replacement links", {}, {}, {}, OptTime(QDateTime::currentDateTime()),
-                                                  OptText(kReplacementsCatalogId));
+  SourcesCompanion row =
+      SourcesCompanion::insert("Replacement links", {}, {}, {}, OptTime(QDateTime::currentDateTime()),
+                               OptText(kReplacementsCatalogId));
   const std::int64_t id = await(db_.addSource(row));
   M3uEntry e;
   e.name = "Spare";
@@ -236,7 +239,8 @@ TEST_F(SourceRepositoryTest, DeleteNeverTouchesFilesOutsideThePlaylistFolder) {
 TEST_F(SourceRepositoryTest, FailedCopyWriteRemovesTheNewRow) {
   // A folder where the copy of the next source would go makes the write fail.
   const std::int64_t probe = await(db_.addSource(SourcesCompanion::insert("Probe")));
-  ASSERT_TRUE(QDir().mkpath(QDir(home_.path()).filePath(QStringLiteral("playlists/source_%1.m3u").arg(probe + 1))));
+  ASSERT_TRUE(
+      QDir().mkpath(QDir(home_.path()).filePath(QStringLiteral("playlists/source_%1.m3u").arg(probe + 1))));
   try {
     await(repo_.addFileSource(kPlaylist, "Pasted"));
     FAIL() << "expected a failure";
@@ -261,7 +265,8 @@ TEST(SourceLoadException, CodesRoundTrip) {
       {"NOTM3U", SourceLoadException(SourceErrorKind::unknown)},
       {"bogus:7", SourceLoadException(SourceErrorKind::unknown, 7)},
   };
-  for (const Case &c : cases) EXPECT_EQ(SourceLoadException::fromCode(c.code), c.parsed) << c.code.value_or("-").toStdString();
+  for (const Case &c : cases)
+    EXPECT_EQ(SourceLoadException::fromCode(c.code), c.parsed) << c.code.value_or("-").toStdString();
   EXPECT_EQ(SourceLoadException(SourceErrorKind::http, 404).code(), "http:404");
   EXPECT_EQ(SourceLoadException(SourceErrorKind::notM3u).toString(), "SourceLoadException(notM3u)");
 }
@@ -274,9 +279,14 @@ TEST(SourceRepositoryDue, WholeHoursDecide) {
     std::int64_t refreshHours;
     bool due;
   } cases[] = {
-      {true, std::nullopt, 24, true},  {false, std::nullopt, 24, false}, {true, 24 * 60 - 1, 24, false},
-      {true, 24 * 60, 24, true},       {true, 90, 1, true},              {true, 59, 1, false},
-      {true, 0, 0, true},              {true, -120, 1, false},
+      {true, std::nullopt, 24, true},
+      {false, std::nullopt, 24, false},
+      {true, 24 * 60 - 1, 24, false},
+      {true, 24 * 60, 24, true},
+      {true, 90, 1, true},
+      {true, 59, 1, false},
+      {true, 0, 0, true},
+      {true, -120, 1, false},
   };
   for (const Case &c : cases) {
     Source s;
