@@ -1,0 +1,227 @@
+#include "app/state/channel_providers.h"
+
+#include "app/state/health_throttle.h"
+#include "app/state/roots.h"
+#include "app/state/user_scrolling.h"
+#include "data/db/app_database.h"
+#include "data/logos/logo_catalog.h"
+#include "data/m3u/content_filter.h"
+#include "data/sources/source_repository.h"
+#include "features/adult/state/adult_controller.h"
+#include "features/settings/state/settings.h"
+
+#include <QSet>
+
+namespace solvane {
+namespace {
+
+const QString kAdultGroup = QStringLiteral("XXX");
+
+// What the merge was last given, so that a health publication hands the
+// merge the very same row objects (it then only re-ranks the links) and the
+// classifier runs once per row id. Row ids are never reused and rows are
+// never changed in place, so a verdict stays valid for the life of the scope.
+struct MergeMemo {
+  QHash<std::int64_t, bool> verdicts;
+  std::shared_ptr<const std::vector<Channel>> rows;
+  bool hideAdult = false;
+  QSet<std::int64_t> adultSourceIds;
+  bool sectionOpen = false;
+  std::vector<ChannelRef> filtered;
+
+  const std::vector<ChannelRef> &rowsFor(const std::shared_ptr<const std::vector<Channel>> &raw,
+                                         bool hide, const QSet<std::int64_t> &ids, bool open) {
+    if (raw != rows || hide != hideAdult || open != sectionOpen || ids != adultSourceIds) {
+      filtered = filterAdultRows(raw, AdultFilterInput{hide, &ids, open}, verdicts);
+      rows = raw;
+      hideAdult = hide;
+      adultSourceIds = ids;
+      sectionOpen = open;
+    }
+    return filtered;
+  }
+};
+
+const Provider<std::shared_ptr<MergeMemo>> mergeMemoProvider(
+    "_mergeMemo", [](Ref &) { return std::make_shared<MergeMemo>(); });
+
+template <class T, class U>
+AsyncValue<T> passThrough(const AsyncValue<U> &v) {
+  return v.hasError() ? AsyncValue<T>::error(v.error()) : AsyncValue<T>::loading();
+}
+
+bool hasAdultSourceLink(const MergedChannel &channel, const QSet<std::int64_t> &adultSourceIds) {
+  for (const StreamLink &link : channel.links) {
+    if (adultSourceIds.contains(link.channel->sourceId)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<Channel>> &rows,
+                                        const AdultFilterInput &input,
+                                        QHash<std::int64_t, bool> &verdicts) {
+  std::vector<ChannelRef> out;
+  if (!rows) return out;
+  out.reserve(rows->size());
+  const QSet<std::int64_t> noIds;
+  const QSet<std::int64_t> &adultIds = input.adultSourceIds ? *input.adultSourceIds : noIds;
+  for (const Channel &row : *rows) {
+    if (!adultIds.isEmpty() && adultIds.contains(row.sourceId)) {
+      if (!input.sectionOpen) continue;
+      Channel regrouped = row;
+      regrouped.groupTitle = kAdultGroup;
+      out.push_back(std::make_shared<const Channel>(std::move(regrouped)));
+      continue;
+    }
+    if (input.hideAdult) {
+      auto it = verdicts.constFind(row.id);
+      if (it == verdicts.constEnd()) {
+        it = verdicts.insert(row.id, isAdultChannel(row.groupTitle, row.name, row.tvgId, row.tvgName));
+      }
+      if (*it) continue;
+    }
+    // Shares the ownership of the whole row list.
+    out.emplace_back(rows, &row);
+  }
+  return out;
+}
+
+MergedChannelList applyQualityFilter(const MergedChannelList &merged, bool qualityOnly,
+                                     const QualityRules &rules, const QSet<std::int64_t> &adultSourceIds) {
+  MergedChannelList out;
+  out.reserve(merged.size());
+  for (const MergedChannelPtr &channel : merged) {
+    if (!qualityOnly) {
+      if (!channel->allBroken()) out.push_back(channel);
+      continue;
+    }
+    if (!adultSourceIds.isEmpty() && hasAdultSourceLink(*channel, adultSourceIds)) {
+      if (!channel->allBroken()) out.push_back(channel);
+      continue;
+    }
+    if (MergedChannelPtr kept = keepQualityLinks(channel, rules)) out.push_back(std::move(kept));
+  }
+  return out;
+}
+
+const StreamProvider<std::vector<Source>> sourcesProvider(
+    "sourcesProvider", [](Ref &ref, StreamSink<std::vector<Source>> sink) {
+      bindWatch(ref, sink, ref.watch(databaseProvider)->watchSources());
+    });
+
+const StreamProvider<std::vector<Channel>> _rawChannelsProvider(
+    "_rawChannelsProvider", [](Ref &ref, StreamSink<std::vector<Channel>> sink) {
+      bindWatch(ref, sink, ref.watch(databaseProvider)->watchVisibleChannels());
+    });
+
+const StreamProvider<HealthByUrl> healthProvider(
+    "healthProvider", [](Ref &ref, StreamSink<HealthByUrl> sink) {
+      auto throttle = std::make_shared<HealthThrottle>(
+          makeHealthClock(), [] { return userScrolling(); },
+          [sink](std::shared_ptr<const HealthByUrl> map) { sink.data(std::move(map)); });
+      std::shared_ptr<Watch<std::vector<StreamHealthData>>> watch = ref.watch(databaseProvider)->watchHealth();
+      // Errors pass at once and the watch keeps running.
+      watch->onError([sink](const DatabaseException &e) { sink.error(std::make_exception_ptr(e)); });
+      watch->onData([t = throttle.get()](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
+        if (rows) t->offer(*rows);
+      });
+      ref.onDispose([throttle, watch]() mutable {
+        throttle->close();
+        watch.reset();  // no callback after this
+        throttle.reset();
+      });
+    });
+
+const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
+    "mergedChannelsProvider", [](Ref &ref) -> AsyncValue<MergedChannelList> {
+      const bool hideAdult = ref.watch(hideAdultProvider);
+      const auto adultIds = ref.watch(adultSourceIdsProvider);
+      const auto adult = ref.watch(adultProvider);
+      const auto health = ref.watch(healthProvider);
+      const auto raw = ref.watch(_rawChannelsProvider);
+      if (!raw.hasValue()) return passThrough<MergedChannelList>(raw);
+      const auto memo = ref.read(mergeMemoProvider);
+      const auto &rows = memo->rowsFor(raw.value(), hideAdult, *adultIds, adult->isOpen);
+      static const auto noHealth = std::make_shared<const HealthByUrl>();
+      return AsyncValue<MergedChannelList>::data(
+          mergeChannels(rows, health.hasValue() ? health.value() : noHealth));
+    });
+
+const Provider<AsyncValue<MergedChannelList>> channelsProvider(
+    "channelsProvider", [](Ref &ref) -> AsyncValue<MergedChannelList> {
+      const bool qualityOnly = ref.watch(qualityOnlyProvider);
+      const QualityRules rules{ref.watch(minQualityProvider), ref.watch(maxLoadMsProvider)};
+      const auto adultIds = ref.watch(adultSourceIdsProvider);
+      const auto merged = ref.watch(mergedChannelsProvider);
+      if (!merged.hasValue()) return passThrough<MergedChannelList>(merged);
+      return AsyncValue<MergedChannelList>::data(applyQualityFilter(*merged, qualityOnly, rules, *adultIds));
+    });
+
+const Provider<MergedChannelList> hiddenChannelsProvider("hiddenChannelsProvider", [](Ref &ref) {
+  const auto merged = ref.watch(mergedChannelsProvider);
+  const auto visible = ref.watch(channelsProvider);
+  MergedChannelList hidden;
+  if (!merged.hasValue()) return hidden;
+  QSet<QString> keys;
+  if (visible.hasValue()) {
+    keys.reserve(static_cast<qsizetype>(visible->size()));
+    for (const MergedChannelPtr &c : *visible) keys.insert(c->key);
+  }
+  for (const MergedChannelPtr &c : *merged) {
+    if (!keys.contains(c->key)) hidden.push_back(c);
+  }
+  return hidden;
+});
+
+const Provider<int> uncheckedCountProvider("uncheckedCountProvider", [](Ref &ref) {
+  const auto merged = ref.watch(mergedChannelsProvider);
+  int count = 0;
+  if (!merged.hasValue()) return count;
+  for (const MergedChannelPtr &c : *merged) {
+    bool unchecked = true;
+    for (const StreamLink &link : c->links) {
+      if (link.status()) {
+        unchecked = false;
+        break;
+      }
+    }
+    if (unchecked) ++count;
+  }
+  return count;
+});
+
+const Provider<SourceHealthMap> sourceHealthProvider("sourceHealthProvider", [](Ref &ref) {
+  const auto raw = ref.watch(_rawChannelsProvider);
+  const auto health = ref.watch(healthProvider);
+  SourceHealthMap out;
+  if (!raw.hasValue()) return out;
+  const HealthByUrl *map = health.hasValue() ? health.value().get() : nullptr;
+  for (const Channel &row : *raw) {
+    SourceHealth &counts = out[row.sourceId];
+    ++counts.total;
+    if (!map) continue;
+    const auto it = map->constFind(row.url);
+    if (it == map->constEnd()) continue;
+    const auto status = HealthStatus::fromCode(it->status);
+    if (!status) continue;
+    ++counts.checked;
+    if (!status->isBroken()) ++counts.working;
+  }
+  return out;
+});
+
+const Provider<std::shared_ptr<LogoCatalog>> logoCatalogProvider(
+    "logoCatalogProvider", [](Ref &) { return std::make_shared<LogoCatalog>(); });
+
+const Provider<std::shared_ptr<SourceRepository>> sourceRepositoryProvider(
+    "sourceRepositoryProvider", [](Ref &ref) {
+      std::shared_ptr<AppDatabase> db = ref.watch(databaseProvider);
+      auto logos = ref.watch(logoCatalogProvider);
+      // The repository refers to the database; keep it alive as long.
+      auto *repository = new SourceRepository(*db, std::move(logos));
+      return std::shared_ptr<SourceRepository>(repository, [db](SourceRepository *r) { delete r; });
+    });
+
+}  // namespace solvane

@@ -1,0 +1,33 @@
+#include "app/state/refreshing_sources.h"
+
+#include "app/state/channel_providers.h"
+#include "data/sources/source_repository.h"
+
+#include <exception>
+
+namespace solvane {
+
+QCoro::Task<int> RefreshingSources::refresh(std::int64_t sourceId) {
+  const auto repository = ref().read(sourceRepositoryProvider);
+  {
+    QSet<std::int64_t> next = *state();
+    next.insert(sourceId);
+    setState(std::move(next));
+  }
+  std::exception_ptr failure;
+  int count = 0;
+  try {
+    count = co_await repository->refresh(sourceId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  QSet<std::int64_t> next = *state();
+  next.remove(sourceId);
+  setState(std::move(next));
+  if (failure) std::rethrow_exception(failure);
+  co_return count;
+}
+
+const NotifierProvider<RefreshingSources> refreshingSourcesProvider("refreshingSourcesProvider");
+
+}  // namespace solvane

@@ -1,0 +1,115 @@
+#include "app/state/startup.h"
+
+#include "app/state/channel_providers.h"
+#include "app/state/preference_store.h"
+#include "app/state/refreshing_sources.h"
+#include "app/state/roots.h"
+#include "core/app_log.h"
+#include "core/background_scan.h"
+#include "core/detach.h"
+#include "data/db/app_database.h"
+#include "data/sources/source_repository.h"
+#include "features/guide/state/guide_services.h"
+#include "features/health/state/scan_controller.h"
+#include "features/settings/state/preference_keys.h"
+#include "features/settings/state/settings.h"
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace solvane {
+namespace {
+
+struct DueQueue {
+  std::vector<std::int64_t> ids;
+  std::size_t next = 0;  // shared by the workers
+};
+
+// Takes ids until none is left; one source's failure is already stored as
+// its error code, so it is passed over.
+QCoro::Task<void> refreshWorker(std::shared_ptr<DueQueue> queue, RefreshingSources *refreshing) {
+  while (queue->next < queue->ids.size()) {
+    const std::int64_t id = queue->ids[queue->next++];  // no wait between taking and advancing
+    try {
+      co_await refreshing->refresh(id);
+    } catch (...) {
+    }
+  }
+}
+
+QString failureText(const std::exception_ptr &e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception &x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+QCoro::Task<void> bringSourcesUpToDate(Ref &ref) {
+  const auto repository = ref.read(sourceRepositoryProvider);
+  const auto prefs = ref.read(prefsProvider);
+
+  const QString seededKey = QString::fromLatin1(prefkeys::kSeededCatalogIds);
+  const QStringList stored = prefs->getStringList(seededKey).value_or(QStringList{});
+  const QSet<QString> seen = co_await repository->syncCatalog(QSet<QString>(stored.begin(), stored.end()));
+  QStringList seeded(seen.begin(), seen.end());
+  seeded.sort();
+  co_await prefs->setStringList(seededKey, seeded);
+
+  const QString lifestyleKey = QString::fromLatin1(prefkeys::kLifestyleListsOn);
+  if (prefs->getBool(lifestyleKey) != true) {
+    co_await repository->enableCatalogLists(
+        QSet<QString>(kLifestyleCatalogIds.begin(), kLifestyleCatalogIds.end()));
+    co_await prefs->setBool(lifestyleKey, true);
+  }
+
+  RefreshingSources &refreshing = ref.notifier(refreshingSourcesProvider);
+  const QDateTime now = QDateTime::currentDateTime();
+  const std::vector<Source> sources = co_await ref.read(databaseProvider)->allSources();
+  auto queue = std::make_shared<DueQueue>();
+  queue->ids = dueSourceIds(sources, now);
+
+  std::vector<QCoro::Task<void>> workers;
+  workers.reserve(kStartupRefreshWorkers);
+  for (int i = 0; i < kStartupRefreshWorkers; ++i) workers.push_back(refreshWorker(queue, &refreshing));
+  for (auto &worker : workers) co_await std::move(worker);
+}
+
+QCoro::Task<Unit> runStartup(Ref &ref) {
+  try {
+    co_await bringSourcesUpToDate(ref);
+
+    // Started in this order; their own failures reach the log.
+    detach(ref.notifier(epgControllerProvider).autoRefresh());
+    detach(ref.read(reminderServiceProvider)->init());
+    detach(ref.read(recordingServiceProvider)->init());
+
+    co_await scheduleBackgroundScan(ref.read(autoScanProvider));
+    co_await ref.notifier(scanControllerProvider).autoStart();
+    co_await ref.notifier(replacementControllerProvider).autoRun();
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    AppLog::write(QStringLiteral("startup failed: ") + failureText(failure));
+    std::rethrow_exception(failure);
+  }
+  co_return Unit{};
+}
+
+}  // namespace
+
+std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources, const QDateTime &now) {
+  std::vector<std::int64_t> ids;
+  for (const Source &source : sources) {
+    if (SourceRepository::isDue(source, now)) ids.push_back(source.id);
+  }
+  return ids;
+}
+
+const FutureProvider<Unit> startupProvider("startupProvider", [](Ref &ref) { return runStartup(ref); });
+
+}  // namespace solvane
