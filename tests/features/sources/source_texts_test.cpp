@@ -103,8 +103,13 @@ TEST(SourceTexts, CatalogTitlesAndDisplayNames) {
       EXPECT_EQ(sourceDisplayName(L(lang), catalogued), c.texts.of(lang));
     }
   }
-  // A language list is named in its own language everywhere; unknown ids and
+  // A category list takes the category's name; a language list is named in
+  // its own language everywhere; unknown ids and
   // user sources show the stored name.
+  const CatalogSource *news = catalogById(QString("iptvorg-cat-news"));
+  ASSERT_NE(news, nullptr);
+  EXPECT_EQ(catalogTitle(L(Language::en), *news), "News");
+  EXPECT_EQ(catalogTitle(L(Language::he), *news), "חדשות");
   for (const CatalogSource &entry : kSourceCatalog()) {
     if (entry.nativeName && !entry.category) {
       EXPECT_EQ(catalogTitle(L(Language::ru), entry), *entry.nativeName);

@@ -59,7 +59,7 @@ int main(int argc, char *argv[]) {
   QQuickItem *tab = solvane::test::SourcesTabWorld::tab(*view);
   auto *context = view->engine()->rootContext();
   context->setContextProperty("tab", tab);
-  if (parser.isSet("setup")) {
+  if (!parser.value("setup").isEmpty()) {
     QQmlExpression expression(context, tab, parser.value("setup"));
     expression.evaluate();
     if (expression.hasError()) {

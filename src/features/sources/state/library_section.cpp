@@ -1,6 +1,7 @@
 #include "features/sources/state/library_section.h"
 
 #include "data/db/app_database.h"
+#include "features/channels/state/group_names.h"
 
 #include <QStringList>
 
@@ -14,8 +15,6 @@ namespace {
 
 const QString kJoin = QStringLiteral(" · ");
 
-QString categoryTitle(const AppLocalizations &, const QString &category) { return category; }
-
 }  // namespace
 
 QString catalogTitle(const AppLocalizations &l, const CatalogSource &entry) {
@@ -27,7 +26,7 @@ QString catalogTitle(const AppLocalizations &l, const CatalogSource &entry) {
       {QStringLiteral("iptvorg-all"), "catalogIptvOrgAll"},
   };
   if (const auto it = fixed.find(entry.id); it != fixed.end()) return l.text(QString::fromLatin1(it->second));
-  if (entry.category) return categoryTitle(l, *entry.category);
+  if (entry.category) return groupDisplayName(l, entry.category);
   if (entry.nativeName) return *entry.nativeName;
   return entry.id;
 }
