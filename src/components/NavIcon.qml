@@ -2,26 +2,14 @@ import QtQuick
 
 // The destination icons of the navigation shell, drawn as our own SVG paths:
 // an outlined form and a filled (selected) form per destination.
-Image {
+SvgIcon {
     id: icon
 
     // "home", "channels", "guide", "sources" or "settings".
     property string name
     property bool filled: false
-    property color color: "white"
-    property int size: 24
 
-    width: size
-    height: size
-    sourceSize: Qt.size(size * 2, size * 2)
-    smooth: true
-    fillMode: Image.PreserveAspectFit
-    source: "data:image/svg+xml;base64," + Qt.btoa(svg(name, filled, hex(color)))
-
-    function hex(c) {
-        const part = v => ("0" + Math.round(v * 255).toString(16)).slice(-2)
-        return "#" + part(c.r) + part(c.g) + part(c.b)
-    }
+    body: svg(name, filled, "currentColor")
 
     function gearPath() {
         const cx = 12, cy = 12, outer = 10.5, inner = 8.2, teeth = 8
@@ -78,6 +66,6 @@ Image {
                 : "<path " + stroke + " d='" + gearPath() + "'/><path " + stroke + " d='" + circle(12, 12, 3.3) + "'/>"
             break
         }
-        return "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>" + body + "</svg>"
+        return body
     }
 }

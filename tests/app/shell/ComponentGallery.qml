@@ -13,6 +13,10 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         title: L10n.language, L10n.text("navChannels")
+        IconButton {
+            toolTip: "Refresh"
+            iconBody: "<path d='M19 12a7 7 0 1 1-2.05-4.95 M19 4v4h-4' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round'/>"
+        }
     }
 
     Column {
@@ -58,6 +62,12 @@ Rectangle {
                     Component.onCompleted: if (index === 1) focusItem.forceActiveFocus()
                 }
             }
+        }
+
+        AppCard {
+            width: 360
+            height: 48
+            Text { anchors.centerIn: parent; text: "AppCard"; color: Theme.onSurfaceVariant; font: Theme.bodyFont }
         }
 
         AppTextField {

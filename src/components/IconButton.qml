@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane
+
+// A round icon button with a tooltip, reachable with the arrow keys; a
+// disabled one is dimmed and skipped by the arrow keys.
+TvFocusable {
+    id: button
+
+    // SVG shapes on a 24 x 24 grid, as for SvgIcon.
+    property alias iconBody: glyph.body
+    property color color: Theme.onSurface
+    property string toolTip
+    signal clicked()
+
+    radius: 20
+    implicitWidth: 40
+    implicitHeight: 40
+    opacity: enabled ? 1 : 0.38
+    tapAction: () => button.clicked()
+
+    Item {
+        anchors.fill: parent
+        SvgIcon {
+            id: glyph
+            anchors.centerIn: parent
+            color: button.color
+        }
+        ToolTip.visible: button.toolTip.length > 0 && hover.hovered
+        ToolTip.text: button.toolTip
+        ToolTip.delay: 600
+        HoverHandler { id: hover }
+    }
+}
