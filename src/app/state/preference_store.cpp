@@ -144,6 +144,18 @@ QFuture<void> PreferenceStore::remove(const QString &key) {
   return persist();
 }
 
+QFuture<void> PreferenceStore::update(
+    const std::vector<std::pair<QString, std::optional<PreferenceValue>>> &changes) {
+  for (const auto &[key, value] : changes) {
+    if (value) {
+      values_[key] = *value;
+    } else {
+      values_.erase(key);
+    }
+  }
+  return persist();
+}
+
 QFuture<void> PreferenceStore::persist() {
   Json doc = Json::object();
   for (const auto &[k, v] : values_) doc[k.toStdString()] = toJson(v);

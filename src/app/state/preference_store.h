@@ -24,7 +24,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
 class QThreadPool;
 
@@ -77,6 +79,9 @@ class PreferenceStore {
   QFuture<void> setStringList(const QString &key, const QStringList &value);
   QFuture<void> setValue(const QString &key, const PreferenceValue &value);
   QFuture<void> remove(const QString &key);
+  // Sets (a value) or removes (none) several keys with one write, so the
+  // file holds all of the changes or none of them.
+  QFuture<void> update(const std::vector<std::pair<QString, std::optional<PreferenceValue>>> &changes);
 
   // Waits until every write issued so far has finished (tests, shutdown).
   void waitForWrites() const;
