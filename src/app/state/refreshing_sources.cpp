@@ -17,7 +17,8 @@ QCoro::Task<int> RefreshingSources::refresh(std::int64_t sourceId) {
   std::exception_ptr failure;
   int count = 0;
   try {
-    count = co_await repository->refresh(sourceId);
+    auto refreshing = repository->refresh(sourceId);
+    count = co_await refreshing;
   } catch (...) {
     failure = std::current_exception();
   }

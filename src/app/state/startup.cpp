@@ -34,7 +34,8 @@ QCoro::Task<void> refreshWorker(std::shared_ptr<DueQueue> queue, RefreshingSourc
   while (queue->next < queue->ids.size()) {
     const std::int64_t id = queue->ids[queue->next++];  // no wait between taking and advancing
     try {
-      co_await refreshing->refresh(id);
+      auto refreshed = refreshing->refresh(id);
+      co_await refreshed;
     } catch (...) {
     }
   }
@@ -56,42 +57,51 @@ QCoro::Task<void> bringSourcesUpToDate(Ref &ref) {
 
   const QString seededKey = QString::fromLatin1(prefkeys::kSeededCatalogIds);
   const QStringList stored = prefs->getStringList(seededKey).value_or(QStringList{});
-  const QSet<QString> seen = co_await repository->syncCatalog(QSet<QString>(stored.begin(), stored.end()));
+  auto syncing = repository->syncCatalog(QSet<QString>(stored.begin(), stored.end()));
+  const QSet<QString> seen = co_await syncing;
   QStringList seeded(seen.begin(), seen.end());
   seeded.sort();
-  co_await prefs->setStringList(seededKey, seeded);
+  auto storingSeeded = prefs->setStringList(seededKey, seeded);
+  co_await storingSeeded;
 
   const QString lifestyleKey = QString::fromLatin1(prefkeys::kLifestyleListsOn);
   if (prefs->getBool(lifestyleKey) != true) {
-    co_await repository->enableCatalogLists(
+    auto enabling = repository->enableCatalogLists(
         QSet<QString>(kLifestyleCatalogIds.begin(), kLifestyleCatalogIds.end()));
-    co_await prefs->setBool(lifestyleKey, true);
+    co_await enabling;
+    auto storingDone = prefs->setBool(lifestyleKey, true);
+    co_await storingDone;
   }
 
   RefreshingSources &refreshing = ref.notifier(refreshingSourcesProvider);
   const QDateTime now = QDateTime::currentDateTime();
-  const std::vector<Source> sources = co_await ref.read(databaseProvider)->allSources();
+  auto reading = ref.read(databaseProvider)->allSources();
+  const std::vector<Source> sources = co_await reading;
   auto queue = std::make_shared<DueQueue>();
   queue->ids = dueSourceIds(sources, now);
 
   std::vector<QCoro::Task<void>> workers;
   workers.reserve(kStartupRefreshWorkers);
   for (int i = 0; i < kStartupRefreshWorkers; ++i) workers.push_back(refreshWorker(queue, &refreshing));
-  for (auto &worker : workers) co_await std::move(worker);
+  for (auto &worker : workers) co_await worker;
 }
 
 QCoro::Task<Unit> runStartup(Ref &ref) {
   try {
-    co_await bringSourcesUpToDate(ref);
+    auto updating = bringSourcesUpToDate(ref);
+    co_await updating;
 
     // Started in this order; their own failures reach the log.
     detach(ref.notifier(epgControllerProvider).autoRefresh());
     detach(ref.read(reminderServiceProvider)->init());
     detach(ref.read(recordingServiceProvider)->init());
 
-    co_await scheduleBackgroundScan(ref.read(autoScanProvider));
-    co_await ref.notifier(scanControllerProvider).autoStart();
-    co_await ref.notifier(replacementControllerProvider).autoRun();
+    auto scheduling = scheduleBackgroundScan(ref.read(autoScanProvider));
+    co_await scheduling;
+    auto scanning = ref.notifier(scanControllerProvider).autoStart();
+    co_await scanning;
+    auto replacing = ref.notifier(replacementControllerProvider).autoRun();
+    co_await replacing;
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     AppLog::write(QStringLiteral("startup failed: ") + failureText(failure));

@@ -32,7 +32,8 @@ void AdultController::lock() { setState(AdultState{state()->ageVerified, false})
 QCoro::Task<bool> AdultController::verifyAge(QDate birth) {
   if (!isAdult(birth, QDate::currentDate())) co_return false;
   const auto prefs = ref().read(prefsProvider);
-  co_await prefs->setBool(QString::fromLatin1(prefkeys::kAdultAgeVerified), true);
+  auto writing = prefs->setBool(QString::fromLatin1(prefkeys::kAdultAgeVerified), true);
+  co_await writing;
   setState(AdultState{true, state()->isOpen});
   co_return true;
 }

@@ -1,0 +1,151 @@
+// The channel lists over a real database: adult filter, adult section and
+// quality rules, hidden and unchecked channels and per-source link counts.
+#include "app/state/channel_providers.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "data/db/app_database.h"
+#include "data/m3u/content_filter.h"
+#include "data/m3u/m3u_parser.h"
+#include "features/adult/state/adult_controller.h"
+#include "features/settings/state/settings.h"
+#include "support/temp_home.h"
+#include "support/wait.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+M3uEntry entry(const QString &name, const QString &url, const QString &group = QStringLiteral("News")) {
+  M3uEntry e;
+  e.name = name;
+  e.url = url;
+  e.groupTitle = group;
+  return e;
+}
+
+QStringList names(const MergedChannelList &list) {
+  QStringList out;
+  for (const auto &c : list) out << c->name;
+  return out;
+}
+
+class ChannelPipelineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new test::TempDir;
+    db = std::make_shared<AppDatabase>(dir->file(QStringLiteral("tovin.sqlite")));
+    const auto add = [](SourcesCompanion s) { return test::await(db->addSource(std::move(s))); };
+    main = add(SourcesCompanion::insert(QStringLiteral("Main"), OptText(QStringLiteral("http://x/a.m3u"))));
+    adult = add(SourcesCompanion::insert(QStringLiteral("Mine"), OptText(QStringLiteral("http://x/b.m3u")), true,
+                                         24, {}, OptText(kAdultCatalogId)));
+    off = add(SourcesCompanion::insert(QStringLiteral("Off"), OptText(QStringLiteral("http://x/c.m3u")), false));
+    test::await(db->replaceChannels(main, std::vector<M3uEntry>{
+        entry("News HD", "http://s/a1"), entry("Hot Night", "http://s/a2", "XXX"),
+        entry("Sport", "http://s/a3"), entry("Movies", "http://s/a4"), entry("Low", "http://s/a5")}));
+    test::await(db->replaceChannels(adult, std::vector<M3uEntry>{
+        entry("Private One", "http://s/b1", "Hot Night"), entry("Private Dead", "http://s/b2")}));
+    test::await(db->replaceChannels(off, std::vector<M3uEntry>{entry("Disabled", "http://s/c1")}));
+    const QDateTime now = QDateTime::currentDateTime();
+    test::await(db->saveHealth({
+        StreamHealthCompanion::insert("http://s/a1", "ok", now, 100, 1920, 1080),
+        StreamHealthCompanion::insert("http://s/a3", "dead", now),
+        StreamHealthCompanion::insert("http://s/a5", "ok", now, 100, 640, 360),
+        StreamHealthCompanion::insert("http://s/b2", "geo_blocked", now),
+        StreamHealthCompanion::insert("http://s/c1", "ok", now, 100, 1920, 1080),
+    }));
+  }
+  static void TearDownTestSuite() {
+    db.reset();
+    delete dir;
+  }
+
+  // A scope over the shared database with these settings; the lists loaded.
+  std::unique_ptr<ProviderScope> scopeWith(bool hideAdult, bool open, bool qualityOnly, int minHeight) {
+    prefsDir = std::make_unique<test::TempDir>();
+    auto prefs = PreferenceStore::load(prefsDir->file(QStringLiteral("preferences.json")));
+    prefs->setBool("hideAdult", hideAdult).waitForFinished();
+    prefs->setBool("qualityOnly", qualityOnly).waitForFinished();
+    prefs->setInt("minQualityHeight", minHeight).waitForFinished();
+    prefs->setBool("adultAgeVerified", true).waitForFinished();
+    auto scope = std::make_unique<ProviderScope>(
+        std::vector<Override>{databaseProvider.overrideWithValue(db), prefsProvider.overrideWithValue(prefs)});
+    if (open) scope->notifier(adultProvider).open();
+    EXPECT_TRUE(test::waitUntil([&] {
+      return scope->read(healthProvider).hasValue() && scope->read(channelsProvider).hasValue() &&
+             !scope->read(adultSourceIdsProvider)->isEmpty();
+    }));
+    return scope;
+  }
+
+  static inline test::TempDir *dir = nullptr;
+  static inline std::shared_ptr<AppDatabase> db;
+  static inline std::int64_t main = 0, adult = 0, off = 0;
+  std::unique_ptr<test::TempDir> prefsDir;
+};
+
+TEST_F(ChannelPipelineTest, AdultFilterSectionAndQualityRules) {
+  ASSERT_TRUE(isAdultChannel(QStringLiteral("XXX"), QStringLiteral("Hot Night"), {}, {}));
+  struct Case {
+    bool hideAdult, open, qualityOnly;
+    int minHeight;
+    QStringList visible, hidden;
+  };
+  const Case cases[] = {
+      // Broken channels are hidden even without the quality filter.
+      {true, false, false, 0, {"News HD", "Movies", "Low"}, {"Sport"}},
+      {false, false, false, 0, {"News HD", "Hot Night", "Movies", "Low"}, {"Sport"}},
+      // The open section's rows join, whatever the classifier says of them.
+      {true, true, false, 0, {"News HD", "Movies", "Low", "Private One"}, {"Sport", "Private Dead"}},
+      // With the quality filter they stay whole unless all their links are broken.
+      {true, true, true, 720, {"News HD", "Private One"}, {"Sport", "Movies", "Low", "Private Dead"}},
+      {true, false, true, 0, {"News HD", "Low"}, {"Sport", "Movies"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "hide " << c.hideAdult << " open " << c.open << " quality "
+                                    << c.qualityOnly << " min " << c.minHeight);
+    auto scope = scopeWith(c.hideAdult, c.open, c.qualityOnly, c.minHeight);
+    EXPECT_EQ(names(*scope->read(channelsProvider)), c.visible);
+    EXPECT_EQ(names(*scope->read(hiddenChannelsProvider)), c.hidden);
+  }
+}
+
+TEST_F(ChannelPipelineTest, OpenSectionRegroupsAsXxxAndLockRemovesItAtOnce) {
+  auto scope = scopeWith(true, true, false, 0);
+  const auto visible = scope->read(channelsProvider);
+  const auto it = std::find_if(visible->begin(), visible->end(),
+                               [](const auto &c) { return c->name == "Private One"; });
+  ASSERT_NE(it, visible->end());
+  EXPECT_EQ((*it)->groups, QStringLiteral("XXX"));
+
+  scope->notifier(adultProvider).lock();
+  const auto merged = scope->read(mergedChannelsProvider);
+  EXPECT_FALSE(names(*merged).contains("Private One"));
+  scope->flush();  // the end of this event-loop turn
+  EXPECT_FALSE(names(*scope->read(channelsProvider)).contains("Private One"));
+  EXPECT_TRUE(scope->read(adultProvider)->ageVerified);
+}
+
+TEST_F(ChannelPipelineTest, SummariesOfTheMergedList) {
+  auto scope = scopeWith(false, true, false, 0);
+  // Hot Night, Movies, Private One have no health row.
+  EXPECT_EQ(scope->read(uncheckedCountProvider), 3);
+  const SourceHealthMap expected{{main, {3, 5, 2}}, {adult, {1, 2, 0}}};  // the disabled source is absent
+  EXPECT_EQ(*scope->read(sourceHealthProvider), expected);
+}
+
+TEST_F(ChannelPipelineTest, HealthPublicationKeepsTheRowsAndMergesAgain) {
+  auto scope = scopeWith(true, false, false, 0);
+  const auto before = scope->read(mergedChannelsProvider);
+  // The same inputs give the same merge; a new health map re-ranks only.
+  scope->invalidate(healthProvider);
+  ASSERT_TRUE(test::waitUntil([&] { return scope->read(healthProvider).hasValue(); }));
+  const auto after = scope->read(mergedChannelsProvider);
+  ASSERT_EQ(names(*before), names(*after));
+  EXPECT_EQ((*before)[0]->links[0].channel, (*after)[0]->links[0].channel);
+}
+
+}  // namespace
+}  // namespace solvane
