@@ -181,3 +181,47 @@ TEST_F(FocusGrid, ContextMenuKeyRunsTheSecondaryActionOnceUnderRepeat) {
 
 }  // namespace
 }  // namespace solvane
+
+namespace solvane {
+namespace {
+
+TEST(SpatialNavigation, MovingDownAListScrollsTheFocusedTileIntoView) {
+  test::ShellWindow window;
+  QQuickItem *list = window.create(window.item("homeScreen"), R"(
+      ListView {
+          x: 24; y: 80; width: 300; height: 200
+          clip: true
+          model: 40
+          delegate: TvFocusable {
+              required property int index
+              objectName: "row" + index
+              width: 300; height: 60
+              Rectangle { anchors.fill: parent; color: "#16161D" }
+          }
+      })");
+  ASSERT_NE(list, nullptr);
+  const auto row = [&](int index) -> QQuickItem * {
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *child : content->childItems()) {
+      if (child->objectName() == QStringLiteral("row%1").arg(index)) return child;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(row(0), nullptr);
+  row(0)->property("focusItem").value<QQuickItem *>()->forceActiveFocus();
+  for (int i = 1; i <= 12; ++i) {
+    QTest::keyClick(&window.view(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    QQuickItem *expected = row(i);
+    ASSERT_NE(expected, nullptr) << i;
+    ASSERT_EQ(window.view().activeFocusItem(), expected->property("focusItem").value<QQuickItem *>())
+        << i;
+    const QRectF shown = expected->mapRectToItem(list, QRectF(0, 0, expected->width(), expected->height()));
+    EXPECT_GE(shown.top(), -0.5) << i;
+    EXPECT_LE(shown.bottom(), list->height() + 0.5) << i;
+  }
+  EXPECT_GT(list->property("contentY").toDouble(), 0);
+}
+
+}  // namespace
+}  // namespace solvane
