@@ -1,10 +1,242 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Solvane
 
-// The channels tab (placeholder until the channels screen is built).
-PlaceholderPage {
+// The channels tab: search, grouping by category, country or language, the
+// scan strip and the grid of channel cards.
+Item {
+    id: tab
+
     // The button that leads to the sources tab.
     signal goToSources()
 
-    title: L10n.language, L10n.text("navChannels")
+    readonly property bool wide: Theme.isWide(width)
+    readonly property alias controller: controller
+    readonly property alias grid: grid
+
+    ChannelsScreenController { id: controller }
+
+    Component { id: playerPage; PlayerScreen {} }
+    Component { id: healthPage; HealthScreen {} }
+    Component { id: actionsSheet; ChannelActionsSheet {} }
+    readonly property Component multiviewPage: Component { MultiviewScreen {} }
+    readonly property Component castSheet: Component { CastSheet {} }
+    readonly property Component guideMatch: Component { GuideMatchDialog {} }
+
+    function openPlayer(index) {
+        PageStack.push(playerPage, { channels: controller.playerChannels(), index: index })
+    }
+
+    function openActions(index) {
+        const sheet = actionsSheet.createObject(tab, { row: index, screen: controller, snackBar: snack, tab: tab })
+        sheet.closed.connect(sheet.destroy)
+        sheet.open()
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.pageBackground }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TopBar {
+            Layout.fillWidth: true
+            title: "Solvane"
+            ToolButton {
+                objectName: "channelCheckButton"
+                text: "\u{1F4E1}"
+                ToolTip.visible: hovered
+                ToolTip.text: (L10n.language, L10n.text("channelsCheck"))
+                onClicked: PageStack.push(healthPage)
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+            AppTextField {
+                id: search
+                objectName: "searchField"
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.topMargin: 8
+                anchors.bottomMargin: 8
+                enabled: controller.searchEnabled
+                placeholderText: (L10n.language, L10n.text("channelsSearchHint"))
+                leftPadding: 40
+                text: controller.searchText
+                inputMethodHints: Qt.ImhNoPredictiveText
+                onTextEdited: controller.setSearchText(text)
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u{1F50D}"
+                    color: Theme.onSurfaceVariant
+                }
+                ToolButton {
+                    visible: search.text.length > 0
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "\u2715"
+                    onClicked: { search.clear(); controller.setSearchText("") }
+                }
+            }
+        }
+
+        ProgressBar {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 2
+            visible: controller.refreshing
+            indeterminate: true
+        }
+
+        Rectangle {
+            id: scanStrip
+            objectName: "scanStrip"
+            Layout.fillWidth: true
+            visible: controller.scanning
+            Layout.preferredHeight: visible ? 32 : 0
+            color: "#15151C"
+            Text {
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.top: parent.top
+                anchors.topMargin: 6
+                text: controller.scanText
+                color: Theme.onSurfaceVariant
+                font: Theme.bodySmallFont
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 3
+                color: Theme.outlineVariant
+                LayoutMirroring.enabled: false
+                Rectangle { width: parent.width * controller.scanFraction; height: parent.height; color: Theme.primary }
+            }
+            MouseArea { anchors.fill: parent; onClicked: PageStack.push(healthPage) }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            CenteredMessage {
+                anchors.centerIn: parent
+                visible: controller.content === ChannelsScreenController.Loading
+                title: (L10n.language, L10n.text("channelsLoading"))
+                busy: true
+            }
+
+            QualityEmptyView {
+                anchors.fill: parent
+                visible: controller.content === ChannelsScreenController.QualityEmpty
+            }
+
+            CenteredMessage {
+                anchors.centerIn: parent
+                visible: controller.content === ChannelsScreenController.NoChannels
+                icon: "\u{1F4FA}"
+                title: (L10n.language, L10n.text("channelsEmptyTitle"))
+                subtitle: (L10n.language, L10n.text("channelsEmptySubtitle"))
+                actionText: (L10n.language, L10n.text("channelsGoToSources"))
+                onAction: tab.goToSources()
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+                visible: controller.content === ChannelsScreenController.Grid
+
+                ColumnLayout {
+                    visible: tab.wide
+                    Layout.preferredWidth: 240
+                    Layout.fillHeight: true
+                    spacing: 4
+                    GroupModeBar { Layout.fillWidth: true; Layout.margins: 8; compact: true; controller: controller }
+                    GroupSideList { Layout.fillWidth: true; Layout.fillHeight: true; controller: controller }
+                }
+                Rectangle { visible: tab.wide; Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.outlineVariant }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    spacing: 0
+                    GroupModeBar { visible: !tab.wide; Layout.fillWidth: true; Layout.margins: 8; controller: controller }
+                    GroupChips { visible: !tab.wide; Layout.fillWidth: true; Layout.preferredHeight: 48; controller: controller }
+
+                    CenteredMessage {
+                        Layout.alignment: Qt.AlignCenter
+                        Layout.fillHeight: true
+                        visible: grid.count === 0
+                        icon: "\u{1F50E}"
+                        title: (L10n.language, L10n.text("channelsNoneFound"))
+                    }
+
+                    Text {
+                        visible: grid.count > 0
+                        Layout.leftMargin: 16
+                        Layout.topMargin: 4
+                        text: (L10n.language, controller.countText)
+                        color: Theme.onSurfaceVariant
+                        font: Theme.bodySmallFont
+                    }
+
+                    GridView {
+                        id: grid
+                        objectName: "channelGrid"
+                        visible: count > 0
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        model: controller.model
+                        cacheBuffer: 400
+
+                        readonly property real tileMax: tab.wide ? 180 : 130
+                        readonly property int columns: Math.max(1, Math.min(100, Math.ceil((width - 32 + 12) / (tileMax + 12))))
+                        readonly property real tileWidth: (width - 32 - (columns - 1) * 12) / columns
+                        readonly property real tileHeight: tileWidth / 1.25 + 6 + 34
+
+                        leftMargin: 16
+                        rightMargin: 4
+                        topMargin: 4
+                        bottomMargin: 24
+                        cellWidth: tileWidth + 12
+                        cellHeight: tileHeight + 10
+
+                        delegate: Item {
+                            id: cell
+                            required property int index
+                            required property string name
+                            required property string logo
+                            required property string badge
+                            required property string programme
+                            required property bool marked
+                            required property bool slow
+                            width: grid.cellWidth
+                            height: grid.cellHeight
+                            ChannelCard {
+                                objectName: "channelCard"
+                                width: grid.tileWidth
+                                height: grid.tileHeight
+                                name: cell.name
+                                logo: cell.logo
+                                badge: cell.badge
+                                programme: cell.programme
+                                marked: cell.marked
+                                slow: cell.slow
+                                tapAction: () => tab.openPlayer(cell.index)
+                                secondaryAction: () => tab.openActions(cell.index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SnackBar { id: snack }
 }

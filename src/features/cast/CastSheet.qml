@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane
+
+// Casting is not available on computers: the advice to use a cable.
+AppDialog {
+    property var channel: null
+
+    title: (L10n.language, L10n.text("castTitle"))
+    standardButtons: Dialog.NoButton
+
+    Label {
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: (L10n.language, L10n.text("castNotAvailable"))
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            flat: true
+            text: (L10n.language, L10n.text("castOk"))
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+}

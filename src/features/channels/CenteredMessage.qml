@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane
+
+// A centred column: icon, title, subtitle and an action, each when given.
+Column {
+    id: message
+    property string icon
+    property string title
+    property string subtitle
+    property string actionText
+    property bool busy: false
+    signal action()
+
+    spacing: 12
+    width: Math.min(420, parent ? parent.width - 48 : 420)
+
+    Text {
+        visible: message.icon.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: message.icon
+        font.pixelSize: 48
+        color: Theme.onSurfaceVariant
+    }
+    Text {
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: message.title
+        color: Theme.onSurface
+        font.family: Theme.fontFamily
+        font.pixelSize: 20
+        font.weight: 600
+    }
+    Text {
+        visible: message.subtitle.length > 0
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: message.subtitle
+        color: Theme.onSurfaceVariant
+        font: Theme.bodyFont
+    }
+    BusyIndicator {
+        visible: message.busy
+        running: visible
+        anchors.horizontalCenter: parent.horizontalCenter
+    }
+    Button {
+        visible: message.actionText.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        highlighted: true
+        text: "\u2795 " + message.actionText
+        onClicked: message.action()
+    }
+}

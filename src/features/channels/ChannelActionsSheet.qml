@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane
+
+// The context menu of one channel: favourite, multi-view, cast, lock and
+// guide match.
+BottomSheet {
+    id: sheet
+    objectName: "channelActionsSheet"
+
+    property int row: -1
+    property var screen
+    property var snackBar
+
+    ChannelActionsController { id: actions }
+    Component.onCompleted: actions.setChannel(sheet.screen, sheet.row)
+
+    // The tab that opened the sheet: it outlives the sheet and owns the
+    // pages and dialogs the actions open.
+    property var tab
+
+    function openDialog(component, properties) {
+        const dialog = component.createObject(sheet.tab, properties)
+        dialog.closed.connect(dialog.destroy)
+        dialog.open()
+    }
+
+    Column {
+        width: parent.width
+
+        Row {
+            spacing: 16
+            leftPadding: 24
+            height: 56
+            ChannelLogo {
+                width: 52
+                height: 40
+                anchors.verticalCenter: parent.verticalCenter
+                name: actions.name
+                logo: actions.logo
+                radius: 8
+                fontSize: 16
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: actions.name
+                color: Theme.onSurface
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                font.bold: true
+            }
+        }
+
+        Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
+
+        Repeater {
+            model: {
+                L10n.language
+                return [
+                    { icon: actions.favorite ? "\u2665" : "\u2661",
+                      text: L10n.text(actions.favorite ? "actionRemoveFavorite" : "actionAddFavorite"), id: "favorite" },
+                    { icon: "\u25A6", text: L10n.text("actionMultiview"), id: "multiview" },
+                    { icon: "\u{1F4FA}", text: L10n.text("actionCast"), id: "cast" },
+                    { icon: actions.locked ? "\u{1F513}" : "\u{1F512}",
+                      text: L10n.text(actions.locked ? "actionUnlockChannel" : "actionLockChannel"), id: "lock" },
+                    { icon: "\u{1F4C5}", text: L10n.text("actionMatchGuide"), id: "guide" }
+                ]
+            }
+
+            TvFocusable {
+                id: item
+                required property var modelData
+                objectName: "action_" + modelData.id
+                width: sheet.width
+                height: 52
+                radius: 0
+                tapAction: () => sheet.run(item.modelData.id)
+
+                Row {
+                    anchors.fill: parent
+                    leftPadding: 24
+                    spacing: 24
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: item.modelData.icon
+                        color: Theme.onSurface
+                        font.pixelSize: 20
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: item.modelData.text
+                        color: Theme.onSurface
+                        font: Theme.bodyFont
+                    }
+                }
+            }
+        }
+    }
+
+    function run(id) {
+        const channel = actions.channel
+        switch (id) {
+        case "favorite":
+            actions.toggleFavorite()
+            sheet.close()
+            break
+        case "multiview":
+            sheet.close()
+            PageStack.push(sheet.tab.multiviewPage, { channel: channel })
+            break
+        case "cast":
+            sheet.close()
+            openDialog(sheet.tab.castSheet, { channel: channel })
+            break
+        case "lock": {
+            const snack = sheet.snackBar
+            sheet.close()
+            const message = actions.lockAction()
+            if (message.length > 0 && snack)
+                snack.show(message)
+            break
+        }
+        case "guide":
+            sheet.close()
+            openDialog(sheet.tab.guideMatch, { channel: channel })
+            break
+        }
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/state/provider.h"
+#include "data/health/channel_merge.h"
+#include "features/channels/channels_screen_controller.h"
+
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace solvane {
+
+
+
+// The state and actions of the actions sheet of one merged channel. The
+// actions reach the providers of the program, never the sheet, so what they
+// start runs to its end after the sheet has closed.
+class ChannelActionsController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString name READ name NOTIFY channelChanged)
+  Q_PROPERTY(QString logo READ logo NOTIFY channelChanged)
+  Q_PROPERTY(QVariantMap channel READ channel NOTIFY channelChanged)
+  Q_PROPERTY(bool favorite READ favorite NOTIFY stateChanged)
+  Q_PROPERTY(bool locked READ locked NOTIFY stateChanged)
+
+ public:
+  explicit ChannelActionsController(QObject *parent = nullptr);
+
+  Q_INVOKABLE void setChannel(ChannelsScreenController *screen, int row);
+  void setMergedChannel(MergedChannelPtr channel);
+
+  [[nodiscard]] QString name() const { return channel_ ? channel_->name : QString(); }
+  [[nodiscard]] QString logo() const { return channel_ ? channel_->logo.value_or(QString()) : QString(); }
+  [[nodiscard]] QVariantMap channel() const;
+  [[nodiscard]] bool favorite() const;
+  [[nodiscard]] bool locked() const { return false; }
+
+  // Starts the favourite change without waiting for it.
+  Q_INVOKABLE void toggleFavorite();
+  // Locks or unlocks the channel; "" when done, else the message to show.
+  Q_INVOKABLE QString lockAction();
+
+ signals:
+  void channelChanged();
+  void stateChanged();
+
+ private:
+  ProviderScope &scope_;
+  MergedChannelPtr channel_;
+  Subscription favorites_;
+};
+
+}  // namespace solvane

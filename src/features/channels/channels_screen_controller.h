@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/state/provider.h"
+#include "features/channels/channels_feed.h"
+#include "features/channels/state/channel_filter.h"
+#include "features/channels/state/channel_grid_model.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace solvane {
+
+// The state of the channels tab for QML: the content to show, the groups of
+// the current mode with their labels, the grid's model, the scan strip. The
+// grouping mode, the selected group and the search text live in the
+// providers of the filter, so they survive the tab.
+class ChannelsScreenController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(ChannelGridModel *model READ model CONSTANT)
+  Q_PROPERTY(int content READ content NOTIFY changed)
+  Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY changed)
+  Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+  Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+  Q_PROPERTY(double scanFraction READ scanFraction NOTIFY changed)
+  Q_PROPERTY(QString scanText READ scanText NOTIFY changed)
+  Q_PROPERTY(int groupMode READ groupMode NOTIFY changed)
+  Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+  Q_PROPERTY(int totalCount READ totalCount NOTIFY changed)
+  Q_PROPERTY(QString countText READ countText NOTIFY changed)
+  Q_PROPERTY(bool showAdultLock READ showAdultLock NOTIFY changed)
+  Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
+
+ public:
+  enum Content { Loading, QualityEmpty, NoChannels, Grid };
+  Q_ENUM(Content)
+
+  explicit ChannelsScreenController(QObject *parent = nullptr);
+  ~ChannelsScreenController() override;
+
+  [[nodiscard]] ChannelGridModel *model() { return &model_; }
+  [[nodiscard]] int content() const;
+  [[nodiscard]] bool searchEnabled() const { return data_.loaded && data_.channels && !data_.channels->empty(); }
+  [[nodiscard]] bool refreshing() const { return data_.refreshing; }
+  [[nodiscard]] bool scanning() const { return data_.scanTotal.has_value(); }
+  [[nodiscard]] double scanFraction() const;
+  [[nodiscard]] QString scanText() const;
+  [[nodiscard]] int groupMode() const;
+  // {key (null for all), label, count, selected}, "All" first.
+  [[nodiscard]] QVariantList groups() const { return groups_; }
+  [[nodiscard]] int totalCount() const;
+  [[nodiscard]] QString countText() const;
+  [[nodiscard]] bool showAdultLock() const;
+  [[nodiscard]] QString searchText() const;
+
+  Q_INVOKABLE void setGroupMode(int mode);
+  // null or undefined: all groups.
+  Q_INVOKABLE void selectGroup(const QVariant &key);
+  Q_INVOKABLE void setSearchText(const QString &text);
+  Q_INVOKABLE void openAdultSection();
+  // The filtered channels for the player, and the one at `row`.
+  Q_INVOKABLE QVariantList playerChannels() const;
+  Q_INVOKABLE QVariantMap channelAt(int row) const;
+
+  // The merged channel behind a row (for the actions sheet).
+  [[nodiscard]] MergedChannelPtr mergedChannelAt(int row) const { return model_.channelAt(row); }
+
+ signals:
+  void changed();
+
+ private:
+  void recompute();
+  [[nodiscard]] QString labelFor(const std::optional<QString> &key) const;
+
+  ProviderScope &scope_;
+  std::unique_ptr<ChannelsTabFeed> feed_;
+  ChannelsTabData data_;
+  ChannelGridModel model_;
+  QVariantList groups_;
+  std::vector<Subscription> subscriptions_;
+  bool recomputeQueued_ = false;
+  bool metaWatched_ = false;
+};
+
+// A merged channel as QML sees it: name, key, logo, first link's address.
+QVariantMap channelToVariant(const MergedChannel &channel);
+
+}  // namespace solvane

@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane
+
+// The manual guide match of a channel (placeholder until the guide is built).
+AppDialog {
+    property var channel: null
+
+    title: (L10n.language, L10n.text("actionMatchGuide"))
+    standardButtons: Dialog.Cancel
+
+    Label { text: channel ? channel.name : "" }
+}

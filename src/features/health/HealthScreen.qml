@@ -1,0 +1,10 @@
+import QtQuick
+import Solvane
+
+// The channel check page (placeholder until stream health is built).
+PlaceholderPage {
+    title: (L10n.language, L10n.text("channelsCheck"))
+    focus: true
+    Keys.onEscapePressed: PageStack.pop()
+    Keys.onBackPressed: PageStack.pop()
+}
