@@ -1,8 +1,12 @@
-// Feeds the sources tab from the program's provider scope.
+// Feeds the sources tab from the program's provider graph: the source rows,
+// the set of sources being refreshed and the link counts; refreshes go
+// through RefreshingSources.
 
 #include "features/sources/sources_controller.h"
 
+#include "app/state/channel_providers.h"
 #include "app/state/language.h"
+#include "app/state/refreshing_sources.h"
 #include "app/state/roots.h"
 #include "data/db/app_database.h"
 
@@ -11,10 +15,8 @@
 namespace solvane {
 
 struct SourcesController::Binding {
-  std::unique_ptr<Watch<std::vector<Source>>> watch;
-  std::shared_ptr<const std::vector<Source>> rows;
-  QSet<std::int64_t> refreshing;
-  Subscription language;
+  ProviderScope *scope = nullptr;
+  Subscription language, sources, refreshing, health;
 };
 
 SourcesController::SourcesController(QObject *parent)
@@ -24,51 +26,47 @@ SourcesController::SourcesController(QObject *parent)
 
 SourcesController::~SourcesController() = default;
 
+namespace {
+
+std::optional<SourcesTabInputs> readInputs(ProviderScope &scope) {
+  const AsyncValue<std::vector<Source>> rows = scope.read(sourcesProvider);
+  if (!rows.hasValue()) return std::nullopt;
+  SourcesTabInputs in;
+  in.sources = *rows;
+  in.refreshing = *scope.read(refreshingSourcesProvider);
+  for (const auto &[id, h] : *scope.read(sourceHealthProvider)) {
+    in.linkCounts.insert(id, SourceLinkCounts{h.checked, h.total, h.working});
+  }
+  return in;
+}
+
+}  // namespace
+
 void SourcesController::bind(ProviderScope &scope) {
   binding_ = std::make_unique<Binding>();
+  binding_->scope = &scope;
   setLocalizations(scope.read(localizationsProvider));
   binding_->language = scope.listen(localizationsProvider,
                                     [this](const auto &, const AppLocalizations *next) { setLocalizations(next); });
   std::shared_ptr<AppDatabase> db;
+  std::shared_ptr<SourceRepository> repository;
   try {
     db = scope.read(databaseProvider);
+    repository = scope.read(sourceRepositoryProvider);
   } catch (const std::exception &) {
     return;  // a scope without a database (some tools): the tab stays loading
   }
-  auto publish = [this] {
-    SourcesTabInputs in;
-    in.sources = *binding_->rows;
-    in.refreshing = binding_->refreshing;
-    setInputs(std::move(in));
+  auto update = [this](const auto &, const auto &) {
+    if (binding_ && binding_->scope) setInputs(readInputs(*binding_->scope));
   };
-  binding_->watch = db->watchSources();
-  binding_->watch->onData([this, publish](std::shared_ptr<const std::vector<Source>> rows) {
-    binding_->rows = std::move(rows);
-    publish();
-  });
-  auto repository = std::make_shared<SourceRepository>(*db);
-  QPointer<SourcesController> self(this);
-  SourceRefresher refresh = [self, repository, publish](std::int64_t id) -> QCoro::Task<int> {
-    auto mark = [&](bool on) {
-      if (!self || !self->binding_->rows) return;
-      if (on) {
-        self->binding_->refreshing.insert(id);
-      } else {
-        self->binding_->refreshing.remove(id);
-      }
-      publish();
-    };
-    mark(true);
-    try {
-      const int count = co_await repository->refresh(id);
-      mark(false);
-      co_return count;
-    } catch (...) {
-      mark(false);
-      throw;
-    }
-  };
-  setServices(SourceServices{db, repository, std::move(refresh)});
+  binding_->sources = scope.listen(sourcesProvider, update);
+  binding_->refreshing = scope.listen(refreshingSourcesProvider, update);
+  binding_->health = scope.listen(sourceHealthProvider, update);
+  ProviderScope *s = &scope;
+  setServices(SourceServices{db, repository, [s](std::int64_t id) {
+                               return s->notifier(refreshingSourcesProvider).refresh(id);
+                             }});
+  setInputs(readInputs(scope));
 }
 
 }  // namespace solvane

@@ -73,8 +73,18 @@ void SourcesTabWorld::seedSamples() {
 
   SourcesCompanion working = SourcesCompanion::insert("Kan & friends", OptText("https://lists.example.org/il/kan.m3u"),
                                                       true, 24, OptTime(updated));
-  working.channelCount = 24;
-  add(working);
+  working.channelCount = 10;
+  const std::int64_t workingId = add(working);
+  // Link health known for four of its ten links: three working.
+  std::vector<ChannelsCompanion> rows;
+  std::vector<StreamHealthCompanion> health;
+  for (int i = 0; i < 10; ++i) {
+    const QString url = QStringLiteral("http://streams.example.org/kan/%1.m3u8").arg(i);
+    rows.push_back(ChannelsCompanion::insert(workingId, i, QStringLiteral("Channel %1").arg(i), url));
+    if (i < 4) health.push_back(StreamHealthCompanion::insert(url, i < 3 ? "ok" : "dead", updated));
+  }
+  await(db_->replaceChannels(workingId, rows));
+  await(db_->saveHealth(health));
   SourcesCompanion failing = SourcesCompanion::insert("Sports mirror", OptText("http://mirror.example.net/sport.m3u8"),
                                                       true, 12);
   failing.lastError = OptText("http:404");
