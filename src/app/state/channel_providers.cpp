@@ -12,6 +12,8 @@
 
 #include <QSet>
 
+#include <unordered_map>
+
 namespace solvane {
 namespace {
 
@@ -44,6 +46,47 @@ struct MergeMemo {
 
 const Provider<std::shared_ptr<MergeMemo>> mergeMemoProvider(
     "_mergeMemo", [](Ref &) { return std::make_shared<MergeMemo>(); });
+
+// The quality step's outcome per merged-channel object of the last list. The
+// merge hands out the same object for a channel whose health did not change,
+// so a publication only filters the channels it changed.
+struct QualityMemo {
+  bool qualityOnly = false;
+  QualityRules rules;
+  QSet<std::int64_t> adultSourceIds;
+  // object -> (the object, kept alive so its address is not reused; outcome)
+  std::unordered_map<const MergedChannel *, std::pair<MergedChannelPtr, MergedChannelPtr>> outcomes;
+
+  MergedChannelList apply(const MergedChannelList &merged, bool only, const QualityRules &r,
+                          const QSet<std::int64_t> &ids) {
+    if (only != qualityOnly || r.minHeight != rules.minHeight || r.maxLoadMs != rules.maxLoadMs ||
+        ids != adultSourceIds) {
+      outcomes.clear();
+      qualityOnly = only;
+      rules = r;
+      adultSourceIds = ids;
+    }
+    decltype(outcomes) next;
+    next.reserve(merged.size());
+    MergedChannelList out;
+    out.reserve(merged.size());
+    for (const MergedChannelPtr &channel : merged) {
+      MergedChannelPtr kept;
+      if (auto it = outcomes.find(channel.get()); it != outcomes.end()) {
+        kept = it->second.second;
+      } else {
+        kept = qualityOutcome(channel, only, r, ids);
+      }
+      if (kept) out.push_back(kept);
+      next.emplace(channel.get(), std::make_pair(channel, std::move(kept)));
+    }
+    outcomes = std::move(next);
+    return out;
+  }
+};
+
+const Provider<std::shared_ptr<QualityMemo>> qualityMemoProvider(
+    "_qualityMemo", [](Ref &) { return std::make_shared<QualityMemo>(); });
 
 template <class T, class U>
 AsyncValue<T> passThrough(const AsyncValue<U> &v) {
@@ -88,20 +131,22 @@ std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<
   return out;
 }
 
+MergedChannelPtr qualityOutcome(const MergedChannelPtr &channel, bool qualityOnly, const QualityRules &rules,
+                                const QSet<std::int64_t> &adultSourceIds) {
+  if (!qualityOnly || (!adultSourceIds.isEmpty() && hasAdultSourceLink(*channel, adultSourceIds))) {
+    return channel->allBroken() ? nullptr : channel;
+  }
+  return keepQualityLinks(channel, rules);
+}
+
 MergedChannelList applyQualityFilter(const MergedChannelList &merged, bool qualityOnly,
                                      const QualityRules &rules, const QSet<std::int64_t> &adultSourceIds) {
   MergedChannelList out;
   out.reserve(merged.size());
   for (const MergedChannelPtr &channel : merged) {
-    if (!qualityOnly) {
-      if (!channel->allBroken()) out.push_back(channel);
-      continue;
+    if (MergedChannelPtr kept = qualityOutcome(channel, qualityOnly, rules, adultSourceIds)) {
+      out.push_back(std::move(kept));
     }
-    if (!adultSourceIds.isEmpty() && hasAdultSourceLink(*channel, adultSourceIds)) {
-      if (!channel->allBroken()) out.push_back(channel);
-      continue;
-    }
-    if (MergedChannelPtr kept = keepQualityLinks(channel, rules)) out.push_back(std::move(kept));
   }
   return out;
 }
@@ -156,7 +201,8 @@ const Provider<AsyncValue<MergedChannelList>> channelsProvider(
       const auto adultIds = ref.watch(adultSourceIdsProvider);
       const auto merged = ref.watch(mergedChannelsProvider);
       if (!merged.hasValue()) return passThrough<MergedChannelList>(merged);
-      return AsyncValue<MergedChannelList>::data(applyQualityFilter(*merged, qualityOnly, rules, *adultIds));
+      const auto memo = ref.read(qualityMemoProvider);
+      return AsyncValue<MergedChannelList>::data(memo->apply(*merged, qualityOnly, rules, *adultIds));
     });
 
 const Provider<MergedChannelList> hiddenChannelsProvider("hiddenChannelsProvider", [](Ref &ref) {

@@ -68,7 +68,13 @@ struct AdultFilterInput {
     const std::shared_ptr<const std::vector<Channel>> &rows, const AdultFilterInput &input,
     QHash<std::int64_t, bool> &verdicts);
 
-// The quality step of channelsProvider over one merged list.
+// The quality step of channelsProvider for one merged channel: null when it
+// is dropped. Channels with a link from an adult-section source stay whole
+// unless every link is broken.
+[[nodiscard]] MergedChannelPtr qualityOutcome(const MergedChannelPtr &channel, bool qualityOnly,
+                                              const QualityRules &rules,
+                                              const QSet<std::int64_t> &adultSourceIds);
+// The quality step over one merged list.
 [[nodiscard]] MergedChannelList applyQualityFilter(const MergedChannelList &merged, bool qualityOnly,
                                                    const QualityRules &rules,
                                                    const QSet<std::int64_t> &adultSourceIds);
