@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Solvane
+
+// "Set PIN": Save closes with the new PIN when it has four digits and both
+// fields agree; otherwise "The PINs don't match" shows and both fields keep
+// their text. Enter does nothing here.
+AppDialog {
+    id: dialog
+    objectName: "newPinDialog"
+
+    property DialogReply reply
+    property var result: null
+    property string errorText
+    readonly property string lang: L10n.language
+
+    width: Math.min(parent ? parent.width - 32 : 360, 360)
+    title: (lang, L10n.text("parentalSetPin"))
+
+    function save() {
+        if (ParentalLock.acceptsNewPin(first.text, second.text)) {
+            result = first.text
+            close()
+            return
+        }
+        errorText = L10n.text("parentalPinsDontMatch")
+    }
+
+    onClosed: if (reply) reply.finish(result)
+
+    contentItem: ColumnLayout {
+        spacing: 16
+        PinLockIcon { Layout.alignment: Qt.AlignHCenter }
+        PinField {
+            id: first
+            objectName: "firstPin"
+            Layout.fillWidth: true
+            label: (dialog.lang, L10n.text("parentalNewPin"))
+        }
+        PinField {
+            id: second
+            objectName: "secondPin"
+            Layout.fillWidth: true
+            label: (dialog.lang, L10n.text("parentalRepeatPin"))
+            errorText: dialog.errorText
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        padding: 16
+        Button {
+            objectName: "cancelButton"
+            flat: true
+            text: (dialog.lang, L10n.text("parentalCancel"))
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "saveButton"
+            highlighted: true
+            text: (dialog.lang, L10n.text("parentalSave"))
+            onClicked: dialog.save()
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Solvane
+
+// "Enter PIN": every attempt is checked at once; a wrong one empties the
+// field and shows "Wrong PIN" until the dialog closes. No limit on attempts.
+AppDialog {
+    id: dialog
+    objectName: "pinDialog"
+
+    property DialogReply reply
+    property PinCheck check
+    property bool wrong: false
+    property bool granted: false
+    readonly property string lang: L10n.language
+
+    width: Math.min(parent ? parent.width - 32 : 360, 360)
+    title: (lang, L10n.text("parentalEnterPin"))
+
+    function submit() {
+        if (check && check.submit(field.text)) {
+            granted = true
+            close()
+            return
+        }
+        wrong = true
+        field.clear()
+    }
+
+    onClosed: if (reply) reply.finish(granted)
+
+    contentItem: ColumnLayout {
+        spacing: 16
+        PinLockIcon { Layout.alignment: Qt.AlignHCenter }
+        PinField {
+            id: field
+            Layout.fillWidth: true
+            errorText: dialog.wrong ? (dialog.lang, L10n.text("parentalWrongPin")) : ""
+            onSubmitted: dialog.submit()
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        padding: 16
+        Button {
+            objectName: "cancelButton"
+            flat: true
+            text: (dialog.lang, L10n.text("parentalCancel"))
+            onClicked: dialog.close()
+        }
+        Button {
+            objectName: "unlockButton"
+            highlighted: true
+            text: (dialog.lang, L10n.text("parentalUnlock"))
+            onClicked: dialog.submit()
+        }
+    }
+}
