@@ -40,10 +40,13 @@ QByteArrayView withoutMark(QByteArrayView bytes)
 // Strict UTF-8 when valid; otherwise lenient UTF-8 when it yields fewer
 // replacement characters than other non-ASCII characters, else Latin-1.
 // `lenient` receives the lenient text when it was needed to decide.
-Codec chooseCodec(QByteArrayView bytes, QString* lenient = nullptr)
+Codec chooseCodec(QByteArrayView bytes, QString* lenient = nullptr, bool* valid = nullptr)
 {
-    if (bytes.isValidUtf8())
+    if (bytes.isValidUtf8()) {
+        if (valid)
+            *valid = true;
         return Codec::utf8;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
@@ -210,7 +213,11 @@ struct Attributes {
 
 class Reader {
 public:
-    Reader(QByteArrayView bytes, Codec codec) : bytes_(bytes), codec_(codec) {}
+    // `validUtf8`: the bytes are UTF-8 without a malformed sequence.
+    Reader(QByteArrayView bytes, Codec codec, bool validUtf8)
+        : bytes_(bytes), codec_(codec), validUtf8_(validUtf8)
+    {
+    }
 
     M3uPlaylist read()
     {
@@ -636,33 +643,88 @@ private:
             group_ = group;
     }
 
+    // The texts of one entry that are not shared with other entries, in one
+    // allocation: each field is a QString holding a reference to the same
+    // block, null-terminated inside it as QString expects. Writing to any of
+    // them detaches it as usual. Spans of lenient UTF-8 are converted apart,
+    // exactly as a lone conversion would.
+    class Packed {
+    public:
+        Packed(const Reader& r, std::initializer_list<Span> spans) : r_(r)
+        {
+            qsizetype units = 0;
+            for (const Span& s : spans) {
+                if (!s.empty() && packs(s))
+                    units += s.n + 1;  // a UTF-8 byte yields at most one UTF-16 unit
+            }
+            if (units > 0) {
+                block_ = QString(units, Qt::Uninitialized);
+                out_ = block_.data();
+            }
+        }
+
+        QString text(Span s)
+        {
+            if (!out_ || !packs(s))
+                return r_.text(s);
+            QChar* const begin = out_;
+            // ASCII is Latin-1 too, and that conversion is the faster one.
+            QStringDecoder& decoder = r_.codec_ == Codec::latin1 || ascii(s) ? r_.latin1_ : r_.utf8_;
+            out_ = decoder.appendToBuffer(begin, QByteArrayView(s.p, s.n));
+            *out_++ = QChar(u'\0');
+            QString::DataPointer d = block_.data_ptr();
+            d.setBegin(reinterpret_cast<char16_t*>(begin));
+            d.size = out_ - begin - 1;
+            return QString(std::move(d));
+        }
+
+    private:
+        static bool ascii(Span s) { return QtPrivate::isAscii(QLatin1StringView(s.p, s.n)); }
+        bool packs(Span s) const { return r_.codec_ == Codec::latin1 || r_.validUtf8_ || ascii(s); }
+
+        const Reader& r_;
+        QString block_;
+        QChar* out_ = nullptr;
+    };
+
+    static Span value(const Attributes& a, Key k)
+    {
+        const auto& v = a.raw(k);
+        return v ? *v : Span{};
+    }
+
     void onAddress(Span line)
     {
         const Attributes& a = attrs_;
         M3uEntry& e = playlist_.entries.emplace_back();
-        e.url = text(line);
-        const auto& tvgName = a.raw(kTvgName);
-        if (tvgName && !tvgName->empty()) {
-            // The tvg name often repeats the title; then both share one string.
-            if (!title_.empty() && title_.n == tvgName->n && std::memcmp(title_.p, tvgName->p, std::size_t(title_.n)) == 0)
-                e.tvgName = e.name = text(title_);
-            else
-                e.tvgName = text(*tvgName);
-        }
-        if (e.name.isNull()) {
-            if (!title_.empty())
-                e.name = text(title_);
-            else if (e.tvgName)
-                e.name = *e.tvgName;
-            else
-                e.name = nameFromUrl(e.url);
-        }
+        const Span tvgName = value(a, kTvgName);
+        const Span tvgId = value(a, kTvgId);
+        Span logo = value(a, kTvgLogo);
+        if (logo.empty())
+            logo = value(a, kLogo);
+        // The tvg name often repeats the title; then both share one string.
+        const bool titleIsTvgName = !title_.empty() && title_.n == tvgName.n
+                                    && std::memcmp(title_.p, tvgName.p, std::size_t(title_.n)) == 0;
+        Packed packed(*this, {line, tvgName, titleIsTvgName ? Span{} : title_, tvgId, logo});
+        e.url = packed.text(line);
+        if (!tvgName.empty())
+            e.tvgName = packed.text(tvgName);
+        if (titleIsTvgName)
+            e.name = *e.tvgName;
+        else if (!title_.empty())
+            e.name = packed.text(title_);
+        else if (e.tvgName)
+            e.name = *e.tvgName;
+        else
+            e.name = nameFromUrl(e.url);
         if ((e.name.size() != title_.n || needsSimplify(title_)) && needsSimplify(e.name))
             e.name = e.name.simplified();
         if (e.name.isEmpty())
             e.name = e.url;
-        e.tvgId = get(a, kTvgId);
-        e.logo = get(a, kTvgLogo, kLogo);
+        if (!tvgId.empty())
+            e.tvgId = packed.text(tvgId);
+        if (!logo.empty())
+            e.logo = packed.text(logo);
         e.groupTitle = getShared(a, kGroupTitle);
         if (!e.groupTitle && !group_.empty())
             e.groupTitle = shared(group_);
@@ -739,6 +801,10 @@ private:
 
     QByteArrayView bytes_;
     Codec codec_;
+    bool validUtf8_;
+    // Drops a mark at the start of each piece, as QString::fromUtf8 does.
+    mutable QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    mutable QStringDecoder latin1_{QStringDecoder::Latin1, QStringDecoder::Flag::Stateless};
     M3uPlaylist playlist_;
     bool sawHeader_ = false;
     bool sawTag_ = false;
@@ -837,22 +903,25 @@ QString Reader::nameFromUrl(QStringView line)
     return line.toString();
 }
 
-M3uPlaylist parseBytes(QByteArrayView bytes, Codec codec)
+M3uPlaylist parseBytes(QByteArrayView bytes, Codec codec, bool validUtf8)
 {
-    return Reader(bytes, codec).read();
+    return Reader(bytes, codec, validUtf8).read();
 }
 
 }  // namespace
 
 M3uPlaylist M3uParser::parse(QStringView text)
 {
-    return parseBytes(text.toUtf8(), Codec::utf8);
+    const QByteArray bytes = text.toUtf8();
+    return parseBytes(bytes, Codec::utf8, bytes.isValidUtf8());
 }
 
 M3uPlaylist parseM3uBytes(QByteArrayView bytes)
 {
     bytes = withoutMark(bytes);
-    return parseBytes(bytes, chooseCodec(bytes));
+    bool valid = false;
+    const Codec codec = chooseCodec(bytes, nullptr, &valid);
+    return parseBytes(bytes, codec, valid);
 }
 
 QFuture<M3uPlaylist> parseM3uBytesInIsolate(QByteArray bytes)

@@ -357,3 +357,31 @@ TEST(M3uParse, BytesReadAsTheirDecodedText)
         EXPECT_EQ(fromBytes.entries[0].name, fromBytes.entries[0].name.simplified());
     }
 }
+
+// The texts of an entry may share storage; changing one leaves the others.
+TEST(M3uParse, EntryTextsChangeIndependently)
+{
+    M3uEntry e = parseUtf8("#EXTM3U\n#EXTINF:-1 tvg-id=\"a.b\" tvg-name=\"N\" tvg-logo=\"http://l/x.png\",T\nhttp://s/x.ts\n")
+                     .entries.at(0);
+    const M3uEntry copy = e;
+    e.url.append(u"?more"_qs);
+    e.name[0] = u'Z';
+    e.tvgId->prepend(u"pre."_qs);
+    e.tvgName->clear();
+    EXPECT_EQ(e.url, u"http://s/x.ts?more"_qs);
+    EXPECT_EQ(e.name, u"Z"_qs);
+    EXPECT_EQ(e.tvgId, u"pre.a.b"_qs);
+    EXPECT_EQ(e.logo, u"http://l/x.png"_qs);
+    EXPECT_EQ(copy.url, u"http://s/x.ts"_qs);
+    EXPECT_EQ(copy.name, u"T"_qs);
+    EXPECT_EQ(copy.tvgId, u"a.b"_qs);
+    EXPECT_EQ(copy.tvgName, u"N"_qs);
+
+    // Alone with its storage, a text grows in place over the others' room.
+    QString url = [] {
+        const M3uPlaylist p = parseUtf8("#EXTINF:-1 tvg-id=\"id\",Name\nhttp://s/y.ts\n");
+        return p.entries.at(0).url;
+    }();
+    url += u"/and/a/much/longer/tail"_qs;
+    EXPECT_EQ(url, u"http://s/y.ts/and/a/much/longer/tail"_qs);
+}
