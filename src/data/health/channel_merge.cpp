@@ -196,7 +196,7 @@ namespace {
 // for a large health map cheap.
 class UrlIndex {
 public:
-    explicit UrlIndex(std::size_t count)
+    explicit UrlIndex(std::size_t count) : seed_(std::max<std::size_t>(QHashSeed::globalSeed(), 1))
     {
         std::size_t size = 16;
         while (size < count * 2)
@@ -209,7 +209,7 @@ public:
     std::int64_t insert(const std::vector<QString>& urls, std::uint32_t row)
     {
         const QString& url = urls[row];
-        const std::uint64_t h = qHash(QStringView(url), 0);
+        const std::uint64_t h = qHash(QStringView(url), seed_);
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             const std::uint64_t slot = slots_[i];
             if (slot == 0) {
@@ -223,7 +223,7 @@ public:
 
     std::int64_t find(const std::vector<QString>& urls, const QString& url) const
     {
-        const std::uint64_t h = qHash(QStringView(url), 0);
+        const std::uint64_t h = qHash(QStringView(url), seed_);
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             const std::uint64_t slot = slots_[i];
             if (slot == 0)
@@ -236,6 +236,9 @@ public:
 private:
     static constexpr std::uint64_t kHigh = ~std::uint64_t(0xFFFFFFFF);
 
+    // Never 0: Qt hashes with its fast hardware-assisted function only under
+    // a non-zero seed.
+    std::size_t seed_;
     std::vector<std::uint64_t> slots_;
     std::size_t mask_ = 0;
 };
