@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Solvane
+
+AppDialog {
+    id: dialog
+    objectName: "adultBlockedDialog"
+
+    property DialogReply reply
+    readonly property string lang: L10n.language
+
+    width: Math.min(parent ? parent.width - 32 : 400, 400)
+    title: (lang, L10n.text("adultAccessBlocked"))
+    onClosed: if (reply) reply.finish(true)
+
+    contentItem: Label {
+        text: (dialog.lang, L10n.text("adultAgeOnly"))
+        wrapMode: Text.Wrap
+        font: Theme.bodyFont
+        color: Theme.onSurfaceVariant
+        horizontalAlignment: Text.AlignLeft
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        padding: 16
+        Button {
+            objectName: "okButton"
+            highlighted: true
+            text: (dialog.lang, L10n.text("adultOk"))
+            onClicked: dialog.close()
+        }
+    }
+}

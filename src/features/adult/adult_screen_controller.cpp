@@ -1,0 +1,198 @@
+#include "features/adult/adult_screen_controller.h"
+
+#include "app/shell/page_stack.h"
+#include "app/state/channel_providers.h"
+#include "app/state/language.h"
+#include "app/state/refreshing_sources.h"
+#include "core/detach.h"
+#include "data/sources/source_repository.h"
+#include "features/adult/state/adult_controller.h"
+#include "features/parental/dialog_reply.h"
+#include "features/parental/parental_lock.h"
+#include "features/parental/state/parental.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <algorithm>
+
+namespace solvane {
+
+namespace {
+
+AdultSourcesModel::Row rowOf(const Source &s, bool refreshing, const AppLocalizations &l) {
+  AdultSourcesModel::Row row;
+  row.id = s.id;
+  row.name = s.name;
+  row.refreshing = refreshing;
+  row.failed = s.lastError.has_value();
+  row.line = row.failed ? l.text(QStringLiteral("adultLoadFailed"))
+                        : l.format(QStringLiteral("adultChannelCount"),
+                                   {{QStringLiteral("count"), QString::number(s.channelCount)}});
+  return row;
+}
+
+}  // namespace
+
+void AdultSourcesModel::update(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
+                               const AppLocalizations &l) {
+  std::vector<Row> next;
+  for (const Source &s : adultSources(sources)) next.push_back(rowOf(s, refreshing.contains(s.id), l));
+  const int before = rowCount();
+  // Remove rows that are gone, from the end.
+  for (int i = static_cast<int>(rows_.size()) - 1; i >= 0; --i) {
+    const auto id = rows_[static_cast<std::size_t>(i)].id;
+    if (std::none_of(next.begin(), next.end(), [id](const Row &r) { return r.id == id; })) {
+      beginRemoveRows({}, i, i);
+      rows_.erase(rows_.begin() + i);
+      endRemoveRows();
+    }
+  }
+  // Walk the new order: change rows in place, insert new ones where they belong.
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    const int at = static_cast<int>(i);
+    if (i < rows_.size() && rows_[i].id == next[i].id) {
+      if (!(rows_[i] == next[i])) {
+        rows_[i] = next[i];
+        emit dataChanged(index(at), index(at));
+      }
+      continue;
+    }
+    beginInsertRows({}, at, at);
+    rows_.insert(rows_.begin() + at, next[i]);
+    endInsertRows();
+  }
+  if (rowCount() != before) emit countChanged();
+}
+
+int AdultSourcesModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant AdultSourcesModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const Row &r = rows_[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case SourceIdRole: return QVariant::fromValue<qint64>(r.id);
+    case NameRole:
+    case Qt::DisplayRole: return r.name;
+    case RefreshingRole: return r.refreshing;
+    case FailedRole: return r.failed;
+    case LineRole: return r.line;
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> AdultSourcesModel::roleNames() const {
+  return {{SourceIdRole, "sourceId"}, {NameRole, "name"}, {RefreshingRole, "refreshing"},
+          {FailedRole, "failed"}, {LineRole, "line"}};
+}
+
+struct AdultScreenController::Binding {
+  ProviderScope *scope = nullptr;
+  Subscription sources, refreshing, parental, language;
+};
+
+AdultScreenController::AdultScreenController(QObject *parent) : QObject(parent) {
+  ProviderScope *scope = ProviderScope::root();
+  if (!scope) return;
+  binding_ = std::make_unique<Binding>();
+  binding_->scope = scope;
+  auto again = [this](const auto &, const auto &) { rebuild(); };
+  binding_->sources = scope->listen(sourcesProvider, again);
+  binding_->refreshing = scope->listen(refreshingSourcesProvider, again);
+  binding_->parental = scope->listen(parentalProvider, again);
+  binding_->language = scope->listen(localizationsProvider, again);
+  rebuild();
+}
+
+AdultScreenController::~AdultScreenController() = default;
+
+void AdultScreenController::rebuild() {
+  ProviderScope &scope = *binding_->scope;
+  const AsyncValue<std::vector<Source>> rows = scope.read(sourcesProvider);
+  const std::vector<Source> all = rows.hasValue() ? *rows : std::vector<Source>{};
+  model_.update(all, *scope.read(refreshingSourcesProvider), *scope.read(localizationsProvider));
+  QVariantList offered;
+  for (const OneTapList &l : offeredOneTapLists(adultSources(all))) {
+    offered.append(QVariantMap{{QStringLiteral("label"), l.label}, {QStringLiteral("address"), l.address}});
+  }
+  oneTap_ = offered;
+  hasPin_ = scope.read(parentalProvider)->hasPin;
+  emit changed();
+}
+
+void AdultScreenController::lock() {
+  if (binding_) binding_->scope->notifier(adultProvider).lock();
+}
+
+void AdultScreenController::refresh(qint64 sourceId) {
+  if (!binding_) return;
+  // A failure is stored on the source and shown on its card.
+  detach([](ProviderScope *scope, std::int64_t id) -> QCoro::Task<void> {
+    try {
+      co_await scope->notifier(refreshingSourcesProvider).refresh(id);
+    } catch (...) {
+    }
+  }(binding_->scope, sourceId));
+}
+
+void AdultScreenController::remove(qint64 sourceId) {
+  if (!binding_) return;
+  ProviderScope &scope = *binding_->scope;
+  const AsyncValue<std::vector<Source>> rows = scope.read(sourcesProvider);
+  if (!rows.hasValue()) return;
+  for (const Source &s : *rows) {
+    if (s.id == sourceId) detach(scope.read(sourceRepositoryProvider)->deleteSource(s));
+  }
+}
+
+void AdultScreenController::addOneTap(const QString &label, const QString &address) {
+  if (binding_) detach(addAdultLink(*binding_->scope, label, address));
+}
+
+void AdultScreenController::addPasted(const QString &text) {
+  if (!binding_) return;
+  ProviderScope &scope = *binding_->scope;
+  detach(addPastedAdultSources(scope, text, scope.read(localizationsProvider)->text(QStringLiteral("adultPastedList"))));
+}
+
+namespace {
+
+QCoro::Task<bool> openSection(QPointer<QQuickItem> context) {
+  ProviderScope *scope = ProviderScope::root();
+  if (!scope || !context) co_return false;
+  AdultController &adult = scope->notifier(adultProvider);
+  if (!adult.state()->ageVerified) {
+    QVariantMap picker;
+    const QDate today = QDate::currentDate();
+    picker.insert(QStringLiteral("minimumDate"), QDate(1900, 1, 1));
+    picker.insert(QStringLiteral("maximumDate"), today);
+    picker.insert(QStringLiteral("selectedDate"), QDate(today.year() - 30, 1, 1));
+    picker.insert(QStringLiteral("helpText"), scope->read(localizationsProvider)->text(QStringLiteral("adultBirthDate")));
+    const QVariant chosen = co_await showModuleDialog(context, QStringLiteral("DatePickerDialog"), picker);
+    if (!chosen.canConvert<QDate>() || !chosen.toDate().isValid() || !context) co_return false;
+    if (!co_await adult.verifyAge(chosen.toDate())) {
+      if (context) co_await showModuleDialog(context, QStringLiteral("AdultBlockedDialog"));
+      co_return false;
+    }
+  }
+  if (!context) co_return false;
+  QmlPinDialogs dialogs(context);
+  if (!co_await askPin(dialogs, *scope)) co_return false;
+  adult.open();
+  if (!context) co_return false;
+  QQmlEngine *engine = qmlEngine(context);
+  if (!engine) co_return false;
+  auto *pages = engine->singletonInstance<PageStack *>(qmlTypeId("Solvane", 1, 0, "PageStack"));
+  if (!pages) co_return false;
+  pages->push(QVariant(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/features/adult/AdultScreen.qml"))));
+  co_return true;
+}
+
+}  // namespace
+
+QCoro::QmlTask AdultSection::open(QQuickItem *context) { return openSection(context); }
+
+}  // namespace solvane

@@ -1,0 +1,110 @@
+#pragma once
+
+// The adult section for QML: the way in (`AdultSection.open`) and the
+// section's page (`AdultScreenController`, its list of sources and one-tap
+// lists, and its actions). Adding runs on the program's providers, so it
+// finishes after the page has closed.
+
+#include "data/db/rows.h"
+#include "features/adult/state/adult_section.h"
+#include "l10n/app_localizations.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QSet>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcoroqmltask.h>
+
+#include <memory>
+#include <vector>
+
+class QQuickItem;
+
+namespace solvane {
+
+// The section's source cards; rows change by source id, never by reset.
+class AdultSourcesModel : public QAbstractListModel {
+  Q_OBJECT
+  Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+ public:
+  enum Roles { SourceIdRole = Qt::UserRole + 1, NameRole, RefreshingRole, FailedRole, LineRole };
+  Q_ENUM(Roles)
+
+  using QAbstractListModel::QAbstractListModel;
+
+  struct Row {
+    std::int64_t id = 0;
+    QString name;
+    bool refreshing = false;
+    bool failed = false;
+    QString line;
+    bool operator==(const Row &) const = default;
+  };
+  // The section's sources (in order) with the ids being refreshed.
+  void update(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
+              const AppLocalizations &l);
+
+  [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+  [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+  [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+ signals:
+  void countChanged();
+
+ private:
+  std::vector<Row> rows_;
+};
+
+class AdultScreenController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
+  Q_PROPERTY(AdultSourcesModel *sources READ sources CONSTANT)
+  Q_PROPERTY(QVariantList oneTapLists READ oneTapLists NOTIFY changed)
+
+ public:
+  explicit AdultScreenController(QObject *parent = nullptr);
+  ~AdultScreenController() override;
+
+  [[nodiscard]] bool hasPin() const { return hasPin_; }
+  [[nodiscard]] AdultSourcesModel *sources() { return &model_; }
+  // [{label, address}] of the lists not yet in the section.
+  [[nodiscard]] QVariantList oneTapLists() const { return oneTap_; }
+
+  // Closes the section; the page closes itself.
+  Q_INVOKABLE void lock();
+  Q_INVOKABLE void refresh(qint64 sourceId);
+  Q_INVOKABLE void remove(qint64 sourceId);
+  Q_INVOKABLE void addOneTap(const QString &label, const QString &address);
+  // Save of the "Add source" dialog.
+  Q_INVOKABLE void addPasted(const QString &text);
+
+ signals:
+  void changed();
+
+ private:
+  void rebuild();
+
+  struct Binding;
+  std::unique_ptr<Binding> binding_;
+  AdultSourcesModel model_;
+  QVariantList oneTap_;
+  bool hasPin_ = false;
+};
+
+class AdultSection : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  using QObject::QObject;
+  // The way in: the one-time birth-date check, the PIN, then the page.
+  // Yields true when the page was opened.
+  Q_INVOKABLE QCoro::QmlTask open(QQuickItem *context);
+};
+
+}  // namespace solvane
