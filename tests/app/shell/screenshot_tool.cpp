@@ -5,7 +5,9 @@
 //   solvane_screenshots --lang he --size 1280x720 --setup "shell.controller.goTo(2)" --out f.png
 //
 // In the script, `app` is the root item, `shell` the navigation shell and
-// `pages` the page stack.
+// `pages` the page stack. With --program the window is filled by the
+// program's own entry (application data in a temporary folder) instead, and
+// the language is the device's or the stored setting's.
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -18,11 +20,14 @@
 #include <QQuickView>
 #include <QSGRendererInterface>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <clocale>
 #include <cstdio>
 
+#include "app/app_main.h"
+#include "core/app_paths.h"
 #include "test_scope.h"
 
 namespace {
@@ -50,6 +55,7 @@ int main(int argc, char *argv[]) {
   parser.addOption({"setup", "QML script run before the picture is taken.", "script"});
   parser.addOption({"wait", "Milliseconds to let animations finish.", "ms", "600"});
   parser.addOption({"out", "PNG file to write.", "file"});
+  parser.addOption({"program", "Start the window through the program's entry."});
   parser.process(application);
 
   const QStringList size = parser.value("size").split('x');
@@ -57,13 +63,23 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "need --size WxH and --out FILE\n");
     return 2;
   }
-  solvane::test::TestRootScope::instance().setLanguage(parser.value("lang"));
-
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
   view.resize(size[0].toInt(), size[1].toInt());
-  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
+  QTemporaryDir appData;
+  if (parser.isSet("program")) {
+    solvane::paths::overrideAppSupportDir(appData.path());
+    auto entry = solvane::appMain(view);
+    QElapsedTimer started;
+    started.start();
+    while (view.status() != QQuickView::Ready && started.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+  } else {
+    solvane::test::TestRootScope::instance().setLanguage(parser.value("lang"));
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
+  }
   if (view.status() != QQuickView::Ready) {
     for (const auto &error : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
     return 1;
