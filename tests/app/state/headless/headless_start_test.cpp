@@ -1,0 +1,87 @@
+#include "app/app_main.h"
+
+#include "app/state/preference_store.h"
+#include "app/state/refreshing_sources.h"
+#include "app/state/roots.h"
+#include "app/state/startup.h"
+#include "core/app_log.h"
+#include "core/app_paths.h"
+#include "data/db/app_database.h"
+#include "data/db/sqlite_db.h"
+#include "data/sources/source_catalog.h"
+#include "support/temp_home.h"
+#include "support/wait.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QQuickView>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+QString readText(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The catalogue counts as handled, so the job finds nothing to download.
+void seedPreferences(const QString &file) {
+  auto prefs = PreferenceStore::load(file);
+  QStringList ids;
+  for (const CatalogSource &c : kSourceCatalog()) ids << c.id;
+  prefs->setStringList(QStringLiteral("seededCatalogIds"), ids).waitForFinished();
+  prefs->setBool(QStringLiteral("lifestyleListsOn"), true).waitForFinished();
+  prefs->waitForWrites();
+}
+
+TEST(HeadlessStart, RealRootsThenTheStartupJob) {
+  test::TempDir home;
+  const QString support = home.file(QStringLiteral("support"));
+  paths::overrideAppSupportDir(support);
+  paths::overrideDocumentsDir(home.file(QStringLiteral("documents")));
+  AppLog::resetForTesting();
+  ASSERT_TRUE(QDir().mkpath(support));
+  seedPreferences(support + QStringLiteral("/") + QString::fromLatin1(PreferenceStore::kFileName));
+
+  QQuickView view;
+  QCoro::waitFor(appMain(view));
+  const QString log = readText(support + QStringLiteral("/tovin.log"));
+  EXPECT_TRUE(log.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" --- start v1.5.5 ") + AppLog::systemText()))
+      << log.toStdString();
+
+  ProviderScope *scope = ProviderScope::root();
+  ASSERT_NE(scope, nullptr);
+  const auto result = test::await(whenSettled(*scope, startupProvider));
+  ASSERT_TRUE(result.hasValue()) << result.errorMessage().toStdString();
+  EXPECT_TRUE(scope->read(refreshingSourcesProvider)->isEmpty());
+
+  const auto db = scope->read(databaseProvider);
+  EXPECT_EQ(db->filePath(), support + QStringLiteral("/tovin.sqlite"));
+  EXPECT_TRUE(QFile::exists(db->filePath()));
+  const std::int64_t version = test::await(db->runJob<std::int64_t>(
+      [](dbdetail::SqliteDb &sql) {
+        sqlite3_stmt *st = nullptr;
+        std::int64_t v = -1;
+        if (sqlite3_prepare_v2(sql.handle(), "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+          v = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+        return v;
+      }));
+  EXPECT_EQ(version, 6);
+  EXPECT_TRUE(test::await(db->allSources()).empty());
+  EXPECT_EQ(scope->read(prefsProvider)->getBool(QStringLiteral("lifestyleListsOn")), true);
+  EXPECT_FALSE(log.contains(QStringLiteral("startup failed")));
+
+  paths::overrideAppSupportDir({});
+  paths::overrideDocumentsDir({});
+  AppLog::resetForTesting();
+}
+
+}  // namespace
+}  // namespace solvane
