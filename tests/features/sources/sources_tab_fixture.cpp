@@ -1,6 +1,10 @@
 #include "sources_tab_fixture.h"
 
+#include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
+#include "core/http/http_client.h"
+#include "data/logos/logo_catalog.h"
+#include "data/sources/source_repository.h"
 #include "app/state/roots.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
@@ -52,8 +56,12 @@ SourcesTabWorld &SourcesTabWorld::instance() {
 SourcesTabWorld::SourcesTabWorld() {
   paths::overrideAppSupportDir(dir_.path());
   db_ = std::make_shared<AppDatabase>(dir_.filePath("tovin.sqlite"));
+  auto logos = std::make_shared<LogoCatalog>(createHttpClient(), logoServer_.url({}));
+  auto repository = std::make_shared<SourceRepository>(*db_, logos);
   scope_ = std::make_unique<ProviderScope>(std::vector<Override>{
       databaseProvider.overrideWithValue(db_),
+      logoCatalogProvider.overrideWithValue(logos),
+      sourceRepositoryProvider.overrideWithValue(repository),
       prefsProvider.overrideWithValue(PreferenceStore::load(dir_.filePath("preferences.json"))),
       deviceIsTvProvider.overrideWithValue(false),
   });

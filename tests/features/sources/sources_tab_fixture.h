@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "support/http_server.h"
+
 class QQuickItem;
 
 namespace solvane {
@@ -39,6 +41,8 @@ class SourcesTabWorld {
   SourcesTabWorld();
 
   QTemporaryDir dir_;
+  // The logo lists of the shared repository come from here, never from outside.
+  HttpServer logoServer_;
   std::shared_ptr<AppDatabase> db_;
   std::unique_ptr<ProviderScope> scope_;
 };

@@ -58,7 +58,6 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
   auto &world = test::SourcesTabWorld::instance();
   world.setLanguage("en");
   test::HttpServer server;
-  test::HttpServer logos;
   server.route("/list.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,A\nhttp://s/a\n#EXTINF:-1,B\nhttp://s/b\n"});
 
   auto view = world.showTab(QSize(900, 800));
@@ -67,11 +66,6 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
   ASSERT_NE(tab, nullptr);
   auto *controller = qvariant_cast<SourcesController *>(tab->property("controller"));
   ASSERT_NE(controller, nullptr);
-  auto repository = std::make_shared<SourceRepository>(
-      *world.db(), std::make_shared<LogoCatalog>(createHttpClient(), logos.url({})), nullptr,
-      SourceRepositoryOptions{.receiveTimeout = 5s, .connectTimeout = 5s});
-  controller->setServices(SourceServices{world.db(), repository,
-                                         [repository](std::int64_t id) { return repository->refresh(id); }});
 
   ASSERT_TRUE(waitUntil([&] { return controller->loaded(); }));
   EXPECT_TRUE(find(tab, "sourcesEmpty")->isVisible());
@@ -137,6 +131,18 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
   EXPECT_EQ(cards->data(cards->index(1), SourceCardsModel::ErrorRole),
             "The server returned an error (404). The link may be wrong.");
   ASSERT_TRUE(waitUntil([&] { return snack->property("text").toString().startsWith("Broken: "); }));
+
+  // A refresh from the card menu shows its progress on the card while it runs.
+  server.route("/list.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,A\nhttp://s/a\n", .delay = 300ms});
+  const qlonglong first = cards->data(cards->index(0), SourceCardsModel::SourceIdRole).toLongLong();
+  controller->refresh(first);
+  ASSERT_TRUE(waitUntil([&] { return cards->data(cards->index(0), SourceCardsModel::RefreshingRole).toBool(); }));
+  EXPECT_EQ(cards->data(cards->index(0), SourceCardsModel::StatusRole), "Loading...");
+  ASSERT_TRUE(waitUntil([&] {
+    return !cards->data(cards->index(0), SourceCardsModel::RefreshingRole).toBool() &&
+           cards->data(cards->index(0), SourceCardsModel::StatusRole).toString().startsWith("1 channel · ");
+  }));
+  EXPECT_EQ(snack->property("text").toString(), "\"127.0.0.1 / list.m3u\": 1 channels loaded");
 
   // Deleting removes the card.
   const qlonglong broken = cards->data(cards->index(1), SourceCardsModel::SourceIdRole).toLongLong();
