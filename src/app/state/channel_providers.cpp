@@ -12,8 +12,6 @@
 
 #include <QSet>
 
-#include <unordered_map>
-
 namespace solvane {
 namespace {
 
@@ -47,40 +45,38 @@ struct MergeMemo {
 const Provider<std::shared_ptr<MergeMemo>> mergeMemoProvider(
     "_mergeMemo", [](Ref &) { return std::make_shared<MergeMemo>(); });
 
-// The quality step's outcome per merged-channel object of the last list. The
-// merge hands out the same object for a channel whose health did not change,
-// so a publication only filters the channels it changed.
+// The quality step's outcome per position of the last merged list. A health
+// publication keeps the channel order and hands out the same object for a
+// channel whose health did not change, so only the changed channels are
+// filtered again.
 struct QualityMemo {
   bool qualityOnly = false;
   QualityRules rules;
   QSet<std::int64_t> adultSourceIds;
-  // object -> (the object, kept alive so its address is not reused; outcome)
-  std::unordered_map<const MergedChannel *, std::pair<MergedChannelPtr, MergedChannelPtr>> outcomes;
+  MergedChannelList inputs;    // the last merged list
+  MergedChannelList outcomes;  // its outcomes, null where dropped
 
   MergedChannelList apply(const MergedChannelList &merged, bool only, const QualityRules &r,
                           const QSet<std::int64_t> &ids) {
     if (only != qualityOnly || r.minHeight != rules.minHeight || r.maxLoadMs != rules.maxLoadMs ||
         ids != adultSourceIds) {
+      inputs.clear();
       outcomes.clear();
       qualityOnly = only;
       rules = r;
       adultSourceIds = ids;
     }
-    decltype(outcomes) next;
-    next.reserve(merged.size());
+    MergedChannelList nextOutcomes(merged.size());
     MergedChannelList out;
     out.reserve(merged.size());
-    for (const MergedChannelPtr &channel : merged) {
-      MergedChannelPtr kept;
-      if (auto it = outcomes.find(channel.get()); it != outcomes.end()) {
-        kept = it->second.second;
-      } else {
-        kept = qualityOutcome(channel, only, r, ids);
-      }
-      if (kept) out.push_back(kept);
-      next.emplace(channel.get(), std::make_pair(channel, std::move(kept)));
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      const MergedChannelPtr &channel = merged[i];
+      nextOutcomes[i] = i < inputs.size() && inputs[i] == channel ? outcomes[i]
+                                                                   : qualityOutcome(channel, only, r, ids);
+      if (nextOutcomes[i]) out.push_back(nextOutcomes[i]);
     }
-    outcomes = std::move(next);
+    inputs = merged;
+    outcomes = std::move(nextOutcomes);
     return out;
   }
 };
