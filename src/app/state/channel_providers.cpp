@@ -206,11 +206,24 @@ const Provider<MergedChannelList> hiddenChannelsProvider("hiddenChannelsProvider
   const auto visible = ref.watch(channelsProvider);
   MergedChannelList hidden;
   if (!merged.hasValue()) return hidden;
-  QSet<QString> keys;
-  if (visible.hasValue()) {
-    keys.reserve(static_cast<qsizetype>(visible->size()));
-    for (const MergedChannelPtr &c : *visible) keys.insert(c->key);
+  static const MergedChannelList none;
+  const MergedChannelList &shown = visible.hasValue() ? *visible : none;
+  // The visible list is normally the merged list's keys in merged order, less
+  // some: one walk over both (keys are unique in a merged list).
+  std::size_t j = 0;
+  for (const MergedChannelPtr &c : *merged) {
+    if (j < shown.size() && shown[j]->key == c->key) {
+      ++j;
+    } else {
+      hidden.push_back(c);
+    }
   }
+  if (j == shown.size()) return hidden;
+  // Lists of different merges: by key.
+  hidden.clear();
+  QSet<QString> keys;
+  keys.reserve(static_cast<qsizetype>(shown.size()));
+  for (const MergedChannelPtr &c : shown) keys.insert(c->key);
   for (const MergedChannelPtr &c : *merged) {
     if (!keys.contains(c->key)) hidden.push_back(c);
   }
