@@ -11,6 +11,10 @@
 #include "support/temp_home.h"
 #include "support/wait.h"
 
+#include "app/state/health_throttle.h"
+#include "app/state/user_scrolling.h"
+#include "fake_clock.h"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -145,6 +149,40 @@ TEST_F(ChannelPipelineTest, HealthPublicationKeepsTheRowsAndMergesAgain) {
   const auto after = scope->read(mergedChannelsProvider);
   ASSERT_EQ(names(*before), names(*after));
   EXPECT_EQ((*before)[0]->links[0].channel, (*after)[0]->links[0].channel);
+}
+
+// The provider publishes the database's health rows through the throttle.
+TEST(HealthProvider, ThrottlesTheDatabaseHealthRows) {
+  test::TempDir dir;
+  auto db = std::make_shared<AppDatabase>(dir.file(QStringLiteral("tovin.sqlite")));
+  test::FakeClock *clock = nullptr;
+  setHealthClockFactory([&clock] {
+    auto c = std::make_unique<test::FakeClock>();
+    clock = c.get();
+    return c;
+  });
+  const QDateTime now = QDateTime::currentDateTime();
+  test::await(db->saveHealth({StreamHealthCompanion::insert("http://s/1", "ok", now)}));
+  {
+    ProviderScope scope({databaseProvider.overrideWithValue(db)});
+    std::vector<qsizetype> sizes;
+    Subscription sub = scope.listen(healthProvider, [&](const auto &, const AsyncValue<HealthByUrl> &v) {
+      if (v.hasValue()) sizes.push_back(v->size());
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return sizes.size() == 1; }));
+    EXPECT_EQ(sizes[0], 1);
+
+    test::await(db->saveHealth({StreamHealthCompanion::insert("http://s/2", "dead", now)}));
+    ASSERT_TRUE(test::waitUntil([&] { return clock->armed(); }));  // the newer rows wait
+    setUserScrolling(true);
+    clock->advance(std::chrono::seconds(8));
+    EXPECT_EQ(sizes.size(), 1u);
+    setUserScrolling(false);
+    clock->advance(std::chrono::milliseconds(600));
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[1], 2);
+  }
+  setHealthClockFactory(nullptr);
 }
 
 }  // namespace
