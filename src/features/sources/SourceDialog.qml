@@ -52,8 +52,15 @@ AppDialog {
 
     contentItem: ColumnLayout {
         spacing: 4
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
 
         Label {
+
+            Layout.fillWidth: true
+
+            horizontalAlignment: Text.AlignLeft
             visible: !dialog.isFile
             text: (dialog.lang, L10n.text("sourceFieldLink"))
             color: Theme.onSurfaceVariant
@@ -68,10 +75,13 @@ AppDialog {
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
             // Addresses read left to right in every language.
             LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
             horizontalAlignment: TextInput.AlignLeft
             onAccepted: dialog.submit()
         }
         Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
             id: linkError
             objectName: "linkError"
             visible: text.length > 0 && !dialog.isFile
@@ -80,6 +90,10 @@ AppDialog {
         }
 
         Label {
+
+            Layout.fillWidth: true
+
+            horizontalAlignment: Text.AlignLeft
             Layout.topMargin: 8
             text: (dialog.lang, L10n.text("sourceFieldName"))
             color: Theme.onSurfaceVariant
@@ -93,6 +107,8 @@ AppDialog {
             onAccepted: dialog.submit()
         }
         Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
             id: nameError
             objectName: "nameError"
             visible: text.length > 0
@@ -101,6 +117,10 @@ AppDialog {
         }
 
         Label {
+
+            Layout.fillWidth: true
+
+            horizontalAlignment: Text.AlignLeft
             Layout.topMargin: 8
             text: (dialog.lang, L10n.text("sourceFieldRefresh"))
             color: Theme.onSurfaceVariant
@@ -117,6 +137,8 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
         Button {

@@ -203,6 +203,9 @@ Rectangle {
 
         Column {
             width: parent.width
+            // Popups sit outside the mirrored window content.
+            LayoutMirroring.enabled: L10n.rtl
+            LayoutMirroring.childrenInherit: true
             Repeater {
                 model: [{ icon: "link", key: "sourceAddFromLink", choice: 0 },
                         { icon: "folder", key: "sourceAddFromFile", choice: 1 }]
@@ -243,12 +246,16 @@ Rectangle {
         property var sourceId: -1
         title: (tab.lang, L10n.text("sourceDeleteTitle"))
         contentItem: Text {
+            LayoutMirroring.enabled: L10n.rtl
+            horizontalAlignment: Text.AlignLeft
             text: ctl.deleteText(confirmDelete.sourceId)
             wrapMode: Text.Wrap
             font: Theme.bodyFont
             color: Theme.onSurfaceVariant
         }
         footer: DialogButtonBox {
+            LayoutMirroring.enabled: L10n.rtl
+            LayoutMirroring.childrenInherit: true
             background: null
             padding: 16
             Button {
