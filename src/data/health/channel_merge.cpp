@@ -221,9 +221,10 @@ public:
         }
     }
 
-    std::int64_t find(const std::vector<QString>& urls, const QString& url) const
+    std::uint64_t hash(QStringView url) const { return qHash(url, seed_); }
+
+    std::int64_t find(const std::vector<QString>& urls, QStringView url, std::uint64_t h) const
     {
-        const std::uint64_t h = qHash(QStringView(url), seed_);
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             const std::uint64_t slot = slots_[i];
             if (slot == 0)
@@ -232,6 +233,21 @@ public:
                 return std::int64_t((slot & ~kHigh) - 1);
         }
     }
+
+    // The first row whose stored hash half matches, without comparing texts:
+    // -1 when there is none, so the address is surely absent.
+    std::int64_t candidate(std::uint64_t h) const
+    {
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0)
+                return -1;
+            if ((slot & kHigh) == (h & kHigh))
+                return std::int64_t((slot & ~kHigh) - 1);
+        }
+    }
+
+    void prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
 
 private:
     static constexpr std::uint64_t kHigh = ~std::uint64_t(0xFFFFFFFF);
@@ -358,12 +374,52 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
     const MergePlan& plan = *last.plan;
     const bool reuse = !last.channels.empty();
 
-    // One walk over the health map finds the record of every row.
+    // The record of every row, and whether it equals the one the row was
+    // ranked with last time. Each record is looked at while it is at hand, and
+    // the walk runs in stages that fetch ahead what the next entries need:
+    // with every key, slot and row far apart in memory, waiting for memory
+    // is most of the work.
     std::vector<const StreamHealthData*> recordOf(rows.size(), nullptr);
-    if (healthByUrl) {
-        for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it) {
-            if (const std::int64_t row = plan.index.find(plan.urls, it.key()); row >= 0)
-                recordOf[std::size_t(row)] = &it.value();
+    std::vector<char> sameAsLast(rows.size(), 0);
+    if (healthByUrl && !healthByUrl->isEmpty()) {
+        struct Probe {
+            QStringView key;
+            const StreamHealthData* record;
+            std::uint64_t hash;
+            std::int64_t row;
+        };
+        std::vector<Probe> probes;
+        probes.reserve(std::size_t(healthByUrl->size()));
+        for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it)
+            probes.push_back(Probe{it.key(), &it.value(), 0, -1});
+        constexpr std::size_t kAhead = 8;
+        const std::size_t n = probes.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n)
+                __builtin_prefetch(probes[k + kAhead].key.data());
+            probes[k].hash = plan.index.hash(probes[k].key);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n)
+                plan.index.prefetch(probes[k + kAhead].hash);
+            probes[k].row = plan.index.candidate(probes[k].hash);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n && probes[k + kAhead].row >= 0) {
+                const auto ahead = std::size_t(probes[k + kAhead].row);
+                __builtin_prefetch(&plan.urls[ahead]);
+                __builtin_prefetch(last.healthOf[ahead]);
+            }
+            Probe& p = probes[k];
+            if (p.row < 0)
+                continue;
+            if (QStringView(plan.urls[std::size_t(p.row)]) != p.key)
+                p.row = plan.index.find(plan.urls, p.key, p.hash);  // two addresses share a hash half
+            if (p.row < 0)
+                continue;
+            const auto row = std::size_t(p.row);
+            recordOf[row] = p.record;
+            sameAsLast[row] = reuse && sameRecord(p.record, last.healthOf[row]);
         }
     }
     const auto healthOf = [&](std::uint32_t i) { return recordOf[i]; };
@@ -376,7 +432,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
         bool unchanged = reuse;
         for (std::uint32_t i : g.rows) {
             found.push_back(healthOf(i));
-            unchanged = unchanged && sameRecord(found.back(), last.healthOf[i]);
+            unchanged = unchanged && (found.back() ? sameAsLast[i] != 0 : !last.healthOf[i]);
         }
         if (unchanged) {
             result.push_back(last.channels[gi]);

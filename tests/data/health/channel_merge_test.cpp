@@ -306,6 +306,13 @@ TEST(ChannelMerge, SameRowsWithNewHealthAreRankedAgain)
     // A channel whose records did not change comes out as the same value.
     EXPECT_EQ(b[1]->key, a[1]->key);
     EXPECT_EQ(b[1]->links[0].health->status, u"ok"_qs);
+    // A record that is gone counts as a change too.
+    const auto third = std::make_shared<const HealthByUrl>(healthMap({health("http://a/2", "ok", 720)}));
+    const MergedChannelList c = mergeChannels(refs, third);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_FALSE(c[1]->links[0].health);
+    EXPECT_EQ(c[0]->links[0].health->status, u"ok"_qs);
+    EXPECT_FALSE(c[0]->links[1].health);
 
     // Back to the first map and on to other rows with other addresses.
     EXPECT_EQ(urlsOf(*mergeChannels(refs, first)[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
