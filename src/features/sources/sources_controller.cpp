@@ -37,12 +37,10 @@ const Source *SourcesController::row(std::int64_t id) const {
   return nullptr;
 }
 
-FeedbackContext SourcesController::feedback() const {
-  QPointer<const SourcesController> self(this);
+FeedbackContext SourcesController::feedback() {
+  QPointer<SourcesController> self(this);
   return FeedbackContext{l_, [self](const QString &text, bool failure) {
-                           if (self) {
-                             emit const_cast<SourcesController *>(self.data())->snack(text, failure);
-                           }
+                           if (self) emit self->snack(text, failure);
                          }};
 }
 

@@ -72,7 +72,7 @@ class SourcesController : public QObject {
 
  private:
   [[nodiscard]] const Source *row(std::int64_t id) const;
-  [[nodiscard]] FeedbackContext feedback() const;
+  [[nodiscard]] FeedbackContext feedback();
   [[nodiscard]] bool ready() const { return services_.db && services_.repository && services_.refresh; }
   void rebuild();
   void bind(ProviderScope &scope);
