@@ -32,7 +32,6 @@ AppDialog {
             placeholderTextColor: Theme.onSurfaceVariant
             color: Theme.onSurface
             font: Theme.bodyFont
-            Material.containerStyle: Material.Outlined
             background: Rectangle {
                 color: "transparent"
                 radius: 8

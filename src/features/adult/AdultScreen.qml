@@ -22,26 +22,42 @@ Rectangle {
 
     AdultScreenController { id: controller }
 
-    TopBar {
+    function openAddDialog() { addDialog.openEmpty() }
+
+    Rectangle {
         id: bar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        title: (screen.lang, L10n.text("adultTitle"))
+        height: 64
+        color: Theme.topBarBackground
 
         IconButton {
+            id: backButton
             objectName: "backButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
             iconBody: L10n.rtl ? "<path fill='currentColor' d='M4 11h12.2l-5.6-5.6L12 4l8 8-8 8-1.4-1.4 5.6-5.6H4z'/>"
                                : "<path fill='currentColor' d='M20 11H7.8l5.6-5.6L12 4l-8 8 8 8 1.4-1.4L7.8 13H20z'/>"
             onClicked: PageStack.pop()
         }
-        Button {
-            objectName: "lockButton"
-            flat: true
-            Material.foreground: Theme.primary
-            icon.source: "data:image/svg+xml;base64," + Qt.btoa("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>" + screen.lockIcon + "</svg>")
-            text: (screen.lang, L10n.text("adultLock"))
-            onClicked: { controller.lock(); PageStack.pop() }
+        TopBar {
+            anchors.left: backButton.right
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            color: "transparent"
+            title: (screen.lang, L10n.text("adultTitle"))
+
+            Button {
+                objectName: "lockButton"
+                flat: true
+                Material.foreground: Theme.primary
+                icon.source: "data:image/svg+xml;base64," + Qt.btoa("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>" + screen.lockIcon + "</svg>")
+                text: (screen.lang, L10n.text("adultLock"))
+                onClicked: { controller.lock(); PageStack.pop() }
+            }
         }
     }
 
@@ -229,21 +245,38 @@ Rectangle {
         }
     }
 
-    Button {
+    TvFocusable {
         id: addButton
         objectName: "addSourceButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        highlighted: true
-        Material.accent: Theme.primary
-        Material.elevation: 6
+        width: addRow.implicitWidth + 40
         height: 56
-        leftPadding: 20
-        rightPadding: 20
-        icon.source: "data:image/svg+xml;base64," + Qt.btoa("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path fill='black' d='M19 13h-6v6h-2v-6H5v-2h6V5h2v6h6z'/></svg>")
-        text: (screen.lang, L10n.text("adultAddSource"))
-        onClicked: addDialog.openEmpty()
+        radius: 16
+        tapAction: () => screen.openAddDialog()
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Theme.primary
+            Row {
+                id: addRow
+                anchors.centerIn: parent
+                spacing: 8
+                SvgIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: Theme.onPrimary
+                    body: "<path fill='currentColor' d='M19 13h-6v6h-2v-6H5v-2h6V5h2v6h6z'/>"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: (screen.lang, L10n.text("adultAddSource"))
+                    font: Theme.labelFont
+                    color: Theme.onPrimary
+                }
+            }
+        }
     }
 
     AddAdultSourceDialog {

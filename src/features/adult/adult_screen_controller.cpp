@@ -24,7 +24,9 @@ namespace {
 AdultSourcesModel::Row rowOf(const Source &s, bool refreshing, const AppLocalizations &l) {
   AdultSourcesModel::Row row;
   row.id = s.id;
-  row.name = s.name;
+  // Isolated in its own direction, so a Latin name keeps its brackets in a
+  // right-to-left layout.
+  row.name = (s.name.isRightToLeft() ? QChar(0x2067) : QChar(0x2066)) + s.name + QChar(0x2069);
   row.refreshing = refreshing;
   row.failed = s.lastError.has_value();
   row.line = row.failed ? l.text(QStringLiteral("adultLoadFailed"))

@@ -25,7 +25,11 @@ QCoro::Task<QVariant> showModuleDialog(QPointer<QQuickItem> context, QString typ
   QQmlEngine *engine = qmlEngine(context);
   if (!engine) co_return QVariant();
   QQmlComponent component(engine);
-  component.setData(QByteArray("import Solvane\n") + type.toUtf8() + " {}\n", QUrl(QStringLiteral("dialog:") + type));
+  component.setData(QByteArray("import Solvane\n") + type.toUtf8() + " {}\n", QUrl(QStringLiteral("qrc:/qt/qml/Solvane/shown_%1.qml").arg(type)));
+  if (!component.isReady()) {
+    qWarning("dialog %s: %s", qPrintable(type), qPrintable(component.errorString()));
+    co_return QVariant();
+  }
   auto *reply = new DialogReply;
   const std::unique_ptr<DialogReply> owner(reply);
   properties.insert(QStringLiteral("reply"), QVariant::fromValue(reply));
