@@ -9,6 +9,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace solvane {
 
 QString M3uEntry::toString() const
@@ -146,6 +150,25 @@ struct Span {
 
 class Reader;
 
+// The entry list of a large playlist spans many megabytes of fresh memory,
+// written once from start to end; backing it with large pages spares a page
+// fault for every 4 KiB of it.
+void adviseLargeBlock(void* data, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kLarge = 2 << 20;
+    if (bytes < 4 * kLarge)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: failure is harmless
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
 constexpr auto kKeyChars = [] {
     std::array<bool, 256> t{};
     for (int c = 0; c < 256; ++c)
@@ -234,6 +257,7 @@ public:
         for (const char* q = p; q < end && (q = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)))); ++q)
             ++lines;
         playlist_.entries.reserve(std::min(lines / 2 + 1, std::size_t(end - p) / 160 + 16));
+        adviseLargeBlock(playlist_.entries.data(), playlist_.entries.capacity() * sizeof(M3uEntry));
         // The next line feed and carriage return are each found once.
         const char* nextLf = nullptr;
         const char* nextCr = nullptr;
