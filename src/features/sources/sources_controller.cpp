@@ -45,8 +45,20 @@ FeedbackContext SourcesController::feedback() {
 }
 
 void SourcesController::refreshAll() {
-  if (!ready() || !inputs_) return;
-  detach(refreshAllSources(inputs_->sources, services_.refresh));
+  if (!ready() || !inputs_ || refreshingAll_) return;
+  detach(runRefreshAll(inputs_->sources));
+}
+
+QCoro::Task<void> SourcesController::runRefreshAll(std::vector<Source> sources) {
+  refreshingAll_ = true;
+  emit inputsChanged();
+  QPointer<SourcesController> self(this);
+  // The services outlive the controller; the run goes on without it.
+  const SourceRefresher refresh = services_.refresh;
+  co_await refreshAllSources(std::move(sources), refresh);
+  if (!self) co_return;
+  self->refreshingAll_ = false;
+  emit self->inputsChanged();
 }
 
 void SourcesController::refresh(qint64 sourceId) {

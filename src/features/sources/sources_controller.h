@@ -27,6 +27,7 @@ class SourcesController : public QObject {
   QML_ELEMENT
   Q_PROPERTY(bool loaded READ loaded NOTIFY inputsChanged)
   Q_PROPERTY(int sourceCount READ sourceCount NOTIFY inputsChanged)
+  // False while a refresh of all sources runs, so two never overlap.
   Q_PROPERTY(bool canRefreshAll READ canRefreshAll NOTIFY inputsChanged)
   Q_PROPERTY(SourceCardsModel *cards READ cards CONSTANT)
   Q_PROPERTY(LibraryModel *library READ library CONSTANT)
@@ -38,7 +39,7 @@ class SourcesController : public QObject {
 
   [[nodiscard]] bool loaded() const { return inputs_.has_value(); }
   [[nodiscard]] int sourceCount() const { return inputs_ ? static_cast<int>(inputs_->sources.size()) : 0; }
-  [[nodiscard]] bool canRefreshAll() const { return sourceCount() > 0; }
+  [[nodiscard]] bool canRefreshAll() const { return sourceCount() > 0 && !refreshingAll_; }
   [[nodiscard]] SourceCardsModel *cards() { return &cards_; }
   [[nodiscard]] LibraryModel *library() { return &library_; }
 
@@ -77,7 +78,10 @@ class SourcesController : public QObject {
   void rebuild();
   void bind(ProviderScope &scope);
 
+  QCoro::Task<void> runRefreshAll(std::vector<Source> sources);
+
   const AppLocalizations *l_;
+  bool refreshingAll_ = false;
   std::optional<SourcesTabInputs> inputs_;
   SourceServices services_;
   SourceCardsModel cards_;

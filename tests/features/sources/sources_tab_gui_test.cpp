@@ -144,6 +144,15 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
   }));
   EXPECT_EQ(snack->property("text").toString(), "\"127.0.0.1 / list.m3u\": 1 channels loaded");
 
+  // A second "Refresh all" while one runs is refused.
+  const auto before = server.requestsTo("/list.m3u").size();
+  controller->refreshAll();
+  EXPECT_FALSE(controller->canRefreshAll());
+  EXPECT_FALSE(find(tab, "refreshAllButton")->isEnabled());
+  controller->refreshAll();
+  ASSERT_TRUE(waitUntil([&] { return controller->canRefreshAll(); }));
+  EXPECT_EQ(server.requestsTo("/list.m3u").size(), before + 1);
+
   // Deleting removes the card.
   const qlonglong broken = cards->data(cards->index(1), SourceCardsModel::SourceIdRole).toLongLong();
   EXPECT_EQ(controller->deleteText(broken), "\"Broken\" and all its channels will be removed from the app.");
