@@ -52,6 +52,7 @@ AppDialog {
             Layout.fillWidth: true
             model: dialog.daysIn(dialog.firstYear + years.currentIndex, months.currentIndex)
             visibleItemCount: 5
+            clip: true
             delegate: wheelLabel
         }
         Tumbler {
@@ -61,6 +62,7 @@ AppDialog {
             Layout.preferredWidth: 140
             model: 12
             visibleItemCount: 5
+            clip: true
             delegate: wheelLabel
         }
         Tumbler {
@@ -69,6 +71,7 @@ AppDialog {
             Layout.fillWidth: true
             model: dialog.maximumDate.getFullYear() - dialog.firstYear + 1
             visibleItemCount: 5
+            clip: true
             delegate: wheelLabel
         }
     }

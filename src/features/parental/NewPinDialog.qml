@@ -11,7 +11,7 @@ AppDialog {
     objectName: "newPinDialog"
 
     property DialogReply reply
-    property var result: null
+    property var chosenPin: null
     property string errorText
     readonly property string lang: L10n.language
 
@@ -20,14 +20,14 @@ AppDialog {
 
     function save() {
         if (ParentalLock.acceptsNewPin(first.text, second.text)) {
-            result = first.text
+            chosenPin = first.text
             close()
             return
         }
         errorText = L10n.text("parentalPinsDontMatch")
     }
 
-    onClosed: if (reply) reply.finish(result)
+    onClosed: if (reply) reply.finish(chosenPin)
 
     contentItem: ColumnLayout {
         spacing: 16
