@@ -251,12 +251,18 @@ public:
         const char* begin = p;
         // An entry takes two lines in most playlists. Reserving up front also
         // spares the allocator from consolidating its free lists at every
-        // growth of a large vector. The byte bound keeps a text of blank lines
-        // from reserving far more than the input.
+        // growth of a large vector. The lines of the first 256 KiB, scaled to
+        // the whole, stand for all of them (a large playlist is read from
+        // memory only once that way); the byte bound keeps a text of blank
+        // lines from reserving far more than the input.
+        const auto size = std::size_t(end - p);
+        const std::size_t sample = std::min<std::size_t>(size, 256 << 10);
         std::size_t lines = 1;
-        for (const char* q = p; q < end && (q = static_cast<const char*>(std::memchr(q, '\n', std::size_t(end - q)))); ++q)
+        for (const char* q = p; q < p + sample && (q = static_cast<const char*>(std::memchr(q, '\n', std::size_t(p + sample - q)))); ++q)
             ++lines;
-        playlist_.entries.reserve(std::min(lines / 2 + 1, std::size_t(end - p) / 160 + 16));
+        if (sample < size)
+            lines = std::size_t(double(lines) * double(size) / double(sample) * 1.05) + 1;
+        playlist_.entries.reserve(std::min(lines / 2 + 1, size / 160 + 16));
         adviseLargeBlock(playlist_.entries.data(), playlist_.entries.capacity() * sizeof(M3uEntry));
         // The next line feed and carriage return are each found once.
         const char* nextLf = nullptr;
