@@ -195,6 +195,8 @@ QCoro::Task<bool> openSection(QPointer<QQuickItem> context) {
 
 }  // namespace
 
+AdultSection::AdultSection(QObject *parent) : QObject(parent) { registerQmlTasks(); }
+
 QCoro::QmlTask AdultSection::open(QQuickItem *context) { return openSection(context); }
 
 }  // namespace solvane

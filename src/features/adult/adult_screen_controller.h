@@ -101,7 +101,7 @@ class AdultSection : public QObject {
   QML_SINGLETON
 
  public:
-  using QObject::QObject;
+  explicit AdultSection(QObject *parent = nullptr);
   // The way in: the one-time birth-date check, the PIN, then the page.
   // Yields true when the page was opened.
   Q_INVOKABLE QCoro::QmlTask open(QQuickItem *context);

@@ -5,6 +5,8 @@
 
 #include <QQuickItem>
 
+#include <qcoro/qcoroqml.h>
+
 namespace solvane {
 
 QCoro::Task<bool> QmlPinDialogs::enterPin(std::function<bool(const QString &)> submit) {
@@ -21,7 +23,16 @@ QCoro::Task<std::optional<QString>> QmlPinDialogs::newPin() {
   co_return result.toString();
 }
 
+void registerQmlTasks() {
+  static const bool registered = [] {
+    QCoro::Qml::registerTypes();  // lets QML call then() on the tasks returned here
+    return true;
+  }();
+  (void)registered;
+}
+
 ParentalLock::ParentalLock(QObject *parent) : QObject(parent) {
+  registerQmlTasks();
   if (ProviderScope *scope = ProviderScope::root()) {
     subscription_ = scope->listen(parentalProvider, [this](const auto &, const auto &) { emit changed(); });
   }

@@ -43,6 +43,9 @@ class PinCheck : public QObject {
   std::function<bool(const QString &)> submit_;
 };
 
+// Registers the task type that Q_INVOKABLE coroutines hand to QML (once).
+void registerQmlTasks();
+
 class ParentalLock : public QObject {
   Q_OBJECT
   QML_ELEMENT
