@@ -154,6 +154,9 @@ Item {
                 ColumnLayout {
                     visible: tab.wide
                     Layout.preferredWidth: 240
+                    Layout.minimumWidth: 240
+                    Layout.maximumWidth: 240
+                    Layout.fillWidth: false
                     Layout.fillHeight: true
                     spacing: 4
                     GroupModeBar { Layout.fillWidth: true; Layout.margins: 8; compact: true; controller: controller }
@@ -197,7 +200,8 @@ Item {
 
                         readonly property real tileMax: tab.wide ? 180 : 130
                         readonly property int columns: Math.max(1, Math.min(100, Math.ceil((width - 32 + 12) / (tileMax + 12))))
-                        readonly property real tileWidth: (width - 32 - (columns - 1) * 12) / columns
+                        // Whole pixels, so that the view fits exactly `columns` cells.
+                        readonly property real tileWidth: Math.floor((width - 32 - (columns - 1) * 12) / columns)
                         readonly property real tileHeight: tileWidth / 1.25 + 6 + 34
 
                         leftMargin: 16

@@ -3,6 +3,7 @@
 #include "app/l10n_bridge.h"
 #include "core/detach.h"
 #include "features/channels/channels_screen_controller.h"
+#include "features/channels/state/channel_actions.h"
 #include "features/home/state/favorites.h"
 
 namespace solvane {
@@ -15,7 +16,22 @@ ProviderScope &rootScope() {
   static ProviderScope *standIn = new ProviderScope();
   return *standIn;
 }
+class RefusingDialogs : public PinDialogs {
+ public:
+  QCoro::Task<bool> enterPin(std::function<bool(const QString &)>) override { co_return false; }
+  QCoro::Task<std::optional<QString>> newPin() override { co_return std::nullopt; }
+};
+
+std::shared_ptr<PinDialogs> &installedDialogs() {
+  static std::shared_ptr<PinDialogs> dialogs = std::make_shared<RefusingDialogs>();
+  return dialogs;
+}
+
 }  // namespace
+
+void ChannelActionsController::installPinDialogs(std::shared_ptr<PinDialogs> dialogs) {
+  installedDialogs() = dialogs ? std::move(dialogs) : std::make_shared<RefusingDialogs>();
+}
 
 ChannelActionsController::ChannelActionsController(QObject *parent)
     : QObject(parent), scope_(rootScope()) {
@@ -23,6 +39,11 @@ ChannelActionsController::ChannelActionsController(QObject *parent)
     favorites_ = scope_.listen(favoriteKeysProvider, [this](const auto &, const auto &) { emit stateChanged(); });
   } catch (...) {
     // No database: the favourite row stays "Add to favorites".
+  }
+  try {
+    parental_ = scope_.listen(parentalProvider, [this](const auto &, const auto &) { emit stateChanged(); });
+  } catch (...) {
+    // No preference store: no PIN, nothing locked.
   }
 }
 
@@ -53,9 +74,27 @@ void ChannelActionsController::toggleFavorite() {
   if (channel_) detach(solvane::toggleFavorite(scope_, *channel_));
 }
 
+bool ChannelActionsController::locked() const {
+  if (!channel_) return false;
+  try {
+    return scope_.read(parentalProvider)->lockedChannels.contains(channel_->key);
+  } catch (...) {
+    return false;
+  }
+}
+
 QString ChannelActionsController::lockAction() {
-  // No PIN can be set until the parental lock is in the program.
-  return L10n::create(nullptr, nullptr)->text(QStringLiteral("actionNeedPin"));
+  bool hasPin = false;
+  try {
+    hasPin = scope_.read(parentalProvider)->hasPin;
+  } catch (...) {
+    hasPin = false;
+  }
+  if (!channel_ || !hasPin) {
+    return L10n::create(nullptr, nullptr)->text(QStringLiteral("actionNeedPin"));
+  }
+  detach(runChannelLockAction(scope_, installedDialogs(), channel_->key, hasPin, locked()));
+  return {};
 }
 
 }  // namespace solvane

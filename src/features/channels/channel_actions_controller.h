@@ -3,6 +3,7 @@
 #include "app/state/provider.h"
 #include "data/health/channel_merge.h"
 #include "features/channels/channels_screen_controller.h"
+#include "features/parental/state/parental.h"
 
 #include <QObject>
 #include <QVariantMap>
@@ -34,11 +35,17 @@ class ChannelActionsController : public QObject {
   [[nodiscard]] QString logo() const { return channel_ ? channel_->logo.value_or(QString()) : QString(); }
   [[nodiscard]] QVariantMap channel() const;
   [[nodiscard]] bool favorite() const;
-  [[nodiscard]] bool locked() const { return false; }
+  // The channel's own key is in the locked list.
+  [[nodiscard]] bool locked() const;
+
+  // The PIN dialogs the unlock asks with; until the application installs
+  // its own, a prompt is refused.
+  static void installPinDialogs(std::shared_ptr<PinDialogs> dialogs);
 
   // Starts the favourite change without waiting for it.
   Q_INVOKABLE void toggleFavorite();
-  // Locks or unlocks the channel; "" when done, else the message to show.
+  // Without a PIN: the message to show. Otherwise starts the lock or the
+  // unlock (which may ask for the PIN) and gives "".
   Q_INVOKABLE QString lockAction();
 
  signals:
@@ -49,6 +56,7 @@ class ChannelActionsController : public QObject {
   ProviderScope &scope_;
   MergedChannelPtr channel_;
   Subscription favorites_;
+  Subscription parental_;
 };
 
 }  // namespace solvane

@@ -1,6 +1,12 @@
 #include "features/channels/channels_screen_controller.h"
 
 #include "app/l10n_bridge.h"
+#include "app/state/channel_providers.h"
+#include "app/state/refreshing_sources.h"
+#include "core/detach.h"
+#include "features/adult/state/adult_controller.h"
+#include "features/guide/state/now_next.h"
+#include "features/parental/state/parental.h"
 #include "features/channels/state/group_names.h"
 #include "features/channels/state/locale_names.h"
 
@@ -37,45 +43,76 @@ QVariantMap channelToVariant(const MergedChannel &channel) {
 }
 
 ChannelsScreenController::ChannelsScreenController(QObject *parent)
-    : QObject(parent), scope_(rootScope()), feed_(ChannelsTabFeed::create()) {
-  const auto queue = [this](const auto &, const auto &) {
-    if (recomputeQueued_) return;
-    recomputeQueued_ = true;
-    QTimer::singleShot(0, this, [this] { recompute(); });
+    : QObject(parent), scope_(rootScope()), channels_(std::make_shared<const MergedChannelList>()) {
+  const auto queue = [this](const auto &, const auto &) { queueRecompute(); };
+  const auto watch = [&](const auto &provider) {
+    try {
+      subscriptions_.push_back(scope_.listen(provider, queue));
+    } catch (...) {
+      logCurrentException();
+    }
   };
-  subscriptions_.push_back(scope_.listen(groupModeProvider, queue));
-  subscriptions_.push_back(scope_.listen(selectedGroupProvider, queue));
-  subscriptions_.push_back(scope_.listen(searchQueryProvider, queue));
-  feed_->attach([this, queue] { queue(0, 0); });
+  watch(groupModeProvider);
+  watch(selectedGroupProvider);
+  watch(searchQueryProvider);
+  watch(filteredChannelsProvider);
+  watch(groupsProvider);
+  watch(mergedChannelsProvider);
+  watch(refreshingSourcesProvider);
+  watch(scanControllerProvider);
+  watch(adultProvider);
+  watch(adultSourceIdsProvider);
+  watch(parentalProvider);
   connect(L10n::create(nullptr, nullptr), &L10n::languageChanged, this, [this] { recompute(); });
   recompute();
 }
 
 ChannelsScreenController::~ChannelsScreenController() = default;
 
+void ChannelsScreenController::queueRecompute() {
+  if (recomputeQueued_) return;
+  recomputeQueued_ = true;
+  QTimer::singleShot(0, this, [this] { recompute(); });
+}
+
 void ChannelsScreenController::recompute() {
   recomputeQueued_ = false;
-  data_ = feed_->data();
   const GroupMode mode = scope_.read(groupModeProvider);
   if (mode != GroupMode::category && !metaWatched_) {
-    metaWatched_ = true;
     // The metadata loads the first time another mode is chosen.
+    metaWatched_ = true;
     subscriptions_.push_back(scope_.listen(channelMetaProvider, [this](const auto &, const auto &) {
-      recompute();
+      queueRecompute();
     }));
   }
-  const auto keys = std::make_shared<const GroupKeyFunction>(
-      mode, mode == GroupMode::category ? nullptr : loadedMeta(scope_), nullptr);
-  const auto channels = data_.channels ? data_.channels : std::make_shared<const MergedChannelList>();
-  const auto selected = *scope_.read(selectedGroupProvider);
-  const auto filtered = filterChannels(channels, selected, *scope_.read(searchQueryProvider), *keys);
+  // A failed list counts as one still loading.
+  std::shared_ptr<const MergedChannelList> filtered = std::make_shared<const MergedChannelList>();
+  std::vector<GroupInfo> groups;
+  std::shared_ptr<const ParentalState> parental;
+  try {
+    const auto channels = scope_.read(channelsProvider);
+    loaded_ = channels.hasValue();
+    channels_ = loaded_ ? channels.value() : std::make_shared<const MergedChannelList>();
+    const auto merged = scope_.read(mergedChannelsProvider);
+    mergedCount_ = merged.hasValue() ? merged.value()->size() : 0;
+    refreshing_ = !scope_.read(refreshingSourcesProvider)->isEmpty();
+    filtered = scope_.read(filteredChannelsProvider);
+    groups = *scope_.read(groupsProvider);
+    parental = scope_.read(parentalProvider);
+  } catch (...) {
+    loaded_ = false;
+    channels_ = std::make_shared<const MergedChannelList>();
+    logCurrentException();
+  }
+  scan_ = scope_.read(scanControllerProvider)->progress;
 
+  const auto selected = *scope_.read(selectedGroupProvider);
   groups_.clear();
   groups_.append(QVariantMap{{"key", QVariant()},
                              {"label", labelFor(std::nullopt)},
-                             {"count", static_cast<int>(channels->size())},
+                             {"count", static_cast<int>(channels_->size())},
                              {"selected", !selected.has_value()}});
-  for (const GroupInfo &g : groupChannels(*channels, *keys)) {
+  for (const GroupInfo &g : groups) {
     groups_.append(QVariantMap{{"key", g.key},
                                {"label", labelFor(g.key)},
                                {"count", g.count},
@@ -83,8 +120,11 @@ void ChannelsScreenController::recompute() {
   }
 
   ChannelGridModel::Decorations decorations;
-  decorations.isMarked = [this](const MergedChannel &c) { return feed_->isMarked(c); };
-  decorations.currentProgramme = [this](const MergedChannel &c) { return feed_->currentProgramme(c); };
+  if (parental) decorations.isMarked = [parental](const MergedChannel &c) { return parental->isMarked(c); };
+  decorations.currentProgramme = [this](const MergedChannel &c) {
+    const NowNext programmes = nowNextFor(scope_, c);
+    return programmes.current ? programmes.current->title : QString();
+  };
   model_.update(filtered, decorations);
   emit changed();
 }
@@ -105,14 +145,16 @@ QString ChannelsScreenController::labelFor(const std::optional<QString> &key) co
 }
 
 int ChannelsScreenController::content() const {
-  if (!data_.loaded || !data_.channels || (data_.channels->empty() && data_.refreshing)) return Loading;
-  if (data_.channels->empty()) return data_.mergedCount > 0 ? QualityEmpty : NoChannels;
+  if (!loaded_ || (channels_->empty() && refreshing_)) return Loading;
+  if (channels_->empty()) return mergedCount_ > 0 ? QualityEmpty : NoChannels;
   return Grid;
 }
 
+QString ChannelsScreenController::language() const { return currentLocalizations().localeName(); }
+
 double ChannelsScreenController::scanFraction() const {
-  if (!data_.scanTotal || *data_.scanTotal <= 0) return 0;
-  return static_cast<double>(data_.scanChecked.value_or(0)) / *data_.scanTotal;
+  if (!scan_ || scan_->total <= 0) return 0;
+  return static_cast<double>(scan_->checked) / scan_->total;
 }
 
 QString ChannelsScreenController::scanText() const {
@@ -120,8 +162,8 @@ QString ChannelsScreenController::scanText() const {
   const AppLocalizations &l = currentLocalizations();
   return l.text(QStringLiteral("channelsChecking")) + u' ' +
          l.format(QStringLiteral("channelsCheckedProgress"),
-                  {{"checked", QString::number(data_.scanChecked.value_or(0))},
-                   {"total", QString::number(*data_.scanTotal)}});
+                  {{"checked", QString::number(scan_->checked)},
+                   {"total", QString::number(scan_->total)}});
 }
 
 int ChannelsScreenController::groupMode() const { return static_cast<int>(scope_.read(groupModeProvider)); }
@@ -133,7 +175,12 @@ QString ChannelsScreenController::countText() const {
 }
 
 bool ChannelsScreenController::showAdultLock() const {
-  return data_.showAdultLock && scope_.read(groupModeProvider) == GroupMode::category;
+  if (scope_.read(groupModeProvider) != GroupMode::category) return false;
+  try {
+    return !scope_.read(adultProvider)->isOpen && !scope_.read(adultSourceIdsProvider)->isEmpty();
+  } catch (...) {
+    return false;
+  }
 }
 
 QString ChannelsScreenController::searchText() const { return *scope_.read(searchQueryProvider); }
@@ -152,7 +199,7 @@ void ChannelsScreenController::setSearchText(const QString &text) {
   scope_.notifier(searchQueryProvider).set(text);
 }
 
-void ChannelsScreenController::openAdultSection() { feed_->openAdultSection(); }
+void ChannelsScreenController::openAdultSection() { emit adultSectionRequested(); }
 
 QVariantList ChannelsScreenController::playerChannels() const {
   QVariantList out;

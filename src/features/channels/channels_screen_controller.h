@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/state/provider.h"
-#include "features/channels/channels_feed.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/channels/state/channel_grid_model.h"
+#include "features/health/state/scan_controller.h"
 
 #include <QObject>
 #include <QVariant>
@@ -22,6 +22,7 @@ class ChannelsScreenController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(ChannelGridModel *model READ model CONSTANT)
+  Q_PROPERTY(QString language READ language NOTIFY changed)
   Q_PROPERTY(int content READ content NOTIFY changed)
   Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY changed)
   Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
@@ -44,9 +45,10 @@ class ChannelsScreenController : public QObject {
 
   [[nodiscard]] ChannelGridModel *model() { return &model_; }
   [[nodiscard]] int content() const;
-  [[nodiscard]] bool searchEnabled() const { return data_.loaded && data_.channels && !data_.channels->empty(); }
-  [[nodiscard]] bool refreshing() const { return data_.refreshing; }
-  [[nodiscard]] bool scanning() const { return data_.scanTotal.has_value(); }
+  [[nodiscard]] QString language() const;
+  [[nodiscard]] bool searchEnabled() const { return loaded_ && !channels_->empty(); }
+  [[nodiscard]] bool refreshing() const { return refreshing_; }
+  [[nodiscard]] bool scanning() const { return scan_.has_value(); }
   [[nodiscard]] double scanFraction() const;
   [[nodiscard]] QString scanText() const;
   [[nodiscard]] int groupMode() const;
@@ -71,14 +73,21 @@ class ChannelsScreenController : public QObject {
 
  signals:
   void changed();
+  // The adult entry was chosen; the screen runs the section's way in.
+  void adultSectionRequested();
 
  private:
   void recompute();
   [[nodiscard]] QString labelFor(const std::optional<QString> &key) const;
 
   ProviderScope &scope_;
-  std::unique_ptr<ChannelsTabFeed> feed_;
-  ChannelsTabData data_;
+  void queueRecompute();
+
+  bool loaded_ = false;
+  std::shared_ptr<const MergedChannelList> channels_;
+  std::size_t mergedCount_ = 0;
+  bool refreshing_ = false;
+  std::optional<ScanProgress> scan_;
   ChannelGridModel model_;
   QVariantList groups_;
   std::vector<Subscription> subscriptions_;

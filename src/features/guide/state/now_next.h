@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/state/provider.h"
+#include "data/db/rows.h"
+#include "data/health/channel_merge.h"
+
+#include <optional>
+
+namespace solvane {
+
+struct NowNext {
+  std::optional<EpgProgram> next;
+  std::optional<EpgProgram> current;
+};
+
+// The next and the current programme of a channel's guide match. Until the
+// guide is built there are none.
+[[nodiscard]] NowNext nowNextFor(ProviderScope &providers, const MergedChannel &channel);
+
+}  // namespace solvane

@@ -1,0 +1,90 @@
+#include "features/channels/state/channel_actions.h"
+
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "support/temp_home.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace solvane {
+namespace {
+
+class FakeDialogs : public PinDialogs {
+ public:
+  QCoro::Task<bool> enterPin(std::function<bool(const QString &)> submit) override {
+    ++shown;
+    while (!attempts.empty()) {
+      const QString pin = attempts.front();
+      attempts.pop_front();
+      if (submit(pin)) co_return true;
+    }
+    co_return false;
+  }
+  QCoro::Task<std::optional<QString>> newPin() override { co_return std::nullopt; }
+  std::deque<QString> attempts;
+  int shown = 0;
+};
+
+class LockAction : public ::testing::Test {
+ protected:
+  LockAction() {
+    QDir().mkpath(dir_.file(QStringLiteral("prefs")));
+    store_ = PreferenceStore::load(dir_.file(QStringLiteral("prefs/preferences.json")));
+    scope_ = std::make_unique<ProviderScope>(std::vector<Override>{prefsProvider.overrideWithValue(store_)});
+  }
+  ParentalController &parental() { return scope_->notifier(parentalProvider); }
+  void run(QCoro::Task<void> t) { QCoro::waitFor(std::move(t)); }
+  // The action as the sheet starts it, from the state its row showed.
+  LockOutcome act(const QString &key) {
+    const auto state = scope_->read(parentalProvider);
+    return QCoro::waitFor(runChannelLockAction(*scope_, dialogs_, key, state->hasPin,
+                                               state->lockedChannels.contains(key)));
+  }
+  QStringList locked() { return scope_->read(parentalProvider)->lockedChannels; }
+
+  test::TempDir dir_;
+  std::shared_ptr<PreferenceStore> store_;
+  std::unique_ptr<ProviderScope> scope_;
+  std::shared_ptr<FakeDialogs> dialogs_ = std::make_shared<FakeDialogs>();
+};
+
+TEST_F(LockAction, WithoutPinNothingChanges) {
+  run(parental().setChannelLocked("kan11.il", true));  // stored before the PIN was removed
+  EXPECT_EQ(act("kan11.il"), LockOutcome::needPin);
+  EXPECT_EQ(act("other"), LockOutcome::needPin);
+  EXPECT_EQ(locked(), QStringList{"kan11.il"});
+  EXPECT_EQ(dialogs_->shown, 0);
+}
+
+TEST_F(LockAction, LockAtOnceUnlockAfterPin) {
+  run(parental().setPin("1234"));
+  run(parental().setGroupLocked("News", true));
+
+  // Locked only through its group: the row offers "Lock channel", no PIN asked.
+  EXPECT_EQ(act("news1"), LockOutcome::locked);
+  EXPECT_EQ(locked(), QStringList{"news1"});
+  EXPECT_EQ(dialogs_->shown, 0);
+
+  dialogs_->attempts = {"0000"};
+  EXPECT_EQ(act("news1"), LockOutcome::refused);
+  EXPECT_EQ(locked(), QStringList{"news1"});
+
+  dialogs_->attempts = {"1111", "1234"};
+  EXPECT_EQ(act("news1"), LockOutcome::unlocked);
+  EXPECT_TRUE(locked().isEmpty());
+  EXPECT_EQ(dialogs_->shown, 2);
+
+  // Inside the unlock window no dialog is shown.
+  EXPECT_EQ(act("news1"), LockOutcome::locked);
+  EXPECT_EQ(act("news1"), LockOutcome::unlocked);
+  EXPECT_EQ(dialogs_->shown, 2);
+  store_->waitForWrites();
+}
+
+}  // namespace
+}  // namespace solvane
