@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <utility>
 
 namespace solvane {
@@ -268,7 +269,8 @@ private:
 struct MergePlan {
     struct Group {
         QString key;
-        std::vector<std::uint32_t> rows;  // indices into `rows`, in row order
+        std::uint32_t first = 0;  // its rows: members[first, first + count)
+        std::uint32_t count = 0;
         std::optional<QString> groups;
         std::optional<QString> firstLogo;
     };
@@ -276,7 +278,12 @@ struct MergePlan {
     std::vector<QString> urls;        // per row, side by side for the index
     std::vector<QString> cleanNames;  // per row
     std::vector<Group> groups;
+    // Indices into `rows`, group after group, each group's in row order: one
+    // array read in order at every merge.
+    std::vector<std::uint32_t> members;
     UrlIndex index{0};
+
+    std::span<const std::uint32_t> rowsOf(const Group& g) const { return {members.data() + g.first, g.count}; }
 
     bool madeFrom(const std::vector<ChannelRef>& other) const
     {
@@ -301,6 +308,7 @@ std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>
         plan->urls.push_back(row->url);
     QHash<QString, std::size_t> groupOf;
     groupOf.reserve(qsizetype(rows.size()));
+    std::vector<std::vector<std::uint32_t>> rowsOf;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Channel& row = *rows[i];
         if (plan->index.insert(plan->urls, std::uint32_t(i)) >= 0)
@@ -309,15 +317,21 @@ std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>
         auto it = groupOf.constFind(key);
         if (it == groupOf.constEnd()) {
             it = groupOf.insert(key, plan->groups.size());
-            plan->groups.push_back(MergePlan::Group{std::move(key), {}, {}, {}});
+            plan->groups.push_back(MergePlan::Group{std::move(key), 0, 0, {}, {}});
+            rowsOf.emplace_back();
         }
-        plan->groups[*it].rows.push_back(std::uint32_t(i));
+        rowsOf[*it].push_back(std::uint32_t(i));
         plan->cleanNames[i] = cleanDisplayNameLocked(m, row.name);
     }
+    plan->members.reserve(rows.size());
     std::vector<const Channel*> members;
-    for (MergePlan::Group& g : plan->groups) {
+    for (std::size_t gi = 0; gi < plan->groups.size(); ++gi) {
+        MergePlan::Group& g = plan->groups[gi];
+        g.first = std::uint32_t(plan->members.size());
+        g.count = std::uint32_t(rowsOf[gi].size());
+        plan->members.insert(plan->members.end(), rowsOf[gi].begin(), rowsOf[gi].end());
         members.clear();
-        for (std::uint32_t i : g.rows)
+        for (std::uint32_t i : rowsOf[gi])
             members.push_back(rows[i].get());
         g.groups = joinGroups(members);
         for (const Channel* row : members) {
@@ -428,9 +442,10 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
     std::vector<const StreamHealthData*> found;
     for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
         const MergePlan::Group& g = plan.groups[gi];
+        const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
         found.clear();
         bool unchanged = reuse;
-        for (std::uint32_t i : g.rows) {
+        for (std::uint32_t i : groupRows) {
             found.push_back(healthOf(i));
             unchanged = unchanged && (found.back() ? sameAsLast[i] != 0 : !last.healthOf[i]);
         }
@@ -441,20 +456,20 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
 
         auto merged = std::make_shared<MergedChannel>();
         merged->key = g.key;
-        merged->links.reserve(g.rows.size());
-        for (std::size_t k = 0; k < g.rows.size(); ++k) {
-            const std::uint32_t i = g.rows[k];
+        merged->links.reserve(groupRows.size());
+        for (std::size_t k = 0; k < groupRows.size(); ++k) {
+            const std::uint32_t i = groupRows[k];
             last.healthOf[i] = found[k];
             merged->links.push_back(StreamLink{
                 rows[i], found[k] ? std::shared_ptr<const StreamHealthData>(healthByUrl, found[k]) : nullptr});
         }
-        std::uint32_t bestRow = g.rows.front();
+        std::uint32_t bestRow = groupRows.front();
         if (merged->links.size() > 1) {
             // Ranked with their row indices, so the best row's name is known.
             std::vector<std::pair<StreamLink, std::uint32_t>> ranked;
-            ranked.reserve(g.rows.size());
-            for (std::size_t k = 0; k < g.rows.size(); ++k)
-                ranked.emplace_back(std::move(merged->links[k]), g.rows[k]);
+            ranked.reserve(groupRows.size());
+            for (std::size_t k = 0; k < groupRows.size(); ++k)
+                ranked.emplace_back(std::move(merged->links[k]), groupRows[k]);
             std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
                 return compareLinks(a.first, b.first) < 0;
             });
