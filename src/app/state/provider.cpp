@@ -38,7 +38,19 @@ ElementBase::~ElementBase() = default;
 
 void ElementBase::ensureBuilt() {
   if (building_) return;  // a read during the build sees the previous value
+  if (built_ && !dirty_ && stale_) refreshDependencies();
   if (!built_ || dirty_) rebuild();
+}
+
+void ElementBase::refreshDependencies() {
+  stale_ = false;
+  // An input that publishes a new value marks this one dirty; the rest of the
+  // inputs are then brought up to date by the rebuild's own watches.
+  const auto dependencies = dependencies_;
+  for (ElementBase *d : dependencies) {
+    d->ensureBuilt();
+    if (dirty_) return;
+  }
 }
 
 void ElementBase::rebuild() {
@@ -49,6 +61,7 @@ void ElementBase::rebuild() {
   dropDependencies();
   building_ = true;
   dirty_ = false;
+  stale_ = false;
   built_ = true;
   struct Done {
     ElementBase &e;
@@ -63,6 +76,17 @@ void ElementBase::markDirty() {
   if (dirty_) return;
   dirty_ = true;
   scope_.scheduleRebuild(*this);
+  markDependentsStale();
+}
+
+// Stops where a mark is already set: everything downstream of a dirty or
+// stale element is itself dirty or stale.
+void ElementBase::markDependentsStale() {
+  for (ElementBase *d : dependents_) {
+    if (d->dirty_ || d->stale_) continue;
+    d->stale_ = true;
+    d->markDependentsStale();
+  }
 }
 
 void ElementBase::addDependency(ElementBase &dependency) {

@@ -240,13 +240,17 @@ class ElementBase {
   [[nodiscard]] Ref &ref() { return *ref_; }
   [[nodiscard]] bool isBuilding() const { return building_; }
   [[nodiscard]] bool isDirty() const { return dirty_; }
+  [[nodiscard]] bool isStale() const { return stale_; }
   [[nodiscard]] int depth() const { return depth_; }
   [[nodiscard]] bool hasDependents() const { return !dependents_.empty(); }
   [[nodiscard]] virtual bool hasListeners() const = 0;
 
-  // Builds on first use and after invalidation or a change of a watched input.
+  // Builds on first use, after invalidation and after a change of a watched
+  // input, bringing the inputs up to date first when one further up changed.
   void ensureBuilt();
   void rebuild();
+  // Needs a build; everything downstream may be stale until its inputs are
+  // brought up to date.
   void markDirty();
   void addDependency(ElementBase &dependency);
   void addDisposer(std::function<void()> f) { disposers_.push_back(std::move(f)); }
@@ -260,6 +264,8 @@ class ElementBase {
 
  private:
   void dropDependencies();
+  void markDependentsStale();
+  void refreshDependencies();
 
   ProviderScope &scope_;
   const ProviderBase &provider_;
@@ -269,6 +275,9 @@ class ElementBase {
   std::vector<std::function<void()>> disposers_;
   bool built_ = false;
   bool dirty_ = false;
+  // An input further up was changed or invalidated: this one is rebuilt only
+  // if, once its own inputs are up to date, one of them published anew.
+  bool stale_ = false;
   bool building_ = false;
   int depth_ = 0;
 };

@@ -17,6 +17,8 @@ int gSumBuilds = 0;
 int gLazyBuilds = 0;
 int gReadOnlyBuilds = 0;
 int gDiamondBuilds = 0;
+int gChainMidBuilds = 0;
+int gChainEndBuilds = 0;
 
 class Counter : public Notifier<int> {
  public:
@@ -57,11 +59,25 @@ const Provider<int> conditionalProvider("conditional", [](Ref &ref) {
   return ref.watch(bProvider);
 });
 
+// A chain a -> chainMid -> chainEnd; chainMid is the parity of a, so some
+// changes of a leave it equal.
+const Provider<int> chainMidProvider("chainMid", [](Ref &ref) {
+  ++gChainMidBuilds;
+  return ref.watch(aProvider) % 2;
+});
+const Provider<int> chainEndProvider("chainEnd", [](Ref &ref) {
+  ++gChainEndBuilds;
+  return ref.watch(chainMidProvider) + 100;
+});
+
 void turn() { QCoreApplication::processEvents(); }
 
 class ProviderKernel : public ::testing::Test {
  protected:
-  void SetUp() override { gSumBuilds = gLazyBuilds = gReadOnlyBuilds = gDiamondBuilds = 0; }
+  void SetUp() override {
+    gSumBuilds = gLazyBuilds = gReadOnlyBuilds = gDiamondBuilds = 0;
+    gChainMidBuilds = gChainEndBuilds = 0;
+  }
 };
 
 TEST_F(ProviderKernel, CreatedLazilyAndKept) {
@@ -99,6 +115,45 @@ TEST_F(ProviderKernel, DiamondRecomputedOnce) {
   turn();
   EXPECT_EQ(gDiamondBuilds, 2);
   EXPECT_EQ(scope.read(diamondProvider), 10);
+}
+
+TEST_F(ProviderKernel, ReadOfAChainsEndIsFresh) {
+  for (const bool observed : {false, true}) {
+    SCOPED_TRACE(observed ? "observed" : "unobserved");
+    ProviderScope scope;
+    Subscription s;
+    if (observed) s = scope.listen(chainEndProvider, [](const auto &, int) {});
+    EXPECT_EQ(scope.read(chainEndProvider), 100);
+    scope.notifier(aProvider).set(1);
+    EXPECT_EQ(scope.read(chainEndProvider), 101) << "no stale value before the turn ends";
+    scope.invalidate(chainMidProvider);
+    scope.notifier(aProvider).set(2);
+    EXPECT_EQ(scope.read(chainEndProvider), 100);
+    turn();
+    EXPECT_EQ(scope.read(chainEndProvider), 100);
+  }
+}
+
+TEST_F(ProviderKernel, ChainsEndRecomputedOncePerTurnAndOnlyOnNewInput) {
+  ProviderScope scope;
+  std::vector<int> seen;
+  Subscription s =
+      scope.listen(chainEndProvider, [&](const auto &, int next) { seen.push_back(next); });
+  scope.notifier(aProvider).set(1);
+  scope.notifier(aProvider).set(3);
+  turn();
+  EXPECT_EQ(gChainMidBuilds, 2);
+  EXPECT_EQ(gChainEndBuilds, 2);
+  EXPECT_EQ(seen, std::vector<int>{101});
+
+  // The middle recomputes to the same parity: the end is left as it is, also
+  // when it is read before the turn ends.
+  scope.notifier(aProvider).set(5);
+  EXPECT_EQ(scope.read(chainEndProvider), 101);
+  turn();
+  EXPECT_EQ(gChainMidBuilds, 3);
+  EXPECT_EQ(gChainEndBuilds, 2);
+  EXPECT_EQ(seen, std::vector<int>{101});
 }
 
 TEST_F(ProviderKernel, EqualValueDoesNotPropagate) {
