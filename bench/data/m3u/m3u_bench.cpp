@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 using namespace solvane;
 
@@ -53,11 +54,17 @@ void BM_DecodeAndParse(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     const QByteArray& bytes = playlistOf(int(state.range(0)));
     std::size_t entries = 0;
+    // The time includes freeing each playlist; how much of it that is, is
+    // reported apart.
+    double freeSeconds = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
-        const M3uPlaylist p = parseM3uBytes(bytes);
-        entries = p.entries.size();
+        std::optional<M3uPlaylist> p = parseM3uBytes(bytes);
+        entries = p->entries.size();
         benchmark::DoNotOptimize(entries);
+        const auto freeStart = Clock::now();
+        p.reset();
+        freeSeconds += std::chrono::duration<double>(Clock::now() - freeStart).count();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes.size());
@@ -66,6 +73,8 @@ void BM_DecodeAndParse(benchmark::State& state)
     state.counters["MB"] = double(bytes.size()) / 1e6;
     state.counters["entries"] = double(entries);
     state.counters["parse_MBps"] = parseMBps;
+    state.counters["free_ms"] = freeSeconds * 1e3 / double(state.iterations());
+    state.counters["without_free_MBps"] = double(bytes.size()) * double(state.iterations()) / 1e6 / (seconds - freeSeconds);
     state.counters["scan_MBps"] = scanMBps;
     state.counters["scan_over_parse"] = scanMBps / parseMBps;
 }
