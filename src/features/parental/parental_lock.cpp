@@ -40,7 +40,11 @@ ParentalLock::ParentalLock(QObject *parent) : QObject(parent) {
 
 bool ParentalLock::hasPin() const {
   ProviderScope *scope = ProviderScope::root();
-  return scope && scope->read(parentalProvider)->hasPin;
+  try {
+    return scope && scope->read(parentalProvider)->hasPin;
+  } catch (const std::exception &) {
+    return false;  // a scope without a preference store (some tools)
+  }
 }
 
 QCoro::QmlTask ParentalLock::askPin(QQuickItem *context) {
