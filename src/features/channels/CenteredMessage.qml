@@ -15,11 +15,11 @@ Column {
     spacing: 12
     width: Math.min(420, parent ? parent.width - 48 : 420)
 
-    Text {
+    ChannelIcon {
         visible: message.icon.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
-        text: message.icon
-        font.pixelSize: 48
+        name: message.icon
+        size: 56
         color: Theme.onSurfaceVariant
     }
     Text {
@@ -50,7 +50,9 @@ Column {
         visible: message.actionText.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
         highlighted: true
-        text: "\u2795 " + message.actionText
+        text: message.actionText
+        icon.source: addIcon.source
+        ChannelIcon { id: addIcon; visible: false; name: "playlistAdd" }
         onClicked: message.action()
     }
 }

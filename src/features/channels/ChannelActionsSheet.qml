@@ -57,13 +57,13 @@ BottomSheet {
             model: {
                 L10n.language
                 return [
-                    { icon: actions.favorite ? "\u2665" : "\u2661",
+                    { icon: actions.favorite ? "heart" : "heartOutline",
                       text: L10n.text(actions.favorite ? "actionRemoveFavorite" : "actionAddFavorite"), id: "favorite" },
-                    { icon: "\u25A6", text: L10n.text("actionMultiview"), id: "multiview" },
-                    { icon: "\u{1F4FA}", text: L10n.text("actionCast"), id: "cast" },
-                    { icon: actions.locked ? "\u{1F513}" : "\u{1F512}",
+                    { icon: "grid", text: L10n.text("actionMultiview"), id: "multiview" },
+                    { icon: "cast", text: L10n.text("actionCast"), id: "cast" },
+                    { icon: actions.locked ? "lockOpen" : "lockOutline",
                       text: L10n.text(actions.locked ? "actionUnlockChannel" : "actionLockChannel"), id: "lock" },
-                    { icon: "\u{1F4C5}", text: L10n.text("actionMatchGuide"), id: "guide" }
+                    { icon: "calendar", text: L10n.text("actionMatchGuide"), id: "guide" }
                 ]
             }
 
@@ -80,11 +80,10 @@ BottomSheet {
                     anchors.fill: parent
                     leftPadding: 24
                     spacing: 24
-                    Text {
+                    ChannelIcon {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: item.modelData.icon
+                        name: item.modelData.icon
                         color: Theme.onSurface
-                        font.pixelSize: 20
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -115,7 +114,7 @@ BottomSheet {
         case "lock": {
             const snack = sheet.snackBar
             sheet.close()
-            const message = actions.lockAction()
+            const message = actions.lockAction(sheet.tab)
             if (message.length > 0 && snack)
                 snack.show(message)
             break

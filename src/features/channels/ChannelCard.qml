@@ -52,24 +52,24 @@ TvFocusable {
                 }
             }
 
-            Text {
+            ChannelIcon {
                 visible: card.marked
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.margins: 6
-                text: "\u{1F512}"
+                name: "lock"
+                size: 16
                 color: "white"
-                font.pixelSize: 14
             }
 
-            Text {
+            ChannelIcon {
                 visible: card.slow
                 anchors.bottom: parent.bottom
                 anchors.right: parent.right
                 anchors.margins: 6
-                text: "\u231B"
+                name: "hourglass"
+                size: 16
                 color: "#E0B341"
-                font.pixelSize: 14
             }
         }
 

@@ -45,7 +45,9 @@ Item {
             title: "Solvane"
             ToolButton {
                 objectName: "channelCheckButton"
-                text: "\u{1F4E1}"
+                icon.source: radarIcon.source
+                icon.color: Theme.onSurface
+                ChannelIcon { id: radarIcon; visible: false; name: "radar" }
                 ToolTip.visible: hovered
                 ToolTip.text: (L10n.language, L10n.text("channelsCheck"))
                 onClicked: PageStack.push(healthPage)
@@ -66,21 +68,25 @@ Item {
                 enabled: controller.searchEnabled
                 placeholderText: (L10n.language, L10n.text("channelsSearchHint"))
                 leftPadding: 40
+                rightPadding: 40
                 text: controller.searchText
                 inputMethodHints: Qt.ImhNoPredictiveText
                 onTextEdited: controller.setSearchText(text)
-                Text {
+                ChannelIcon {
                     anchors.left: parent.left
                     anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "\u{1F50D}"
+                    name: "search"
+                    size: 20
                     color: Theme.onSurfaceVariant
                 }
                 ToolButton {
                     visible: search.text.length > 0
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "\u2715"
+                    icon.source: closeIcon.source
+                    icon.color: Theme.onSurfaceVariant
+                    ChannelIcon { id: closeIcon; visible: false; name: "close" }
                     onClicked: { search.clear(); controller.setSearchText("") }
                 }
             }
@@ -139,7 +145,7 @@ Item {
             CenteredMessage {
                 anchors.centerIn: parent
                 visible: controller.content === ChannelsScreenController.NoChannels
-                icon: "\u{1F4FA}"
+                icon: "tv"
                 title: (L10n.language, L10n.text("channelsEmptyTitle"))
                 subtitle: (L10n.language, L10n.text("channelsEmptySubtitle"))
                 actionText: (L10n.language, L10n.text("channelsGoToSources"))
@@ -175,7 +181,7 @@ Item {
                         Layout.alignment: Qt.AlignCenter
                         Layout.fillHeight: true
                         visible: grid.count === 0
-                        icon: "\u{1F50E}"
+                        icon: "searchOff"
                         title: (L10n.language, L10n.text("channelsNoneFound"))
                     }
 

@@ -1,19 +1,28 @@
 import QtQuick
 import Solvane
 
-// The three grouping buttons; choosing one returns to all groups.
-SegmentedButton {
+// The three grouping buttons; choosing one returns to all groups. Labels
+// never wrap: a bar wider than its place is shrunk to fit.
+Item {
+    id: bar
     property bool compact: false
     property var controller
 
-    height: compact ? 32 : 40
-    segments: {
-        L10n.language
-        return compact
-            ? [L10n.text("groupModeCategory"), L10n.text("groupModeCountry"), L10n.text("groupModeLanguage")]
-            : ["\u25A6 " + L10n.text("groupModeCategory"), "\u{1F310} " + L10n.text("groupModeCountry"),
-               "\u{1F524} " + L10n.text("groupModeLanguage")]
+    implicitHeight: compact ? 32 : 40
+
+    SegmentedButton {
+        id: buttons
+        readonly property real fit: bar.width > 0 && implicitWidth > bar.width ? bar.width / implicitWidth : 1
+        width: Math.max(implicitWidth, bar.width)
+        height: bar.height
+        scale: fit
+        transformOrigin: L10n.rtl ? Item.TopRight : Item.TopLeft
+        x: L10n.rtl ? bar.width - width : 0
+        segments: {
+            L10n.language
+            return [L10n.text("groupModeCategory"), L10n.text("groupModeCountry"), L10n.text("groupModeLanguage")]
+        }
+        currentIndex: bar.controller ? bar.controller.groupMode : 0
+        onSegmentChosen: index => bar.controller.setGroupMode(index)
     }
-    currentIndex: controller ? controller.groupMode : 0
-    onSegmentChosen: index => controller.setGroupMode(index)
 }

@@ -5,6 +5,7 @@
 #include "features/channels/channels_screen_controller.h"
 #include "features/channels/state/channel_actions.h"
 #include "features/home/state/favorites.h"
+#include "features/parental/parental_lock.h"
 
 namespace solvane {
 
@@ -16,21 +17,15 @@ ProviderScope &rootScope() {
   static ProviderScope *standIn = new ProviderScope();
   return *standIn;
 }
-class RefusingDialogs : public PinDialogs {
- public:
-  QCoro::Task<bool> enterPin(std::function<bool(const QString &)>) override { co_return false; }
-  QCoro::Task<std::optional<QString>> newPin() override { co_return std::nullopt; }
-};
-
 std::shared_ptr<PinDialogs> &installedDialogs() {
-  static std::shared_ptr<PinDialogs> dialogs = std::make_shared<RefusingDialogs>();
+  static std::shared_ptr<PinDialogs> dialogs;
   return dialogs;
 }
 
 }  // namespace
 
 void ChannelActionsController::installPinDialogs(std::shared_ptr<PinDialogs> dialogs) {
-  installedDialogs() = dialogs ? std::move(dialogs) : std::make_shared<RefusingDialogs>();
+  installedDialogs() = std::move(dialogs);
 }
 
 ChannelActionsController::ChannelActionsController(QObject *parent)
@@ -83,7 +78,7 @@ bool ChannelActionsController::locked() const {
   }
 }
 
-QString ChannelActionsController::lockAction() {
+QString ChannelActionsController::lockAction(QQuickItem *context) {
   bool hasPin = false;
   try {
     hasPin = scope_.read(parentalProvider)->hasPin;
@@ -93,7 +88,9 @@ QString ChannelActionsController::lockAction() {
   if (!channel_ || !hasPin) {
     return L10n::create(nullptr, nullptr)->text(QStringLiteral("actionNeedPin"));
   }
-  detach(runChannelLockAction(scope_, installedDialogs(), channel_->key, hasPin, locked()));
+  std::shared_ptr<PinDialogs> dialogs = installedDialogs();
+  if (!dialogs) dialogs = std::make_shared<QmlPinDialogs>(context);
+  detach(runChannelLockAction(scope_, std::move(dialogs), channel_->key, hasPin, locked()));
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "features/parental/state/parental.h"
 
 #include <QObject>
+#include <QQuickItem>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -38,15 +39,16 @@ class ChannelActionsController : public QObject {
   // The channel's own key is in the locked list.
   [[nodiscard]] bool locked() const;
 
-  // The PIN dialogs the unlock asks with; until the application installs
-  // its own, a prompt is refused.
+  // Replaces the PIN dialogs of the unlock (tests); null restores the
+  // window's own dialogs.
   static void installPinDialogs(std::shared_ptr<PinDialogs> dialogs);
 
   // Starts the favourite change without waiting for it.
   Q_INVOKABLE void toggleFavorite();
   // Without a PIN: the message to show. Otherwise starts the lock or the
   // unlock (which may ask for the PIN) and gives "".
-  Q_INVOKABLE QString lockAction();
+  // `context` is an item of the window that outlives the sheet.
+  Q_INVOKABLE QString lockAction(QQuickItem *context);
 
  signals:
   void channelChanged();

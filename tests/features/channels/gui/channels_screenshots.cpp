@@ -1,0 +1,166 @@
+// Draws the channels tab over a few thousand sample channels whose logos come
+// from a loopback server (some of them broken):
+//   solvane_channels_screenshots --lang he --size 1280x720 --setup "<js>" --out file.png
+// In the script `tab` is the channels tab.
+
+#include "app/app_main.h"
+#include "app/images/image_cache.h"
+#include "app/images/logo_image_provider.h"
+#include "app/state/channel_providers.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "features/parental/state/parental.h"
+#include "features/settings/state/settings.h"
+#include "support/http_server.h"
+
+#include <QBuffer>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+namespace solvane {
+namespace {
+
+void pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QByteArray logoPng(int n) {
+  QImage image(160, 90, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor::fromHsv((n * 47) % 360, 160, 230));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QRectF(45, 0, 70, 70));
+  p.setPen(Qt::white);
+  QFont f;
+  f.setPixelSize(20);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRectF(0, 66, 160, 24), Qt::AlignCenter, QStringLiteral("TV%1").arg(n));
+  p.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+struct Sample {
+  std::vector<Channel> rows;
+  HealthByUrl health;
+};
+
+Sample sample(const test::HttpServer &server) {
+  static const char *const names[] = {"Kan", "Reshet", "Keshet", "i24 News", "Nova", "Sport 5", "Music One",
+                                      "Toons", "Cinema", "Docu", "Al Jazeera", "Pervyi", "France 24", "Weather Now"};
+  static const char *const groups[] = {"News", "Sports", "Music;Entertainment", "Kids", "Movies",
+                                       "Documentary", "News", "Undefined", "", "Religious"};
+  static const char *const countries[] = {"il", "us", "fr", "ru", "gb", "de", "", "tr"};
+  static const char *const languages[] = {"heb", "eng", "fra", "rus", "ara", "", "deu", "tur"};
+  static const std::int64_t heights[] = {2160, 1080, 720, 576, 0, 1080, 720, 480};
+  Sample s;
+  for (int i = 0; i < 3000; ++i) {
+    Channel row;
+    row.id = i + 1;
+    row.sourceId = 1;
+    row.position = i;
+    row.name = QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 14])).arg(i / 14 + 1);
+    row.url = QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i);
+    if (groups[i % 10][0] != '\0') row.groupTitle = QString::fromUtf8(groups[i % 10]);
+    if (countries[i % 8][0] != '\0') row.country = QString::fromUtf8(countries[i % 8]);
+    if (languages[(i / 3) % 8][0] != '\0') row.language = QString::fromUtf8(languages[(i / 3) % 8]);
+    switch (i % 4) {
+      case 0: row.logo = server.url(QStringLiteral("/logo/%1.png").arg(i % 40)).toString(); break;
+      case 1: row.logo = server.url(QStringLiteral("/broken/%1.png").arg(i)).toString(); break;
+      case 2: row.logo = QStringLiteral("ftp://example.invalid/logo.png"); break;
+      default: break;
+    }
+    StreamHealthData h;
+    h.url = row.url;
+    h.status = i % 9 == 4 ? QStringLiteral("slow") : QStringLiteral("ok");
+    if (heights[i % 8] > 0) h.height = heights[i % 8];
+    s.health.insert(row.url, h);
+    s.rows.push_back(std::move(row));
+  }
+  return s;
+}
+
+}  // namespace
+}  // namespace solvane
+
+int main(int argc, char **argv) {
+  using namespace solvane;
+  QGuiApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.addOptions({{"lang", "language", "code", "en"},
+                     {"size", "window size", "WxH", "1280x720"},
+                     {"setup", "script", "js", ""},
+                     {"out", "PNG file", "path"}});
+  parser.process(app);
+  const QStringList size = parser.value("size").split('x');
+
+  test::HttpServer server;
+  for (int i = 0; i < 40; ++i) {
+    server.route(QStringLiteral("/logo/%1.png").arg(i).toUtf8(),
+                 test::Reply{.body = logoPng(i), .headers = {{"Content-Type", "image/png"}}});
+  }
+
+  QTemporaryDir dir;
+  const Sample s = sample(server);
+  const auto merged = AsyncValue<MergedChannelList>::data(mergeChannels(s.rows, s.health));
+  auto prefs = PreferenceStore::load(dir.filePath("preferences.json"));
+  ProviderScope scope({
+      prefsProvider.overrideWithValue(prefs),
+      deviceIsTvProvider.overrideWithValue(false),
+      sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),
+      mergedChannelsProvider.overrideWithValue(merged),
+      channelsProvider.overrideWithValue(merged),
+  });
+  ProviderScope::setRoot(&scope);
+  (void)scope.notifier(localeProvider).set(parser.value("lang"));
+  // A PIN with two locked channels and a locked group, for the lock marks.
+  QCoro::waitFor(scope.notifier(parentalProvider).setPin(QStringLiteral("1234")));
+  QCoro::waitFor(scope.notifier(parentalProvider).setChannelLocked((*merged.value())[1]->key, true));
+  QCoro::waitFor(scope.notifier(parentalProvider).setGroupLocked(QStringLiteral("Religious"), true));
+  scope.flush();
+
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.resize(size.value(0).toInt(), size.value(1).toInt());
+  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  view.engine()->addImageProvider(
+      QStringLiteral("logo"),
+      new LogoImageProvider(std::make_shared<ImageCache>(kImageCacheCount, kImageCacheBytes), dir.filePath("logos")));
+  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
+  view.show();
+  pump(300);
+  QObject *shell = view.rootObject()->findChild<QObject *>(QStringLiteral("rootShell"));
+  QObject *controller = shell->property("controller").value<QObject *>();
+  QMetaObject::invokeMethod(controller, "goTo", Q_ARG(int, 1));
+  pump(300);
+  auto *tab = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("channelsScreen"));
+  if (!parser.value("setup").isEmpty()) {
+    QQmlContext context(view.engine()->rootContext());
+    context.setContextProperty(QStringLiteral("tab"), tab);
+    QQmlExpression expression(&context, tab, parser.value("setup"));
+    expression.evaluate();
+    if (expression.hasError()) qWarning() << expression.error().toString();
+  }
+  pump(2500);
+  if (!view.grabWindow().save(parser.value("out"))) return 1;
+  return 0;
+}
