@@ -128,10 +128,12 @@ TEST_F(ChannelsTabGui, ArrowsMoveThroughTheGrid) {
 
 TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   focusOf(cards()[2])->forceActiveFocus();
+  const QString chosen = focusedName();
+  ASSERT_TRUE(chosen.startsWith("Channel "));
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") != nullptr; }));
-  EXPECT_TRUE(item("playerScreen")->property("title").toString().startsWith("Channel 2\nhttp://127.0.0.1/"))
-      << item("playerScreen")->property("title").toString().toStdString();
+  const QString url = QStringLiteral("http://127.0.0.1/stream/%1").arg(chosen.mid(8).toInt() + 1);
+  EXPECT_EQ(item("playerScreen")->property("title").toString(), chosen + "\n" + url);
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
 
