@@ -34,7 +34,7 @@ Item {
             dialog.closed.connect(dialog.destroy)
             dialog.open()
         }
-        onPlayerRequested: index => PageStack.push(playerPage, { index: index })
+        onPlayerRequested: index => PageStack.push(playerPage, { channels: controller.playerChannels(), index: index })
         onFullScreenRequested: if (shell.Window.window) shell.Window.window.showFullScreen()
     }
 

@@ -64,13 +64,22 @@ void RootShellController::setMergedChannelKeys(const std::optional<QStringList> 
   schedulePendingChannel();
 }
 
+QVariantList RootShellController::playerChannels() const {
+  return ShellServices::current().playerChannels();
+}
+
 void RootShellController::schedulePendingChannel() {
   if (!_pendingKey || !_mergedKeys) return;
-  const int index = static_cast<int>(_mergedKeys->indexOf(*_pendingKey));
   // After the current frame's work: clear the key, then open the player when
-  // the channel exists and the shell is still the page on screen.
-  QTimer::singleShot(0, this, [this, index] {
+  // the channel exists and the shell is still the page on screen. Each change
+  // of the list or the key registers a task; the first one for a key handles
+  // it, and the index is taken from the latest list, the one playerChannels
+  // gives.
+  QTimer::singleShot(0, this, [this, key = *_pendingKey] {
+    if (_pendingKey != key) return;
+    _pendingKey.reset();
     ShellServices::current().clearPendingChannel();
+    const int index = _mergedKeys ? static_cast<int>(_mergedKeys->indexOf(key)) : -1;
     if (index < 0 || !_onScreen) return;
     emit playerRequested(index);
   });

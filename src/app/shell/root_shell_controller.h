@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -44,6 +45,9 @@ class RootShellController : public QObject {
   // full-screen request, in that order; they run before the next event.
   // Only the first call in the process does anything.
   Q_INVOKABLE void setUp();
+
+  // The merged channel list for the player page that playerRequested opens.
+  Q_INVOKABLE QVariantList playerChannels() const;
 
   // Fed by ShellServices::attach.
   void setUpdateState(const ShellUpdateState &state);

@@ -1,16 +1,74 @@
 #include "app/shell/shell_services.h"
 
+#include "app/shell/root_shell_controller.h"
+#include "app/state/channel_providers.h"
 #include "app/state/provider.h"
+#include "app/state/startup.h"
 #include "app/state/tv_mode.h"
+#include "core/detach.h"
+#include "features/channels/channels_screen_controller.h"
 #include "features/channels/state/channel_filter.h"
+#include "features/guide/state/guide_services.h"
+#include "features/update/state/update_controller.h"
+
+#include <QObject>
+
+#include <vector>
 
 namespace solvane {
 namespace {
 
-// The program's services, reached through the root provider scope. Hooks whose
-// providers do not exist yet keep the do-nothing default.
+// Holds one shell's subscriptions; a child of the shell, so they end with it.
+class ShellFeed final : public QObject {
+ public:
+  using QObject::QObject;
+  std::vector<Subscription> subscriptions;
+};
+
+ShellUpdateState shellStateOf(const UpdateState &state) {
+  ShellUpdateState out;
+  out.upToDate = state.upToDate;
+  if (state.info) {
+    out.versionCode = state.info->versionCode;
+    out.info = {{QStringLiteral("versionCode"), state.info->versionCode},
+                {QStringLiteral("versionName"), state.info->versionName}};
+  }
+  return out;
+}
+
+std::optional<QStringList> keysOf(const MergedChannelList *merged) {
+  if (merged == nullptr) return std::nullopt;
+  QStringList keys;
+  keys.reserve(static_cast<qsizetype>(merged->size()));
+  for (const auto &channel : *merged) keys.append(channel->key);
+  return keys;
+}
+
+// The merged list last fed to a shell. Kept apart from the services object,
+// which tests replace while a shell may still be alive.
+std::shared_ptr<const MergedChannelList> &lastMerged() {
+  static std::shared_ptr<const MergedChannelList> merged;
+  return merged;
+}
+
+// The program's services, reached through the root provider scope.
 class ScopeShellServices final : public ShellServices {
  public:
+  void startStartupJob() override {
+    if (ProviderScope *scope = ProviderScope::root()) {
+      // Reading starts the job; its failure is its state and in the log.
+      (void)scope->read(startupProvider);
+    }
+  }
+  void checkForUpdate() override {
+    ProviderScope *scope = ProviderScope::root();
+    if (scope == nullptr) return;
+    try {
+      detach(scope->notifier(updateControllerProvider).check());
+    } catch (...) {
+      logCurrentException();
+    }
+  }
   bool tvModeAtStart() override {
     ProviderScope *scope = ProviderScope::root();
     return scope != nullptr && scope->read(tvModeProvider);
@@ -19,6 +77,44 @@ class ScopeShellServices final : public ShellServices {
     if (ProviderScope *scope = ProviderScope::root()) {
       scope->notifier(selectedGroupProvider).set(groupKey);
     }
+  }
+  void clearPendingChannel() override {
+    if (ProviderScope *scope = ProviderScope::root()) {
+      scope->notifier(pendingChannelProvider).set(std::nullopt);
+    }
+  }
+
+  // A provider that cannot be built counts as holding nothing: the screens
+  // that show it report its failure.
+  void attach(RootShellController &shell) override {
+    ProviderScope *scope = ProviderScope::root();
+    if (scope == nullptr) return;
+    auto *feed = new ShellFeed(&shell);
+    const auto subscribe = [&](const auto &provider, auto onValue) {
+      try {
+        feed->subscriptions.push_back(scope->listen(
+            provider, [onValue](const auto &, const auto &next) { onValue(next); },
+            /*fireImmediately=*/true));
+      } catch (...) {
+        logCurrentException();
+      }
+    };
+    subscribe(updateControllerProvider,
+              [&shell](const auto &state) { shell.setUpdateState(shellStateOf(*state)); });
+    subscribe(pendingChannelProvider, [&shell](const auto &key) { shell.setPendingChannel(*key); });
+    subscribe(mergedChannelsProvider, [&shell](const AsyncValue<MergedChannelList> &merged) {
+      lastMerged() = merged.value();
+      shell.setMergedChannelKeys(keysOf(merged.value().get()));
+    });
+  }
+
+  QVariantList playerChannels() override {
+    QVariantList out;
+    const auto merged = lastMerged();
+    if (!merged) return out;
+    out.reserve(static_cast<qsizetype>(merged->size()));
+    for (const auto &channel : *merged) out.append(channelToVariant(*channel));
+    return out;
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <memory>
@@ -22,11 +23,11 @@ struct ShellUpdateState {
 };
 
 // The shell's hooks into state that other parts of the program own: the
-// start-up job, the update controller, the TV-mode setting and the
-// pending-reminder channel. The base class does nothing: no start-up job, an
-// update check that finds nothing, TV mode off. The installed default reaches
-// the program's root provider scope for the hooks whose providers exist;
-// tests install fakes.
+// start-up job, the update controller, the TV-mode setting, the
+// pending-reminder channel and the merged channel list. The base class does
+// nothing: no start-up job, an update check that finds nothing, TV mode off,
+// no channels. The installed default reaches the program's root provider
+// scope; tests install fakes.
 class ShellServices {
  public:
   virtual ~ShellServices() = default;
@@ -44,8 +45,11 @@ class ShellServices {
   // Called once per shell: subscribe to the update state, the pending channel
   // and the merged channel list and feed them to the controller's
   // setUpdateState, setPendingChannel and setMergedChannelKeys (current
-  // values first).
+  // values first), for as long as the shell lives.
   virtual void attach(RootShellController &shell) { (void)shell; }
+  // The merged channel list last fed to the shells, as the player page takes
+  // it; position i holds the channel of the i-th key fed.
+  virtual QVariantList playerChannels() { return {}; }
 
   static ShellServices &current();
   // Replaces the installed services; null restores the default.

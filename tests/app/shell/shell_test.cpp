@@ -9,7 +9,11 @@
 #include "app/shell/root_shell_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/state/user_scrolling.h"
+#include "app/state/channel_providers.h"
+#include "features/channels/channel_test_data.h"
 #include "features/channels/state/channel_filter.h"
+#include "features/guide/state/guide_services.h"
+#include "features/update/state/update_controller.h"
 #include "shell_window.h"
 
 namespace solvane {
@@ -233,6 +237,23 @@ TEST_F(ShellControllerTest, PendingChannelOpensThePlayerOnceTheListArrives) {
   EXPECT_EQ(calls, (std::vector<QString>{"clearPending"}));
 }
 
+TEST_F(ShellControllerTest, PendingChannelOpensOnceOnTheLatestListWhenBothChangeInOneFrame) {
+  RootShellController shell;
+  QSignalSpy player(&shell, &RootShellController::playerRequested);
+  shell.setMergedChannelKeys(QStringList{"n:a", "n:b"});
+  shell.setPendingChannel(QString("n:b"));
+  shell.setMergedChannelKeys(QStringList{"n:b", "n:a", "n:c"});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(player.count(), 1);
+  EXPECT_EQ(player.at(0).at(0).toInt(), 0) << "the index in the list playerChannels gives";
+  EXPECT_EQ(calls, (std::vector<QString>{"clearPending"}));
+
+  // The same key again later is a new request.
+  shell.setPendingChannel(QString("n:b"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(player.count(), 2);
+}
+
 TEST_F(ShellControllerTest, PendingChannelIsClearedWithoutPlayer) {
   struct Case {
     const char *name;
@@ -250,6 +271,59 @@ TEST_F(ShellControllerTest, PendingChannelIsClearedWithoutPlayer) {
     EXPECT_EQ(player.count(), 0) << c.name;
     EXPECT_EQ(calls, (std::vector<QString>{"clearPending"})) << c.name;
   }
+}
+
+// --- The program's services over a provider scope. ---
+
+class FakeUpdateController : public UpdateController {
+ public:
+  void found(int code) {
+    setState(UpdateState{.info = UpdateInfo{code, QStringLiteral("2.%1").arg(code)}});
+  }
+};
+
+TEST(ScopeShellServices, FeedTheShellAndClearThePendingChannel) {
+  ShellServices::install(nullptr);
+  ProviderScope *previousRoot = ProviderScope::root();
+  FakeUpdateController *update = nullptr;
+  {
+    ProviderScope scope({
+        updateControllerProvider.overrideWith([&update] {
+          auto fake = std::make_unique<FakeUpdateController>();
+          update = fake.get();
+          return fake;
+        }),
+        mergedChannelsProvider.overrideWithValue(AsyncValue<MergedChannelList>::data(
+            testdata::channelsOf({{.name = "Alpha"}, {.name = "Bravo"}}))),
+    });
+    ProviderScope::setRoot(&scope);
+    RootShellController shell;
+    QSignalSpy dialogs(&shell, &RootShellController::updateDialogRequested);
+    QSignalSpy player(&shell, &RootShellController::playerRequested);
+    ShellServices::current().attach(shell);
+    ASSERT_NE(update, nullptr);
+
+    ShellServices::current().checkForUpdate();
+    EXPECT_TRUE(scope.read(updateControllerProvider)->upToDate) << "the stand-in finds no update";
+    update->found(5);
+    ASSERT_EQ(dialogs.count(), 1);
+    const QVariantMap info = dialogs.at(0).at(0).toMap();
+    EXPECT_EQ(info["versionCode"].toInt(), 5);
+    EXPECT_EQ(info["versionName"].toString(), QStringLiteral("2.5"));
+
+    const QString key = (*scope.read(mergedChannelsProvider))[1]->key;
+    scope.notifier(pendingChannelProvider).set(key);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(player.count(), 1);
+    EXPECT_EQ(player.at(0).at(0).toInt(), 1);
+    const QVariantList channels = shell.playerChannels();
+    ASSERT_EQ(channels.size(), 2);
+    EXPECT_EQ(channels[1].toMap()["key"].toString(), key);
+    EXPECT_FALSE(scope.read(pendingChannelProvider)->has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player.count(), 1);
+  }
+  ProviderScope::setRoot(previousRoot);
 }
 
 TEST_F(ShellControllerTest, SeeAllSelectsTheGroupThenChannels) {
