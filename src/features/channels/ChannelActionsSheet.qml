@@ -29,8 +29,10 @@ BottomSheet {
         width: parent.width
 
         Row {
+            width: parent.width
             spacing: 16
             leftPadding: 24
+            rightPadding: 24
             height: 56
             ChannelLogo {
                 width: 52
@@ -79,6 +81,7 @@ BottomSheet {
                 Row {
                     anchors.fill: parent
                     leftPadding: 24
+                    rightPadding: 24
                     spacing: 24
                     ChannelIcon {
                         anchors.verticalCenter: parent.verticalCenter
