@@ -15,7 +15,10 @@ Item {
     readonly property alias controller: controller
     readonly property alias grid: grid
 
-    ChannelsScreenController { id: controller }
+    ChannelsScreenController {
+        id: controller
+        onAdultSectionRequested: AdultSection.open(tab)
+    }
 
     Component { id: playerPage; PlayerScreen {} }
     Component { id: healthPage; HealthScreen {} }
