@@ -111,13 +111,17 @@ QTemporaryDir *ChannelsTabGui::dir_ = nullptr;
 ProviderScope *ChannelsTabGui::scope_ = nullptr;
 
 TEST_F(ChannelsTabGui, ArrowsMoveThroughTheGrid) {
-  const auto visible = cards();
-  focusOf(visible[0])->forceActiveFocus();
-  ASSERT_EQ(focusedName(), "Channel 0");
-  const int columns = static_cast<int>(std::count_if(visible.begin(), visible.end(), [&](QQuickItem *c) {
-    return c->mapToScene({}).y() == visible[0]->mapToScene({}).y();
-  }));
+  const int columns = item("channelGrid")->property("columns").toInt();
   ASSERT_GT(columns, 1);
+  // Until the grid has laid its cells out for the final width.
+  ASSERT_TRUE(waitUntil([&] {
+    const auto visible = cards();
+    return visible.size() > static_cast<std::size_t>(columns) &&
+           visible[columns - 1]->mapToScene({}).y() == visible[0]->mapToScene({}).y() &&
+           visible[columns]->mapToScene({}).y() > visible[0]->mapToScene({}).y();
+  }));
+  focusOf(cards()[0])->forceActiveFocus();
+  ASSERT_EQ(focusedName(), "Channel 0");
   key(Qt::Key_Right);
   EXPECT_EQ(focusedName(), "Channel 1");
   key(Qt::Key_Down);
