@@ -10,7 +10,7 @@ namespace {
 
 using testdata::channelOfRows;
 using testdata::channelsOf;
-using testdata::RowSpec;
+using testdata::RowFields;
 
 TEST(ChannelFilter, CategoryKeys) {
   struct Case {

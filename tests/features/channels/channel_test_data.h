@@ -12,7 +12,7 @@
 
 namespace solvane::testdata {
 
-struct RowSpec {
+struct RowFields {
   QString name;
   std::optional<QString> groups = std::nullopt;
   std::optional<QString> tvgId = std::nullopt;
@@ -22,35 +22,35 @@ struct RowSpec {
   std::optional<QString> logo = std::nullopt;
 };
 
-inline Channel rowOf(const RowSpec &spec, int n) {
+inline Channel rowOf(const RowFields &fields, int n) {
   Channel row;
   row.id = n;
-  row.sourceId = spec.sourceId;
+  row.sourceId = fields.sourceId;
   row.position = n;
-  row.name = spec.name;
+  row.name = fields.name;
   row.url = QStringLiteral("http://127.0.0.1/stream/%1").arg(n);
-  row.tvgId = spec.tvgId;
-  row.groupTitle = spec.groups;
-  row.country = spec.country;
-  row.language = spec.language;
-  row.logo = spec.logo;
+  row.tvgId = fields.tvgId;
+  row.groupTitle = fields.groups;
+  row.country = fields.country;
+  row.language = fields.language;
+  row.logo = fields.logo;
   return row;
 }
 
-// One merged channel per spec (distinct names give distinct keys).
-inline MergedChannelList channelsOf(std::initializer_list<RowSpec> specs) {
+// One merged channel per row (distinct names give distinct keys).
+inline MergedChannelList channelsOf(std::initializer_list<RowFields> wanted) {
   std::vector<Channel> rows;
   int n = 0;
-  for (const RowSpec &s : specs) rows.push_back(rowOf(s, ++n));
+  for (const RowFields &s : wanted) rows.push_back(rowOf(s, ++n));
   return mergeChannels(rows, HealthByUrl{});
 }
 
 // One merged channel made of several rows (links, best first) as given;
 // name, logo and groups from the first row.
-inline MergedChannelPtr channelOfRows(std::initializer_list<RowSpec> specs) {
+inline MergedChannelPtr channelOfRows(std::initializer_list<RowFields> wanted) {
   auto channel = std::make_shared<MergedChannel>();
   int n = 0;
-  for (const RowSpec &s : specs) {
+  for (const RowFields &s : wanted) {
     channel->links.push_back(StreamLink{std::make_shared<const Channel>(rowOf(s, ++n)), nullptr});
   }
   const Channel &best = *channel->links.front().channel;

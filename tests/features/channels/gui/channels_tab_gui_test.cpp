@@ -33,8 +33,8 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
 MergedChannelList fixture() {
   std::vector<Channel> rows;
   for (int i = 0; i < 40; ++i) {
-    testdata::RowSpec spec{.name = QStringLiteral("Channel %1").arg(i), .groups = i % 2 ? "News" : "Music"};
-    rows.push_back(testdata::rowOf(spec, i + 1));
+    testdata::RowFields fields{.name = QStringLiteral("Channel %1").arg(i), .groups = i % 2 ? "News" : "Music"};
+    rows.push_back(testdata::rowOf(fields, i + 1));
   }
   return mergeChannels(rows, HealthByUrl{});
 }
