@@ -3,8 +3,8 @@
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "data/sources/source_repository.h"
-#include "data/logos/test_await.h"
 #include "support/http_server.h"
+#include "support/wait.h"
 
 #include <QTemporaryDir>
 

@@ -4,7 +4,7 @@
 #include "core/http/http_client.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
-#include "data/logos/test_await.h"
+#include "support/wait.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "core/http/http_client.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
-#include "data/logos/test_await.h"
 #include "data/sources/source_catalog.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
