@@ -9,63 +9,35 @@
 // program's own entry (application data in a temporary folder) instead, and
 // the language is the device's or the stored setting's.
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSGRendererInterface>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <clocale>
 #include <cstdio>
 
 #include "app/app_main.h"
 #include "core/app_paths.h"
+#include "support/screenshot_tool.h"
 #include "test_scope.h"
 
-namespace {
-
-void settle(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < milliseconds) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
-
-}  // namespace
+namespace shot = solvane::test::screenshot;
 
 int main(int argc, char *argv[]) {
-  QStandardPaths::setTestModeEnabled(true);
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-  QGuiApplication application(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
+  const auto application = shot::startApplication(argc, argv);
 
   QCommandLineParser parser;
-  parser.addHelpOption();
-  parser.addOption({"lang", "Interface language (en, he, ar, ru).", "code", "en"});
-  parser.addOption({"size", "Window size in logical pixels.", "WxH", "1280x720"});
-  parser.addOption({"setup", "QML script run before the picture is taken.", "script"});
+  shot::addCommonOptions(parser);
   parser.addOption({"wait", "Milliseconds to let animations finish.", "ms", "600"});
-  parser.addOption({"out", "PNG file to write.", "file"});
   parser.addOption({"program", "Start the window through the program's entry."});
-  parser.process(application);
+  const auto options = shot::parseCommon(parser, *application);
+  if (!options) return 2;
 
-  const QStringList size = parser.value("size").split('x');
-  if (size.size() != 2 || !parser.isSet("out")) {
-    std::fprintf(stderr, "need --size WxH and --out FILE\n");
-    return 2;
-  }
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.resize(size[0].toInt(), size[1].toInt());
+  view.resize(options->size);
   QTemporaryDir appData;
   if (parser.isSet("program")) {
     solvane::paths::overrideAppSupportDir(appData.path());
@@ -76,7 +48,7 @@ int main(int argc, char *argv[]) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
   } else {
-    solvane::test::TestRootScope::instance().setLanguage(parser.value("lang"));
+    solvane::test::TestRootScope::instance().setLanguage(options->lang);
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
   }
@@ -85,27 +57,14 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   view.show();
-  settle(200);
+  shot::settle(200);
 
   QQuickItem *root = view.rootObject();
   auto *context = view.engine()->rootContext();
   context->setContextProperty("app", root);
   context->setContextProperty("shell", root->findChild<QQuickItem *>("rootShell"));
   context->setContextProperty("pages", root->findChild<QQuickItem *>("pageStack"));
-  if (parser.isSet("setup")) {
-    QQmlExpression expression(context, root, parser.value("setup"));
-    expression.evaluate();
-    if (expression.hasError()) {
-      std::fprintf(stderr, "setup: %s\n", qPrintable(expression.error().toString()));
-      return 1;
-    }
-  }
-  settle(parser.value("wait").toInt());
-
-  const QImage image = view.grabWindow();
-  if (image.isNull() || !image.save(parser.value("out"))) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value("out")));
-    return 1;
-  }
-  return 0;
+  if (!shot::runSetup(context, root, options->setup)) return 1;
+  shot::settle(parser.value("wait").toInt());
+  return shot::grabTo(view, options->out) ? 0 : 1;
 }

@@ -16,36 +16,24 @@
 #include "features/adult/state/adult_controller.h"
 #include "features/parental/state/parental.h"
 #include "features/settings/state/settings.h"
+#include "support/screenshot_tool.h"
 
-#include <QCommandLineParser>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSGRendererInterface>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
-#include <clocale>
 #include <cstdio>
 
 namespace {
 
 using namespace solvane;
-
-void settle(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+namespace shot = solvane::test::screenshot;
 
 template <class T>
 T await(QFuture<T> future) {
@@ -96,24 +84,14 @@ void seed(AppDatabase &db) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  QStandardPaths::setTestModeEnabled(true);
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-  QGuiApplication application(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
+  const auto application = shot::startApplication(argc, argv);
 
   QCommandLineParser parser;
-  parser.addOption({"lang", "Interface language (en, he, ar, ru).", "code", "en"});
-  parser.addOption({"size", "Window size in logical pixels.", "WxH", "1280x720"});
-  parser.addOption({"setup", "QML script run before the picture is taken.", "script"});
+  shot::addCommonOptions(parser);
   parser.addOption({"empty", "No sample rows."});
   parser.addOption({"pin", "A PIN is set."});
-  parser.addOption({"out", "PNG file to write.", "file"});
-  parser.process(application);
-  const QStringList size = parser.value("size").split('x');
-  if (size.size() != 2 || !parser.isSet("out")) {
-    std::fprintf(stderr, "need --size WxH and --out FILE\n");
-    return 2;
-  }
+  const auto options = shot::parseCommon(parser, *application);
+  if (!options) return 2;
 
   QTemporaryDir dir;
   paths::overrideAppSupportDir(dir.path());
@@ -126,7 +104,7 @@ int main(int argc, char *argv[]) {
       deviceIsTvProvider.overrideWithValue(false),
   });
   ProviderScope::setRoot(scope.get());
-  const QString lang = parser.value("lang");
+  const QString &lang = options->lang;
   (void)scope->notifier(localeProvider).set(lang);
   scope->flush();
   QGuiApplication::setLayoutDirection(lang == "he" || lang == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
@@ -135,7 +113,7 @@ int main(int argc, char *argv[]) {
 
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.resize(size[0].toInt(), size[1].toInt());
+  view.resize(options->size);
   view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
   QQmlComponent component(view.engine());
   component.setData(kWrapper, QUrl(QStringLiteral("qrc:/adult_world.qml")));
@@ -146,26 +124,13 @@ int main(int argc, char *argv[]) {
   }
   view.setContent(QUrl(), &component, root);
   view.show();
-  settle(600);
+  shot::settle(600);
 
   QQuickItem *page = root->findChild<QQuickItem *>("page");
   auto *context = view.engine()->rootContext();
   context->setContextProperty("page", page);
   context->setContextProperty("world", root);
-  if (parser.isSet("setup")) {
-    QQmlExpression expression(context, page, parser.value("setup"));
-    expression.evaluate();
-    if (expression.hasError()) {
-      std::fprintf(stderr, "setup: %s\n", qPrintable(expression.error().toString()));
-      return 1;
-    }
-  }
-  settle(600);
-
-  const QImage image = view.grabWindow();
-  if (image.isNull() || !image.save(parser.value("out"))) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value("out")));
-    return 1;
-  }
-  return 0;
+  if (!shot::runSetup(context, page, options->setup)) return 1;
+  shot::settle(600);
+  return shot::grabTo(view, options->out) ? 0 : 1;
 }

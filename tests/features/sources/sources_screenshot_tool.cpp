@@ -6,73 +6,36 @@
 
 #include "sources_tab_fixture.h"
 
-#include <QCommandLineParser>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QImage>
+#include "support/screenshot_tool.h"
+
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlExpression>
 #include <QQuickItem>
-#include <QSGRendererInterface>
-#include <QStandardPaths>
 
-#include <clocale>
-#include <cstdio>
-
-namespace {
-
-void settle(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-}  // namespace
+namespace shot = solvane::test::screenshot;
 
 int main(int argc, char *argv[]) {
-  QStandardPaths::setTestModeEnabled(true);
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-  QGuiApplication application(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
+  const auto application = shot::startApplication(argc, argv);
 
   QCommandLineParser parser;
-  parser.addOption({"lang", "Interface language (en, he, ar, ru).", "code", "en"});
-  parser.addOption({"size", "Window size in logical pixels.", "WxH", "1280x720"});
-  parser.addOption({"setup", "QML script run before the picture is taken.", "script"});
+  shot::addCommonOptions(parser);
   parser.addOption({"empty", "No sample rows."});
-  parser.addOption({"out", "PNG file to write.", "file"});
-  parser.process(application);
-  const QStringList size = parser.value("size").split('x');
-  if (size.size() != 2 || !parser.isSet("out")) {
-    std::fprintf(stderr, "need --size WxH and --out FILE\n");
-    return 2;
-  }
+  const auto options = shot::parseCommon(parser, *application);
+  if (!options) return 2;
 
   auto &world = solvane::test::SourcesTabWorld::instance();
-  world.setLanguage(parser.value("lang"));
+  world.setLanguage(options->lang);
   if (!parser.isSet("empty")) world.seedSamples();
-  auto view = world.showTab(QSize(size[0].toInt(), size[1].toInt()));
+  auto view = world.showTab(options->size);
   if (!view) return 1;
-  settle(400);
+  shot::settle(400);
 
   QQuickItem *tab = solvane::test::SourcesTabWorld::tab(*view);
   auto *context = view->engine()->rootContext();
   context->setContextProperty("tab", tab);
-  if (!parser.value("setup").isEmpty()) {
-    QQmlExpression expression(context, tab, parser.value("setup"));
-    expression.evaluate();
-    if (expression.hasError()) {
-      std::fprintf(stderr, "setup: %s\n", qPrintable(expression.error().toString()));
-      return 1;
-    }
-  }
-  settle(700);
-  const QImage image = view->grabWindow();
+  if (!shot::runSetup(context, tab, options->setup)) return 1;
+  shot::settle(700);
+  const bool written = shot::grabTo(*view, options->out);
   view->close();
-  if (image.isNull() || !image.save(parser.value("out"))) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(parser.value("out")));
-    return 1;
-  }
-  return 0;
+  return written ? 0 : 1;
 }

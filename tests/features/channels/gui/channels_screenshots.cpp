@@ -12,16 +12,13 @@
 #include "features/parental/state/parental.h"
 #include "features/settings/state/settings.h"
 #include "support/http_server.h"
+#include "support/screenshot_tool.h"
 
 #include <QBuffer>
-#include <QCommandLineParser>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -30,12 +27,6 @@
 
 namespace solvane {
 namespace {
-
-void pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QByteArray logoPng(int n) {
   QImage image(160, 90, QImage::Format_ARGB32);
@@ -104,14 +95,12 @@ Sample sample(const test::HttpServer &server) {
 
 int main(int argc, char **argv) {
   using namespace solvane;
-  QGuiApplication app(argc, argv);
+  namespace shot = test::screenshot;
+  const auto application = shot::startApplication(argc, argv);
   QCommandLineParser parser;
-  parser.addOptions({{"lang", "language", "code", "en"},
-                     {"size", "window size", "WxH", "1280x720"},
-                     {"setup", "script", "js", ""},
-                     {"out", "PNG file", "path"}});
-  parser.process(app);
-  const QStringList size = parser.value("size").split('x');
+  shot::addCommonOptions(parser);
+  const auto options = shot::parseCommon(parser, *application);
+  if (!options) return 2;
 
   test::HttpServer server;
   for (int i = 0; i < 40; ++i) {
@@ -131,7 +120,7 @@ int main(int argc, char **argv) {
       channelsProvider.overrideWithValue(merged),
   });
   ProviderScope::setRoot(&scope);
-  (void)scope.notifier(localeProvider).set(parser.value("lang"));
+  (void)scope.notifier(localeProvider).set(options->lang);
   // A PIN with two locked channels and a locked group, for the lock marks.
   QCoro::waitFor(scope.notifier(parentalProvider).setPin(QStringLiteral("1234")));
   QCoro::waitFor(scope.notifier(parentalProvider).setChannelLocked((*merged.value())[1]->key, true));
@@ -140,27 +129,23 @@ int main(int argc, char **argv) {
 
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.resize(size.value(0).toInt(), size.value(1).toInt());
+  view.resize(options->size);
   view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
   view.engine()->addImageProvider(
       QStringLiteral("logo"),
       new LogoImageProvider(std::make_shared<ImageCache>(kImageCacheCount, kImageCacheBytes), dir.filePath("logos")));
   view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
   view.show();
-  pump(300);
+  shot::settle(300);
   QObject *shell = view.rootObject()->findChild<QObject *>(QStringLiteral("rootShell"));
   QObject *controller = shell->property("controller").value<QObject *>();
   QMetaObject::invokeMethod(controller, "goTo", Q_ARG(int, 1));
-  pump(300);
+  shot::settle(300);
   auto *tab = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("channelsScreen"));
-  if (!parser.value("setup").isEmpty()) {
-    QQmlContext context(view.engine()->rootContext());
-    context.setContextProperty(QStringLiteral("tab"), tab);
-    QQmlExpression expression(&context, tab, parser.value("setup"));
-    expression.evaluate();
-    if (expression.hasError()) qWarning() << expression.error().toString();
-  }
-  pump(2500);
-  if (!view.grabWindow().save(parser.value("out"))) return 1;
-  return 0;
+  QQmlContext context(view.engine()->rootContext());
+  context.setContextProperty(QStringLiteral("tab"), tab);
+  // A failing script still leaves a picture of the tab.
+  (void)shot::runSetup(&context, tab, options->setup);
+  shot::settle(2500);
+  return shot::grabTo(view, options->out) ? 0 : 1;
 }
