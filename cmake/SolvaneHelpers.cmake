@@ -10,31 +10,35 @@ function(solvane_warnings target)
   endif()
 endfunction()
 
-# A static library made of every source below the given folders (relative to
-# the calling CMakeLists). Usage:
-#   solvane_library(name DIRS a b LIBS dep1 dep2 [EXCLUDE regex])
+# A static library of the listed sources (relative to the calling
+# CMakeLists); folders that add to it later call target_sources. Usage:
+#   solvane_library(name [SOURCES a.cpp a.h] [LIBS dep1 dep2])
 function(solvane_library name)
-  cmake_parse_arguments(L "" "EXCLUDE" "DIRS;LIBS" ${ARGN})
-  set(srcs)
-  foreach(d IN LISTS L_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-      ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
-    list(APPEND srcs ${found})
-  endforeach()
-  if(L_EXCLUDE)
-    list(FILTER srcs EXCLUDE REGEX "${L_EXCLUDE}")
-  endif()
-  if(NOT srcs)
-    # Keeps a library whose folders are still empty buildable.
-    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${stub} "// no sources yet\n")
-    set(srcs ${stub})
-  endif()
-  add_library(${name} STATIC ${srcs})
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   solvane_warnings(${name})
+endfunction()
+
+# Files of the QML module `app` (C++ beside QML), listed by the folder that
+# holds them; src/CMakeLists.txt makes the module once every folder is read.
+# Usage: solvane_app_sources([SOURCES a.cpp a.h] [QML A.qml])
+function(solvane_app_sources)
+  cmake_parse_arguments(A "" "" "SOURCES;QML" ${ARGN})
+  foreach(f IN LISTS A_SOURCES)
+    set_property(GLOBAL APPEND PROPERTY SOLVANE_APP_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  if(A_SOURCES)
+    # The generated QML type registrations include each header by its base name.
+    set_property(GLOBAL APPEND PROPERTY SOLVANE_APP_HEADER_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  # QML files keep their path below src/ inside the module (Solvane/app/TovinApp.qml).
+  foreach(f IN LISTS A_QML)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    set_property(GLOBAL APPEND PROPERTY SOLVANE_APP_QML ${rel})
+  endforeach()
 endfunction()
 
 # A GoogleTest binary registered with CTest. Usage:

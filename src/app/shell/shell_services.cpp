@@ -2,7 +2,7 @@
 
 #include "app/shell/root_shell_controller.h"
 #include "app/state/channel_providers.h"
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "app/state/startup.h"
 #include "app/state/tv_mode.h"
 #include "core/detach.h"

@@ -11,9 +11,9 @@
 // count of channels never checked, and the two shared services. Every list
 // published is new and never changed afterwards.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "data/db/rows.h"
-#include "data/health/channel_merge.h"
+#include "data/channels/channel_merge.h"
 
 #include <cstdint>
 #include <map>

@@ -6,7 +6,7 @@
 // 600 ms). Time is measured on a steady clock, so setting the wall clock
 // back cannot stall publications; a wait is never longer than the interval.
 
-#include "data/health/channel_merge.h"
+#include "data/channels/channel_merge.h"
 
 #include <chrono>
 #include <functional>

@@ -3,7 +3,7 @@
 // The interface language as providers: the `locale` setting when set, else
 // the device's preferred languages, else Hebrew.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "l10n/app_localizations.h"
 
 #include <QStringList>

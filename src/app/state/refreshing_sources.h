@@ -3,7 +3,7 @@
 // Every source refresh of the user interface goes through RefreshingSources,
 // which publishes the set of source ids being refreshed.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <memory>
 

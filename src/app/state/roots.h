@@ -4,7 +4,7 @@
 // their bodies with the one database, the loaded preference store and the
 // device's TV answer; without that, reading the first two fails.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <memory>
 

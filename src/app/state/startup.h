@@ -14,7 +14,7 @@
 // A failure of steps 1 to 3 (other than one source's refresh) or of step 5
 // ends the job and becomes its error state; it is also written to the log.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "data/db/rows.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // device says it is one (never on this desktop build) or when the user
 // switched on the TV-mode setting.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "features/settings/state/settings.h"
 
 namespace solvane {

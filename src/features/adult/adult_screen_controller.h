@@ -27,6 +27,8 @@ namespace solvane {
 // The section's source cards; rows change by source id, never by reset.
 class AdultSourcesModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("given by the adult screen")
   Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
  public:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/state/provider.h"
-#include "data/health/channel_merge.h"
+#include "app/providers/provider.h"
+#include "data/channels/channel_merge.h"
 #include "features/channels/channels_screen_controller.h"
 #include "features/parental/state/parental.h"
 

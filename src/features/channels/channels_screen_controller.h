@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "features/channels/state/channel_filter.h"
-#include "features/channels/state/channel_grid_model.h"
+#include "features/channels/channel_grid_model.h"
 #include "features/health/state/scan_controller.h"
 
 #include <QObject>

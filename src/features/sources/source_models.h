@@ -13,6 +13,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QSet>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,8 @@ struct SourcesTabInputs {
 
 class SourceCardsModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("given by the sources tab")
   Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
  public:
@@ -70,6 +73,8 @@ class SourceCardsModel : public QAbstractListModel {
 
 class LibraryModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("given by the sources tab")
   Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
  public:

@@ -3,7 +3,7 @@
 #include "features/sources/source_models.h"
 #include "features/sources/state/sources_screen.h"
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <QObject>
 #include <QPointer>

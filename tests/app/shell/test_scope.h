@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 namespace solvane::test {
 

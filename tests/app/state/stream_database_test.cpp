@@ -1,5 +1,5 @@
 // A stream provider over a real database watch.
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "app/state/roots.h"
 #include "data/db/app_database.h"
 #include "support/temp_home.h"

@@ -2,7 +2,7 @@
 
 // Merged channels made from plain rows, for the channels tab tests.
 
-#include "data/health/channel_merge.h"
+#include "data/channels/channel_merge.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // the set of the section's sources. Channel lists take the section's
 // channels only while it is open.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <QDate>
 #include <QSet>

@@ -6,7 +6,7 @@
 // program's, which outlives every page), so they run to their end after the
 // page that started them has closed.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "data/db/rows.h"
 
 #include <QString>

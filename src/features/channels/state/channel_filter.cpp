@@ -290,16 +290,16 @@ SourceLanguages sourceLanguagesOf(const std::vector<Source> &sources) {
   return map;
 }
 
-const NotifierProvider<_GroupModeController> groupModeProvider("groupMode");
-const NotifierProvider<_Selected> selectedGroupProvider("selectedGroup");
-const NotifierProvider<_Query> searchQueryProvider("searchQuery");
+const NotifierProvider<GroupModeController> groupModeProvider("groupMode");
+const NotifierProvider<SelectedGroup> selectedGroupProvider("selectedGroup");
+const NotifierProvider<SearchQuery> searchQueryProvider("searchQuery");
 
 const FutureProvider<std::shared_ptr<const ChannelMeta>> channelMetaProvider(
     "channelMeta", [](Ref &) -> QCoro::Task<std::shared_ptr<const ChannelMeta>> {
       co_return co_await ChannelMeta::load();
     });
 
-void _GroupModeController::set(GroupMode mode) {
+void GroupModeController::set(GroupMode mode) {
   setState(mode);
   ref().scope().notifier(selectedGroupProvider).set(std::nullopt);
 }

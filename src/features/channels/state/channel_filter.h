@@ -5,8 +5,8 @@
 // folding and the filtered list, and the state providers behind the channels
 // tab (mode, selected group, search text). Nothing here is stored.
 
-#include "app/state/provider.h"
-#include "data/health/channel_merge.h"
+#include "app/providers/provider.h"
+#include "data/channels/channel_merge.h"
 #include "data/meta/channel_meta.h"
 
 #include <QHash>
@@ -92,7 +92,7 @@ class GroupKeyFunction {
 // ---------------------------------------------------------------------------
 // State providers.
 
-class _GroupModeController : public Notifier<GroupMode> {
+class GroupModeController : public Notifier<GroupMode> {
  public:
   // Makes `mode` current and returns to all groups.
   void set(GroupMode mode);
@@ -102,7 +102,7 @@ class _GroupModeController : public Notifier<GroupMode> {
 };
 
 // The selected group key; none for all groups. Written directly by its users.
-class _Selected : public Notifier<std::optional<QString>> {
+class SelectedGroup : public Notifier<std::optional<QString>> {
  public:
   void set(std::optional<QString> key) { setState(std::move(key)); }
 
@@ -111,7 +111,7 @@ class _Selected : public Notifier<std::optional<QString>> {
 };
 
 // The search text as typed.
-class _Query : public Notifier<QString> {
+class SearchQuery : public Notifier<QString> {
  public:
   void set(QString text) { setState(std::move(text)); }
 
@@ -119,9 +119,9 @@ class _Query : public Notifier<QString> {
   QString build() override { return {}; }
 };
 
-extern const NotifierProvider<_GroupModeController> groupModeProvider;
-extern const NotifierProvider<_Selected> selectedGroupProvider;
-extern const NotifierProvider<_Query> searchQueryProvider;
+extern const NotifierProvider<GroupModeController> groupModeProvider;
+extern const NotifierProvider<SelectedGroup> selectedGroupProvider;
+extern const NotifierProvider<SearchQuery> searchQueryProvider;
 // The channel metadata, loaded at first use and kept.
 extern const FutureProvider<std::shared_ptr<const ChannelMeta>> channelMetaProvider;
 extern const Provider<SourceLanguages> _sourceLanguageProvider;

@@ -4,7 +4,7 @@
 // channel a reminder left to open. Guide download and recording are not part
 // of this build yet: the services complete at once.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "data/db/rows.h"
-#include "data/health/channel_merge.h"
+#include "data/channels/channel_merge.h"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 // use. Link checking is not part of this build yet: these controllers keep
 // their documented state and complete at once.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
-#include "data/health/channel_merge.h"
+#include "data/channels/channel_merge.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/settings/state/preference_keys.h"
 

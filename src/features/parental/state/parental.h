@@ -14,7 +14,7 @@
 //
 // User-interface thread only.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <QDateTime>
 #include <QString>

@@ -8,7 +8,7 @@
 // future but leaves the new state in effect for this run. Values are neither
 // limited nor checked here.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <QFuture>
 #include <QString>

@@ -3,7 +3,7 @@
 // The self-update state and its check. Self-update is not part of this build
 // yet: there is no manifest to fetch, so a check always ends up to date.
 
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 
 #include <QFuture>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "app/state/roots.h"
 #include "app/state/startup.h"
 #include "core/app_log.h"

@@ -4,11 +4,12 @@
 // insert, dataChanged), never by reset, so a health publication keeps the
 // grid's scroll position and focus.
 
-#include "data/health/channel_merge.h"
+#include "data/channels/channel_merge.h"
 
 #include <QAbstractListModel>
 #include <QSet>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -21,6 +22,8 @@ namespace solvane {
 
 class ChannelGridModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("given by the channels screen")
   Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
  public:

@@ -1,4 +1,4 @@
-#include "data/health/channel_merge.h"
+#include "data/channels/channel_merge.h"
 #include "data/m3u/content_filter.h"
 #include "data/m3u/m3u_parser.h"
 #include "data/m3u/playlist_gen.h"

@@ -1,4 +1,4 @@
-#include "data/health/channel_merge.h"
+#include "data/channels/channel_merge.h"
 
 #include "core/name_keys.h"
 

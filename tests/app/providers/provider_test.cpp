@@ -1,4 +1,4 @@
-#include "app/state/provider.h"
+#include "app/providers/provider.h"
 #include "app/state/roots.h"
 
 #include <QCoreApplication>

@@ -76,7 +76,7 @@
 // failure; reading or watching it rethrows, so failures travel down the
 // graph. Everything runs on the user-interface thread.
 
-#include "app/state/async_value.h"
+#include "app/providers/async_value.h"
 
 #include <QCoro/QCoroTask>
 
