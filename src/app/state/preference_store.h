@@ -15,7 +15,8 @@
 // and arrays of strings. Any other JSON value is ignored (reads as absent).
 // User-interface thread only.
 
-#include <QException>
+#include "core/error.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
@@ -32,17 +33,11 @@ class QThreadPool;
 
 namespace solvane {
 
-class PreferenceStoreError : public QException {
+class PreferenceStoreError : public Error {
  public:
-  explicit PreferenceStoreError(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
-  [[nodiscard]] const QString &message() const { return message_; }
-  [[nodiscard]] const char *what() const noexcept override { return what_.constData(); }
+  explicit PreferenceStoreError(QString message) : Error(std::move(message)) {}
   void raise() const override { throw *this; }
   [[nodiscard]] PreferenceStoreError *clone() const override { return new PreferenceStoreError(*this); }
-
- private:
-  QString message_;
-  QByteArray what_;
 };
 
 using PreferenceValue = std::variant<bool, qint64, QString, QStringList>;

@@ -41,16 +41,6 @@ QCoro::Task<void> refreshWorker(std::shared_ptr<DueQueue> queue, RefreshingSourc
   }
 }
 
-QString failureText(const std::exception_ptr &e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception &x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 QCoro::Task<void> bringSourcesUpToDate(Ref &ref) {
   const auto repository = ref.read(sourceRepositoryProvider);
   const auto prefs = ref.read(prefsProvider);
@@ -104,7 +94,7 @@ QCoro::Task<Unit> runStartup(Ref &ref) {
     co_await replacing;
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    AppLog::write(QStringLiteral("startup failed: ") + failureText(failure));
+    AppLog::write(QStringLiteral("startup failed: ") + describe(failure));
     std::rethrow_exception(failure);
   }
   co_return Unit{};

@@ -30,6 +30,8 @@ QString sourceErrorKindName(SourceErrorKind kind) {
       return QStringLiteral("notM3u");
     case SourceErrorKind::file:
       return QStringLiteral("file");
+    case SourceErrorKind::tooSlow:
+      return QStringLiteral("tooSlow");
     case SourceErrorKind::unknown:
       break;
   }
@@ -38,7 +40,7 @@ QString sourceErrorKindName(SourceErrorKind kind) {
 
 SourceLoadException::SourceLoadException(SourceErrorKind kind, std::optional<int> status)
     : kind_(kind), status_(status) {
-  what_ = toString().toUtf8();
+  setWhat(toString());
 }
 
 QString SourceLoadException::code() const {
@@ -56,7 +58,7 @@ std::optional<SourceLoadException> SourceLoadException::fromCode(const std::opti
   const QStringList parts = code->split(QLatin1Char(':'));
   SourceErrorKind kind = SourceErrorKind::unknown;
   for (SourceErrorKind k : {SourceErrorKind::network, SourceErrorKind::http, SourceErrorKind::notM3u,
-                            SourceErrorKind::file, SourceErrorKind::unknown}) {
+                            SourceErrorKind::file, SourceErrorKind::tooSlow, SourceErrorKind::unknown}) {
     if (parts.front() == sourceErrorKindName(k)) kind = k;
   }
   std::optional<int> status;
@@ -123,16 +125,13 @@ QCoro::Task<int> SourceRepository::load(const Source &source) {
   const auto count = static_cast<int>(playlist.entries.size());
   auto filling = logos_->fillMissingLogos(std::move(playlist.entries));
   std::vector<M3uEntry> entries = co_await filling;
-  auto storing = db_.replaceChannels(id, entries);
-  co_await storing;
-
   SourcesCompanion stamp;
   stamp.lastRefreshed = OptTime(QDateTime::currentDateTime());
   stamp.channelCount = std::int64_t{count};
   stamp.epgUrls = playlist.epgUrls.isEmpty() ? OptText() : OptText(playlist.epgUrls.join(QLatin1Char(',')));
   stamp.lastError = OptText();
-  auto stamping = db_.updateSource(id, stamp);
-  co_await stamping;
+  auto storing = db_.replaceChannels(id, entries, std::move(stamp));
+  co_await storing;
   co_return count;
 }
 
@@ -160,6 +159,7 @@ QCoro::Task<QByteArray> SourceRepository::readBytes(Source source) {
   request.receiveTimeout = options_.receiveTimeout;
   request.connectTimeout = options_.connectTimeout;
   request.maxBodyBytes = options_.maxPlaylistBytes;
+  request.totalTimeout = options_.totalTimeout;
   HttpResponse response;
   try {
     auto sending = client_->send(std::move(request));
@@ -167,6 +167,7 @@ QCoro::Task<QByteArray> SourceRepository::readBytes(Source source) {
   } catch (const HttpException &e) {
     // An endless body (a stream address given as a playlist) is not a playlist.
     if (e.kind() == HttpErrorKind::bodyTooLarge) throw SourceLoadException(SourceErrorKind::notM3u);
+    if (e.kind() == HttpErrorKind::totalTimeout) throw SourceLoadException(SourceErrorKind::tooSlow);
     if (e.status() > 0) throw SourceLoadException(SourceErrorKind::http, e.status());
     throw SourceLoadException(SourceErrorKind::network);
   }

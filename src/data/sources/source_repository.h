@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "data/db/rows.h"
 
 #include <QByteArray>
@@ -27,11 +28,12 @@ class LogoCatalog;
 inline const QString kReplacementsCatalogId = QStringLiteral("tovin-replacements");
 
 // Why a source failed to load, in the order of their user messages.
-enum class SourceErrorKind { network, http, notM3u, file, unknown };
+// tooSlow: the download went on past its overall limit.
+enum class SourceErrorKind { network, http, notM3u, file, tooSlow, unknown };
 
 [[nodiscard]] QString sourceErrorKindName(SourceErrorKind kind);
 
-class SourceLoadException : public QException {
+class SourceLoadException : public Error {
  public:
   explicit SourceLoadException(SourceErrorKind kind, std::optional<int> status = std::nullopt);
 
@@ -45,7 +47,6 @@ class SourceLoadException : public QException {
   // Reads a stored code back; an unknown kind name reads as unknown.
   [[nodiscard]] static std::optional<SourceLoadException> fromCode(const std::optional<QString> &code);
 
-  [[nodiscard]] const char *what() const noexcept override { return what_.constData(); }
   void raise() const override { throw *this; }
   [[nodiscard]] SourceLoadException *clone() const override { return new SourceLoadException(*this); }
 
@@ -56,7 +57,6 @@ class SourceLoadException : public QException {
  private:
   SourceErrorKind kind_;
   std::optional<int> status_;
-  QByteArray what_;
 };
 
 struct SourceRepositoryOptions {
@@ -66,6 +66,9 @@ struct SourceRepositoryOptions {
   std::optional<std::chrono::milliseconds> connectTimeout;
   // A larger body is taken for a stream rather than a playlist.
   std::int64_t maxPlaylistBytes = 128LL * 1024 * 1024;
+  // Limit of the whole download: a server that trickles bytes never trips
+  // the idle limit, and would hold a refresh worker for hours.
+  std::chrono::milliseconds totalTimeout{600'000};
 };
 
 // The life of playlist sources: adding, refreshing (download or local copy,

@@ -63,6 +63,8 @@ QString sourceErrorText(const AppLocalizations &l, const SourceLoadException &e)
       return l.text(QStringLiteral("sourceErrorNotM3u"));
     case SourceErrorKind::file:
       return l.text(QStringLiteral("sourceErrorFile"));
+    case SourceErrorKind::tooSlow:
+      return l.text(QStringLiteral("sourceErrorTooSlow"));
     case SourceErrorKind::unknown:
       break;
   }
