@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -231,23 +232,43 @@ bool SourceRepository::isDue(const Source &source, const QDateTime &now) {
   return hours >= source.refreshHours;
 }
 
-QCoro::Task<void> SourceRepository::refreshDueSources() {
-  const QDateTime now = QDateTime::currentDateTime();
-  std::vector<Source> sources;
-  try {
-    auto reading = db_.allSources();
-    sources = co_await reading;
-  } catch (...) {
-    co_return;
-  }
+std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources, const QDateTime &now) {
+  std::vector<std::int64_t> ids;
   for (const Source &source : sources) {
-    if (!isDue(source, now)) continue;
+    if (SourceRepository::isDue(source, now)) ids.push_back(source.id);
+  }
+  return ids;
+}
+
+namespace {
+
+struct RefreshQueue {
+  std::vector<std::int64_t> ids;
+  std::size_t next = 0;  // shared by the workers
+};
+
+QCoro::Task<void> refreshWorker(std::shared_ptr<RefreshQueue> queue, SourceRefresher refresh) {
+  while (queue->next < queue->ids.size()) {
+    // Taken and advanced before any wait, so no two workers take one id.
+    const std::int64_t id = queue->ids[queue->next++];
     try {
-      auto refreshing = refresh(source.id);
+      auto refreshing = refresh(id);
       co_await refreshing;
     } catch (...) {
     }
   }
+}
+
+}  // namespace
+
+QCoro::Task<void> refreshSources(std::vector<std::int64_t> ids, SourceRefresher refresh, int parallel) {
+  auto queue = std::make_shared<RefreshQueue>();
+  queue->ids = std::move(ids);
+  const int workerCount = std::max(parallel, 1);
+  std::vector<QCoro::Task<void>> workers;
+  workers.reserve(static_cast<std::size_t>(workerCount));
+  for (int i = 0; i < workerCount; ++i) workers.push_back(refreshWorker(queue, refresh));
+  for (auto &worker : workers) co_await worker;
 }
 
 QCoro::Task<QSet<QString>> SourceRepository::syncCatalog(QSet<QString> handled) {

@@ -14,8 +14,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace solvane {
 
@@ -58,6 +60,18 @@ class SourceLoadException : public Error {
   SourceErrorKind kind_;
   std::optional<int> status_;
 };
+
+// Runs one source refresh and gives its channel count (the repository's
+// refresh, or RefreshingSources.refresh so the source shows as refreshing).
+using SourceRefresher = std::function<QCoro::Task<int>(std::int64_t)>;
+
+// The one way to refresh a list of sources: in the given order, at most
+// `parallel` (at least 1) at a time. A source's failure is already stored on
+// its row, so the run passes over it and goes on; never fails.
+QCoro::Task<void> refreshSources(std::vector<std::int64_t> ids, SourceRefresher refresh, int parallel = 3);
+
+// Ids of the due sources (SourceRepository::isDue), in the given order.
+[[nodiscard]] std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources, const QDateTime &now);
 
 struct SourceRepositoryOptions {
   // Idle limit while a playlist downloads.
@@ -107,9 +121,7 @@ class SourceRepository {
   // Deletes the row, its channels and its local copy.
   QCoro::Task<void> deleteSource(Source source);
 
-  // Refreshes every enabled, due source one after the other; never fails.
-  QCoro::Task<void> refreshDueSources();
-  // Due: never refreshed, or at least refreshHours whole hours ago.
+  // Due: enabled, and never refreshed or at least refreshHours whole hours ago.
   [[nodiscard]] static bool isDue(const Source &source, const QDateTime &now);
 
   // Brings catalogue entries not in `handled` into the sources table; gives

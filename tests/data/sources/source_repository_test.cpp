@@ -337,7 +337,8 @@ TEST_F(SourceRepositoryTest, RefreshDueSourcesSkipsFreshAndDisabledAndGoesOnAfte
   disabled.enabled = false;
   await(db_.updateSource(off, disabled));
 
-  await(repo_.refreshDueSources());
+  await(refreshSources(dueSourceIds(await(db_.allSources()), QDateTime::currentDateTime()),
+                       [this](std::int64_t id) { return repo_.refresh(id); }));
   EXPECT_EQ(source(broken).lastError, "http:500");
   EXPECT_TRUE(server_.requestsTo("/fresh.m3u").empty());
   EXPECT_TRUE(server_.requestsTo("/off.m3u").empty());
