@@ -26,6 +26,11 @@ class Error : public QException {
 
  protected:
   // For types whose text is made from their fields after construction.
+  void setMessage(QString message) {
+    message_ = std::move(message);
+    what_ = message_.toUtf8();
+  }
+  // what() only, when it says more than the message.
   void setWhat(const QString &text) { what_ = text.toUtf8(); }
 
  private:

@@ -41,7 +41,7 @@ QString sourceErrorKindName(SourceErrorKind kind) {
 
 SourceLoadException::SourceLoadException(SourceErrorKind kind, std::optional<int> status)
     : kind_(kind), status_(status) {
-  setWhat(toString());
+  setMessage(toString());
 }
 
 QString SourceLoadException::code() const {
