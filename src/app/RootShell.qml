@@ -36,6 +36,7 @@ Item {
         }
         onPlayerRequested: index => PageStack.push(playerPage, { channels: controller.playerChannels(), index: index })
         onFullScreenRequested: if (shell.Window.window) shell.Window.window.showFullScreen()
+        onSettingsResetNoticeRequested: resetSnack.show(L10n.text("settingsWereReset"))
     }
 
     Component { id: updateDialog; UpdateDialog {} }
@@ -117,6 +118,14 @@ Item {
                 return
             }
         }
+    }
+
+    SnackBar {
+        id: resetSnack
+        objectName: "settingsResetSnack"
+        duration: 8000
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
     }
 
     Component.onCompleted: controller.setUp()

@@ -104,12 +104,19 @@ QFuture<void> AppLog::write(const QString &message) {
 
   QMutexLocker lock(&gMutex);
   const auto path = resolveLocked();
-  if (!path) return readyVoid();
   // One unbuffered append per entry: the whole line reaches the file in one write.
-  QFile file(*path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-    file.write(line);
-    file.close();
+  bool written = false;
+  if (path) {
+    QFile file(*path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+      written = file.write(line) == line.size();
+      file.close();
+    }
+  }
+  // A log that cannot be written must not swallow the entry.
+  if (!written) {
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
   }
   return readyVoid();
 }

@@ -3,6 +3,7 @@
 // The application log: `tovin.log` in the application-support folder, one
 // entry per line ("<local ISO-8601 time> <message>"), appended and flushed per
 // entry, emptied at the first resolution of a run when larger than 512 KiB.
+// An entry that cannot reach the file goes to standard error instead.
 // No operation fails towards its caller. Safe from any thread; each entry is
 // written whole, so concurrent entries never mix.
 

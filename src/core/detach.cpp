@@ -1,17 +1,9 @@
 #include "core/detach.h"
 
-#include <QException>
+#include "core/error.h"
 
 namespace solvane {
 
-void logCurrentException() {
-  try {
-    throw;
-  } catch (const std::exception &e) {
-    logUncaughtAsyncError(QString::fromUtf8(e.what()));
-  } catch (...) {
-    logUncaughtAsyncError(QStringLiteral("unknown error"));
-  }
-}
+void logCurrentException() { logUncaughtAsyncError(describeCurrent()); }
 
 }  // namespace solvane

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/app_log.h"
+#include "core/error.h"
 #include "core/app_paths.h"
 
 namespace solvane {
@@ -71,9 +72,9 @@ bool moveDesktopDatabase(const FileCopier &copy) {
     tempPath.clear();
     AppLog::write(QStringLiteral("moved database from Documents to ") + QDir::toNativeSeparators(target));
     return true;
-  } catch (const std::exception &e) {
+  } catch (...) {
     if (!tempPath.isEmpty()) QFile::remove(tempPath);
-    AppLog::write(QStringLiteral("database move failed: ") + QString::fromUtf8(e.what()));
+    AppLog::write(QStringLiteral("database move failed: ") + describeCurrent());
     return false;
   }
 }

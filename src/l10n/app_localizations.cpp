@@ -319,11 +319,9 @@ Language interfaceLanguage(const std::optional<QString> &localeSetting,
 }
 
 UnsupportedLocaleError::UnsupportedLocaleError(const QString &code)
-    : std::invalid_argument(
-          QStringLiteral("AppLocalizations cannot load the unsupported locale \"%1\"; supported "
-                         "languages are ar, en, he and ru")
-              .arg(code)
-              .toStdString()) {}
+    : Error(QStringLiteral("AppLocalizations cannot load the unsupported locale \"%1\"; supported "
+                           "languages are ar, en, he and ru")
+                .arg(code)) {}
 
 const AppLocalizations &AppLocalizations::forLanguage(Language language) {
   static const AppLocalizationsAr ar;

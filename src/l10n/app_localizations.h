@@ -21,6 +21,8 @@
 // test checks every file. User-interface thread only (the table itself is
 // immutable once loaded, but ICU formatters are cached lazily).
 
+#include "core/error.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -59,9 +61,11 @@ inline constexpr Language kFallbackLanguage = Language::he;
 [[nodiscard]] Language interfaceLanguage(const std::optional<QString> &localeSetting,
                                          const QStringList &deviceLanguages);
 
-class UnsupportedLocaleError : public std::invalid_argument {
+class UnsupportedLocaleError : public Error {
  public:
   explicit UnsupportedLocaleError(const QString &code);
+  void raise() const override { throw *this; }
+  [[nodiscard]] UnsupportedLocaleError *clone() const override { return new UnsupportedLocaleError(*this); }
 };
 
 class AppLocalizations {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -98,6 +101,66 @@ TEST_F(AppLogTest, UnwritableFolderLogsNothingAndRetriesLater) {
   EXPECT_EQ(AppLog::file().result(), logPath());
   EXPECT_TRUE(contents().endsWith(" kept\n"));
   EXPECT_FALSE(contents().contains("lost"));
+}
+
+// Standard error, redirected into a file while it lives.
+class CapturedStderr {
+ public:
+  explicit CapturedStderr(const QString &path) : path_(path) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    std::FILE *f = std::fopen(path.toLocal8Bit().constData(), "w");
+    dup2(fileno(f), STDERR_FILENO);
+    std::fclose(f);
+  }
+  ~CapturedStderr() { restore(); }
+  QByteArray take() {
+    restore();
+    QFile f(path_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  QString path_;
+  int saved_ = -1;
+};
+
+TEST_F(AppLogTest, EntriesThatCannotReachTheFileGoToStandardError) {
+  struct Case {
+    const char *what;
+    const char *blocker;  // made a file (folder blocked) or a folder (log blocked)
+    bool folder;
+  } cases[] = {
+      {"folder cannot be created", "support", false},
+      {"log file cannot be opened", "support/tovin.log", true},
+  };
+  for (const Case &c : cases) {
+    AppLog::resetForTesting();
+    const QString blocker = home.file(QString::fromLatin1(c.blocker));
+    if (c.folder) {
+      ASSERT_TRUE(QDir().mkpath(blocker));
+    } else {
+      QFile f(blocker);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    CapturedStderr err(home.file(QStringLiteral("stderr.txt")));
+    AppLog::write(QStringLiteral("still seen")).waitForFinished();
+    const QByteArray seen = err.take();
+    EXPECT_TRUE(seen.endsWith(" still seen\n")) << c.what << ": " << seen.toStdString();
+    EXPECT_TRUE(kEntry.match(QString::fromUtf8(seen).trimmed()).hasMatch()) << c.what;
+    if (c.folder) {
+      ASSERT_TRUE(QDir(blocker).removeRecursively());
+    } else {
+      ASSERT_TRUE(QFile::remove(blocker));
+    }
+  }
 }
 
 TEST_F(AppLogTest, ConcurrentWritersNeverMixLines) {

@@ -21,16 +21,18 @@ using namespace std::chrono_literals;
 namespace solvane {
 namespace {
 
-HttpErrorKind failureKind(QFuture<HttpResponse> future) {
+HttpException failure(QFuture<HttpResponse> future) {
   try {
     future.waitForFinished();
     (void)future.result();
   } catch (const HttpException &e) {
-    return e.kind();
+    return e;
   }
   ADD_FAILURE() << "request did not fail";
-  return HttpErrorKind::network;
+  return HttpException(HttpErrorKind::network, {});
 }
+
+HttpErrorKind failureKind(QFuture<HttpResponse> future) { return failure(std::move(future)).kind(); }
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -73,6 +75,9 @@ TEST_F(HttpClientTest, FollowsEightRedirectsAndRefusesTheNinth) {
 
   server.redirect("/loop", "/loop");
   EXPECT_EQ(failureKind(client->get(server.url("/loop"))), HttpErrorKind::tooManyRedirects);
+  // The server did answer: the failure keeps its last status.
+  server.redirect("/loop307", "/loop307", 307);
+  EXPECT_EQ(failure(client->get(server.url("/loop307"))).status(), 307);
 }
 
 TEST_F(HttpClientTest, RefusesSchemesOtherThanHttp) {
@@ -104,6 +109,17 @@ TEST_F(HttpClientTest, ReceiveTimeoutIsAnIdleLimit) {
   HttpRequest slow = base;
   slow.url = server.url("/slow");
   EXPECT_EQ(client->send(slow).result().body, "abcdef");
+}
+
+TEST_F(HttpClientTest, TotalTimeoutEndsASteadyTrickle) {
+  // Never idle for as long as the receive time-out, but far from complete.
+  server.route("/trickle", {.body = QByteArray(100, 't'), .pieceSize = 1, .piecePause = 100ms});
+  server.route("/quick", {.body = "done"});
+  const HttpException e = failure(
+      client->send({.url = server.url("/trickle"), .receiveTimeout = 5s, .totalTimeout = 1s}));
+  EXPECT_EQ(e.kind(), HttpErrorKind::totalTimeout);
+  EXPECT_EQ(e.status(), 200);
+  EXPECT_EQ(client->send({.url = server.url("/quick"), .totalTimeout = 1s}).result().body, "done");
 }
 
 TEST_F(HttpClientTest, BodyCapStopsEndlessStreams) {

@@ -1,5 +1,7 @@
 #include "app/images/logo_image_provider.h"
 
+#include "core/error.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -146,8 +148,8 @@ QQuickImageResponse *LogoImageProvider::requestImageResponse(const QString &id, 
         QByteArray bytes;
         try {
           bytes = done.result().body;
-        } catch (const std::exception &e) {
-          finish(readFile(diskPath), QString::fromUtf8(e.what()), false);  // a stale copy stands in
+        } catch (...) {
+          finish(readFile(diskPath), describeCurrent(), false);  // a stale copy stands in
           return;
         }
         finish(bytes, {}, true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/error.h"
+
 #include <QString>
 
 #include <exception>
@@ -46,16 +48,7 @@ class AsyncValue {
 
   [[nodiscard]] const std::exception_ptr &error() const { return error_; }
   // The failure's text (what()), empty unless hasError().
-  [[nodiscard]] QString errorMessage() const {
-    if (!error_) return {};
-    try {
-      std::rethrow_exception(error_);
-    } catch (const std::exception &e) {
-      return QString::fromUtf8(e.what());
-    } catch (...) {
-      return QStringLiteral("unknown error");
-    }
-  }
+  [[nodiscard]] QString errorMessage() const { return describe(error_); }
 
   // The data mapped through `f`; loading and error pass through unchanged.
   template <class F>

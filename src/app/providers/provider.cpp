@@ -13,16 +13,6 @@ Q_LOGGING_CATEGORY(lcProviders, "solvane.providers")
 
 ProviderScope *gRoot = nullptr;
 
-QString describe(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception &ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 }  // namespace
 
 namespace detail {

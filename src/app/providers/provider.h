@@ -107,9 +107,11 @@ template <class N>
 class NotifierProvider;
 
 // The failure of a provider whose body must be replaced by an override.
-class UnimplementedError : public std::logic_error {
+class UnimplementedError : public Error {
  public:
-  using std::logic_error::logic_error;
+  explicit UnimplementedError(const char *message) : Error(QString::fromUtf8(message)) {}
+  void raise() const override { throw *this; }
+  [[nodiscard]] UnimplementedError *clone() const override { return new UnimplementedError(*this); }
 };
 
 template <class T>

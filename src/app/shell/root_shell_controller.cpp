@@ -42,6 +42,9 @@ void RootShellController::setUp() {
   if (ShellServices::current().tvModeAtStart()) {
     QTimer::singleShot(0, this, [this] { emit fullScreenRequested(); });
   }
+  QTimer::singleShot(0, this, [this] {
+    if (ShellServices::current().takeSettingsResetNotice()) emit settingsResetNoticeRequested();
+  });
 }
 
 void RootShellController::resetSetUpForTests() { setUpDone = false; }

@@ -41,8 +41,9 @@ class RootShellController : public QObject {
   // channels destination.
   Q_INVOKABLE void seeAll(const QString &groupKey);
 
-  // Queues the start-up job, the update check and, with TV mode on, the
-  // full-screen request, in that order; they run before the next event.
+  // Queues the start-up job, the update check, with TV mode on the
+  // full-screen request, and the settings-reset notice when the preference
+  // file had to be set aside, in that order; they run before the next event.
   // Only the first call in the process does anything.
   Q_INVOKABLE void setUp();
 
@@ -66,6 +67,8 @@ class RootShellController : public QObject {
   void playerRequested(int index);
   // The window should go full screen (TV mode at start).
   void fullScreenRequested();
+  // The user should be told once that the settings were reset.
+  void settingsResetNoticeRequested();
 
  private:
   void schedulePendingChannel();

@@ -3,6 +3,8 @@
 #include "app/shell/root_shell_controller.h"
 #include "app/state/channel_providers.h"
 #include "app/providers/provider.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
 #include "app/state/startup.h"
 #include "app/state/tv_mode.h"
 #include "core/detach.h"
@@ -67,6 +69,16 @@ class ScopeShellServices final : public ShellServices {
       detach(scope->notifier(updateControllerProvider).check());
     } catch (...) {
       logCurrentException();
+    }
+  }
+  bool takeSettingsResetNotice() override {
+    ProviderScope *scope = ProviderScope::root();
+    if (scope == nullptr) return false;
+    try {
+      const auto prefs = scope->read(prefsProvider);
+      return prefs && prefs->takeResetNotice();
+    } catch (...) {
+      return false;  // a scope without a preference store (some tools)
     }
   }
   bool tvModeAtStart() override {

@@ -38,6 +38,9 @@ class ShellServices {
   virtual void checkForUpdate() {}
   // The TV-mode setting, read once at start.
   virtual bool tvModeAtStart() { return false; }
+  // Whether the settings were reset because the preference file could not
+  // be used; true at most once per process.
+  virtual bool takeSettingsResetNotice() { return false; }
   // Sets the selected group of the channels tab (a category key).
   virtual void selectGroup(const QString &groupKey) { (void)groupKey; }
   // Sets the pending-reminder channel back to none.

@@ -1,5 +1,6 @@
 #include "app/state/preference_store.h"
 
+#include "core/app_log.h"
 #include "core/app_paths.h"
 
 #include <QDir>
@@ -61,6 +62,26 @@ void writeFile(const QString &path, const QByteArray &bytes) {
   }
 }
 
+// The first free name of "<path>.bad", "<path>.bad.1", ...
+QString asideName(const QString &path) {
+  QString name = path + QStringLiteral(".bad");
+  for (int n = 1; QFileInfo::exists(name); ++n) name = path + QStringLiteral(".bad.%1").arg(n);
+  return name;
+}
+
+// Moves an unusable file out of the way, so the next write cannot destroy
+// what the user may still recover from it.
+void setAside(const QString &path, const QString &why) {
+  const QString aside = asideName(path);
+  if (QDir().rename(path, aside)) {
+    AppLog::write(QStringLiteral("preferences %1: %2; moved to %3, settings reset")
+                      .arg(why, QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside)));
+  } else {
+    AppLog::write(QStringLiteral("preferences %1: %2; could not move it aside, settings reset")
+                      .arg(why, QDir::toNativeSeparators(path)));
+  }
+}
+
 }  // namespace
 
 PreferenceStore::PreferenceStore(QString path)
@@ -81,16 +102,43 @@ std::shared_ptr<PreferenceStore> PreferenceStore::open() {
 
 std::shared_ptr<PreferenceStore> PreferenceStore::load(const QString &filePath) {
   std::shared_ptr<PreferenceStore> store(new PreferenceStore(filePath));
+  const QFileInfo info(filePath);
+  if (!info.exists() && !info.isSymLink()) return store;
   QFile file(filePath);
-  if (!file.open(QIODevice::ReadOnly)) return store;
-  const QByteArray bytes = file.readAll();
+  QByteArray bytes;
+  bool readable = !info.isDir() && file.open(QIODevice::ReadOnly);
+  if (readable) {
+    bytes = file.readAll();
+    readable = file.error() == QFileDevice::NoError;
+    file.close();
+  }
+  if (!readable) {
+    setAside(filePath, QStringLiteral("unreadable"));
+    store->wasReset_ = true;
+    return store;
+  }
   const Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
                                /*allow_exceptions=*/false);
-  if (!doc.is_object()) return store;
+  if (!doc.is_object()) {
+    setAside(filePath, QStringLiteral("not a JSON object"));
+    store->wasReset_ = true;
+    return store;
+  }
   for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (auto v = fromJson(it.value())) store->values_[QString::fromStdString(it.key())] = *v;
+    const QString key = QString::fromStdString(it.key());
+    if (auto v = fromJson(it.value())) {
+      store->values_[key] = *v;
+    } else {
+      store->unmodelled_[key] = it.value().dump();
+    }
   }
   return store;
+}
+
+bool PreferenceStore::takeResetNotice() {
+  if (!wasReset_ || resetNoticeTaken_) return false;
+  resetNoticeTaken_ = true;
+  return true;
 }
 
 std::optional<PreferenceValue> PreferenceStore::value(const QString &key) const {
@@ -136,17 +184,20 @@ QFuture<void> PreferenceStore::setStringList(const QString &key, const QStringLi
 
 QFuture<void> PreferenceStore::setValue(const QString &key, const PreferenceValue &value) {
   values_[key] = value;
+  dropUnmodelled(key);
   return persist();
 }
 
 QFuture<void> PreferenceStore::remove(const QString &key) {
   values_.erase(key);
+  dropUnmodelled(key);
   return persist();
 }
 
 QFuture<void> PreferenceStore::update(
     const std::vector<std::pair<QString, std::optional<PreferenceValue>>> &changes) {
   for (const auto &[key, value] : changes) {
+    dropUnmodelled(key);
     if (value) {
       values_[key] = *value;
     } else {
@@ -159,6 +210,7 @@ QFuture<void> PreferenceStore::update(
 QFuture<void> PreferenceStore::persist() {
   Json doc = Json::object();
   for (const auto &[k, v] : values_) doc[k.toStdString()] = toJson(v);
+  for (const auto &[k, text] : unmodelled_) doc[k.toStdString()] = Json::parse(text);
   const QByteArray bytes = QByteArray::fromStdString(doc.dump(2)) + '\n';
   // A promise rather than QtConcurrent::run: waiting on a QtConcurrent future
   // may run its task on the waiting thread, ahead of earlier writes.

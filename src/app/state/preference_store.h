@@ -12,16 +12,22 @@
 // persists values whose own write failed.
 //
 // File format: {"key": value, ...} with JSON true/false, integers, strings
-// and arrays of strings. Any other JSON value is ignored (reads as absent).
+// and arrays of strings. Any other JSON value (a fraction, null, an object)
+// reads as absent but is written back unchanged until its key is set or
+// removed. A file that cannot be read or is not a JSON object is moved aside
+// ("preferences.json.bad", then ".bad.1", ... so no earlier copy is
+// overwritten), logged, and the store starts empty; wasReset() tells.
 // User-interface thread only.
 
-#include <QException>
+#include "core/error.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <string>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -32,17 +38,11 @@ class QThreadPool;
 
 namespace solvane {
 
-class PreferenceStoreError : public QException {
+class PreferenceStoreError : public Error {
  public:
-  explicit PreferenceStoreError(QString message) : message_(std::move(message)), what_(message_.toUtf8()) {}
-  [[nodiscard]] const QString &message() const { return message_; }
-  [[nodiscard]] const char *what() const noexcept override { return what_.constData(); }
+  explicit PreferenceStoreError(QString message) : Error(std::move(message)) {}
   void raise() const override { throw *this; }
   [[nodiscard]] PreferenceStoreError *clone() const override { return new PreferenceStoreError(*this); }
-
- private:
-  QString message_;
-  QByteArray what_;
 };
 
 using PreferenceValue = std::variant<bool, qint64, QString, QStringList>;
@@ -55,7 +55,7 @@ class PreferenceStore {
   // Fails with PreferenceStoreError when that folder cannot be resolved.
   [[nodiscard]] static std::shared_ptr<PreferenceStore> open();
   // A store at an explicit file. A missing, unreadable or malformed file reads
-  // as an empty store.
+  // as an empty store (the last two moved aside).
   [[nodiscard]] static std::shared_ptr<PreferenceStore> load(const QString &filePath);
 
   ~PreferenceStore();
@@ -63,6 +63,11 @@ class PreferenceStore {
   PreferenceStore &operator=(const PreferenceStore &) = delete;
 
   [[nodiscard]] const QString &filePath() const { return path_; }
+
+  // Whether loading found an unreadable or malformed file and started empty.
+  [[nodiscard]] bool wasReset() const { return wasReset_; }
+  // wasReset() the first time only, so the user is told once.
+  [[nodiscard]] bool takeResetNotice();
 
   [[nodiscard]] std::optional<bool> getBool(const QString &key) const;
   [[nodiscard]] std::optional<qint64> getInt(const QString &key) const;
@@ -90,8 +95,14 @@ class PreferenceStore {
   explicit PreferenceStore(QString path);
   QFuture<void> persist();
 
+  // Forgets a value the store does not model once its key is written.
+  void dropUnmodelled(const QString &key) { unmodelled_.erase(key); }
+
   QString path_;
   std::map<QString, PreferenceValue> values_;
+  std::map<QString, std::string> unmodelled_;  // key -> the value's JSON text
+  bool wasReset_ = false;
+  bool resetNoticeTaken_ = false;
   std::unique_ptr<QThreadPool> writer_;  // one thread, so writes land in order
 };
 

@@ -23,34 +23,6 @@
 namespace solvane {
 namespace {
 
-struct DueQueue {
-  std::vector<std::int64_t> ids;
-  std::size_t next = 0;  // shared by the workers
-};
-
-// Takes ids until none is left; one source's failure is already stored as
-// its error code, so it is passed over.
-QCoro::Task<void> refreshWorker(std::shared_ptr<DueQueue> queue, RefreshingSources *refreshing) {
-  while (queue->next < queue->ids.size()) {
-    const std::int64_t id = queue->ids[queue->next++];  // no wait between taking and advancing
-    try {
-      auto refreshed = refreshing->refresh(id);
-      co_await refreshed;
-    } catch (...) {
-    }
-  }
-}
-
-QString failureText(const std::exception_ptr &e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception &x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 QCoro::Task<void> bringSourcesUpToDate(Ref &ref) {
   const auto repository = ref.read(sourceRepositoryProvider);
   const auto prefs = ref.read(prefsProvider);
@@ -77,13 +49,11 @@ QCoro::Task<void> bringSourcesUpToDate(Ref &ref) {
   const QDateTime now = QDateTime::currentDateTime();
   auto reading = ref.read(databaseProvider)->allSources();
   const std::vector<Source> sources = co_await reading;
-  auto queue = std::make_shared<DueQueue>();
-  queue->ids = dueSourceIds(sources, now);
-
-  std::vector<QCoro::Task<void>> workers;
-  workers.reserve(kStartupRefreshWorkers);
-  for (int i = 0; i < kStartupRefreshWorkers; ++i) workers.push_back(refreshWorker(queue, &refreshing));
-  for (auto &worker : workers) co_await worker;
+  // The notifier lives as long as the scope, beyond this job.
+  auto refreshingDue = refreshSources(
+      dueSourceIds(sources, now), [&refreshing](std::int64_t id) { return refreshing.refresh(id); },
+      kStartupRefreshWorkers);
+  co_await refreshingDue;
 }
 
 QCoro::Task<Unit> runStartup(Ref &ref) {
@@ -104,21 +74,13 @@ QCoro::Task<Unit> runStartup(Ref &ref) {
     co_await replacing;
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    AppLog::write(QStringLiteral("startup failed: ") + failureText(failure));
+    AppLog::write(QStringLiteral("startup failed: ") + describe(failure));
     std::rethrow_exception(failure);
   }
   co_return Unit{};
 }
 
 }  // namespace
-
-std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources, const QDateTime &now) {
-  std::vector<std::int64_t> ids;
-  for (const Source &source : sources) {
-    if (SourceRepository::isDue(source, now)) ids.push_back(source.id);
-  }
-  return ids;
-}
 
 const FutureProvider<Unit> startupProvider("startupProvider", [](Ref &ref) { return runStartup(ref); });
 

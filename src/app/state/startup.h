@@ -16,6 +16,7 @@
 
 #include "app/providers/provider.h"
 #include "data/db/rows.h"
+#include "data/sources/source_repository.h"  // dueSourceIds
 
 #include <QDateTime>
 #include <QStringList>
@@ -31,11 +32,6 @@ inline const QStringList kLifestyleCatalogIds = {
     QStringLiteral("iptvorg-cat-auto")};
 
 inline constexpr int kStartupRefreshWorkers = 3;
-
-// Ids of the enabled sources whose whole hours since their last refresh
-// reach their interval (never refreshed: due), in the given order.
-[[nodiscard]] std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources,
-                                                     const QDateTime &now);
 
 extern const FutureProvider<Unit> startupProvider;
 

@@ -27,7 +27,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 void wakeNetworkThread();
 
 // Why a transfer ended before curl finished it on its own.
-enum class Stop { none, truncated, bodyTooLarge, cancelled, fileError, idle, callbackFailed };
+enum class Stop { none, truncated, bodyTooLarge, cancelled, fileError, idle, overTime, callbackFailed };
 
 struct Transfer {
   HttpRequest request;
@@ -48,6 +48,8 @@ struct Transfer {
   Clock::time_point lastProgress{};
   Clock::time_point lastActivity{};  // last byte received, or the moment the connection was ready
   Clock::duration idleLimit{};
+  Clock::time_point startedAt{};
+  std::optional<Clock::duration> totalLimit;
   bool connected = false;
 
   ~Transfer() {
@@ -241,7 +243,10 @@ class NetworkThread {
                      static_cast<long>(r.connectTimeout.value_or(o.connectTimeout).count()));
     t->idleLimit = r.receiveTimeout.value_or(o.receiveTimeout);
     t->lastActivity = Clock::now();
-    if (r.totalTimeout) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.totalTimeout->count()));
+    // Checked by the loop rather than by curl, whose own time-out error
+    // cannot be told apart from a connect time-out.
+    t->startedAt = Clock::now();
+    t->totalLimit = r.totalTimeout;
     if (r.method == HttpMethod::head) curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     if (r.range) {
       const QByteArray range = QByteArray::number(r.range->first) + '-' +
@@ -310,12 +315,20 @@ class NetworkThread {
                     QStringLiteral("no data for %1 ms: %2")
                         .arg(std::chrono::duration_cast<std::chrono::milliseconds>(t->idleLimit).count())
                         .arg(where));
+      case Stop::overTime:
+        return fail(*t, HttpErrorKind::totalTimeout,
+                    QStringLiteral("not complete after %1 ms: %2")
+                        .arg(std::chrono::duration_cast<std::chrono::milliseconds>(*t->totalLimit).count())
+                        .arg(where),
+                    resp.status);
       case Stop::truncated: resp.truncated = true; break;
       case Stop::none:
         if (code != CURLE_OK) {
           const QString detail =
               t->errorText[0] ? QString::fromUtf8(t->errorText) : QString::fromUtf8(curl_easy_strerror(code));
-          return fail(*t, kindOf(code), QStringLiteral("%1: %2").arg(detail, where));
+          // A redirect loop is an answer of the server: keep its status.
+          const int status = code == CURLE_TOO_MANY_REDIRECTS ? resp.status : 0;
+          return fail(*t, kindOf(code), QStringLiteral("%1: %2").arg(detail, where), status);
         }
         break;
     }
@@ -378,8 +391,9 @@ class NetworkThread {
           }
         }
         const bool cancelled = t.request.cancel.isCancelled() || t.promise.isCanceled();
-        if (cancelled || now - t.lastActivity > t.idleLimit) {
-          t.stop = cancelled ? Stop::cancelled : Stop::idle;
+        const bool overTime = t.totalLimit && now - t.startedAt > *t.totalLimit;
+        if (cancelled || overTime || now - t.lastActivity > t.idleLimit) {
+          t.stop = cancelled ? Stop::cancelled : overTime ? Stop::overTime : Stop::idle;
           auto owned = std::move(it->second);
           it = active_.erase(it);
           finish(std::move(owned), CURLE_ABORTED_BY_CALLBACK);
@@ -441,6 +455,7 @@ const char *httpErrorKindName(HttpErrorKind kind) {
   switch (kind) {
     case HttpErrorKind::network: return "network";
     case HttpErrorKind::timeout: return "timeout";
+    case HttpErrorKind::totalTimeout: return "totalTimeout";
     case HttpErrorKind::tooManyRedirects: return "tooManyRedirects";
     case HttpErrorKind::bodyTooLarge: return "bodyTooLarge";
     case HttpErrorKind::cancelled: return "cancelled";
@@ -452,10 +467,9 @@ const char *httpErrorKindName(HttpErrorKind kind) {
 }
 
 HttpException::HttpException(HttpErrorKind kind, QString message, int status)
-    : kind_(kind),
-      message_(std::move(message)),
-      status_(status),
-      what_(QByteArray(httpErrorKindName(kind)) + ": " + message_.toUtf8()) {}
+    : Error(std::move(message)), kind_(kind), status_(status) {
+  setWhat(QString::fromLatin1(httpErrorKindName(kind)) + QStringLiteral(": ") + this->message());
+}
 
 HttpCancel::HttpCancel() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
 

@@ -18,6 +18,8 @@
 // object runs there and holds up every transfer, so pass a context
 // (`.then(this, ...)`) or `co_await`, which resumes on the awaiting thread.
 
+#include "core/error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QException>
@@ -45,8 +47,9 @@ inline constexpr char kHttpUserAgent[] =
 
 enum class HttpErrorKind {
   network,           // name resolution, refused or reset connection, TLS failure
-  timeout,           // connect time-out, receive (idle) time-out or total time-out
-  tooManyRedirects,  // more redirects than the client follows
+  timeout,           // connect time-out or receive (idle) time-out
+  totalTimeout,      // the request's total time-out ran out while bytes still came
+  tooManyRedirects,  // more redirects than the client follows (status: the last one)
   bodyTooLarge,      // the body grew beyond the request's byte cap
   cancelled,         // the request's HttpCancel fired
   protocol,          // scheme other than http/https (also as a redirect target),
@@ -57,24 +60,22 @@ enum class HttpErrorKind {
 
 [[nodiscard]] const char *httpErrorKindName(HttpErrorKind kind);
 
-class HttpException : public QException {
+// what() is the kind's name, ": " and the message.
+class HttpException : public Error {
  public:
   HttpException(HttpErrorKind kind, QString message, int status = 0);
 
   [[nodiscard]] HttpErrorKind kind() const noexcept { return kind_; }
-  [[nodiscard]] const QString &message() const noexcept { return message_; }
-  // The response status when the server answered (badStatus, bodyTooLarge), else 0.
+  // The last response status when the server answered (badStatus,
+  // bodyTooLarge, tooManyRedirects), else 0.
   [[nodiscard]] int status() const noexcept { return status_; }
-  [[nodiscard]] const char *what() const noexcept override { return what_.constData(); }
 
   void raise() const override { throw *this; }
   [[nodiscard]] HttpException *clone() const override { return new HttpException(*this); }
 
  private:
   HttpErrorKind kind_;
-  QString message_;
   int status_;
-  QByteArray what_;
 };
 
 // A cancellation handle. Copies share one state; cancelling any copy aborts
@@ -107,7 +108,8 @@ struct HttpRequest {
   HttpHeaders headers;
   // Overrides of the client's time-outs for this request. The receive
   // time-out is an idle limit: once connected, the request fails when no
-  // byte arrives for that long. The total time-out has no default.
+  // byte arrives for that long. The total time-out bounds the whole request,
+  // however steadily bytes arrive (totalTimeout); it has no default.
   std::optional<std::chrono::milliseconds> connectTimeout;
   std::optional<std::chrono::milliseconds> receiveTimeout;
   std::optional<std::chrono::milliseconds> totalTimeout;

@@ -23,10 +23,8 @@ DatabaseException asDatabaseException(const std::exception_ptr &e) {
     std::rethrow_exception(e);
   } catch (const DatabaseException &d) {
     return d;
-  } catch (const std::exception &x) {
-    return {DatabaseException::Kind::Sqlite, QString::fromUtf8(x.what())};
   } catch (...) {
-    return {DatabaseException::Kind::Sqlite, QStringLiteral("Unknown database failure")};
+    return {DatabaseException::Kind::Sqlite, describe(e)};
   }
 }
 
@@ -180,9 +178,9 @@ QFuture<void> AppDatabase::deleteSource(std::int64_t id) {
 
 // --- Channels ---
 
-QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId,
-                                           std::vector<ChannelsCompanion> entries) {
-  return runJob<void>([sourceId, entries = std::move(entries)](SqliteDb &db) {
+QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId, std::vector<ChannelsCompanion> entries,
+                                           std::optional<SourcesCompanion> stamp) {
+  return runJob<void>([sourceId, entries = std::move(entries), stamp = std::move(stamp)](SqliteDb &db) {
     db.transaction([&] {
       Stmt del = db.prepare("DELETE FROM \"channels\" WHERE \"source_id\" = ?");
       del.bind(1, sourceId);
@@ -220,6 +218,7 @@ QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId,
         ins.exec();
       }
       if (removed > 0 || !entries.empty()) db.announce(tb::kChannels);
+      if (stamp) db.update(*stamp, "\"id\" = ?", [sourceId](Stmt &st, int i) { st.bind(i, sourceId); });
     });
   });
 }

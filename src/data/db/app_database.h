@@ -88,15 +88,19 @@ class AppDatabase {
 
   // --- Channels ---
   // Replaces the source's channel rows in one transaction. Each entry's
-  // sourceId and position are set here (position = index from 0).
-  QFuture<void> replaceChannels(std::int64_t sourceId, std::vector<ChannelsCompanion> entries);
+  // sourceId and position are set here (position = index from 0). A `stamp`
+  // is written to the source's row in the same transaction, so the row's
+  // count and time never disagree with its channels.
+  QFuture<void> replaceChannels(std::int64_t sourceId, std::vector<ChannelsCompanion> entries,
+                                std::optional<SourcesCompanion> stamp = std::nullopt);
   // The same for playlist entries (any type with the fields name, url, tvgId,
   // tvgName, logo, groupTitle, language, country, userAgent, referrer,
   // catchupType, catchupDays, catchupSource).
   template <class Entry>
     requires requires(const Entry &e) { e.catchupSource; }
-  QFuture<void> replaceChannels(std::int64_t sourceId, const std::vector<Entry> &entries) {
-    return replaceChannels(sourceId, toChannelCompanions(entries));
+  QFuture<void> replaceChannels(std::int64_t sourceId, const std::vector<Entry> &entries,
+                                std::optional<SourcesCompanion> stamp = std::nullopt) {
+    return replaceChannels(sourceId, toChannelCompanions(entries), std::move(stamp));
   }
   // Channels of enabled sources, by source id, then position.
   std::unique_ptr<Watch<std::vector<Channel>>> watchVisibleChannels();

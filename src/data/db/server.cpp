@@ -1,6 +1,7 @@
 #include "data/db/server.h"
 
 #include "core/app_log.h"
+#include "core/error.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -282,10 +283,9 @@ void Opener::connectLoop() {
       if (ponged.wait_for(500ms) != std::future_status::ready)
         Registry::instance().remove(request, server.get());
     }
-  } catch (const std::exception &e) {
+  } catch (...) {
     failed(DatabaseException(DatabaseException::Kind::Connection,
-                             QStringLiteral("Cannot reach the database server: %1")
-                                 .arg(QString::fromUtf8(e.what()))));
+                             QStringLiteral("Cannot reach the database server: %1").arg(describeCurrent())));
   }
 }
 

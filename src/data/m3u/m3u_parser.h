@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QException>
@@ -45,7 +47,7 @@ struct M3uPlaylist {
 
 // The one failure of the reader: "Not an M3U playlist" or "No entries".
 // A QException so that it crosses a QFuture unchanged.
-class M3uFormatException : public QException {
+class M3uFormatException : public Error {
 public:
     explicit M3uFormatException(QString message);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/error.h"
+
 #include <QByteArray>
 #include <QException>
 #include <QFuture>
@@ -13,16 +15,11 @@
 namespace solvane {
 
 // The shipped asset could not be read or does not have the expected shape.
-class ChannelMetaException : public QException {
+class ChannelMetaException : public Error {
  public:
-  explicit ChannelMetaException(QString message) : message_(std::move(message)) {}
+  explicit ChannelMetaException(QString message) : Error(std::move(message)) {}
   void raise() const override { throw *this; }
   [[nodiscard]] ChannelMetaException *clone() const override { return new ChannelMetaException(*this); }
-  [[nodiscard]] const char *what() const noexcept override { return "ChannelMetaException"; }
-  [[nodiscard]] const QString &message() const { return message_; }
-
- private:
-  QString message_;
 };
 
 struct CountryInfo {

@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,8 @@ QString sourceErrorKindName(SourceErrorKind kind) {
       return QStringLiteral("notM3u");
     case SourceErrorKind::file:
       return QStringLiteral("file");
+    case SourceErrorKind::tooSlow:
+      return QStringLiteral("tooSlow");
     case SourceErrorKind::unknown:
       break;
   }
@@ -38,7 +41,7 @@ QString sourceErrorKindName(SourceErrorKind kind) {
 
 SourceLoadException::SourceLoadException(SourceErrorKind kind, std::optional<int> status)
     : kind_(kind), status_(status) {
-  what_ = toString().toUtf8();
+  setMessage(toString());
 }
 
 QString SourceLoadException::code() const {
@@ -56,7 +59,7 @@ std::optional<SourceLoadException> SourceLoadException::fromCode(const std::opti
   const QStringList parts = code->split(QLatin1Char(':'));
   SourceErrorKind kind = SourceErrorKind::unknown;
   for (SourceErrorKind k : {SourceErrorKind::network, SourceErrorKind::http, SourceErrorKind::notM3u,
-                            SourceErrorKind::file, SourceErrorKind::unknown}) {
+                            SourceErrorKind::file, SourceErrorKind::tooSlow, SourceErrorKind::unknown}) {
     if (parts.front() == sourceErrorKindName(k)) kind = k;
   }
   std::optional<int> status;
@@ -123,16 +126,13 @@ QCoro::Task<int> SourceRepository::load(const Source &source) {
   const auto count = static_cast<int>(playlist.entries.size());
   auto filling = logos_->fillMissingLogos(std::move(playlist.entries));
   std::vector<M3uEntry> entries = co_await filling;
-  auto storing = db_.replaceChannels(id, entries);
-  co_await storing;
-
   SourcesCompanion stamp;
   stamp.lastRefreshed = OptTime(QDateTime::currentDateTime());
   stamp.channelCount = std::int64_t{count};
   stamp.epgUrls = playlist.epgUrls.isEmpty() ? OptText() : OptText(playlist.epgUrls.join(QLatin1Char(',')));
   stamp.lastError = OptText();
-  auto stamping = db_.updateSource(id, stamp);
-  co_await stamping;
+  auto storing = db_.replaceChannels(id, entries, std::move(stamp));
+  co_await storing;
   co_return count;
 }
 
@@ -160,6 +160,7 @@ QCoro::Task<QByteArray> SourceRepository::readBytes(Source source) {
   request.receiveTimeout = options_.receiveTimeout;
   request.connectTimeout = options_.connectTimeout;
   request.maxBodyBytes = options_.maxPlaylistBytes;
+  request.totalTimeout = options_.totalTimeout;
   HttpResponse response;
   try {
     auto sending = client_->send(std::move(request));
@@ -167,6 +168,7 @@ QCoro::Task<QByteArray> SourceRepository::readBytes(Source source) {
   } catch (const HttpException &e) {
     // An endless body (a stream address given as a playlist) is not a playlist.
     if (e.kind() == HttpErrorKind::bodyTooLarge) throw SourceLoadException(SourceErrorKind::notM3u);
+    if (e.kind() == HttpErrorKind::totalTimeout) throw SourceLoadException(SourceErrorKind::tooSlow);
     if (e.status() > 0) throw SourceLoadException(SourceErrorKind::http, e.status());
     throw SourceLoadException(SourceErrorKind::network);
   }
@@ -230,23 +232,43 @@ bool SourceRepository::isDue(const Source &source, const QDateTime &now) {
   return hours >= source.refreshHours;
 }
 
-QCoro::Task<void> SourceRepository::refreshDueSources() {
-  const QDateTime now = QDateTime::currentDateTime();
-  std::vector<Source> sources;
-  try {
-    auto reading = db_.allSources();
-    sources = co_await reading;
-  } catch (...) {
-    co_return;
-  }
+std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources, const QDateTime &now) {
+  std::vector<std::int64_t> ids;
   for (const Source &source : sources) {
-    if (!isDue(source, now)) continue;
+    if (SourceRepository::isDue(source, now)) ids.push_back(source.id);
+  }
+  return ids;
+}
+
+namespace {
+
+struct RefreshQueue {
+  std::vector<std::int64_t> ids;
+  std::size_t next = 0;  // shared by the workers
+};
+
+QCoro::Task<void> refreshWorker(std::shared_ptr<RefreshQueue> queue, SourceRefresher refresh) {
+  while (queue->next < queue->ids.size()) {
+    // Taken and advanced before any wait, so no two workers take one id.
+    const std::int64_t id = queue->ids[queue->next++];
     try {
-      auto refreshing = refresh(source.id);
+      auto refreshing = refresh(id);
       co_await refreshing;
     } catch (...) {
     }
   }
+}
+
+}  // namespace
+
+QCoro::Task<void> refreshSources(std::vector<std::int64_t> ids, SourceRefresher refresh, int parallel) {
+  auto queue = std::make_shared<RefreshQueue>();
+  queue->ids = std::move(ids);
+  const int workerCount = std::max(parallel, 1);
+  std::vector<QCoro::Task<void>> workers;
+  workers.reserve(static_cast<std::size_t>(workerCount));
+  for (int i = 0; i < workerCount; ++i) workers.push_back(refreshWorker(queue, refresh));
+  for (auto &worker : workers) co_await worker;
 }
 
 QCoro::Task<QSet<QString>> SourceRepository::syncCatalog(QSet<QString> handled) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/error.h"
 #include "data/db/rows.h"
 
 #include <QByteArray>
@@ -13,8 +14,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace solvane {
 
@@ -27,11 +30,12 @@ class LogoCatalog;
 inline const QString kReplacementsCatalogId = QStringLiteral("tovin-replacements");
 
 // Why a source failed to load, in the order of their user messages.
-enum class SourceErrorKind { network, http, notM3u, file, unknown };
+// tooSlow: the download went on past its overall limit.
+enum class SourceErrorKind { network, http, notM3u, file, tooSlow, unknown };
 
 [[nodiscard]] QString sourceErrorKindName(SourceErrorKind kind);
 
-class SourceLoadException : public QException {
+class SourceLoadException : public Error {
  public:
   explicit SourceLoadException(SourceErrorKind kind, std::optional<int> status = std::nullopt);
 
@@ -45,7 +49,6 @@ class SourceLoadException : public QException {
   // Reads a stored code back; an unknown kind name reads as unknown.
   [[nodiscard]] static std::optional<SourceLoadException> fromCode(const std::optional<QString> &code);
 
-  [[nodiscard]] const char *what() const noexcept override { return what_.constData(); }
   void raise() const override { throw *this; }
   [[nodiscard]] SourceLoadException *clone() const override { return new SourceLoadException(*this); }
 
@@ -56,8 +59,19 @@ class SourceLoadException : public QException {
  private:
   SourceErrorKind kind_;
   std::optional<int> status_;
-  QByteArray what_;
 };
+
+// Runs one source refresh and gives its channel count (the repository's
+// refresh, or RefreshingSources.refresh so the source shows as refreshing).
+using SourceRefresher = std::function<QCoro::Task<int>(std::int64_t)>;
+
+// The one way to refresh a list of sources: in the given order, at most
+// `parallel` (at least 1) at a time. A source's failure is already stored on
+// its row, so the run passes over it and goes on; never fails.
+QCoro::Task<void> refreshSources(std::vector<std::int64_t> ids, SourceRefresher refresh, int parallel = 3);
+
+// Ids of the due sources (SourceRepository::isDue), in the given order.
+[[nodiscard]] std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources, const QDateTime &now);
 
 struct SourceRepositoryOptions {
   // Idle limit while a playlist downloads.
@@ -66,6 +80,9 @@ struct SourceRepositoryOptions {
   std::optional<std::chrono::milliseconds> connectTimeout;
   // A larger body is taken for a stream rather than a playlist.
   std::int64_t maxPlaylistBytes = 128LL * 1024 * 1024;
+  // Limit of the whole download: a server that trickles bytes never trips
+  // the idle limit, and would hold a refresh worker for hours.
+  std::chrono::milliseconds totalTimeout{600'000};
 };
 
 // The life of playlist sources: adding, refreshing (download or local copy,
@@ -104,9 +121,7 @@ class SourceRepository {
   // Deletes the row, its channels and its local copy.
   QCoro::Task<void> deleteSource(Source source);
 
-  // Refreshes every enabled, due source one after the other; never fails.
-  QCoro::Task<void> refreshDueSources();
-  // Due: never refreshed, or at least refreshHours whole hours ago.
+  // Due: enabled, and never refreshed or at least refreshHours whole hours ago.
   [[nodiscard]] static bool isDue(const Source &source, const QDateTime &now);
 
   // Brings catalogue entries not in `handled` into the sources table; gives

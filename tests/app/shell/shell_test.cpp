@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "app/shell/root_shell_controller.h"
 #include "app/shell/shell_services.h"
 #include "app/state/user_scrolling.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "support/temp_home.h"
 #include "app/state/channel_providers.h"
 #include "features/channels/channel_test_data.h"
 #include "features/channels/state/channel_filter.h"
@@ -144,11 +148,13 @@ class FakeServices : public ShellServices {
  public:
   std::vector<QString> *calls;
   bool tvMode = false;
+  bool settingsReset = false;
 
   explicit FakeServices(std::vector<QString> *log) : calls(log) {}
   void startStartupJob() override { calls->push_back("startup"); }
   void checkForUpdate() override { calls->push_back("update"); }
   bool tvModeAtStart() override { return tvMode; }
+  bool takeSettingsResetNotice() override { return std::exchange(settingsReset, false); }
   void clearPendingChannel() override { calls->push_back("clearPending"); }
   void selectGroup(const QString &key) override { calls->push_back("group:" + key); }
 };
@@ -187,6 +193,22 @@ TEST_F(ShellControllerTest, SetUpQueuesStartupThenUpdateCheckOncePerProcess) {
   QCoreApplication::processEvents();
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_EQ(secondFullScreen.count(), 0);
+}
+
+TEST_F(ShellControllerTest, SettingsResetIsToldOnceAfterTheFirstBuild) {
+  fake->settingsReset = true;
+  RootShellController shell;
+  QSignalSpy notices(&shell, &RootShellController::settingsResetNoticeRequested);
+  shell.setUp();
+  EXPECT_EQ(notices.count(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(notices.count(), 1);
+
+  RootShellController second;
+  QSignalSpy secondNotices(&second, &RootShellController::settingsResetNoticeRequested);
+  second.setUp();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(secondNotices.count(), 0);
 }
 
 TEST_F(ShellControllerTest, TvModeOffDoesNotGoFullScreen) {
@@ -324,6 +346,35 @@ TEST(ScopeShellServices, FeedTheShellAndClearThePendingChannel) {
     EXPECT_EQ(player.count(), 1);
   }
   ProviderScope::setRoot(previousRoot);
+}
+
+TEST_F(ShellControllerTest, RootShellShowsTheSettingsResetSnack) {
+  fake->settingsReset = true;
+  ShellWindow window(1280, 720);
+  QQuickItem *snack = window.item("settingsResetSnack");
+  ASSERT_NE(snack, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return snack->isVisible(); }));
+  EXPECT_EQ(snack->property("text").toString(), QStringLiteral("Your settings could not be read and were reset."));
+}
+
+TEST(ScopeShellServices, SettingsResetNoticeComesFromThePreferenceStoreOnce) {
+  ShellServices::install(nullptr);
+  ProviderScope *previousRoot = ProviderScope::root();
+  test::TempDir dir;
+  const QString path = dir.file(QStringLiteral("preferences.json"));
+  {
+    QFile bad(path);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{ not json");
+  }
+  for (const bool broken : {true, false}) {
+    const auto store = PreferenceStore::load(path);
+    ProviderScope scope({prefsProvider.overrideWithValue(store)});
+    ProviderScope::setRoot(&scope);
+    EXPECT_EQ(ShellServices::current().takeSettingsResetNotice(), broken);
+    EXPECT_FALSE(ShellServices::current().takeSettingsResetNotice());
+    ProviderScope::setRoot(previousRoot);
+  }
 }
 
 TEST_F(ShellControllerTest, SeeAllSelectsTheGroupThenChannels) {

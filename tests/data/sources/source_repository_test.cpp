@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "data/db/app_database.h"
+#include "data/db/sqlite_db.h"
 #include "data/logos/logo_catalog.h"
 #include "data/sources/source_catalog.h"
 #include "support/http_server.h"
@@ -61,7 +62,8 @@ class SourceRepositoryTest : public ::testing::Test {
   AppDatabase db_{home_.file("tovin.sqlite")};
   SourceRepository repo_{
       db_, std::make_shared<LogoCatalog>(createHttpClient(), server_.url({})), nullptr,
-      SourceRepositoryOptions{.receiveTimeout = 1s, .connectTimeout = 1s, .maxPlaylistBytes = 1 << 20}};
+      SourceRepositoryOptions{
+          .receiveTimeout = 1s, .connectTimeout = 1s, .maxPlaylistBytes = 1 << 20, .totalTimeout = 3s}};
 };
 
 TEST_F(SourceRepositoryTest, RefreshStoresChannelsWithLogosAndStampsTheSource) {
@@ -112,6 +114,9 @@ TEST_F(SourceRepositoryTest, FailedRefreshKeepsEverythingButTheErrorCode) {
       {"not found", {.status = 404, .body = "missing"}, "http:404"},
       {"server error", {.status = 500}, "http:500"},
       {"redirect without target", {.status = 302}, "http:302"},
+      {"redirect loop", {.status = 302, .headers = {{"Location", "/fault"}}}, "http:302"},
+      // Never idle for a second, but far from done after the overall limit.
+      {"trickling body", {.body = kPlaylist, .pieceSize = 1, .piecePause = 200ms}, "tooSlow"},
       {"no answer", {.delay = 30s}, "network"},
       {"stalled body", {.body = QByteArray(64 * 1024, 'x'), .stallAfter = 100}, "network"},
       {"endless body", {.body = ts, .endless = true}, "notM3u"},
@@ -143,6 +148,25 @@ TEST_F(SourceRepositoryTest, FailedRefreshKeepsEverythingButTheErrorCode) {
   await(db_.updateSource(id, toFile));
   EXPECT_EQ(failureCode(id), "network");
   EXPECT_EQ(channels(id).size(), 2U);
+}
+
+TEST_F(SourceRepositoryTest, ChannelsAndStampCommitTogether) {
+  const std::int64_t id = addUrl("/list.m3u");
+  ASSERT_EQ(await(repo_.refresh(id)), 2);
+  const Source good = source(id);
+  const std::vector<Channel> goodRows = channels(id);
+
+  // The stamp fails after the new channel rows are written: neither may stay.
+  await(db_.runJob<void>([](dbdetail::SqliteDb &db) {
+    db.execScript(QStringLiteral("CREATE TRIGGER refuse_stamp BEFORE UPDATE OF channel_count ON sources "
+                                 "BEGIN SELECT RAISE(ABORT, 'stamp refused'); END;"));
+  }));
+  server_.route("/list.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,Only\nhttp://s/only\n"});
+  EXPECT_EQ(failureCode(id), "unknown");
+  Source expected = good;
+  expected.lastError = QStringLiteral("unknown");
+  EXPECT_EQ(source(id), expected);
+  EXPECT_EQ(channels(id), goodRows);
 }
 
 TEST_F(SourceRepositoryTest, SuccessClearsAStoredErrorAndHeaderOnlyPlaylistIsEmpty) {
@@ -262,6 +286,7 @@ TEST(SourceLoadException, CodesRoundTrip) {
       {"notM3u", SourceLoadException(SourceErrorKind::notM3u)},
       {"network", SourceLoadException(SourceErrorKind::network)},
       {"file", SourceLoadException(SourceErrorKind::file)},
+      {"tooSlow", SourceLoadException(SourceErrorKind::tooSlow)},
       {"NOTM3U", SourceLoadException(SourceErrorKind::unknown)},
       {"bogus:7", SourceLoadException(SourceErrorKind::unknown, 7)},
   };
@@ -312,7 +337,8 @@ TEST_F(SourceRepositoryTest, RefreshDueSourcesSkipsFreshAndDisabledAndGoesOnAfte
   disabled.enabled = false;
   await(db_.updateSource(off, disabled));
 
-  await(repo_.refreshDueSources());
+  await(refreshSources(dueSourceIds(await(db_.allSources()), QDateTime::currentDateTime()),
+                       [this](std::int64_t id) { return repo_.refresh(id); }));
   EXPECT_EQ(source(broken).lastError, "http:500");
   EXPECT_TRUE(server_.requestsTo("/fresh.m3u").empty());
   EXPECT_TRUE(server_.requestsTo("/off.m3u").empty());

@@ -63,6 +63,8 @@ QString sourceErrorText(const AppLocalizations &l, const SourceLoadException &e)
       return l.text(QStringLiteral("sourceErrorNotM3u"));
     case SourceErrorKind::file:
       return l.text(QStringLiteral("sourceErrorFile"));
+    case SourceErrorKind::tooSlow:
+      return l.text(QStringLiteral("sourceErrorTooSlow"));
     case SourceErrorKind::unknown:
       break;
   }
@@ -183,35 +185,14 @@ QCoro::Task<void> refreshWithFeedback(FeedbackContext context, SourceRefresher r
   }
 }
 
-namespace {
-
-struct RefreshQueue {
-  std::vector<std::int64_t> ids;
-  std::size_t next = 0;
-};
-
-QCoro::Task<void> refreshWorker(std::shared_ptr<RefreshQueue> queue, SourceRefresher refresh) {
-  while (queue->next < queue->ids.size()) {
-    const std::int64_t id = queue->ids[queue->next++];
-    try {
-      co_await refresh(id);
-    } catch (...) {
-      // Stored on the row by the repository; shows on its card or tile.
-    }
-  }
-}
-
-}  // namespace
-
 QCoro::Task<void> refreshAllSources(std::vector<Source> sources, SourceRefresher refresh, int parallel) {
-  auto queue = std::make_shared<RefreshQueue>();
+  std::vector<std::int64_t> ids;
   for (const Source &s : sources) {
-    if (s.enabled) queue->ids.push_back(s.id);
+    if (s.enabled) ids.push_back(s.id);
   }
-  std::vector<QCoro::Task<void>> workers;
-  workers.reserve(static_cast<std::size_t>(std::max(parallel, 1)));
-  for (int i = 0; i < std::max(parallel, 1); ++i) workers.push_back(refreshWorker(queue, refresh));
-  for (auto &w : workers) co_await w;
+  // Failures are stored on their rows; they show on the cards and tiles.
+  auto refreshing = refreshSources(std::move(ids), std::move(refresh), parallel);
+  co_await refreshing;
 }
 
 QCoro::Task<void> addLinkSource(SourceServices services, SourceFormResult form, FeedbackContext context,

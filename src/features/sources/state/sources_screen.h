@@ -83,9 +83,6 @@ struct SourceFormCheck {
 [[nodiscard]] SourceFormCheck submitSourceForm(const AppLocalizations &l, bool isFile, const QString &link,
                                                const QString &name, int hours);
 
-// Runs one source refresh and gives its channel count (RefreshingSources.refresh).
-using SourceRefresher = std::function<QCoro::Task<int>(std::int64_t)>;
-
 // Where a flow reports: its texts and its snack-bar area, taken before
 // anything is awaited, so a report shows even when the caller is gone.
 struct FeedbackContext {
@@ -98,7 +95,8 @@ struct FeedbackContext {
 // source's display name. Failures other than SourceLoadException pass on.
 QCoro::Task<void> refreshWithFeedback(FeedbackContext context, SourceRefresher refresh, Source source);
 
-// Refreshes every enabled row, at most `parallel` at a time, ignoring failures.
+// Refreshes every enabled row through refreshSources, at most `parallel` at a
+// time, ignoring failures.
 QCoro::Task<void> refreshAllSources(std::vector<Source> sources, SourceRefresher refresh, int parallel = 3);
 
 // What the tab's flows work with. `refresh` goes through RefreshingSources
