@@ -50,6 +50,7 @@ inline constexpr char kVid[] = "vid";
 inline constexpr char kAid[] = "aid";
 inline constexpr char kSid[] = "sid";
 inline constexpr char kVolume[] = "volume";
+inline constexpr char kMute[] = "mute";
 
 // Commands.
 inline constexpr char kLoadfile[] = "loadfile";
