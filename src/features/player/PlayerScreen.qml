@@ -431,7 +431,6 @@ FocusScope {
             Text {
                 color: "white"
                 font.pixelSize: 12
-                font.features: { "tnum": 1 }
                 text: "-" + controller.clock(controller.windowSeconds)
             }
             Slider {
@@ -471,7 +470,6 @@ FocusScope {
             Text {
                 color: "white"
                 font.pixelSize: 12
-                font.features: { "tnum": 1 }
                 text: timeshiftBar.shownBehind >= 3 ? "-" + controller.clock(Math.round(timeshiftBar.shownBehind))
                                                     : (L10n.language, L10n.text("playerLive"))
             }
