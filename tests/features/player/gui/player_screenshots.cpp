@@ -22,7 +22,8 @@ int main(int argc, char **argv) {
   QQmlContext context(world.view.engine()->rootContext());
   context.setContextProperty(QStringLiteral("tab"), world.channelsTab());
   (void)shot::runSetup(&context, world.channelsTab(), options->setup);
-  // Long enough for the stream to start, the failover to end and the controls to hide.
-  shot::settle(6000);
+  // Long enough for the stream to start and a failover to end, short of the
+  // controls' 4 s hide time.
+  shot::settle(3000);
   return shot::grabTo(world.view, options->out) ? 0 : 1;
 }
