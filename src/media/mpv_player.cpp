@@ -223,7 +223,6 @@ MpvPlayer::~MpvPlayer() {
   // After this returns no wake-up is running or will run; a drain already
   // queued for this object is discarded with it.
   mpv_set_wakeup_callback(core_->handle(), nullptr, nullptr);
-  mpv_command_string(core_->handle(), n::kStop);
   core_.reset();
 }
 
@@ -424,6 +423,7 @@ bool MpvPlayer::addDemuxerOptions(const QString &pairs) {
 }
 
 void MpvPlayer::open(const QString &url, const RequestHeaders &headers, bool play) {
+  if (!core_) return;
   PendingOpen request{url, headers, play};
   if (waitForVideo_ && !core_->hasRenderContext()) {
     pending_ = std::move(request);
