@@ -12,6 +12,8 @@
 
 #include <QSignalSpy>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace solvane {
@@ -110,6 +112,34 @@ TEST_F(MpvPlayerTest, FailsOverFromA404AndAStalledLinkToAGoodHls) {
     EXPECT_EQ(r.header("Referer"), "https://example.org/page") << r.path.toStdString();
   }
   EXPECT_FALSE(server.requestsTo("/stalled.m3u8").empty());
+}
+
+TEST_F(MpvPlayerTest, ErrorsOfAReplacedStreamAreDropped) {
+  MpvPlayer player(headless());
+  QStringList errors;
+  bool started = false;
+  QObject::connect(&player, &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
+  QObject::connect(&player, &MediaPlayer::videoParamsChanged, [&](VideoParams v) { started = v.width > 0; });
+  // The 404 and its failed end are in mpv's queue, not yet read, when the
+  // second open goes out: they belong to the stream it replaces.
+  player.open(server.url(QStringLiteral("/missing.ts")).toString(), {});
+  while (server.requestsTo("/missing.ts").empty()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(300ms);  // not a measured time: lets mpv queue the failure
+  player.open(server.url(QStringLiteral("/clip.ts")).toString(), {});
+  ASSERT_TRUE(test::waitUntil([&] { return started; }, 20s));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(server.requestsTo("/missing.ts").empty());
+}
+
+TEST_F(MpvPlayerTest, AFailedOpenReportsAnErrorWordAndEndsBuffering) {
+  MpvPlayer player(headless());
+  QStringList errors;
+  QObject::connect(&player, &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
+  player.open(server.url(QStringLiteral("/missing.ts")).toString(), {});
+  ASSERT_TRUE(test::waitUntil([&] { return errors.join(' ').contains(QStringLiteral("loading failed")); }, 20s));
+  EXPECT_TRUE(isFailureMessage(errors.first())) << errors.first().toStdString();
+  EXPECT_FALSE(player.buffering());
+  EXPECT_FALSE(player.playing());
 }
 
 TEST_F(MpvPlayerTest, TeardownWhileAStreamStallsDoesNotWait) {
