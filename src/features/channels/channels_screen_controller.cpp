@@ -39,7 +39,9 @@ QVariantMap channelToVariant(const MergedChannel &channel) {
   return {{"key", channel.key},
           {"name", channel.name},
           {"logo", channel.logo.value_or(QString())},
-          {"url", channel.links.front().channel->url}};
+          {"url", channel.links.front().channel->url},
+          // The whole channel (links and their request headers) for the player.
+          {"channel", QVariant::fromValue(std::make_shared<const MergedChannel>(channel))}};
 }
 
 ChannelsScreenController::ChannelsScreenController(QObject *parent)

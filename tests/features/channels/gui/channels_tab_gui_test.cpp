@@ -137,7 +137,10 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") != nullptr; }));
   const QString url = QStringLiteral("http://127.0.0.1/stream/%1").arg(chosen.mid(8).toInt() + 1);
-  EXPECT_EQ(item("playerScreen")->property("title").toString(), chosen + "\n" + url);
+  QQuickItem *page = item("playerScreen");
+  const QVariantMap opened = page->property("channels").toList().value(page->property("index").toInt()).toMap();
+  EXPECT_EQ(opened.value("name").toString(), chosen);
+  EXPECT_EQ(opened.value("url").toString(), url);
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
 

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane
+
+// A text button of the error and locked views; Enter, Return and a remote's
+// Select press it as well as Space.
+Button {
+    id: button
+
+    property bool filled: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Keys.onPressed: event => {
+        if (event.isAutoRepeat)
+            return
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
+            event.accepted = true
+            button.clicked()
+        }
+    }
+    contentItem: Text {
+        text: button.text
+        color: button.filled ? "#0B1F1B" : "white"
+        font.pixelSize: 15
+        font.bold: true
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        implicitWidth: 140
+        implicitHeight: 44
+        radius: 22
+        color: button.filled ? "#1FC7A8" : "transparent"
+        border.width: button.filled ? 0 : 1
+        border.color: "#A0A0AE"
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: height / 2
+            color: "transparent"
+            border.width: 3
+            border.color: button.activeFocus ? "white" : "transparent"
+        }
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The page's calls into the program, over a provider scope; and the
+// stand-ins of the parts that have not landed yet (the replacement finder,
+// live captions, the screen-awake lock on this platform).
+
+#include "app/providers/provider.h"
+#include "features/player/state/channel_playback.h"
+
+namespace solvane {
+
+class ScopePlaybackServices : public PlaybackServices {
+ public:
+  explicit ScopePlaybackServices(ProviderScope &scope) : scope_(scope) {}
+
+  bool isLocked(const MergedChannel &channel) override;
+  void recordWatching(const QString &key, const QString &name, std::int64_t seconds) override;
+  QCoro::Task<std::vector<Channel>> allChannels() override;
+  QCoro::Task<void> saveHealth(std::vector<StreamHealthCompanion> rows) override;
+  int timeshiftMinutes() override;
+  bool dataSaver() override;
+  bool isOnUnmeteredNetwork() override;
+  void log(const QString &line) override;
+  void setScreenAwake(bool) override {}  // the host keeps the screen awake on this build
+
+ private:
+  ProviderScope &scope_;
+};
+
+// Finds nothing, so a channel whose links all failed shows the error view.
+class NoReplacementFinder : public ReplacementFinder {
+ public:
+  QCoro::Task<ReplacementResult> run(MergedChannelList) override { co_return ReplacementResult{}; }
+};
+
+// Captions stay off.
+class NoCaptions : public CaptionFollower {
+ public:
+  void follow(const StreamLink &) override {}
+  void stop() override {}
+};
+
+}  // namespace solvane

@@ -1,0 +1,518 @@
+#include "media/mpv_player.h"
+
+#include "media/mpv_names.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+#include <algorithm>
+#include <clocale>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace solvane {
+
+namespace {
+
+namespace n = mpvname;
+
+// Handles being destroyed; joined when the process ends.
+class Reaper {
+ public:
+  ~Reaper() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (auto &t : threads) t.join();
+  }
+  void destroy(mpv_handle *handle) {
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back([handle] { mpv_terminate_destroy(handle); });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+};
+
+Reaper &reaper() {
+  static Reaper r;
+  return r;
+}
+
+enum Observed : std::uint64_t {
+  kObsPause = 1,
+  kObsTimePos,
+  kObsCacheTime,
+  kObsPausedForCache,
+  kObsVideoWidth,
+  kObsVideoHeight,
+  kObsSampleRate,
+  kObsChannelCount,
+  kObsTrackList,
+  kObsVid,
+  kObsAid,
+  kObsSid,
+};
+
+QVariant toVariant(const mpv_node &node) {
+  switch (node.format) {
+    case MPV_FORMAT_STRING:
+      return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+      return node.u.flag != 0;
+    case MPV_FORMAT_INT64:
+      return QVariant::fromValue<qlonglong>(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+      return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+      QVariantList list;
+      for (int i = 0; i < node.u.list->num; ++i) list.append(toVariant(node.u.list->values[i]));
+      return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+      QVariantMap map;
+      for (int i = 0; i < node.u.list->num; ++i) {
+        map.insert(QString::fromUtf8(node.u.list->keys[i]), toVariant(node.u.list->values[i]));
+      }
+      return map;
+    }
+    default:
+      return {};
+  }
+}
+
+QString selectedText(const mpv_event_property &p) {
+  if (p.format == MPV_FORMAT_STRING) return QString::fromUtf8(*static_cast<char **>(p.data));
+  return QStringLiteral("no");
+}
+
+}  // namespace
+
+TrackLists trackListsFromNode(const QVariant &trackList) {
+  TrackLists lists;
+  const MediaTrack autoTrack{QStringLiteral("auto"), {}, {}, {}};
+  const MediaTrack noTrack{QStringLiteral("no"), {}, {}, {}};
+  for (auto *l : {&lists.video, &lists.audio, &lists.subtitle}) *l = {autoTrack, noTrack};
+  for (const auto &entry : trackList.toList()) {
+    const auto m = entry.toMap();
+    const QString type = m.value(QStringLiteral("type")).toString();
+    MediaTrack t{m.value(QStringLiteral("id")).toString(), m.value(QStringLiteral("title")).toString(),
+                 m.value(QStringLiteral("lang")).toString(), m.value(QStringLiteral("codec")).toString()};
+    if (type == QLatin1String("video")) lists.video.append(t);
+    else if (type == QLatin1String("audio")) lists.audio.append(t);
+    else if (type == QLatin1String("sub")) lists.subtitle.append(t);
+  }
+  return lists;
+}
+
+MpvCore::~MpvCore() {
+  // The renderer frees the context with its OpenGL context current; this is
+  // the fallback for a renderer that never ran its teardown.
+  if (render_) mpv_render_context_free(render_);
+  render_ = nullptr;
+  if (handle_) reaper().destroy(handle_);
+}
+
+bool MpvCore::createRenderContext(ProcAddress procAddress, void *procContext, void (*update)(void *),
+                                  void *updateContext) {
+  if (render_) return true;
+  mpv_opengl_init_params gl{procAddress, procContext};
+  char api[] = MPV_RENDER_API_TYPE_OPENGL;
+  mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                               {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                               {MPV_RENDER_PARAM_INVALID, nullptr}};
+  if (mpv_render_context_create(&render_, handle_, params) < 0) {
+    render_ = nullptr;
+    return false;
+  }
+  mpv_render_context_set_update_callback(render_, update, updateContext);
+  renderReady_ = true;
+  return true;
+}
+
+void MpvCore::freeRenderContext() {
+  if (!render_) return;
+  mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+  mpv_render_context_free(render_);
+  render_ = nullptr;
+  renderReady_ = false;
+}
+
+MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent) : MediaPlayer(parent) {
+  // libmpv refuses to start under a locale whose decimal point is not ".".
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_handle *h = mpv_create();
+  if (!h) {
+    qWarning() << "mpv_create failed";
+    return;
+  }
+  const auto opt = [h](const char *name, const QString &value) {
+    if (mpv_set_option_string(h, name, value.toUtf8().constData()) < 0) {
+      qWarning() << "mpv option refused:" << name << value;
+    }
+  };
+  opt(n::kTitle, options.title);
+  opt(n::kDemuxerMaxBytes, QString::number(options.bufferBytes));
+  // A failed open would otherwise run an external downloader on the address.
+  opt(n::kYtdl, QStringLiteral("no"));
+  opt(n::kLoadScripts, QStringLiteral("no"));
+  opt(n::kInputDefaultBindings, QStringLiteral("no"));
+  opt(n::kInputVoKeyboard, QStringLiteral("no"));
+  opt(n::kOsc, QStringLiteral("no"));
+  opt(n::kIdle, QStringLiteral("yes"));
+  opt(n::kVo, options.videoOutput);
+  if (!options.audioOutput.isEmpty()) opt(n::kAo, options.audioOutput);
+  opt(n::kHwdec, QStringLiteral("no"));
+  // The stream's own subtitles: white on a translucent box, clear of the edges.
+  opt(n::kSubColor, QStringLiteral("#FFFFFFFF"));
+  opt(n::kSubBackColor, QStringLiteral("#99000000"));
+  opt(n::kSubFontSize, QStringLiteral("32"));
+  opt(n::kSubMarginX, QStringLiteral("16"));
+  opt(n::kSubMarginY, QStringLiteral("24"));
+  opt(n::kSubAlignX, QStringLiteral("center"));
+
+  // The allow-list holds commas, so it goes in as a map rather than as text.
+  QByteArray allow(kProtocolAllowList);
+  mpv_node value;
+  value.format = MPV_FORMAT_STRING;
+  value.u.string = allow.data();
+  char key[] = "protocol_whitelist";
+  char *keys[] = {key};
+  mpv_node_list list{1, &value, keys};
+  mpv_node map;
+  map.format = MPV_FORMAT_NODE_MAP;
+  map.u.list = &list;
+  if (mpv_set_option(h, n::kDemuxerLavfOptions, MPV_FORMAT_NODE, &map) < 0) {
+    qWarning() << "mpv refused the protocol allow-list";
+  }
+
+  mpv_request_log_messages(h, n::kLogLevelError);
+  if (mpv_initialize(h) < 0) {
+    qWarning() << "mpv_initialize failed";
+    mpv_terminate_destroy(h);
+    return;
+  }
+  core_ = std::make_shared<MpvCore>(h);
+
+  mpv_observe_property(h, kObsPause, n::kPause, MPV_FORMAT_FLAG);
+  mpv_observe_property(h, kObsTimePos, n::kTimePos, MPV_FORMAT_DOUBLE);
+  mpv_observe_property(h, kObsCacheTime, n::kDemuxerCacheTime, MPV_FORMAT_DOUBLE);
+  mpv_observe_property(h, kObsPausedForCache, n::kPausedForCache, MPV_FORMAT_FLAG);
+  mpv_observe_property(h, kObsVideoWidth, n::kVideoWidth, MPV_FORMAT_INT64);
+  mpv_observe_property(h, kObsVideoHeight, n::kVideoHeight, MPV_FORMAT_INT64);
+  mpv_observe_property(h, kObsSampleRate, n::kAudioSampleRate, MPV_FORMAT_INT64);
+  mpv_observe_property(h, kObsChannelCount, n::kAudioChannelCount, MPV_FORMAT_INT64);
+  mpv_observe_property(h, kObsTrackList, n::kTrackList, MPV_FORMAT_NODE);
+  mpv_observe_property(h, kObsVid, n::kVid, MPV_FORMAT_STRING);
+  mpv_observe_property(h, kObsAid, n::kAid, MPV_FORMAT_STRING);
+  mpv_observe_property(h, kObsSid, n::kSid, MPV_FORMAT_STRING);
+  tracks_ = trackListsFromNode({});
+  mpv_set_wakeup_callback(h, &MpvPlayer::wakeup, this);
+}
+
+MpvPlayer::~MpvPlayer() {
+  if (!core_) return;
+  // After this returns no wake-up is running or will run; a drain already
+  // queued for this object is discarded with it.
+  mpv_set_wakeup_callback(core_->handle(), nullptr, nullptr);
+  core_.reset();
+}
+
+void MpvPlayer::wakeup(void *self) {
+  auto *player = static_cast<MpvPlayer *>(self);
+  if (player->drainQueued_.exchange(true)) return;
+  QMetaObject::invokeMethod(player, &MpvPlayer::drain, Qt::QueuedConnection);
+}
+
+void MpvPlayer::drain() {
+  drainQueued_ = false;
+  if (!core_) return;
+  while (true) {
+    const mpv_event *event = mpv_wait_event(core_->handle(), 0);
+    if (!event || event->event_id == MPV_EVENT_NONE) break;
+    handle(*event);
+    if (!core_) break;
+  }
+}
+
+void MpvPlayer::handle(const mpv_event &event) {
+  switch (event.event_id) {
+    case MPV_EVENT_LOG_MESSAGE: {
+      const auto *m = static_cast<const mpv_event_log_message *>(event.data);
+      if (m->log_level > MPV_LOG_LEVEL_ERROR) return;
+      const QString line = QString::fromUtf8(m->prefix) + QStringLiteral(": ") + QString::fromUtf8(m->text).trimmed();
+      if (loadsInFlight_ > 0 || !fileLoaded_) {
+        loadLog_ = line;
+        return;
+      }
+      emit errorOccurred(line);
+      return;
+    }
+    case MPV_EVENT_FILE_LOADED:
+      if (loadsInFlight_ == 0) {
+        fileLoaded_ = true;
+        loadLog_.clear();
+      }
+      return;
+    case MPV_EVENT_START_FILE:
+      if (loadsInFlight_ > 0) --loadsInFlight_;
+      fileOpen_ = true;
+      fileLoaded_ = false;
+      restarting_ = true;
+      // Each stream reports its own parameters; mpv leaves out a change
+      // whose value equals the last one sent, so the restart below reads them.
+      video_ = {};
+      audio_ = {};
+      setBuffering(true);
+      setPlaying(!paused_);
+      return;
+    case MPV_EVENT_PLAYBACK_RESTART: {
+      restarting_ = false;
+      setBuffering(pausedForCache_);
+      std::int64_t w = 0, h = 0, rate = 0, channels = 0;
+      mpv_get_property(core_->handle(), n::kVideoWidth, MPV_FORMAT_INT64, &w);
+      mpv_get_property(core_->handle(), n::kVideoHeight, MPV_FORMAT_INT64, &h);
+      mpv_get_property(core_->handle(), n::kAudioSampleRate, MPV_FORMAT_INT64, &rate);
+      mpv_get_property(core_->handle(), n::kAudioChannelCount, MPV_FORMAT_INT64, &channels);
+      if (VideoParams v{w, h}; v != video_) {
+        video_ = v;
+        emit videoParamsChanged(video_);
+      }
+      if (AudioParams a{rate, channels}; a != audio_) {
+        audio_ = a;
+        emit audioParamsChanged(audio_);
+      }
+      return;
+    }
+    case MPV_EVENT_END_FILE: {
+      const auto *e = static_cast<const mpv_event_end_file *>(event.data);
+      if (loadsInFlight_ > 0) return;  // the end of a stream that a newer open replaced
+      fileOpen_ = false;
+      restarting_ = false;
+      setBuffering(false);
+      setPlaying(false);
+      fileLoaded_ = false;
+      if (e->reason == MPV_END_FILE_REASON_ERROR) {
+        QString message = QStringLiteral("loading failed: ") + QString::fromUtf8(mpv_error_string(e->error));
+        if (!loadLog_.isEmpty()) message += QStringLiteral(" (") + std::exchange(loadLog_, {}) + QLatin1Char(')');
+        emit errorOccurred(message);
+      } else if (e->reason == MPV_END_FILE_REASON_EOF) {
+        emit endReached();
+      }
+      return;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+      const auto *p = static_cast<const mpv_event_property *>(event.data);
+      const bool has = p->format != MPV_FORMAT_NONE && p->data;
+      switch (event.reply_userdata) {
+        case kObsPause:
+          paused_ = has && *static_cast<int *>(p->data) != 0;
+          setPlaying(fileOpen_ && !paused_);
+          return;
+        case kObsPausedForCache:
+          pausedForCache_ = has && *static_cast<int *>(p->data) != 0;
+          setBuffering(restarting_ || pausedForCache_);
+          return;
+        case kObsTimePos:
+          if (has && position_ != *static_cast<double *>(p->data)) {
+            position_ = *static_cast<double *>(p->data);
+            emit positionChanged(position_);
+          }
+          return;
+        case kObsCacheTime:
+          if (has && bufferedEnd_ != *static_cast<double *>(p->data)) {
+            bufferedEnd_ = *static_cast<double *>(p->data);
+            emit bufferedEndChanged(bufferedEnd_);
+          }
+          return;
+        case kObsVideoWidth:
+        case kObsVideoHeight: {
+          VideoParams next = video_;
+          const std::int64_t v = has ? *static_cast<std::int64_t *>(p->data) : 0;
+          (event.reply_userdata == kObsVideoWidth ? next.width : next.height) = v;
+          if (next != video_) {
+            video_ = next;
+            emit videoParamsChanged(video_);
+          }
+          return;
+        }
+        case kObsSampleRate:
+        case kObsChannelCount: {
+          AudioParams next = audio_;
+          const std::int64_t v = has ? *static_cast<std::int64_t *>(p->data) : 0;
+          (event.reply_userdata == kObsSampleRate ? next.sampleRate : next.channels) = v;
+          if (next != audio_) {
+            audio_ = next;
+            emit audioParamsChanged(audio_);
+          }
+          return;
+        }
+        case kObsTrackList: {
+          const auto next = trackListsFromNode(has ? toVariant(*static_cast<mpv_node *>(p->data)) : QVariant());
+          if (next != tracks_) {
+            tracks_ = next;
+            emit tracksChanged(tracks_);
+          }
+          return;
+        }
+        case kObsVid:
+        case kObsAid:
+        case kObsSid: {
+          SelectedTracks next = selected_;
+          const QString v = selectedText(*p);
+          (event.reply_userdata == kObsVid ? next.video : event.reply_userdata == kObsAid ? next.audio
+                                                                                        : next.subtitle) = v;
+          if (next != selected_) {
+            selected_ = next;
+            emit selectedTracksChanged(selected_);
+          }
+          return;
+        }
+        default:
+          return;
+      }
+    }
+    default:
+      return;
+  }
+}
+
+void MpvPlayer::setPlaying(bool playing) {
+  if (playing_ == playing) return;
+  playing_ = playing;
+  emit playingChanged(playing);
+}
+
+void MpvPlayer::setBuffering(bool buffering) {
+  if (buffering_ == buffering) return;
+  buffering_ = buffering;
+  emit bufferingChanged(buffering);
+}
+
+void MpvPlayer::command(std::initializer_list<QByteArray> args) {
+  if (!core_) return;
+  std::vector<const char *> argv;
+  for (const auto &a : args) argv.push_back(a.constData());
+  argv.push_back(nullptr);
+  mpv_command_async(core_->handle(), 0, argv.data());
+}
+
+bool MpvPlayer::setStringProperty(const QString &name, const QString &value) {
+  if (!core_) return false;
+  const int rc = mpv_set_property_string(core_->handle(), name.toUtf8().constData(), value.toUtf8().constData());
+  if (rc < 0) {
+    emit errorOccurred(QStringLiteral("cannot set %1: %2").arg(name, QString::fromUtf8(mpv_error_string(rc))));
+    return false;
+  }
+  return true;
+}
+
+QString MpvPlayer::stringProperty(const QString &name) const {
+  if (!core_) return {};
+  char *value = mpv_get_property_string(core_->handle(), name.toUtf8().constData());
+  if (!value) return {};
+  QString out = QString::fromUtf8(value);
+  mpv_free(value);
+  return out;
+}
+
+bool MpvPlayer::addDemuxerOptions(const QString &pairs) {
+  if (!core_) return false;
+  const QByteArray p = pairs.toUtf8();
+  const char *argv[] = {n::kChangeList, n::kDemuxerLavfOptions, n::kAdd, p.constData(), nullptr};
+  const int rc = mpv_command(core_->handle(), argv);
+  if (rc < 0) {
+    emit errorOccurred(QStringLiteral("cannot add demuxer options: ") + QString::fromUtf8(mpv_error_string(rc)));
+    return false;
+  }
+  return true;
+}
+
+void MpvPlayer::open(const QString &url, const RequestHeaders &headers, bool play) {
+  if (!core_) return;
+  PendingOpen request{url, headers, play};
+  if (waitForVideo_ && !core_->hasRenderContext()) {
+    pending_ = std::move(request);
+    return;
+  }
+  load(request);
+}
+
+void MpvPlayer::load(const PendingOpen &request) {
+  if (!core_) return;
+  // Header values may hold commas, so they go in as a string array.
+  std::vector<QByteArray> lines;
+  for (const auto &[name, value] : request.headers) lines.push_back((name + QStringLiteral(": ") + value).toUtf8());
+  std::vector<mpv_node> values(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    values[i].format = MPV_FORMAT_STRING;
+    values[i].u.string = lines[i].data();
+  }
+  mpv_node_list list{static_cast<int>(values.size()), values.data(), nullptr};
+  mpv_node array;
+  array.format = MPV_FORMAT_NODE_ARRAY;
+  array.u.list = &list;
+  mpv_set_property(core_->handle(), n::kHttpHeaderFields, MPV_FORMAT_NODE, &array);
+  int pauseFlag = request.play ? 0 : 1;
+  mpv_set_property(core_->handle(), n::kPause, MPV_FORMAT_FLAG, &pauseFlag);
+  ++loadsInFlight_;
+  command({n::kLoadfile, request.url.toUtf8(), n::kReplace});
+}
+
+void MpvPlayer::expectVideoOutput() { waitForVideo_ = true; }
+
+void MpvPlayer::videoOutputReady() {
+  if (!pending_) return;
+  const auto request = std::move(*pending_);
+  pending_.reset();
+  load(request);
+}
+
+void MpvPlayer::stop() {
+  pending_.reset();
+  command({n::kStop});
+}
+
+void MpvPlayer::play() {
+  if (!core_) return;
+  const char *no = "no";
+  mpv_set_property_async(core_->handle(), 0, n::kPause, MPV_FORMAT_STRING, &no);
+}
+
+void MpvPlayer::pause() {
+  if (!core_) return;
+  const char *yes = "yes";
+  mpv_set_property_async(core_->handle(), 0, n::kPause, MPV_FORMAT_STRING, &yes);
+}
+
+void MpvPlayer::playOrPause() { command({n::kCycle, n::kPause}); }
+
+void MpvPlayer::seek(double seconds) {
+  command({n::kSeek, QByteArray::number(seconds, 'f', 4), n::kAbsolute});
+}
+
+void MpvPlayer::setVolume(int volume) {
+  if (!core_) return;
+  const QByteArray v = QByteArray::number(std::clamp(volume, 0, 100));
+  const char *text = v.constData();
+  mpv_set_property_async(core_->handle(), 0, n::kVolume, MPV_FORMAT_STRING, &text);
+}
+
+void MpvPlayer::setTrack(TrackKind kind, const QString &id) {
+  if (!core_) return;
+  const char *name = kind == TrackKind::video ? n::kVid : kind == TrackKind::audio ? n::kAid : n::kSid;
+  const QByteArray v = id.toUtf8();
+  const char *text = v.constData();
+  mpv_set_property_async(core_->handle(), 0, name, MPV_FORMAT_STRING, &text);
+}
+
+}  // namespace solvane

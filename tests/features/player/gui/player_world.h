@@ -1,0 +1,90 @@
+#pragma once
+
+// The program's root application over three loopback channels for the
+// player page: a test pattern over HLS (with a Referer), a channel whose
+// only link answers 404, and a parental-locked test pattern.
+
+#include "app/state/channel_providers.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "features/parental/state/parental.h"
+#include "features/player/test_media.h"
+#include "features/settings/state/settings.h"
+#include "support/http_server.h"
+
+#include <QCoro/QCoroTask>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace solvane::test {
+
+class PlayerWorld {
+ public:
+  enum Channel { testPattern = 0, broken = 1, locked = 2 };
+
+  explicit PlayerWorld(const QString &language) {
+    TestMedia::get().serve(server);
+    std::vector<solvane::Channel> rows;
+    const auto add = [&](const QString &name, const QString &path, const QString &group) {
+      solvane::Channel row;
+      row.id = static_cast<std::int64_t>(rows.size()) + 1;
+      row.sourceId = 1;
+      row.position = row.id;
+      row.name = name;
+      row.url = server.url(path).toString();
+      row.groupTitle = group;
+      row.referrer = QStringLiteral("https://example.org/");
+      rows.push_back(row);
+    };
+    add(QStringLiteral("Test Pattern"), QStringLiteral("/hls/master.m3u8"), QStringLiteral("News"));
+    add(QStringLiteral("Broken Channel"), QStringLiteral("/gone.m3u8"), QStringLiteral("Movies"));
+    add(QStringLiteral("Locked Pattern"), QStringLiteral("/clip.ts"), QStringLiteral("Kids"));
+    const auto merged = AsyncValue<MergedChannelList>::data(mergeChannels(rows, HealthByUrl{}));
+    scope = std::make_unique<ProviderScope>(std::vector<Override>{
+        prefsProvider.overrideWithValue(PreferenceStore::load(dir.filePath("preferences.json"))),
+        deviceIsTvProvider.overrideWithValue(false),
+        sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),
+        mergedChannelsProvider.overrideWithValue(merged),
+        channelsProvider.overrideWithValue(merged),
+    });
+    ProviderScope::setRoot(scope.get());
+    (void)scope->notifier(localeProvider).set(language);
+    QCoro::waitFor(scope->notifier(parentalProvider).setPin(QStringLiteral("1234")));
+    QCoro::waitFor(scope->notifier(parentalProvider).setChannelLocked((*merged.value())[locked]->key, true));
+    scope->flush();
+
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  }
+
+  ~PlayerWorld() { ProviderScope::setRoot(nullptr); }
+
+  // The root application on the channels tab.
+  void show(QSize size) {
+    view.resize(size);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
+    view.show();
+    QObject *shell = item("rootShell")->property("controller").value<QObject *>();
+    QMetaObject::invokeMethod(shell, "goTo", Q_ARG(int, 1));
+  }
+
+  [[nodiscard]] QQuickItem *item(const char *name) const {
+    return view.rootObject()->findChild<QQuickItem *>(QLatin1String(name));
+  }
+  [[nodiscard]] QQuickItem *channelsTab() const { return item("channelsScreen"); }
+  [[nodiscard]] QObject *controller() const {
+    QQuickItem *page = item("playerScreen");
+    return page ? page->property("controller").value<QObject *>() : nullptr;
+  }
+
+  HttpServer server;
+  QTemporaryDir dir;
+  std::unique_ptr<ProviderScope> scope;
+  QQuickView view;
+};
+
+}  // namespace solvane::test

@@ -1,0 +1,155 @@
+// The player layer and the failover rules on real libmpv, against streams
+// that ffmpeg made and the loopback server serves.
+
+#include "core/http/http_client.h"
+#include "features/player/fake_parts.h"
+#include "features/player/state/channel_playback.h"
+#include "features/player/test_media.h"
+#include "media/mpv_names.h"
+#include "media/mpv_player.h"
+#include "support/http_server.h"
+#include "support/wait.h"
+
+#include <QSignalSpy>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+PlayerOptions headless() {
+  PlayerOptions o;
+  o.videoOutput = QStringLiteral("null");
+  o.audioOutput = QStringLiteral("null");
+  return o;
+}
+
+class MpvPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::TestMedia::get().serve(server); }
+  test::HttpServer server;
+};
+
+TEST_F(MpvPlayerTest, PlaysEveryStreamKindWithTrackListsHeadedByAutoAndNo) {
+  // The HLS variants appear as one video and one audio track each.
+  for (const auto &[path, perKind] : {std::pair{"/hls/master.m3u8", 2}, std::pair{"/clip.ts", 1}, std::pair{"/clip.mp4", 1}}) {
+    SCOPED_TRACE(path);
+    MpvPlayer player(headless());
+    ASSERT_TRUE(player.valid());
+    QSignalSpy errors(&player, &MediaPlayer::errorOccurred);
+    VideoParams video;
+    AudioParams audio;
+    QObject::connect(&player, &MediaPlayer::videoParamsChanged, [&](VideoParams v) { video = v; });
+    QObject::connect(&player, &MediaPlayer::audioParamsChanged, [&](AudioParams a) { audio = a; });
+    player.open(server.url(QString::fromLatin1(path)).toString(), {});
+    ASSERT_TRUE(test::waitUntil([&] { return video.width > 0 && audio.sampleRate > 0; }, 20s));
+    EXPECT_TRUE(test::waitUntil([&] { return player.playing() && !player.buffering(); }));
+    EXPECT_EQ(audio.sampleRate, 44100);
+    const TrackLists tracks = player.tracks();
+    for (const auto *list : {&tracks.video, &tracks.audio, &tracks.subtitle}) {
+      ASSERT_GE(list->size(), 2);
+      EXPECT_EQ((*list)[0].id, "auto");
+      EXPECT_EQ((*list)[1].id, "no");
+    }
+    EXPECT_EQ(tracks.video.size(), 2 + perKind);
+    EXPECT_EQ(tracks.audio.size(), 2 + perKind);
+    EXPECT_EQ(errors.count(), 0);
+  }
+}
+
+TEST_F(MpvPlayerTest, AddedDemuxerOptionsKeepTheProtocolAllowList) {
+  MpvPlayer player(headless());
+  ASSERT_TRUE(player.addDemuxerOptions(QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_delay_max=5")));
+  bool started = false;
+  QObject::connect(&player, &MediaPlayer::videoParamsChanged, [&](VideoParams v) { started = v.width > 0; });
+  player.open(server.url(QStringLiteral("/clip.ts")).toString(), {});
+  ASSERT_TRUE(test::waitUntil([&] { return started; }, 20s));
+  const QString options = player.stringProperty(QString::fromLatin1(mpvname::kDemuxerLavfOptions));
+  EXPECT_TRUE(options.contains(QStringLiteral("protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]")) ||
+              options.contains(QStringLiteral("protocol_whitelist=\"udp,rtp,tcp,tls,data,file,http,https,crypto\"")) ||
+              options.contains(QStringLiteral("protocol_whitelist=udp,rtp,tcp,tls,data,file,http,https,crypto")))
+      << options.toStdString();
+  EXPECT_TRUE(options.contains(QStringLiteral("reconnect_delay_max=5"))) << options.toStdString();
+}
+
+TEST_F(MpvPlayerTest, FailsOverFromA404AndAStalledLinkToAGoodHls) {
+  server.route("/stalled.m3u8", test::Reply{.body = QByteArray(4096, '#'), .stallAfter = 0});
+  MergedChannelList list;
+  {
+    auto m = std::make_shared<MergedChannel>();
+    m->key = "k";
+    m->name = "K";
+    for (const char *p : {"/missing.m3u8", "/stalled.m3u8", "/hls/master.m3u8"}) {
+      Channel row;
+      row.url = server.url(QString::fromLatin1(p)).toString();
+      row.referrer = QStringLiteral("https://example.org/page");
+      m->links.push_back({std::make_shared<const Channel>(row), nullptr});
+    }
+    list.push_back(m);
+  }
+  MpvPlayer player(headless());
+  QtTimerFactory timers;
+  auto services = std::make_shared<test::FakeServices>();
+  auto finder = std::make_shared<test::FakeFinder>();
+  test::FakeCaptions captions;
+  test::Texts texts;
+  ChannelPlayback playback({&player, services, finder, &captions, &timers, &texts}, list, 0);
+  playback.start();
+  ASSERT_TRUE(test::waitUntil([&] { return playback.started(); }, 60s));
+  EXPECT_EQ(playback.linkIndex(), 2);
+  EXPECT_EQ(finder->runs, 0);
+  EXPECT_FALSE(playback.failed());
+
+  const auto requests = server.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().path, "/missing.m3u8");
+  for (const auto &r : {requests.front(), server.requestsTo("/hls/master.m3u8").at(0)}) {
+    EXPECT_EQ(r.header("User-Agent"), QByteArray(kHttpUserAgent)) << r.path.toStdString();
+    EXPECT_EQ(r.header("Referer"), "https://example.org/page") << r.path.toStdString();
+  }
+  EXPECT_FALSE(server.requestsTo("/stalled.m3u8").empty());
+}
+
+TEST_F(MpvPlayerTest, ErrorsOfAReplacedStreamAreDropped) {
+  MpvPlayer player(headless());
+  QStringList errors;
+  bool started = false;
+  QObject::connect(&player, &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
+  QObject::connect(&player, &MediaPlayer::videoParamsChanged, [&](VideoParams v) { started = v.width > 0; });
+  // The 404 and its failed end are in mpv's queue, not yet read, when the
+  // second open goes out: they belong to the stream it replaces.
+  player.open(server.url(QStringLiteral("/missing.ts")).toString(), {});
+  while (server.requestsTo("/missing.ts").empty()) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(300ms);  // not a measured time: lets mpv queue the failure
+  player.open(server.url(QStringLiteral("/clip.ts")).toString(), {});
+  ASSERT_TRUE(test::waitUntil([&] { return started; }, 20s));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(server.requestsTo("/missing.ts").empty());
+}
+
+TEST_F(MpvPlayerTest, AFailedOpenReportsAnErrorWordAndEndsBuffering) {
+  MpvPlayer player(headless());
+  QStringList errors;
+  QObject::connect(&player, &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
+  player.open(server.url(QStringLiteral("/missing.ts")).toString(), {});
+  ASSERT_TRUE(test::waitUntil([&] { return errors.join(' ').contains(QStringLiteral("loading failed")); }, 20s));
+  EXPECT_TRUE(isFailureMessage(errors.first())) << errors.first().toStdString();
+  EXPECT_FALSE(player.buffering());
+  EXPECT_FALSE(player.playing());
+}
+
+TEST_F(MpvPlayerTest, TeardownWhileAStreamStallsDoesNotWait) {
+  server.route("/stalled.ts", test::Reply{.body = QByteArray(1 << 20, '\0'), .stallAfter = 1024});
+  auto player = std::make_unique<MpvPlayer>(headless());
+  player->open(server.url(QStringLiteral("/stalled.ts")).toString(), {});
+  ASSERT_TRUE(test::waitUntil([&] { return !server.requestsTo("/stalled.ts").empty(); }));
+  player.reset();  // the handle goes away on a background thread
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,77 @@
+#pragma once
+
+// Test streams made by ffmpeg into a temporary folder, once per process, and
+// served from the loopback server: a test pattern with a tone as HLS with two
+// variants ("/hls/master.m3u8"), plain MPEG-TS ("/clip.ts") and fragmented
+// MP4 ("/clip.mp4").
+
+#include "support/http_server.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <stdexcept>
+
+namespace solvane::test {
+
+class TestMedia {
+ public:
+  // Generated on first use; throws when ffmpeg is missing or fails.
+  static const TestMedia &get() {
+    static const TestMedia media;
+    return media;
+  }
+
+  [[nodiscard]] QString path(const QString &name) const { return dir_.filePath(name); }
+
+  // Routes every file under "/hls/" and the two clips.
+  void serve(HttpServer &server) const {
+    const QDir hls(dir_.filePath(QStringLiteral("hls")));
+    for (const auto &f : hls.entryList(QDir::Files)) {
+      const QByteArray type = f.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
+      server.serveFile("/hls/" + f.toUtf8(), hls.filePath(f), type);
+    }
+    server.serveFile("/clip.ts", path(QStringLiteral("clip.ts")), "video/mp2t");
+    server.serveFile("/clip.mp4", path(QStringLiteral("clip.mp4")), "video/mp4");
+  }
+
+ private:
+  TestMedia() {
+    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+    QDir(dir_.path()).mkpath(QStringLiteral("hls"));
+    const QStringList source = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=6",
+                                "-f", "lavfi", "-i", "sine=frequency=440:duration=6"};
+    const QStringList codecs = {"-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p",
+                                "-c:a", "aac", "-shortest"};
+    for (const auto &[name, size] : {std::pair{"hi", "320x240"}, std::pair{"lo", "160x120"}}) {
+      ffmpeg(source + codecs + QStringList{"-s", size, "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
+                                            "-hls_segment_filename", path(QStringLiteral("hls/%1_%03d.ts").arg(name)),
+                                            path(QStringLiteral("hls/%1.m3u8").arg(name))});
+    }
+    QFile master(path(QStringLiteral("hls/master.m3u8")));
+    if (!master.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the master playlist");
+    master.write(
+        "#EXTM3U\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=600000,RESOLUTION=320x240\nhi.m3u8\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120\nlo.m3u8\n");
+    master.close();
+    ffmpeg(source + codecs + QStringList{"-f", "mpegts", path(QStringLiteral("clip.ts"))});
+    ffmpeg(source + codecs +
+           QStringList{"-movflags", "frag_keyframe+empty_moov+default_base_moof", path(QStringLiteral("clip.mp4"))});
+  }
+
+  static void ffmpeg(const QStringList &args) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args);
+    if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+      throw std::runtime_error("ffmpeg failed: " + p.readAllStandardError().toStdString());
+    }
+  }
+
+  QTemporaryDir dir_;
+};
+
+}  // namespace solvane::test
