@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <atomic>
 #include <exception>
 
 namespace solvane {
@@ -86,7 +85,6 @@ std::optional<QUrl> resolveReference(const QUrl &base, const QString &reference)
 CheckFlow<Fetched> fetch(CheckContext &c, QUrl url, qsizetype cap) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - Clock::now());
   if (left.count() <= 0) throw CheckTimeout{};
-  auto bodyStarted = std::make_shared<std::atomic<bool>>(false);
   HttpRequest request{
       .url = url,
       .headers = c.headers,
@@ -94,20 +92,14 @@ CheckFlow<Fetched> fetch(CheckContext &c, QUrl url, qsizetype cap) {
       .totalTimeout = left,
       .stopAfterBytes = cap,
       // A refused status needs no body: the transfer ends at its first piece.
-      .onChunk =
-          [bodyStarted](int status, QByteArrayView) {
-            bodyStarted->store(true, std::memory_order_relaxed);
-            return status >= 200 && status < 300;
-          },
+      .onChunk = [](int status, QByteArrayView) { return status >= 200 && status < 300; },
   };
   HttpResponse response;
   try {
     response = co_await ResponseAwaiter(c.client->send(std::move(request)));
   } catch (const HttpException &e) {
-    if (e.kind() == HttpErrorKind::timeout &&
-        (Clock::now() >= c.deadline || bodyStarted->load(std::memory_order_relaxed))) {
-      throw CheckTimeout{};
-    }
+    // The overall limit, no answer or no next piece within the request time-out.
+    if (e.kind() == HttpErrorKind::timeout) throw CheckTimeout{};
     throw;
   }
   if (!response.isSuccess()) throw HttpFail{response.status};
