@@ -187,10 +187,9 @@ class NetworkThread {
   NetworkThread(const QByteArray &name, bool quickExit) : quickExit_(quickExit) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
-    thread_ = std::thread([this, name] {
-      pthread_setname_np(pthread_self(), name.left(15).constData());
-      run();
-    });
+    thread_ = std::thread([this] { run(); });
+    // Named from here, so the name is in place once the constructor returns.
+    pthread_setname_np(thread_.native_handle(), name.left(15).constData());
   }
 
   ~NetworkThread() {

@@ -1,29 +1,73 @@
 #include "data/health/checker_worker.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace solvane {
 
-// The caller's receiving end. The worker posts each verdict to the receiver
-// under the lock; closing it deletes the receiver under the same lock, which
-// also drops the verdicts already posted.
-struct IsolateStreamChecker::ReplyPort {
+// The caller's receiving end. The worker queues each verdict under the lock
+// and, when the queue was empty, posts one drain to the receiver. The queue,
+// not the event, carries the verdicts, so the hand-over is ordered by this
+// lock alone. Once closed, the port takes nothing and a drain still queued
+// does nothing; a drain keeps the port alive while it runs, since a verdict's
+// continuation may dispose of (or destroy) the checker.
+struct IsolateStreamChecker::ReplyPort : std::enable_shared_from_this<ReplyPort> {
   std::mutex mutex;
-  QObject *receiver = nullptr;  // guarded by mutex; none once closed
+  bool closed = false;                             // guarded by mutex
+  std::vector<std::pair<int, CheckResult>> inbox;  // guarded by mutex
+  QObject *receiver = nullptr;                     // lives on the caller's thread
   IsolateStreamChecker *owner = nullptr;
 
   void send(int sequence, CheckResult result) {
     std::lock_guard lock(mutex);
-    if (!receiver) return;
-    QMetaObject::invokeMethod(
-        receiver, [owner = owner, sequence, r = std::move(result)]() mutable { owner->settle(sequence, std::move(r)); },
-        Qt::QueuedConnection);
+    if (closed) return;
+    const bool wake = inbox.empty();
+    inbox.emplace_back(sequence, std::move(result));
+    // A bare event: nothing of ours travels through the event queue.
+    if (wake) QCoreApplication::postEvent(receiver, new QEvent(QEvent::User));
+  }
+
+  void close() {
+    std::lock_guard lock(mutex);
+    closed = true;
+    inbox.clear();
+  }
+
+  // On the caller's thread.
+  void drain() {
+    const auto keep = shared_from_this();
+    std::vector<std::pair<int, CheckResult>> replies;
+    {
+      std::lock_guard lock(mutex);
+      replies.swap(inbox);
+    }
+    for (auto &[sequence, result] : replies) {
+      {
+        std::lock_guard lock(mutex);
+        if (closed) return;
+      }
+      owner->settle(sequence, std::move(result));
+    }
   }
 };
 
 namespace {
+
+class ReplyReceiver : public QObject {
+ public:
+  explicit ReplyReceiver(std::shared_ptr<IsolateStreamChecker::ReplyPort> port) : port_(std::move(port)) {}
+
+ protected:
+  void customEvent(QEvent *) override { port_->drain(); }
+
+ private:
+  std::shared_ptr<IsolateStreamChecker::ReplyPort> port_;
+};
 
 CheckResult unknownResult(QString detail) { return {.status = HealthStatus::unknown, .detail = std::move(detail)}; }
 
@@ -45,7 +89,7 @@ IsolateStreamChecker::~IsolateStreamChecker() {
 void IsolateStreamChecker::start() {
   replyPort_ = std::make_shared<ReplyPort>();
   replyPort_->owner = this;
-  receiver_ = std::make_unique<QObject>();
+  receiver_ = std::make_unique<ReplyReceiver>(replyPort_);
   replyPort_->receiver = receiver_.get();
   worker_ = std::make_unique<HttpThread>(QByteArray(kWorkerName));
   // The worker's client refers to its thread without owning it: this object
@@ -76,7 +120,7 @@ QFuture<CheckResult> IsolateStreamChecker::check(const QString &url, const TextH
 
   worker_->post([checker = workerChecker_, port = replyPort_, sequence, url, headers] {
     // A failure inside the worker becomes an unknown verdict with its text.
-    const auto failed = [&](const std::exception_ptr &error) {
+    const auto failed = [port, sequence](const std::exception_ptr &error) {
       try {
         std::rethrow_exception(error);
       } catch (const std::exception &e) {
@@ -115,11 +159,9 @@ void IsolateStreamChecker::dispose() {
   if (disposed_) return;
   disposed_ = true;
   if (worker_) worker_->stop();
-  if (replyPort_) {
-    std::lock_guard lock(replyPort_->mutex);
-    replyPort_->receiver = nullptr;
-    receiver_.reset();
-  }
+  if (replyPort_) replyPort_->close();
+  // Later: this may run inside one of its own drains.
+  if (receiver_) receiver_.release()->deleteLater();
   // Settling may run the callers' continuations at once, and they may call
   // check again: take the map first.
   auto pending = std::move(pending_);
