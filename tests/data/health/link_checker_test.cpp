@@ -304,7 +304,7 @@ TEST_F(LinkCheckerTest, Redirects) {
 TEST_F(LinkCheckerTest, EndlessStreamIsCutAtTheCap) {
   const QByteArray piece = tsPackets(87);  // 16356 bytes
   server.route("/live.ts", test::Reply{.body = piece, .headers = {{"Content-Type", "video/mp2t"}},
-                                       .piecePause = 10ms, .endless = true});
+                                       .piecePause = 20ms, .endless = true});
   const CheckResult r = check(u"/live.ts"_qs);
   EXPECT_EQ(r.status, HealthStatus::ok);
   EXPECT_EQ(r.detail, u"ts"_qs);
