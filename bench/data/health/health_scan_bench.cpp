@@ -224,7 +224,7 @@ void BM_ScanBatchedWrites(benchmark::State &state) {
   state.counters["transactions"] = transactions;
   state.counters["results_per_s"] = benchmark::Counter(10'000, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ScanBatchedWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBatchedWrites)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace solvane

@@ -12,10 +12,10 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-
-#include <pthread.h>
 #include <unordered_map>
 #include <vector>
+
+#include <pthread.h>
 
 namespace solvane {
 namespace {
@@ -253,7 +253,6 @@ class NetworkThread {
   void wakeup() { curl_multi_wakeup(multi_); }
 
  private:
-
   void start(std::unique_ptr<Transfer> t) {
     CURL *e = curl_easy_init();
     t->easy = e;
