@@ -48,6 +48,12 @@ bool sendAll(int fd, const char *data, qsizetype size) {
 
 bool sendAll(int fd, const QByteArray &bytes) { return sendAll(fd, bytes.constData(), bytes.size()); }
 
+// Whether the client has closed its side (or reset the connection).
+bool peerGone(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 // Applies "Range: bytes=a-b" to `reply`; false when the range cannot be met.
 bool applyRange(const QByteArray &rangeHeader, Reply &reply) {
   if (!rangeHeader.startsWith("bytes=")) return true;
@@ -156,6 +162,7 @@ void HttpServer::resetCounters() {
   requests_.clear();
   connections_ = 0;
   maxOpen_ = open_.load();
+  bodyBytes_ = 0;
 }
 
 void HttpServer::stop() {
@@ -220,6 +227,12 @@ bool HttpServer::waitUntilGone(int fd) {
     }
   }
   return false;
+}
+
+bool HttpServer::sendBody(int fd, const char *data, qsizetype size) {
+  if (!sendAll(fd, data, size)) return false;
+  bodyBytes_ += size;
+  return true;
 }
 
 void HttpServer::serve(int fd) {
@@ -289,13 +302,13 @@ void HttpServer::serve(int fd) {
 
     if (reply.endless) {
       const QByteArray piece = reply.body.isEmpty() ? QByteArray(16384, 'x') : reply.body;
-      while (!stopping_ && sendAll(fd, piece)) {
+      while (!stopping_ && !peerGone(fd) && sendBody(fd, piece.constData(), piece.size())) {
         if (reply.piecePause.count() > 0 && !pause(reply.piecePause)) break;
       }
       break;
     }
     if (reply.stallAfter >= 0) {
-      sendAll(fd, reply.body.constData(), std::min(reply.stallAfter, reply.body.size()));
+      sendBody(fd, reply.body.constData(), std::min(reply.stallAfter, reply.body.size()));
       waitUntilGone(fd);
       break;
     }
@@ -303,10 +316,10 @@ void HttpServer::serve(int fd) {
       bool ok = true;
       for (qsizetype at = 0; ok && at < reply.body.size(); at += reply.pieceSize) {
         if (at > 0 && reply.piecePause.count() > 0 && !pause(reply.piecePause)) ok = false;
-        if (ok) ok = sendAll(fd, reply.body.constData() + at, std::min(reply.pieceSize, reply.body.size() - at));
+        if (ok) ok = sendBody(fd, reply.body.constData() + at, std::min(reply.pieceSize, reply.body.size() - at));
       }
       if (!ok) break;
-    } else if (!sendAll(fd, reply.body)) {
+    } else if (!sendBody(fd, reply.body.constData(), reply.body.size())) {
       break;
     }
   }

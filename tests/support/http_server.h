@@ -83,6 +83,8 @@ class HttpServer {
   [[nodiscard]] int connectionCount() const { return connections_.load(); }
   [[nodiscard]] int openConnections() const { return open_.load(); }
   [[nodiscard]] int maxOpenConnections() const { return maxOpen_.load(); }
+  // Body bytes handed to the network so far (sends that succeeded).
+  [[nodiscard]] qint64 bodyBytesSent() const { return bodyBytes_.load(); }
   void resetCounters();
 
   // Stops listening, closes every connection and joins the server threads.
@@ -95,6 +97,7 @@ class HttpServer {
   [[nodiscard]] Handler find(const QByteArray &path) const;
   bool pause(std::chrono::milliseconds ms);  // false when stopping
   bool waitUntilGone(int fd);
+  bool sendBody(int fd, const char *data, qsizetype size);
 
   int listenFd_ = -1;
   int port_ = 0;
@@ -102,6 +105,7 @@ class HttpServer {
   std::atomic<int> connections_{0};
   std::atomic<int> open_{0};
   std::atomic<int> maxOpen_{0};
+  std::atomic<qint64> bodyBytes_{0};
 
   mutable std::mutex mutex_;
   std::condition_variable stopSignal_;

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <pthread.h>
+
 namespace solvane {
 namespace {
 
@@ -171,14 +173,54 @@ bool isAllowedScheme(const QUrl &url) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// The one network thread: a libcurl multi handle driven by a private loop.
-// Transfers are handed over under a lock and owned by the thread from then on.
+// A libcurl multi handle driven by a private loop: the program's one shared
+// network thread, or a thread of an HttpThread. Transfers are handed over
+// under a lock and owned by the thread from then on.
 class NetworkThread {
  public:
   static NetworkThread &instance() {
-    static NetworkThread thread;
+    static NetworkThread thread(QByteArray("network"), false);
+    if (!thread.postRoutineAdded_.exchange(true) && QCoreApplication::instance()) {
+      qAddPostRoutine([] { instance().shutdown(); });
+    }
     return thread;
   }
+
+  NetworkThread(const QByteArray &name, bool quickExit) : quickExit_(quickExit) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+    thread_ = std::thread([this] { run(); });
+    // Named from here, so the name is in place once the constructor returns.
+    pthread_setname_np(thread_.native_handle(), name.left(15).constData());
+  }
+
+  ~NetworkThread() {
+    shutdown();
+    curl_multi_cleanup(multi_);
+  }
+
+  NetworkThread(const NetworkThread &) = delete;
+  NetworkThread &operator=(const NetworkThread &) = delete;
+
+  void post(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      tasks_.push_back(std::move(task));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  void requestStop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  [[nodiscard]] bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
 
   void submit(std::unique_ptr<Transfer> transfer) {
     {
@@ -195,34 +237,24 @@ class NetworkThread {
     curl_multi_wakeup(multi_);
   }
 
-  // Ends every transfer (as cancelled) and the thread. Runs when the
-  // application object goes, while the continuations' thread pool and event
-  // loops still exist, or else at exit.
+  // Ends every transfer (as cancelled) and the thread. For the shared
+  // thread it runs when the application object goes, while the
+  // continuations' thread pool and event loops still exist, or else at exit.
   void shutdown() {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      stopping_ = true;
+    requestStop();
+    std::lock_guard lock(joinMutex_);
+    if (!thread_.joinable()) return;
+    // Never join from the thread itself (its last owner may go there).
+    if (isCurrent()) {
+      thread_.detach();
+    } else {
+      thread_.join();
     }
-    curl_multi_wakeup(multi_);
-    thread_.join();
   }
 
   void wakeup() { curl_multi_wakeup(multi_); }
 
  private:
-  NetworkThread() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-    thread_ = std::thread([this] { run(); });
-    if (QCoreApplication::instance()) qAddPostRoutine([] { instance().shutdown(); });
-  }
-
-  ~NetworkThread() {
-    shutdown();
-    curl_multi_cleanup(multi_);
-  }
-
   void start(std::unique_ptr<Transfer> t) {
     CURL *e = curl_easy_init();
     t->easy = e;
@@ -235,6 +267,7 @@ class NetworkThread {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(o.maxRedirects));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (quickExit_) curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     // Compressed transfer for bodies read in memory; files and byte ranges
     // get the resource's own bytes, so sizes, progress and digests match.
     if (!t->file && !r.range) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
@@ -359,11 +392,23 @@ class NetworkThread {
   void run() {
     for (;;) {
       std::vector<std::unique_ptr<Transfer>> incoming;
+      std::vector<std::function<void()>> tasks;
       bool stopping = false;
       {
         std::lock_guard lock(mutex_);
         incoming.swap(pending_);
+        tasks.swap(tasks_);
         stopping = stopping_;
+      }
+      if (!stopping) {
+        for (auto &task : tasks) {
+          // A task owns its failures; none may end the thread.
+          try {
+            task();
+          } catch (...) {
+          }
+        }
+        tasks.clear();
       }
       for (auto &t : incoming) {
         if (stopping) {
@@ -424,12 +469,24 @@ class NetworkThread {
   }
 
   CURLM *multi_ = nullptr;
+  const bool quickExit_;
+  std::atomic<bool> postRoutineAdded_{false};
   std::thread thread_;
+  std::mutex joinMutex_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Transfer>> pending_;  // guarded by mutex_
+  std::vector<std::function<void()>> tasks_;        // guarded by mutex_
   bool stopping_ = false;                           // guarded by mutex_
   std::unordered_map<CURL *, std::unique_ptr<Transfer>> active_;  // network thread only
 };
+
+}  // namespace
+
+struct HttpThread::Impl : NetworkThread {
+  explicit Impl(const QByteArray &name) : NetworkThread(name, true) {}
+};
+
+namespace {
 
 void wakeNetworkThread() { NetworkThread::instance().wakeup(); }
 
@@ -445,11 +502,25 @@ QFuture<HttpResponse> failed(HttpErrorKind kind, const QString &message) {
 QFuture<HttpResponse> submit(std::unique_ptr<Transfer> t) {
   t->promise.start();
   auto future = t->promise.future();
-  NetworkThread::instance().submit(std::move(t));
+  // The transfer keeps no reference to its thread: it may be the last thing
+  // the thread itself destroys.
+  std::shared_ptr<HttpThread> own = std::move(t->options.thread);
+  NetworkThread &thread = own ? own->impl() : NetworkThread::instance();
+  thread.submit(std::move(t));
   return future;
 }
 
 }  // namespace
+
+HttpThread::HttpThread(const QByteArray &name) : impl_(std::make_unique<Impl>(name)) {}
+
+HttpThread::~HttpThread() = default;
+
+void HttpThread::post(std::function<void()> task) { impl_->post(std::move(task)); }
+
+void HttpThread::stop() { impl_->requestStop(); }
+
+bool HttpThread::isCurrent() const { return impl_->isCurrent(); }
 
 const char *httpErrorKindName(HttpErrorKind kind) {
   switch (kind) {

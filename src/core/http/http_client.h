@@ -156,11 +156,42 @@ struct HttpResponse {
   [[nodiscard]] nlohmann::json json() const;
 };
 
+// A thread of its own that drives one libcurl multi handle, for transfers
+// that must not queue behind the program's other downloads (stream probes).
+// A client whose options name it runs its transfers there, and their futures
+// complete there. `post` runs a task on that thread between transfers.
+// `stop` returns at once; the thread then ends every transfer still running
+// as cancelled and drops the tasks not yet run. The destructor stops it and
+// waits for it. Transfers of such a thread give up on a name lookup still
+// running when they end instead of waiting for it.
+class HttpThread {
+ public:
+  // Throws std::system_error when no thread can be started. `name` is the
+  // thread's name for debuggers and the system (at most 15 bytes are kept).
+  explicit HttpThread(const QByteArray &name);
+  ~HttpThread();
+  HttpThread(const HttpThread &) = delete;
+  HttpThread &operator=(const HttpThread &) = delete;
+
+  void post(std::function<void()> task);
+  void stop();
+  // Whether the caller runs on this thread.
+  [[nodiscard]] bool isCurrent() const;
+
+  struct Impl;
+  [[nodiscard]] Impl &impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 struct HttpClientOptions {
   QByteArray userAgent = kHttpUserAgent;
   std::chrono::milliseconds connectTimeout{20'000};
   std::chrono::milliseconds receiveTimeout{60'000};
   int maxRedirects = 8;
+  // Where the transfers run; none: the program's shared network thread.
+  std::shared_ptr<HttpThread> thread;
 };
 
 // A client carries the defaults of its requests; it keeps no connection

@@ -5,6 +5,7 @@
 // their documented state and complete at once.
 
 #include "app/providers/provider.h"
+#include "data/health/health_scanner.h"
 
 #include <QStringList>
 
@@ -13,12 +14,6 @@
 #include <optional>
 
 namespace solvane {
-
-struct ScanProgress {
-  int total = 0;    // links of the scan
-  int checked = 0;  // links checked so far
-  bool operator==(const ScanProgress &) const = default;
-};
 
 struct ScanState {
   std::optional<ScanProgress> progress;  // set exactly while a scan runs

@@ -1,0 +1,189 @@
+#include "data/health/health_scanner.h"
+
+#include <QCoro/QCoroFuture>
+#include <QElapsedTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace solvane {
+
+struct HealthScanner::Run {
+  QStringList urls;
+  QHash<QString, TextHeaders> headers;
+  std::optional<QDateTime> deadline;
+  std::function<void(const ScanProgress &)> onProgress;
+  QHash<QString, StreamHealthData> previous;
+
+  qsizetype next = 0;
+  ScanProgress progress;
+  int stoppedWorking = 0;
+  int cameBack = 0;
+  std::vector<StreamHealthCompanion> queue;
+  QElapsedTimer sinceWrite;  // since the last write began
+  bool writeFailed = false;
+};
+
+HealthScanner::HealthScanner(AppDatabase &db, int concurrency, std::shared_ptr<StreamChecker> checker)
+    : db_(db), concurrency_(concurrency), checker_(checker ? std::move(checker) : std::make_shared<StreamChecker>()) {}
+
+HealthScanner::~HealthScanner() = default;
+
+int HealthScanner::slotCount() const { return std::clamp(concurrency_, 1, kMaxConcurrency); }
+
+QFuture<void> HealthScanner::writeBatch(std::vector<StreamHealthCompanion> rows) {
+  return db_.saveHealth(std::move(rows));
+}
+
+QCoro::Task<ScanSummary> HealthScanner::scan(QStringList urls, QHash<QString, TextHeaders> headersByUrl,
+                                             std::optional<QDateTime> deadline,
+                                             std::function<void(const ScanProgress &)> onProgress) {
+  cancelled_ = false;
+  Run run;
+  run.urls = std::move(urls);
+  run.headers = std::move(headersByUrl);
+  run.deadline = std::move(deadline);
+  run.onProgress = std::move(onProgress);
+  run.previous = co_await db_.healthByUrl();
+  run.progress.total = static_cast<int>(run.urls.size());
+  if (run.onProgress) run.onProgress(run.progress);
+  run.sinceWrite.start();
+
+  std::vector<QCoro::Task<void>> running;
+  const int count = slotCount();
+  running.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) running.push_back(runSlot(run));
+  std::exception_ptr failure;
+  for (auto &s : running) {
+    try {
+      co_await s;
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+  co_await write(run);
+
+  co_return ScanSummary{.finishedAt = QDateTime::currentDateTime(),
+                        .checked = run.progress.checked,
+                        .working = run.progress.working,
+                        .broken = run.progress.broken,
+                        .stoppedWorking = run.stoppedWorking,
+                        .cameBack = run.cameBack};
+}
+
+QCoro::Task<void> HealthScanner::runSlot(Run &run) {
+  for (;;) {
+    // A failed write ends the scan: the other slots take nothing new.
+    if (cancelled_ || run.writeFailed || run.next >= run.urls.size()) co_return;
+    if (run.deadline && QDateTime::currentDateTime() > *run.deadline) co_return;
+    const QString url = run.urls.at(run.next++);
+
+    const CheckResult result = co_await checker_->check(url, run.headers.value(url));
+
+    const auto old = run.previous.constFind(url);
+    const auto before = old == run.previous.constEnd() ? std::nullopt : HealthStatus::fromCode(old->status);
+    if (before && *before != HealthStatus::unknown) {
+      const bool wasWorking = *before == HealthStatus::ok || *before == HealthStatus::slow;
+      if (wasWorking && result.status.isBroken()) ++run.stoppedWorking;
+      if (before->isBroken() && !result.status.isBroken() && result.status != HealthStatus::unknown) ++run.cameBack;
+    }
+    run.queue.push_back(StreamHealthCompanion::insert(url, result.status.code(), QDateTime::currentDateTime(),
+                                                      result.ms, result.width, result.height, result.bandwidth));
+    ++run.progress.checked;
+    if (result.status.isBroken()) {
+      ++run.progress.broken;
+    } else {
+      ++run.progress.working;
+    }
+    if (run.onProgress) run.onProgress(run.progress);
+
+    if (run.queue.size() >= kBatchRows ||
+        run.sinceWrite.nsecsElapsed() > std::chrono::duration_cast<std::chrono::nanoseconds>(kBatchInterval).count()) {
+      co_await write(run);
+    }
+  }
+}
+
+QCoro::Task<void> HealthScanner::write(Run &run) {
+  if (run.queue.empty()) co_return;
+  std::vector<StreamHealthCompanion> batch = std::move(run.queue);
+  run.queue.clear();
+  run.sinceWrite.restart();
+  try {
+    co_await writeBatch(std::move(batch));
+  } catch (...) {
+    run.writeFailed = true;
+    throw;
+  }
+}
+
+QString ScanSummary::toJson() const {
+  nlohmann::ordered_json j;
+  j["finishedAt"] = finishedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+  j["checked"] = checked;
+  j["working"] = working;
+  j["broken"] = broken;
+  j["stoppedWorking"] = stoppedWorking;
+  j["cameBack"] = cameBack;
+  return QString::fromStdString(j.dump());
+}
+
+std::optional<ScanSummary> ScanSummary::fromJson(const QString &json) {
+  const std::string text = json.toStdString();
+  const auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || j.size() != 6) return std::nullopt;
+  const auto finished = j.find("finishedAt");
+  if (finished == j.end() || !finished->is_string()) return std::nullopt;
+  ScanSummary s;
+  s.finishedAt = QDateTime::fromString(QString::fromStdString(finished->get<std::string>()), Qt::ISODateWithMs);
+  if (!s.finishedAt.isValid()) return std::nullopt;
+  const std::pair<const char *, int *> counts[] = {{"checked", &s.checked},
+                                                   {"working", &s.working},
+                                                   {"broken", &s.broken},
+                                                   {"stoppedWorking", &s.stoppedWorking},
+                                                   {"cameBack", &s.cameBack}};
+  for (const auto &[key, target] : counts) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+    const auto v = it->get<std::int64_t>();
+    if (v < 0 || v > std::numeric_limits<int>::max()) return std::nullopt;
+    *target = static_cast<int>(v);
+  }
+  return s;
+}
+
+QStringList dueUrls(const QStringList &urls, const QHash<QString, StreamHealthData> &healthByUrl, const QDateTime &now) {
+  constexpr std::int64_t kDay = 86400;
+  constexpr std::int64_t kBrokenInterval = 3 * kDay;
+  struct Due {
+    QString url;
+    std::optional<std::int64_t> checkedAt;
+  };
+  std::vector<Due> due;
+  const std::int64_t nowSecs = now.toSecsSinceEpoch();
+  for (const QString &url : urls) {
+    const auto row = healthByUrl.constFind(url);
+    if (row == healthByUrl.constEnd()) {
+      due.push_back({url, std::nullopt});
+      continue;
+    }
+    const bool broken = row->status == QLatin1String("dead") || row->status == QLatin1String("geo_blocked");
+    const std::int64_t checkedAt = row->checkedAt.toSecsSinceEpoch();
+    if (nowSecs - checkedAt >= (broken ? kBrokenInterval : kDay)) due.push_back({url, checkedAt});
+  }
+  std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
+    if (a.checkedAt.has_value() != b.checkedAt.has_value()) return !a.checkedAt.has_value();
+    return a.checkedAt.value_or(0) < b.checkedAt.value_or(0);
+  });
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(due.size()));
+  for (Due &d : due) out.append(std::move(d.url));
+  return out;
+}
+
+}  // namespace solvane

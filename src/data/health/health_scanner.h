@@ -1,0 +1,107 @@
+#pragma once
+
+// The health scanner: checks a list of stream addresses with a bounded
+// number of parallel slots, stores one stream_health row per result (in
+// batches), reports progress after every result and returns a summary of how
+// many links stopped working or came back.
+//
+//   HealthScanner scanner(db, 48, std::make_shared<IsolateStreamChecker>());
+//   ScanSummary s = co_await scanner.scan(urls, headersByUrl, {}, onProgress);
+//
+// The slots are coroutines on the calling thread (they interleave only while
+// waiting for a check or a write); the checks themselves run wherever the
+// checker runs them.
+
+#include "data/db/app_database.h"
+#include "data/health/link_checker.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace solvane {
+
+struct ScanProgress {
+  int total = 0;    // addresses of the scan
+  int checked = 0;  // results so far
+  int working = 0;  // results that are not broken (ok, slow, unknown)
+  int broken = 0;   // dead or geo-blocked results
+  bool operator==(const ScanProgress &) const = default;
+};
+
+struct ScanSummary {
+  static constexpr char kPreferenceKey[] = "lastScanSummary";
+
+  QDateTime finishedAt;  // local time
+  int checked = 0;
+  int working = 0;
+  int broken = 0;
+  int stoppedWorking = 0;  // was ok or slow, now broken
+  int cameBack = 0;        // was broken, now ok or slow
+
+  // {"finishedAt": local ISO-8601 with milliseconds, "checked", "working",
+  // "broken", "stoppedWorking", "cameBack"}, in this order.
+  [[nodiscard]] QString toJson() const;
+  // Exactly those six keys with those types, else none.
+  [[nodiscard]] static std::optional<ScanSummary> fromJson(const QString &json);
+  bool operator==(const ScanSummary &) const = default;
+};
+
+class HealthScanner {
+ public:
+  static constexpr int kMaxConcurrency = 128;
+  static constexpr std::size_t kBatchRows = 50;
+  static constexpr std::chrono::milliseconds kBatchInterval{3000};
+
+  // Without a checker: an in-process StreamChecker with a new client.
+  HealthScanner(AppDatabase &db, int concurrency, std::shared_ptr<StreamChecker> checker = {});
+  virtual ~HealthScanner();
+  HealthScanner(const HealthScanner &) = delete;
+  HealthScanner &operator=(const HealthScanner &) = delete;
+
+  // A url missing from `headersByUrl` is checked without link headers. No
+  // address is taken once `deadline` has passed. Fails when a write fails
+  // (after the other slots have ended; rows already written stay) or when the
+  // checker cannot run at all. The scanner must outlive the scan.
+  [[nodiscard]] QCoro::Task<ScanSummary> scan(QStringList urls, QHash<QString, TextHeaders> headersByUrl = {},
+                                              std::optional<QDateTime> deadline = {},
+                                              std::function<void(const ScanProgress &)> onProgress = {});
+
+  // Stops taking new addresses; checks already running finish and count.
+  void cancel() { cancelled_ = true; }
+
+  // The concurrency clamped to 1..128.
+  [[nodiscard]] int slotCount() const;
+
+ protected:
+  // Stores one batch (AppDatabase::saveHealth).
+  virtual QFuture<void> writeBatch(std::vector<StreamHealthCompanion> rows);
+
+ private:
+  struct Run;
+  QCoro::Task<void> runSlot(Run &run);
+  QCoro::Task<void> write(Run &run);
+
+  AppDatabase &db_;
+  int concurrency_;
+  std::shared_ptr<StreamChecker> checker_;
+  bool cancelled_ = false;
+};
+
+// The addresses whose last check is old enough to repeat: no row, or checked
+// at least 3 days ago for a dead or geo-blocked row, 1 day ago for any other.
+// Addresses without a row first, then the oldest check first.
+[[nodiscard]] QStringList dueUrls(const QStringList &urls, const QHash<QString, StreamHealthData> &healthByUrl,
+                                  const QDateTime &now = QDateTime::currentDateTime());
+
+}  // namespace solvane
