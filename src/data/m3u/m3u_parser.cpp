@@ -344,7 +344,10 @@ private:
     {
         if (codec_ == Codec::latin1 || isAscii(s))
             return QString::fromLatin1(s.p, s.n);
-        return utf8_.decode(QByteArrayView(s.p, s.n));
+        // QString::fromUtf8 is the faster conversion but drops a leading mark.
+        if (s.n >= 3 && std::memcmp(s.p, "\xEF\xBB\xBF", 3) == 0)
+            return utf8_.decode(QByteArrayView(s.p, s.n));
+        return QString::fromUtf8(s.p, s.n);
     }
 
     std::optional<QString> get(const Attributes& a, Key k) const
