@@ -531,7 +531,8 @@ private:
         // The ASCII byte at q ends any sequence before it, so decoding up to
         // it gives what decoding the whole text gives there.
         const QString decoded = utf8_.decode(QByteArrayView(b, q + 1 - b));
-        return decoded.size() - 1 - std::count_if(decoded.begin(), decoded.end(), [](QChar c) { return c.isLowSurrogate(); });
+        const auto pairs = std::count_if(decoded.begin(), decoded.end(), [](QChar c) { return c.isLowSurrogate(); });
+        return decoded.size() - 1 - pairs;
     }
 
     // A scheme of 1 to 11 characters before the first "://", or an absolute
@@ -824,8 +825,8 @@ private:
     QByteArrayView bytes_;
     Codec codec_;
     bool validUtf8_;
-    // Keeps a mark at the start of a piece (QString::fromUtf8 would drop it):
-    // inside the playlist it is a character like any other.
+    // Keeps a mark at the start of a piece (QString::fromUtf8 would drop it),
+    // so that a quoted value reads as the same characters as in the text.
     mutable QStringDecoder utf8_{QStringDecoder::Utf8,
                                 QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     M3uPlaylist playlist_;
