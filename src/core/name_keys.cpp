@@ -1,15 +1,13 @@
 #include "core/name_keys.h"
 
+#include "core/white_space.h"
+
 #include <QRegularExpression>
 
 namespace solvane {
 namespace {
 
-// White space as the name rules understand it (ASCII and Unicode spaces,
-// line separators and the byte-order mark); PCRE2's \s without Unicode
-// properties would only see ASCII.
-#define SOLVANE_SPACE R"([\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF}])"
-
+#define SOLVANE_SPACE "[" SOLVANE_RULE_SPACE "]"
 
 struct Patterns {
   QRegularExpression brackets{QStringLiteral(R"(\[[^\]]*\])")};
@@ -61,14 +59,6 @@ inline bool isLetterOrNumber(char32_t cp) {
 }
 
 inline bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-
-inline bool isRuleSpace(QChar c) {
-  switch (c.unicode()) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680: case 0x2028:
-    case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF: return true;
-    default: return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
-  }
-}
 
 // Each pass below writes into a buffer of the input's size (no pass makes
 // the text longer) and cuts it to what was written.

@@ -1,6 +1,7 @@
 #include "data/channels/channel_merge.h"
 
 #include "core/name_keys.h"
+#include "core/white_space.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -56,16 +57,16 @@ QString cleanDisplayNameLocked(Memo& m, const QString& name)
     if (auto it = m.names.constFind(name); it != m.names.constEnd())
         return *it;
     static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
-    static const QRegularExpression resolution(QStringLiteral("\\(\\s*[0-9]{3,4}[pi]\\s*\\)"));
+    static const QRegularExpression resolution(QStringLiteral("\\([" SOLVANE_RULE_SPACE "]*[0-9]{3,4}[pi][" SOLVANE_RULE_SPACE "]*\\)"));
     QString s = name;
     if (s.contains(u'['))
         s.replace(brackets, QStringLiteral(" "));
     if (s.contains(u'('))
         s.replace(resolution, QStringLiteral(" "));
     s.replace(QChar(0x24BC), u' ').replace(QChar(0x24CE), u' ');
-    s = s.simplified();
+    s = simplifiedRuleSpace(s);
     if (s.isEmpty())
-        s = name.trimmed();
+        s = trimmedRuleSpace(name);
     m.names.insert(name, s);
     return s;
 }

@@ -1,5 +1,7 @@
 #include "data/m3u/m3u_parser.h"
 
+#include "core/white_space.h"
+
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -95,7 +97,8 @@ namespace {
 // Delimiters are ASCII, and ASCII bytes never occur inside a multi-byte
 // UTF-8 sequence, so cutting the bytes at them equals cutting the text.
 
-// Byte length of the white-space character at p (0 when there is none).
+// Byte length of the white-space character at p (0 when there is none);
+// the same characters as isRuleSpace.
 inline int spaceAt(const char* p, const char* end, Codec codec)
 {
     const auto c = uchar(*p);
@@ -106,10 +109,12 @@ inline int spaceAt(const char* p, const char* end, Codec codec)
     const qsizetype left = end - p;
     if (c == 0xC2 && left >= 2)
         return (uchar(p[1]) == 0x85 || uchar(p[1]) == 0xA0) ? 2 : 0;
-    if (left < 3 || c < 0xE1 || c > 0xE3)
+    if (left < 3 || c < 0xE1 || (c > 0xE3 && c != 0xEF))
         return 0;
     const auto b1 = uchar(p[1]);
     const auto b2 = uchar(p[2]);
+    if (c == 0xEF)
+        return (b1 == 0xBB && b2 == 0xBF) ? 3 : 0;
     if (c == 0xE1)
         return (b1 == 0x9A && b2 == 0x80) ? 3 : 0;
     if (c == 0xE3)
@@ -167,6 +172,21 @@ void adviseLargeBlock(void* data, std::size_t bytes)
     Q_UNUSED(data);
     Q_UNUSED(bytes);
 #endif
+}
+
+// No byte of s has its high bit set; eight bytes at a time.
+inline bool isAscii(Span s)
+{
+    std::uint64_t any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= s.n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.p + i, 8);
+        any |= word;
+    }
+    for (; i < s.n; ++i)
+        any |= uchar(s.p[i]);
+    return (any & 0x8080808080808080u) == 0;
 }
 
 constexpr auto kKeyChars = [] {
@@ -322,8 +342,11 @@ private:
     // the exact size instead of shrinking a worst-case buffer afterwards.
     QString text(Span s) const
     {
-        if (codec_ == Codec::latin1 || QtPrivate::isAscii(QLatin1StringView(s.p, s.n)))
+        if (codec_ == Codec::latin1 || isAscii(s))
             return QString::fromLatin1(s.p, s.n);
+        // QString::fromUtf8 is the faster conversion but drops a leading mark.
+        if (s.n >= 3 && std::memcmp(s.p, "\xEF\xBB\xBF", 3) == 0)
+            return utf8_.decode(QByteArrayView(s.p, s.n));
         return QString::fromUtf8(s.p, s.n);
     }
 
@@ -492,24 +515,39 @@ private:
         return s;
     }
 
-    // Characters (not bytes) before position q.
+    // Characters (code points, not bytes) before position q, which is an
+    // ASCII byte. Malformed UTF-8 counts as the replacement characters its
+    // decoding yields.
     qsizetype charsBefore(const char* b, const char* q) const
     {
         if (codec_ == Codec::latin1)
             return q - b;
-        qsizetype n = 0;
-        for (const char* p = b; p < q; ++p)
-            n += (uchar(*p) & 0xC0) != 0x80;
-        return n;
+        if (validUtf8_ || isAscii(Span{b, q - b})) {
+            qsizetype n = 0;
+            for (const char* p = b; p < q; ++p)
+                n += (uchar(*p) & 0xC0) != 0x80;
+            return n;
+        }
+        // The ASCII byte at q ends any sequence before it, so decoding up to
+        // it gives what decoding the whole text gives there.
+        const QString decoded = utf8_.decode(QByteArrayView(b, q + 1 - b));
+        const auto pairs = std::count_if(decoded.begin(), decoded.end(), [](QChar c) { return c.isLowSurrogate(); });
+        return decoded.size() - 1 - pairs;
     }
 
+    // A scheme of 1 to 11 characters before the first "://", or an absolute
+    // path; a "://" further on (a proxy path holding an address) leaves the
+    // path rules to decide.
     bool looksLikeUrl(Span line) const
     {
-        const Span head{line.p, std::min<qsizetype>(line.n, 46)};
+        // 11 characters of up to 4 bytes each, then "://".
+        const Span head{line.p, std::min<qsizetype>(line.n, 11 * 4 + 3)};
         for (const char* q = head.find(':'); q; q = head.from(q + 1).find(':')) {
             if (head.end() - q >= 3 && q[1] == '/' && q[2] == '/') {
                 const qsizetype at = charsBefore(line.p, q);
-                return at >= 1 && at <= 11;
+                if (at >= 1 && at <= 11)
+                    return true;
+                break;
             }
         }
         if (line.p[0] == '/')
@@ -673,50 +711,6 @@ private:
             group_ = group;
     }
 
-    // The texts of one entry that are not shared with other entries, in one
-    // allocation: each field is a QString holding a reference to the same
-    // block, null-terminated inside it as QString expects. Writing to any of
-    // them detaches it as usual. Spans of lenient UTF-8 are converted apart,
-    // exactly as a lone conversion would.
-    class Packed {
-    public:
-        Packed(const Reader& r, std::initializer_list<Span> spans) : r_(r)
-        {
-            qsizetype units = 0;
-            for (const Span& s : spans) {
-                if (!s.empty() && packs(s))
-                    units += s.n + 1;  // a UTF-8 byte yields at most one UTF-16 unit
-            }
-            if (units > 0) {
-                block_ = QString(units, Qt::Uninitialized);
-                out_ = block_.data();
-            }
-        }
-
-        QString text(Span s)
-        {
-            if (!out_ || !packs(s))
-                return r_.text(s);
-            QChar* const begin = out_;
-            // ASCII is Latin-1 too, and that conversion is the faster one.
-            QStringDecoder& decoder = r_.codec_ == Codec::latin1 || ascii(s) ? r_.latin1_ : r_.utf8_;
-            out_ = decoder.appendToBuffer(begin, QByteArrayView(s.p, s.n));
-            *out_++ = QChar(u'\0');
-            QString::DataPointer d = block_.data_ptr();
-            d.setBegin(reinterpret_cast<char16_t*>(begin));
-            d.size = out_ - begin - 1;
-            return QString(std::move(d));
-        }
-
-    private:
-        static bool ascii(Span s) { return QtPrivate::isAscii(QLatin1StringView(s.p, s.n)); }
-        bool packs(Span s) const { return r_.codec_ == Codec::latin1 || r_.validUtf8_ || ascii(s); }
-
-        const Reader& r_;
-        QString block_;
-        QChar* out_ = nullptr;
-    };
-
     static Span value(const Attributes& a, Key k)
     {
         const auto& v = a.raw(k);
@@ -735,26 +729,25 @@ private:
         // The tvg name often repeats the title; then both share one string.
         const bool titleIsTvgName = !title_.empty() && title_.n == tvgName.n
                                     && std::memcmp(title_.p, tvgName.p, std::size_t(title_.n)) == 0;
-        Packed packed(*this, {line, tvgName, titleIsTvgName ? Span{} : title_, tvgId, logo});
-        e.url = packed.text(line);
+        e.url = text(line);
         if (!tvgName.empty())
-            e.tvgName = packed.text(tvgName);
+            e.tvgName = text(tvgName);
         if (titleIsTvgName)
             e.name = *e.tvgName;
         else if (!title_.empty())
-            e.name = packed.text(title_);
+            e.name = text(title_);
         else if (e.tvgName)
             e.name = *e.tvgName;
         else
             e.name = nameFromUrl(e.url);
         if ((e.name.size() != title_.n || needsSimplify(title_)) && needsSimplify(e.name))
-            e.name = e.name.simplified();
+            e.name = simplifiedRuleSpace(e.name);
         if (e.name.isEmpty())
             e.name = e.url;
         if (!tvgId.empty())
-            e.tvgId = packed.text(tvgId);
+            e.tvgId = text(tvgId);
         if (!logo.empty())
-            e.logo = packed.text(logo);
+            e.logo = text(logo);
         e.groupTitle = getShared(a, kGroupTitle);
         if (!e.groupTitle && !group_.empty())
             e.groupTitle = shared(group_);
@@ -813,7 +806,7 @@ private:
                 if (prevSpace)
                     return true;
                 prevSpace = true;
-            } else if (ch.isSpace()) {
+            } else if (isRuleSpace(ch)) {
                 return true;
             } else {
                 prevSpace = false;
@@ -832,9 +825,10 @@ private:
     QByteArrayView bytes_;
     Codec codec_;
     bool validUtf8_;
-    // Drops a mark at the start of each piece, as QString::fromUtf8 does.
-    mutable QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-    mutable QStringDecoder latin1_{QStringDecoder::Latin1, QStringDecoder::Flag::Stateless};
+    // Keeps a mark at the start of a piece (QString::fromUtf8 would drop it),
+    // so that a quoted value reads as the same characters as in the text.
+    mutable QStringDecoder utf8_{QStringDecoder::Utf8,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     M3uPlaylist playlist_;
     bool sawHeader_ = false;
     bool sawTag_ = false;

@@ -111,6 +111,11 @@ TEST(ChannelMerge, DisplayNames)
         {"Film (720P)", "Film (720P)"},
         {"Film\t (720p)", "Film"},
         {"   ", ""},
+        // No-break and other Unicode spaces are white space too.
+        {"\xC2\xA0News\xC2\xA0\xC2\xA0Live\xE2\x80\xAF", "News Live"},
+        {"Film (\xC2\xA0" "720p\xE3\x80\x80)", "Film"},
+        {"\xEF\xBB\xBFOne\xEF\xBB\xBF Two", "One Two"},
+        {"\xC2\xA0\xE2\x80\x83", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cleanDisplayName(QString::fromUtf8(c.name)), QString::fromUtf8(c.shown)) << c.name;

@@ -13,6 +13,13 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
+namespace solvane {
+inline void PrintTo(const M3uEntry& e, std::ostream* os)
+{
+    *os << e.toString().toStdString();
+}
+}  // namespace solvane
+
 namespace {
 
 QString u8(const char* s)
@@ -181,6 +188,12 @@ TEST(M3uParse, Attributes)
         {"-1 tvg-logo=\"http://l/y.png\" logo=\"http://l/z.png\",T", "logo", "http://l/y.png"},
         {"-1 group-title=\"Kids\" GROUP-TITLE=\"Adults\",T", "group", "Kids"},
         {"-1,   Spaced\t\tTitle  ", "title", "Spaced Title"},
+        // A byte-order mark inside the playlist is white space.
+        {"-1 tvg-id=\"\xEF\xBB\xBF\",T", "id", nullptr},
+        {"-1 tvg-name=\"\xEF\xBB\xBF N \xEF\xBB\xBF\",T", "name", "N"},
+        {"-1 tvg-logo=\xEF\xBB\xBF,T", "logo", nullptr},
+        {"-1,\xEF\xBB\xBF", "title", "file"},
+        {"-1,\xEF\xBB\xBF\xC2\xA0Two\xEF\xBB\xBFWords\xE2\x80\x83", "title", "Two Words"},
     };
     for (const Case& c : cases) {
         const QByteArray text = "#EXTM3U\n#EXTINF:" + QByteArray(c.info) + "\nhttp://h/p/file.ts\n";
@@ -205,6 +218,7 @@ TEST(M3uParse, AddressesAndNames)
     struct Case {
         const char* line;
         const char* name;  // null: not an entry
+        const char* url;   // null: the line itself
     } cases[] = {
         {"http://h/live/Channel%20One.m3u8", "Channel One"},
         {"http://10.0.0.1:8080", "10.0.0.1"},
@@ -221,6 +235,17 @@ TEST(M3uParse, AddressesAndNames)
         {"abcdefghijkl://h/x", nullptr},
         {"abcdefghijk://h/x", "x"},
         {"://h/x", nullptr},
+        // A "://" too far in leaves the path rules to decide.
+        {"/proxy/stream/http://example.com/a.ts", "a"},
+        {"/abcdefghijkl://h/x", "x"},
+        {"C:\\proxy\\http://h/b.ts", "b"},
+        {"x/abcdefghijkl://h/x", nullptr},
+        // Eleven characters of a non-ASCII scheme still count as eleven.
+        {"\xF0\x9D\x90\x80\xF0\x9D\x90\x80\xF0\x9D\x90\x80\xF0\x9D\x90\x80\xF0\x9D\x90\x80"
+         "\xF0\x9D\x90\x80\xF0\x9D\x90\x80\xF0\x9D\x90\x80\xF0\x9D\x90\x80\xF0\x9D\x90\x80"
+         "\xF0\x9D\x90\x80://h/s.ts", "s"},
+        {"\xEF\xBB\xBF http://h/x.ts", "x", "http://h/x.ts"},
+        {"\xEF\xBB\xBF/media/y.ts\xEF\xBB\xBF", "y", "/media/y.ts"},
     };
     for (const Case& c : cases) {
         const QByteArray text = "#EXTM3U\n" + QByteArray(c.line) + "\n";
@@ -231,7 +256,7 @@ TEST(M3uParse, AddressesAndNames)
         }
         ASSERT_EQ(p.entries.size(), size_t(1)) << c.line;
         EXPECT_EQ(p.entries[0].name, QString::fromUtf8(c.name)) << c.line;
-        EXPECT_EQ(p.entries[0].url, QString::fromUtf8(c.line));
+        EXPECT_EQ(p.entries[0].url, QString::fromUtf8(c.url ? c.url : c.line)) << c.line;
     }
 }
 
@@ -347,6 +372,11 @@ TEST(M3uParse, BytesReadAsTheirDecodedText)
         QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 tvg-id=\"\xD7\xA2.il\",\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5\xC2\xA0\xFF 1\r\nhttp://a/\xD7\xA2.ts\r\n"),
         QByteArray("#EXTM3U\n#EXTINF:-1 tvg-name=\"\xE2\x80\x83X\xE3\x80\x80\",\nhttp://a/\xE2\x80\x83y.ts\n"),
         QByteArray("http://a/one.ts\rhttp://a/two.ts\r\n"),
+        // Lenient UTF-8: stray bytes before "://" are characters of the text.
+        QByteArray("#EXTM3U\n#EXTINF:-1,\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5 \xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5\nhttp://a/b.ts\n"
+                   "\x80" "abcdefghijk://h/x.ts\n\xE2\x82" "abcdefghij://h/y.ts\n\xBF\xBF://h/z.ts\n"),
+        QByteArray("#EXTM3U\n#EXTINF:-1 tvg-name=\"\xEF\xBB\xBF\",\xD7\xA2\xD7\xA8\xD7\x95\xFF\n"
+                   "#EXTVLCOPT:http-user-agent=\"\xEF\xBB\xBFUA\"\n\xEF\xBB\xBF\xFF http://a/b.ts\n"),
     };
     for (const QByteArray& bytes : inputs) {
         const M3uPlaylist fromText = M3uParser::parse(decodeM3uBytes(bytes));

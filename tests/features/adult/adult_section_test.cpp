@@ -45,6 +45,13 @@ TEST(PastedSources, ParseFindsLinksOrAPlaylist) {
       {"\n#EXTINF:-1,One\nhttp://a.test/1\n", {}, "#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1"},
       {"#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1", {}, "#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1"},
       {"#extinf:-1,One\nhttp://a.test/1", {"http://a.test/1"}, nullptr},  // exact case only
+      // Every Unicode white space ends a link: no-break, narrow no-break,
+      // ideographic space, next line and the byte-order mark.
+      {"http://a.test/1\xC2\xA0http://a.test/2\xE2\x80\xAFhttp://a.test/3\xE3\x80\x80http://a.test/4",
+       {"http://a.test/1", "http://a.test/2", "http://a.test/3", "http://a.test/4"}, nullptr},
+      {"http://a.test/5\xC2\x85http://a.test/6\xEF\xBB\xBF", {"http://a.test/5", "http://a.test/6"}, nullptr},
+      {"\xEF\xBB\xBF\xC2\xA0#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1\xC2\xA0", {},
+       "#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1"},
   };
   for (const Case &c : cases) {
     const PastedSources p = PastedSources::parse(QString::fromUtf8(c.text));

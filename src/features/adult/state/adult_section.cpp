@@ -4,6 +4,7 @@
 #include "app/state/refreshing_sources.h"
 #include "app/state/roots.h"
 #include "core/detach.h"
+#include "core/white_space.h"
 #include "data/db/app_database.h"
 #include "data/sources/source_repository.h"
 #include "features/adult/state/adult_controller.h"
@@ -18,7 +19,7 @@
 namespace solvane {
 
 PastedSources PastedSources::parse(const QString &text) {
-  const QString trimmed = text.trimmed();
+  const QString trimmed = trimmedRuleSpace(text);
   PastedSources out;
   if (trimmed.contains(QLatin1String("#EXTINF"))) {
     out.playlistText = trimmed.startsWith(QLatin1String("#EXTM3U"))
@@ -26,7 +27,7 @@ PastedSources PastedSources::parse(const QString &text) {
                            : QStringLiteral("#EXTM3U\n") + trimmed;
     return out;
   }
-  static const QRegularExpression link(QStringLiteral("https?://[^\\s<>\"']+"));
+  static const QRegularExpression link(QStringLiteral("https?://[^" SOLVANE_RULE_SPACE "<>\"']+"));
   QSet<QString> seen;
   for (auto it = link.globalMatch(trimmed); it.hasNext();) {
     QString address = it.next().captured();
