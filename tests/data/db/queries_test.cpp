@@ -12,7 +12,7 @@ namespace {
 
 using test::await;
 using test::barrier;
-using test::spinUntil;
+using test::waitUntil;
 
 ChannelsCompanion entry(const QString &name, const QString &url) {
   ChannelsCompanion c;
@@ -64,7 +64,7 @@ TEST_F(AnnouncementTest, WritesAnnounceByTheRules) {
   track(db_.watchFavorites(), "favorites");
   track(db_.watchHistoryEntries(), "history");
   track(db_.watchReminders(), "reminders");
-  ASSERT_TRUE(spinUntil([&] { return counts_.size() == 9; })) << "every watch delivers at once";
+  ASSERT_TRUE(waitUntil([&] { return counts_.size() == 9; })) << "every watch delivers at once";
 
   struct Case {
     const char *name;
@@ -187,7 +187,7 @@ TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
     (void)db_.replaceChannels(id, entries(300, QStringLiteral("r%1-").arg(round)));
     if (round == 4) (void)db_.replaceChannels(id, {entry(QStringLiteral("bad"), QString()), ChannelsCompanion{}});
   }
-  ASSERT_TRUE(spinUntil([&] {
+  ASSERT_TRUE(waitUntil([&] {
     return !seen.empty() && seen.back()->front().name == QStringLiteral("r8-0");
   }));
   for (const auto &r : seen) {
@@ -218,7 +218,7 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   await(db_.replaceChannels(off, {offCatchup}));
 
   auto watch = db_.watchVisibleChannels();
-  ASSERT_TRUE(spinUntil([&] { return watch->latestResult() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return watch->latestResult() != nullptr; }));
   QStringList names;
   for (const Channel &c : *watch->latestResult()) names << c.name;
   EXPECT_EQ(names, (QStringList{"a0", "c", "h", "b1"}));
@@ -238,7 +238,7 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   SourcesCompanion disable;
   disable.enabled = false;
   await(db_.updateSource(a, disable));
-  ASSERT_TRUE(spinUntil([&] { return watch->latestResult()->size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return watch->latestResult()->size() == 2; }));
   EXPECT_EQ(await(db_.maxCatchupDays()), 0);
 
   // The prune keeps addresses that any channel row holds, enabled or not.
@@ -282,11 +282,11 @@ TEST_F(QueriesTest, GuideQueries) {
     return p;
   };
   auto version = db_.watchEpgVersion();
-  ASSERT_TRUE(spinUntil([&] { return version->latestResult() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return version->latestResult() != nullptr; }));
   EXPECT_EQ(*version->latestResult(), 0);
   await(db_.replaceEpgSource(g, {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("One"), g)},
                              {prog("c2", 100, 200, 3), prog("c1", 200, 300, 7)}));
-  ASSERT_TRUE(spinUntil([&] { return *version->latestResult() != 0; }));
+  ASSERT_TRUE(waitUntil([&] { return *version->latestResult() != 0; }));
   EXPECT_EQ(*version->latestResult(), 57);
   // A guide that fails part-way leaves the stored one whole.
   EpgProgramsCompanion untitled;
@@ -314,7 +314,7 @@ TEST_F(QueriesTest, GuideQueries) {
   await(db_.setEpgMatch(QStringLiteral("k"), QStringLiteral("c1")));
   await(db_.setEpgMatch(QStringLiteral("k"), QString()));
   auto matches = db_.watchEpgMatches();
-  ASSERT_TRUE(spinUntil([&] { return matches->latestResult() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return matches->latestResult() != nullptr; }));
   ASSERT_EQ(matches->latestResult()->size(), 1u);
   EXPECT_EQ(matches->latestResult()->front().epgChannelId, QString());
 }

@@ -212,7 +212,7 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {
   auto watch = db.watchFavorites();
   bool failed = false;
   watch->onError([&](const DatabaseException &) { failed = true; });
-  EXPECT_TRUE(test::spinUntil([&] { return failed; }));
+  EXPECT_TRUE(test::waitUntil([&] { return failed; }));
 }
 
 TEST_F(SchemaTest, StorageForms) {
@@ -231,7 +231,7 @@ TEST_F(SchemaTest, StorageForms) {
   EXPECT_FALSE(s.url.has_value());
 
   auto watch = db.watchReminders();
-  ASSERT_TRUE(test::spinUntil([&] { return watch->latestResult() != nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return watch->latestResult() != nullptr; }));
   ASSERT_EQ(watch->latestResult()->size(), 1u);
   EXPECT_EQ(watch->latestResult()->front().start, QDateTime(QDate(2024, 3, 1), QTime(12, 0, 0)));
 

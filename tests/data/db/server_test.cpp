@@ -37,7 +37,7 @@ TEST(ServerTest, OpenersOfOneFileShareOneServer) {
   // A watch of one opener sees the writes of another.
   auto watch = dbs[1]->watchSources();
   await(dbs[2]->addSource(SourcesCompanion::insert(QStringLiteral("S"))));
-  ASSERT_TRUE(test::spinUntil([&] { return watch->latestResult() && watch->latestResult()->size() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return watch->latestResult() && watch->latestResult()->size() == 1; }));
 
   // Closing openers leaves the server to the others.
   dbs.erase(dbs.begin() + 2, dbs.end());
@@ -84,7 +84,7 @@ TEST(ServerTest, DestroyedWatchGetsNoMoreResults) {
   {
     auto watch = db.watchSources();
     watch->onData([&](auto) { ++calls; });
-    ASSERT_TRUE(test::spinUntil([&] { return calls == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     (void)db.addSource(SourcesCompanion::insert(QStringLiteral("S")));
     await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
   }
