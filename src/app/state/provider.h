@@ -48,7 +48,8 @@
 //   bool tv = scope.read(isTvProvider);
 //   scope.notifier(tvModeProvider).set(true);
 //   Subscription s = scope.listen(channelsProvider,
-//       [this](const auto &previous, const auto &next) { ... });  // previous: std::optional
+//       [this](const auto &previous, const auto &next) { ... },   // previous: std::optional
+//       [this](std::exception_ptr failure) { ... });               // optional
 //
 // Overrides (the injected roots, fakes in tests) replace a body in one scope:
 // `overrideWithValue(v)` and `overrideWith(build)` for values, streams and
@@ -56,10 +57,11 @@
 // notifiers. `whenSettled(scope, p)` gives a future of an asynchronous
 // provider's first non-loading value.
 //
-// A QML-facing controller keeps a ProviderScope& (ProviderScope::root() in
-// the program), reads values for its Q_PROPERTY getters and holds
-// Subscriptions that emit its NOTIFY signals; it calls notifier operations
-// for its Q_INVOKABLE methods.
+// A QML-facing controller derives from ProviderController
+// (app/state/provider_controller.h): it watches providers, turns their
+// changes and failures into one update per event-loop turn, reads them
+// without letting a failure escape, and shows a failure as its state; it
+// calls notifier operations for its Q_INVOKABLE methods.
 //
 // Published values are immutable. A provider of T publishes
 // std::shared_ptr<const T>, except scalars (bool, int, enums, raw pointers),
