@@ -6,14 +6,42 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <deque>
 #include <stdexcept>
 
 namespace solvane {
+namespace {
+
+QString describe(const std::exception_ptr &e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception &x) {
+    return QString::fromUtf8(x.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// The failure text sends the user to the log, so every failure a screen
+// shows is written there, once however many screens show it.
+void logOnce(const std::exception_ptr &e) {
+  static std::deque<std::exception_ptr> logged;
+  if (std::find(logged.begin(), logged.end(), e) != logged.end()) return;
+  logged.push_back(e);
+  if (logged.size() > 16) logged.pop_front();
+  AppLog::write(QStringLiteral("screen shows a failure: ") + describe(e));
+}
+
+}  // namespace
 
 ProviderController::ProviderController(ProviderScope *scope, QObject *parent)
     : QObject(parent), scope_(scope) {
-  if (!scope_) failure_ = std::make_exception_ptr(std::logic_error("the screen has no provider scope"));
-  if (failure_) resolveLogFile();
+  if (!scope_) {
+    failure_ = std::make_exception_ptr(std::logic_error("the screen has no provider scope"));
+    logOnce(failure_);
+    resolveLogFile();
+  }
 }
 
 ProviderController::~ProviderController() = default;
@@ -60,6 +88,7 @@ void ProviderController::recomputeNow() {
   const bool changed = pending_ != failure_;
   failure_ = pending_;
   pending_ = nullptr;
+  if (failure_) logOnce(failure_);
   if (failure_ && logFile_.isEmpty()) resolveLogFile();
   if (changed) emit failureChanged();
 }
@@ -74,6 +103,8 @@ void ProviderController::noteFailure(std::exception_ptr e) {
   // reads the provider again.
   if (!failure_) {
     failure_ = std::move(e);
+    logOnce(failure_);
+    if (logFile_.isEmpty()) resolveLogFile();
     emit failureChanged();
   }
 }

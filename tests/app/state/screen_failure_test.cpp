@@ -90,6 +90,9 @@ TEST(ProviderController, CoalescesChangesAndShowsFailuresUntilTheyClear) {
 }
 
 TEST(ProviderController, WithoutAScopeIsFailed) {
+  test::TempDir home;
+  paths::overrideAppSupportDir(home.path());
+  AppLog::resetForTesting();
   ChannelsScreenController channels(nullptr, nullptr);
   EXPECT_TRUE(channels.failed());
   EXPECT_EQ(channels.content(), ChannelsScreenController::Failed);
@@ -147,6 +150,9 @@ TEST(ScreenFailure, UnopenableDatabaseReachesTheTabs) {
       })) << channels.content() << " " << sources.failureText().toStdString();
       EXPECT_FALSE(sources.loaded());
       EXPECT_TRUE(sources.failureText().startsWith(QStringLiteral("The data could not be opened.")));
+      QFile log(logFile);
+      ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(log.readAll().contains("screen shows a failure: ")) << "the text sends the user to the log";
     }
   }
 }
