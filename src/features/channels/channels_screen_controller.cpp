@@ -29,6 +29,9 @@ ChannelsScreenController::ChannelsScreenController(ProviderScope *scope, QObject
 ChannelsScreenController::~ChannelsScreenController() = default;
 
 void ChannelsScreenController::setUp() {
+  // `content` and `searchEnabled` follow the failed state, which the base
+  // settles after update().
+  connect(this, &ProviderController::failureChanged, this, &ChannelsScreenController::changed);
   watch(localizationsProvider);
   watch(groupModeProvider);
   watch(selectedGroupProvider);

@@ -1,3 +1,4 @@
+#include "app/state/channel_providers.h"
 #include "app/state/language.h"
 #include "app/state/preference_store.h"
 #include "app/state/provider_controller.h"
@@ -173,6 +174,66 @@ TEST(ScreenFailure, AGoodDatabaseLoads) {
       << channels.content();
   EXPECT_FALSE(sources.failed());
   EXPECT_FALSE(channels.failed());
+
+}
+
+std::string what(const std::exception_ptr &e) {
+  if (!e) return "none";
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception &x) {
+    return x.what();
+  }
+}
+
+// A failure after loading: the properties QML binds are announced with the
+// failed state already in place, and a new value clears it again.
+TEST(ScreenFailure, AFailureAfterLoadingIsAnnouncedWithTheFailedState) {
+  test::TempDir home;
+  paths::overrideAppSupportDir(home.path());
+  AppLog::resetForTesting();
+  std::optional<StreamSink<std::vector<Source>>> rows;
+  ProviderScope scope({
+      databaseProvider.overrideWithValue(std::make_shared<AppDatabase>(home.file(QStringLiteral("tovin.sqlite")))),
+      prefsProvider.overrideWithValue(PreferenceStore::load(home.file(QStringLiteral("preferences.json")))),
+      deviceIsTvProvider.overrideWithValue(false),
+      deviceLanguagesProvider.overrideWithValue(std::make_shared<const QStringList>(QStringList{QStringLiteral("en")})),
+      sourcesProvider.overrideWith([&](Ref &, StreamSink<std::vector<Source>> sink) {
+        sink.data(std::vector<Source>{});
+        rows = sink;
+      }),
+      sourceHealthProvider.overrideWithValue(SourceHealthMap{}),
+      // The channel lists follow the source rows, as the real ones do.
+      mergedChannelsProvider.overrideWith([](Ref &ref) {
+        const auto sources = ref.watch(sourcesProvider);
+        return sources.hasError() ? AsyncValue<MergedChannelList>::error(sources.error())
+                                  : AsyncValue<MergedChannelList>::data(MergedChannelList{});
+      }),
+      channelsProvider.overrideWith([](Ref &ref) { return ref.watch(mergedChannelsProvider); }),
+  });
+  ChannelsScreenController channelsTab(&scope, nullptr);
+  SourcesController sourcesTab(&scope, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return sourcesTab.loaded() && channelsTab.content() == ChannelsScreenController::NoChannels;
+  })) << channelsTab.content() << " " << what(channelsTab.failure()) << " / " << what(sourcesTab.failure());
+
+  std::vector<int> contentSeen;
+  std::vector<bool> loadedSeen;
+  QObject::connect(&channelsTab, &ChannelsScreenController::changed,
+                   [&] { contentSeen.push_back(channelsTab.content()); });
+  QObject::connect(&sourcesTab, &SourcesController::inputsChanged,
+                   [&] { loadedSeen.push_back(sourcesTab.loaded()); });
+  rows->error(std::runtime_error("rows lost"));
+  ASSERT_TRUE(test::waitUntil([&] { return channelsTab.failed() && sourcesTab.failed(); }));
+  ASSERT_FALSE(contentSeen.empty());
+  EXPECT_EQ(contentSeen.back(), ChannelsScreenController::Failed);
+  ASSERT_FALSE(loadedSeen.empty());
+  EXPECT_FALSE(loadedSeen.back());
+
+  rows->data(std::vector<Source>{});
+  ASSERT_TRUE(test::waitUntil([&] { return !channelsTab.failed() && !sourcesTab.failed(); }));
+  EXPECT_EQ(contentSeen.back(), ChannelsScreenController::NoChannels);
+  EXPECT_TRUE(loadedSeen.back());
 }
 
 }  // namespace
