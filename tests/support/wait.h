@@ -7,6 +7,7 @@
 //   ASSERT_TRUE(test::waitUntil([&] { return model.rowCount() == 3; }));
 //   const Source row = test::await(db->sourceById(id));      // a QFuture
 //   const bool granted = test::await(askPin(dialogs, scope)); // a QCoro::Task
+//   test::awaitBlocking(db->runJob(...));  // the event loop stays still
 //
 // await rethrows the failure of what it awaits. A future that does not
 // finish in time fails the test and gives a default value; a task that does
@@ -16,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFuture>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -53,6 +55,26 @@ T await(QFuture<T> future, std::chrono::milliseconds timeout = kWaitTimeout) {
     ADD_FAILURE() << "future did not finish in time";
     if constexpr (!std::is_void_v<T>) return T{};
     else return;
+  }
+  if constexpr (std::is_void_v<T>) {
+    future.waitForFinished();  // rethrows a stored failure
+  } else {
+    return future.result();
+  }
+}
+
+// The same without running the event loop: deliveries queued meanwhile stay
+// queued (database tests that check what happens to them afterwards).
+template <typename T>
+T awaitBlocking(QFuture<T> future, std::chrono::milliseconds timeout = kWaitTimeout) {
+  QDeadlineTimer deadline(timeout);
+  while (!future.isFinished()) {
+    if (deadline.hasExpired()) {
+      ADD_FAILURE() << "future did not finish in time";
+      if constexpr (!std::is_void_v<T>) return T{};
+      else return;
+    }
+    QThread::msleep(1);
   }
   if constexpr (std::is_void_v<T>) {
     future.waitForFinished();  // rethrows a stored failure

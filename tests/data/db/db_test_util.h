@@ -20,8 +20,8 @@ namespace solvane::test {
 inline void barrier(AppDatabase &db) {
   // A watch re-run is queued behind the jobs already waiting, so the second
   // job runs after the re-runs of everything before the first.
-  await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
-  await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
+  awaitBlocking(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
+  awaitBlocking(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
 }
