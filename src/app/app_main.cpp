@@ -70,7 +70,8 @@ QCoro::Task<void> appMain(QQuickView &view) {
   co_await initBackgroundScan();
 
   // 6. Off the user-interface thread: the old database may be large.
-  co_await QtConcurrent::run([] { moveDesktopDatabase(); });
+  auto moving = QtConcurrent::run([] { moveDesktopDatabase(); });
+  co_await moving;
 
   // 7. Fails when the platform store cannot be read.
   gRoots = new ProcessRoots;

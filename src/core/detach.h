@@ -6,6 +6,18 @@
 //
 //   detach(refreshAll());               // a QCoro::Task
 //   detach(client->get(url));           // a QFuture whose result is not needed
+//
+// The awaiting rule, for every coroutine of the program: nothing built with
+// braces may be part of a co_await expression. GCC 12 destroys such a
+// temporary (an aggregate, a braced argument, a lambda, also one converted to
+// std::function) twice; tests/core/coroutine_temporaries_test.cpp reproduces
+// it. Build it first, under a name, then await:
+//
+//   co_await QtConcurrent::run([x] { ... });      // no: the lambda dies twice
+//   auto work = QtConcurrent::run([x] { ... });   // yes
+//   co_await work;
+//
+// A call with plain arguments (`co_await db->sourceById(id)`) is fine.
 
 #include <QFuture>
 

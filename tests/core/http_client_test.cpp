@@ -226,7 +226,7 @@ TEST_F(HttpClientTest, ResultsCanBeAwaitedInCoroutines) {
     const HttpResponse r = co_await client->get(server.url("/c"));
     co_return r.body;
   };
-  EXPECT_EQ(QCoro::waitFor(task()), "co");
+  EXPECT_EQ(test::await(task()), "co");
   EXPECT_EQ(test::await(client->get(server.url("/c"))).body, "co");
 }
 

@@ -1,12 +1,24 @@
 #pragma once
 
-// Waiting in tests without sleeping blindly: the event loop keeps running, so
-// queued deliveries, timers and watches make progress.
+// The one set of waits for tests. Each keeps the event loop running, so
+// queued deliveries, timers and watches make progress, and each gives up
+// after a time-out instead of hanging the test binary.
+//
+//   ASSERT_TRUE(test::waitUntil([&] { return model.rowCount() == 3; }));
+//   const Source row = test::await(db->sourceById(id));      // a QFuture
+//   const bool granted = test::await(askPin(dialogs, scope)); // a QCoro::Task
+//   test::awaitBlocking(db->runJob(...));  // the event loop stays still
+//
+// await rethrows the failure of what it awaits. A future that does not
+// finish in time fails the test and gives a default value; a task that does
+// not finish in time fails the test and throws, since it has no value to give.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFuture>
+#include <QThread>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,10 +27,14 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 namespace solvane::test {
+
+inline constexpr std::chrono::milliseconds kWaitTimeout = std::chrono::seconds(30);
 
 // Processes events until `condition` holds or `timeout` passes; returns the
 // last answer of `condition`.
@@ -33,16 +49,35 @@ inline bool waitUntil(const std::function<bool()> &condition,
 }
 
 // The future's result, processing events while it runs; rethrows its failure.
-// Fails the test (and returns a default value) when it does not finish in time.
 template <typename T>
-T await(QFuture<T> future, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+T await(QFuture<T> future, std::chrono::milliseconds timeout = kWaitTimeout) {
   if (!waitUntil([&] { return future.isFinished(); }, timeout)) {
     ADD_FAILURE() << "future did not finish in time";
     if constexpr (!std::is_void_v<T>) return T{};
     else return;
   }
   if constexpr (std::is_void_v<T>) {
-    future.waitForFinished();
+    future.waitForFinished();  // rethrows a stored failure
+  } else {
+    return future.result();
+  }
+}
+
+// The same without running the event loop: deliveries queued meanwhile stay
+// queued (database tests that check what happens to them afterwards).
+template <typename T>
+T awaitBlocking(QFuture<T> future, std::chrono::milliseconds timeout = kWaitTimeout) {
+  QDeadlineTimer deadline(timeout);
+  while (!future.isFinished()) {
+    if (deadline.hasExpired()) {
+      ADD_FAILURE() << "future did not finish in time";
+      if constexpr (!std::is_void_v<T>) return T{};
+      else return;
+    }
+    QThread::msleep(1);
+  }
+  if constexpr (std::is_void_v<T>) {
+    future.waitForFinished();  // rethrows a stored failure
   } else {
     return future.result();
   }
@@ -52,22 +87,30 @@ namespace detail {
 
 struct Nothing {};
 
-// QCoro::waitFor never returns when the awaited task fails; this one hands the
-// failure back instead.
+template <class Stored>
+struct TaskOutcome {
+  std::optional<Stored> result;
+  std::exception_ptr error;
+  bool done = false;
+  QEventLoop *loop = nullptr;  // null once the waiter has given up
+};
+
+// Owns the task and the outcome, so a task that finishes after the waiter
+// gave up writes into memory that still exists. QCoro::waitFor never returns
+// when the awaited task fails; this hands the failure back instead.
 template <class T, class Stored>
-QCoro::Task<void> finish(QCoro::Task<T> &task, std::optional<Stored> &result, std::exception_ptr &error, bool &done,
-                         QEventLoop &loop) {
+QCoro::Task<void> finish(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<Stored>> out) {
   try {
     if constexpr (std::is_void_v<T>) {
-      co_await task;
+      co_await std::move(task);
     } else {
-      result = co_await task;
+      out->result = co_await std::move(task);
     }
   } catch (...) {
-    error = std::current_exception();
+    out->error = std::current_exception();
   }
-  done = true;
-  loop.quit();
+  out->done = true;
+  if (out->loop) out->loop->quit();
 }
 
 }  // namespace detail
@@ -75,16 +118,23 @@ QCoro::Task<void> finish(QCoro::Task<T> &task, std::optional<Stored> &result, st
 // The task's result, running the event loop until it is done; rethrows its
 // failure.
 template <typename T>
-T await(QCoro::Task<T> task) {
+T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = kWaitTimeout) {
   using Stored = std::conditional_t<std::is_void_v<T>, detail::Nothing, T>;
+  auto out = std::make_shared<detail::TaskOutcome<Stored>>();
   QEventLoop loop;
-  std::optional<Stored> result;
-  std::exception_ptr error;
-  bool done = false;
-  detail::finish(task, result, error, done, loop);
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
+  detail::finish<T, Stored>(std::move(task), out);
+  if (!out->done) {
+    out->loop = &loop;
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+    out->loop = nullptr;
+  }
+  if (!out->done) {
+    ADD_FAILURE() << "task did not finish in time";
+    throw std::runtime_error("task did not finish in time");
+  }
+  if (out->error) std::rethrow_exception(out->error);
+  if constexpr (!std::is_void_v<T>) return std::move(*out->result);
 }
 
 }  // namespace solvane::test

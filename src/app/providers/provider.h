@@ -48,7 +48,8 @@
 //   bool tv = scope.read(isTvProvider);
 //   scope.notifier(tvModeProvider).set(true);
 //   Subscription s = scope.listen(channelsProvider,
-//       [this](const auto &previous, const auto &next) { ... });  // previous: std::optional
+//       [this](const auto &previous, const auto &next) { ... },   // previous: std::optional
+//       [this](std::exception_ptr failure) { ... });               // optional
 //
 // Overrides (the injected roots, fakes in tests) replace a body in one scope:
 // `overrideWithValue(v)` and `overrideWith(build)` for values, streams and
@@ -56,10 +57,11 @@
 // notifiers. `whenSettled(scope, p)` gives a future of an asynchronous
 // provider's first non-loading value.
 //
-// A QML-facing controller keeps a ProviderScope& (ProviderScope::root() in
-// the program), reads values for its Q_PROPERTY getters and holds
-// Subscriptions that emit its NOTIFY signals; it calls notifier operations
-// for its Q_INVOKABLE methods.
+// A QML-facing controller derives from ProviderController
+// (app/state/provider_controller.h): it watches providers, turns their
+// changes and failures into one update per event-loop turn, reads them
+// without letting a failure escape, and shows a failure as its state; it
+// calls notifier operations for its Q_INVOKABLE methods.
 //
 // Published values are immutable. A provider of T publishes
 // std::shared_ptr<const T>, except scalars (bool, int, enums, raw pointers),
@@ -72,9 +74,10 @@
 // Listeners of notifiers are called at once, inside setState; derived values
 // follow at the end of the event-loop turn (ProviderScope::flush runs that
 // step immediately, for tests), but a read never sees a stale value: a
-// provider whose inputs changed is rebuilt when it is read. A provider whose build throws holds the
-// failure; reading or watching it rethrows, so failures travel down the
-// graph. Everything runs on the user-interface thread.
+// provider whose inputs changed is rebuilt when it is read. A provider whose
+// build throws holds the failure; reading or watching it rethrows, so
+// failures travel down the graph, and its listeners' error callbacks are
+// called. Everything runs on the user-interface thread.
 
 #include "app/providers/async_value.h"
 
@@ -289,6 +292,7 @@ class Element : public ElementBase {
  public:
   using Value = V;
   using Listener = std::function<void(const std::optional<V> &previous, const V &next)>;
+  using ErrorListener = std::function<void(std::exception_ptr error)>;
 
   using ElementBase::ElementBase;
 
@@ -317,14 +321,17 @@ class Element : public ElementBase {
     value_.reset();
     error_ = std::move(e);
     didChange();
+    notifyFailure();
   }
 
-  Subscription listen(Listener f, bool fireImmediately) {
+  Subscription listen(Listener f, ErrorListener onError, bool fireImmediately) {
     ensureBuilt();
     auto record = std::make_shared<Record>();
     record->callback = std::move(f);
+    record->onError = std::move(onError);
     listeners_.push_back(record);
     if (fireImmediately && value_) invoke(*record, std::nullopt, *value_);
+    if (fireImmediately && error_) invokeError(*record, error_);
     return Subscription(record);
   }
 
@@ -338,7 +345,26 @@ class Element : public ElementBase {
  private:
   struct Record : ListenerRecordBase {
     Listener callback;
+    ErrorListener onError;
   };
+
+  void invokeError(Record &r, const std::exception_ptr &e) {
+    if (!r.onError) return;
+    try {
+      r.onError(e);
+    } catch (...) {
+      reportListenerFailure(provider().name(), std::current_exception());
+    }
+  }
+
+  void notifyFailure() {
+    std::erase_if(listeners_, [](const auto &r) { return !r->active; });
+    const auto snapshot = listeners_;
+    const std::exception_ptr e = error_;
+    for (const auto &r : snapshot) {
+      if (r->active) invokeError(*r, e);
+    }
+  }
 
   void invoke(Record &r, const std::optional<V> &previous, const V &next) {
     try {
@@ -412,10 +438,17 @@ class ProviderScope {
   template <class N>
   N &notifier(const NotifierProvider<N> &provider);
   // `f(previous, next)` on every new value; `previous` is empty the first time.
+  // `onError(e)` when a build fails (a later read rethrows `e`); with
+  // `fireImmediately` a failure already held is reported at once.
   template <class P>
   Subscription listen(const P &provider, typename detail::ElementOf<P>::Listener f,
                       bool fireImmediately = false) {
-    return element(provider).listen(std::move(f), fireImmediately);
+    return element(provider).listen(std::move(f), {}, fireImmediately);
+  }
+  template <class P>
+  Subscription listen(const P &provider, typename detail::ElementOf<P>::Listener f,
+                      typename detail::ElementOf<P>::ErrorListener onError, bool fireImmediately = false) {
+    return element(provider).listen(std::move(f), std::move(onError), fireImmediately);
   }
   // Marks the provider for a fresh build: at the end of this turn when
   // something observes it, else at its next read. Nothing when never created.

@@ -96,16 +96,23 @@ class ScopeShellServices final : public ShellServices {
     }
   }
 
-  // A provider that cannot be built counts as holding nothing: the screens
-  // that show it report its failure.
+  // A provider that cannot be built counts as holding nothing for the shell:
+  // its failure goes to the log, and the screens that show it report it.
   void attach(RootShellController &shell) override {
     ProviderScope *scope = ProviderScope::root();
     if (scope == nullptr) return;
     auto *feed = new ShellFeed(&shell);
+    const auto logFailure = [](const std::exception_ptr &failure) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (...) {
+        logCurrentException();
+      }
+    };
     const auto subscribe = [&](const auto &provider, auto onValue) {
       try {
         feed->subscriptions.push_back(scope->listen(
-            provider, [onValue](const auto &, const auto &next) { onValue(next); },
+            provider, [onValue](const auto &, const auto &next) { onValue(next); }, logFailure,
             /*fireImmediately=*/true));
       } catch (...) {
         logCurrentException();

@@ -6,8 +6,10 @@
 //
 //   auto client = createHttpClient();
 //   HttpResponse r = co_await client->get(url);            // status not checked
-//   HttpResponse p = co_await client->send({.url = url, .receiveTimeout = 120s});
-//   co_await client->download({.url = url, .onProgress = ...}, targetPath);
+//   const HttpRequest slow{.url = url, .receiveTimeout = 120s};  // named first: the
+//   HttpResponse p = co_await client->send(slow);                // rule in core/detach.h
+//   const HttpRequest file{.url = url, .onProgress = ...};
+//   co_await client->download(file, targetPath);
 //
 // A failure is an HttpException in the future (see HttpErrorKind); an HTTP
 // error status is not a failure unless the request narrows `acceptStatus`.

@@ -91,73 +91,71 @@ QHash<int, QByteArray> AdultSourcesModel::roleNames() const {
           {FailedRole, "failed"}, {LineRole, "line"}};
 }
 
-struct AdultScreenController::Binding {
-  ProviderScope *scope = nullptr;
-  Subscription sources, refreshing, parental, language;
-};
+AdultScreenController::AdultScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
 
-AdultScreenController::AdultScreenController(QObject *parent) : QObject(parent) {
-  ProviderScope *scope = ProviderScope::root();
-  if (!scope) return;
-  binding_ = std::make_unique<Binding>();
-  binding_->scope = scope;
-  auto again = [this](const auto &, const auto &) { rebuild(); };
-  binding_->sources = scope->listen(sourcesProvider, again);
-  binding_->refreshing = scope->listen(refreshingSourcesProvider, again);
-  binding_->parental = scope->listen(parentalProvider, again);
-  binding_->language = scope->listen(localizationsProvider, again);
-  rebuild();
+AdultScreenController::AdultScreenController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent) {
+  setUp();
 }
 
 AdultScreenController::~AdultScreenController() = default;
 
-void AdultScreenController::rebuild() {
-  ProviderScope &scope = *binding_->scope;
-  const AsyncValue<std::vector<Source>> rows = scope.read(sourcesProvider);
-  const std::vector<Source> all = rows.hasValue() ? *rows : std::vector<Source>{};
-  model_.update(all, *scope.read(refreshingSourcesProvider), *scope.read(localizationsProvider));
+void AdultScreenController::setUp() {
+  watch(sourcesProvider);
+  watch(refreshingSourcesProvider);
+  watch(parentalProvider);
+  watch(localizationsProvider);
+  recomputeNow();
+}
+
+void AdultScreenController::update() {
+  const auto rows = readData(sourcesProvider);
+  const std::vector<Source> all = rows ? *rows : std::vector<Source>{};
+  const auto refreshing = readSafely(refreshingSourcesProvider);
+  const auto l = readSafely(localizationsProvider);
+  model_.update(all, refreshing ? **refreshing : QSet<std::int64_t>{},
+                l ? **l : AppLocalizations::forLanguage(kFallbackLanguage));
   QVariantList offered;
-  for (const OneTapList &l : offeredOneTapLists(adultSources(all))) {
-    offered.append(QVariantMap{{QStringLiteral("label"), l.label}, {QStringLiteral("address"), l.address}});
+  for (const OneTapList &one : offeredOneTapLists(adultSources(all))) {
+    offered.append(QVariantMap{{QStringLiteral("label"), one.label}, {QStringLiteral("address"), one.address}});
   }
   oneTap_ = offered;
-  hasPin_ = scope.read(parentalProvider)->hasPin;
+  const auto parental = readSafely(parentalProvider);
+  hasPin_ = parental && (*parental)->hasPin;
   emit changed();
 }
 
 void AdultScreenController::lock() {
-  if (binding_) binding_->scope->notifier(adultProvider).lock();
+  if (scope()) scope()->notifier(adultProvider).lock();
 }
 
 void AdultScreenController::refresh(qint64 sourceId) {
-  if (!binding_) return;
-  // A failure is stored on the source and shown on its card.
-  detach([](ProviderScope *scope, std::int64_t id) -> QCoro::Task<void> {
-    try {
-      co_await scope->notifier(refreshingSourcesProvider).refresh(id);
-    } catch (...) {
-    }
-  }(binding_->scope, sourceId));
+  if (!scope()) return;
+  // A failed refresh is stored on the source and shown on its card, so only
+  // the log hears of it here.
+  detach(scope()->notifier(refreshingSourcesProvider).refresh(sourceId));
 }
 
 void AdultScreenController::remove(qint64 sourceId) {
-  if (!binding_) return;
-  ProviderScope &scope = *binding_->scope;
-  const AsyncValue<std::vector<Source>> rows = scope.read(sourcesProvider);
-  if (!rows.hasValue()) return;
+  if (!scope()) return;
+  const auto rows = readData(sourcesProvider);
+  if (!rows) return;
+  const auto repository = readSafely(sourceRepositoryProvider);
+  if (!repository) return;
   for (const Source &s : *rows) {
-    if (s.id == sourceId) detach(scope.read(sourceRepositoryProvider)->deleteSource(s));
+    if (s.id == sourceId) detach((*repository)->deleteSource(s));
   }
 }
 
 void AdultScreenController::addOneTap(const QString &label, const QString &address) {
-  if (binding_) detach(addAdultLink(*binding_->scope, label, address));
+  if (scope()) detach(addAdultLink(*scope(), label, address));
 }
 
 void AdultScreenController::addPasted(const QString &text) {
-  if (!binding_) return;
-  ProviderScope &scope = *binding_->scope;
-  detach(addPastedAdultSources(scope, text, scope.read(localizationsProvider)->text(QStringLiteral("adultPastedList"))));
+  if (!scope()) return;
+  const auto l = readSafely(localizationsProvider);
+  const AppLocalizations &texts = l ? **l : AppLocalizations::forLanguage(kFallbackLanguage);
+  detach(addPastedAdultSources(*scope(), text, texts.text(QStringLiteral("adultPastedList"))));
 }
 
 namespace {

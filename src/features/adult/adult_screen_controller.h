@@ -5,6 +5,7 @@
 // lists, and its actions). Adding runs on the program's providers, so it
 // finishes after the page has closed.
 
+#include "app/state/provider_controller.h"
 #include "data/db/rows.h"
 #include "features/adult/state/adult_section.h"
 #include "l10n/app_localizations.h"
@@ -60,7 +61,9 @@ class AdultSourcesModel : public QAbstractListModel {
   std::vector<Row> rows_;
 };
 
-class AdultScreenController : public QObject {
+// The section's page; rows that cannot be read make it failed (the base's
+// state) with no cards.
+class AdultScreenController : public ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
@@ -69,6 +72,8 @@ class AdultScreenController : public QObject {
 
  public:
   explicit AdultScreenController(QObject *parent = nullptr);
+  // On a scope of its own (tests); `scope` must outlive the controller.
+  AdultScreenController(ProviderScope *scope, QObject *parent);
   ~AdultScreenController() override;
 
   [[nodiscard]] bool hasPin() const { return hasPin_; }
@@ -88,10 +93,9 @@ class AdultScreenController : public QObject {
   void changed();
 
  private:
-  void rebuild();
+  void setUp();
+  void update() override;
 
-  struct Binding;
-  std::unique_ptr<Binding> binding_;
   AdultSourcesModel model_;
   QVariantList oneTap_;
   bool hasPin_ = false;

@@ -140,6 +140,14 @@ Item {
                 busy: true
             }
 
+            CenteredMessage {
+                objectName: "channelsFailed"
+                anchors.centerIn: parent
+                visible: controller.content === ChannelsScreenController.Failed
+                icon: "tv"
+                title: (L10n.language, controller.failureText)
+            }
+
             QualityEmptyView {
                 anchors.fill: parent
                 visible: controller.content === ChannelsScreenController.QualityEmpty

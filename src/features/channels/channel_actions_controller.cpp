@@ -10,13 +10,7 @@
 namespace solvane {
 
 namespace {
-// Without the program's scope (a screen shown on its own) an empty scope
-// of its own stands in: no channels, no database.
-ProviderScope &rootScope() {
-  if (ProviderScope *scope = ProviderScope::root()) return *scope;
-  static ProviderScope *standIn = new ProviderScope();
-  return *standIn;
-}
+
 std::shared_ptr<PinDialogs> &installedDialogs() {
   static std::shared_ptr<PinDialogs> dialogs;
   return dialogs;
@@ -28,18 +22,25 @@ void ChannelActionsController::installPinDialogs(std::shared_ptr<PinDialogs> dia
   installedDialogs() = std::move(dialogs);
 }
 
-ChannelActionsController::ChannelActionsController(QObject *parent)
-    : QObject(parent), scope_(rootScope()) {
-  try {
-    favorites_ = scope_.listen(favoriteKeysProvider, [this](const auto &, const auto &) { emit stateChanged(); });
-  } catch (...) {
-    // No database: the favourite row stays "Add to favorites".
-  }
-  try {
-    parental_ = scope_.listen(parentalProvider, [this](const auto &, const auto &) { emit stateChanged(); });
-  } catch (...) {
-    // No preference store: no PIN, nothing locked.
-  }
+ChannelActionsController::ChannelActionsController(QObject *parent) : ProviderController(parent) { setUp(); }
+
+ChannelActionsController::ChannelActionsController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent) {
+  setUp();
+}
+
+void ChannelActionsController::setUp() {
+  watch(favoriteKeysProvider);
+  watch(parentalProvider);
+  recomputeNow();
+}
+
+void ChannelActionsController::update() {
+  const auto favorites = readSafely(favoriteKeysProvider);
+  favoriteKeys_ = favorites ? *favorites : nullptr;
+  const auto parental = readSafely(parentalProvider);
+  parental_ = parental ? *parental : nullptr;
+  emit stateChanged();
 }
 
 void ChannelActionsController::setChannel(ChannelsScreenController *screen, int row) {
@@ -57,40 +58,25 @@ QVariantMap ChannelActionsController::channel() const {
 }
 
 bool ChannelActionsController::favorite() const {
-  if (!channel_) return false;
-  try {
-    return scope_.read(favoriteKeysProvider)->contains(channel_->key);
-  } catch (...) {
-    return false;  // no database: nothing is a favourite
-  }
+  return channel_ && favoriteKeys_ && favoriteKeys_->contains(channel_->key);
 }
 
 void ChannelActionsController::toggleFavorite() {
-  if (channel_) detach(solvane::toggleFavorite(scope_, *channel_));
+  if (channel_ && scope()) detach(solvane::toggleFavorite(*scope(), *channel_));
 }
 
 bool ChannelActionsController::locked() const {
-  if (!channel_) return false;
-  try {
-    return scope_.read(parentalProvider)->lockedChannels.contains(channel_->key);
-  } catch (...) {
-    return false;
-  }
+  return channel_ && parental_ && parental_->lockedChannels.contains(channel_->key);
 }
 
 QString ChannelActionsController::lockAction(QQuickItem *context) {
-  bool hasPin = false;
-  try {
-    hasPin = scope_.read(parentalProvider)->hasPin;
-  } catch (...) {
-    hasPin = false;
-  }
-  if (!channel_ || !hasPin) {
+  const bool hasPin = parental_ && parental_->hasPin;
+  if (!channel_ || !hasPin || !scope()) {
     return L10n::create(nullptr, nullptr)->text(QStringLiteral("actionNeedPin"));
   }
   std::shared_ptr<PinDialogs> dialogs = installedDialogs();
   if (!dialogs) dialogs = std::make_shared<QmlPinDialogs>(context);
-  detach(runChannelLockAction(scope_, std::move(dialogs), channel_->key, hasPin, locked()));
+  detach(runChannelLockAction(*scope(), std::move(dialogs), channel_->key, hasPin, locked()));
   return {};
 }
 

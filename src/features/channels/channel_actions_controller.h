@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/providers/provider.h"
+#include "app/state/provider_controller.h"
 #include "data/channels/channel_merge.h"
 #include "features/channels/channels_screen_controller.h"
 #include "features/parental/state/parental.h"
@@ -12,12 +13,12 @@
 
 namespace solvane {
 
-
-
 // The state and actions of the actions sheet of one merged channel. The
 // actions reach the providers of the program, never the sheet, so what they
-// start runs to its end after the sheet has closed.
-class ChannelActionsController : public QObject {
+// start runs to its end after the sheet has closed. When the favourites or
+// the parental settings cannot be read, the sheet is failed (the base's
+// state) and its rows show neither as set.
+class ChannelActionsController : public ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString name READ name NOTIFY channelChanged)
@@ -28,6 +29,8 @@ class ChannelActionsController : public QObject {
 
  public:
   explicit ChannelActionsController(QObject *parent = nullptr);
+  // On a scope of its own (tests); `scope` must outlive the controller.
+  ChannelActionsController(ProviderScope *scope, QObject *parent);
 
   Q_INVOKABLE void setChannel(ChannelsScreenController *screen, int row);
   void setMergedChannel(MergedChannelPtr channel);
@@ -55,10 +58,12 @@ class ChannelActionsController : public QObject {
   void stateChanged();
 
  private:
-  ProviderScope &scope_;
+  void setUp();
+  void update() override;
+
   MergedChannelPtr channel_;
-  Subscription favorites_;
-  Subscription parental_;
+  std::shared_ptr<const QSet<QString>> favoriteKeys_;
+  std::shared_ptr<const ParentalState> parental_;
 };
 
 }  // namespace solvane

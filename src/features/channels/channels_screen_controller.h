@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/providers/provider.h"
+#include "app/state/provider_controller.h"
+#include "features/channels/state/channels_content.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/channels/channel_grid_model.h"
 #include "features/health/state/scan_controller.h"
@@ -17,8 +19,9 @@ namespace solvane {
 // The state of the channels tab for QML: the content to show, the groups of
 // the current mode with their labels, the grid's model, the scan strip. The
 // grouping mode, the selected group and the search text live in the
-// providers of the filter, so they survive the tab.
-class ChannelsScreenController : public QObject {
+// providers of the filter, so they survive the tab. A list that cannot be
+// read makes the content `Failed`, with the base's failure text.
+class ChannelsScreenController : public ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(ChannelGridModel *model READ model CONSTANT)
@@ -37,27 +40,29 @@ class ChannelsScreenController : public QObject {
   Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
 
  public:
-  enum Content { Loading, QualityEmpty, NoChannels, Grid };
+  enum Content { Loading, QualityEmpty, NoChannels, Grid, Failed };
   Q_ENUM(Content)
 
   explicit ChannelsScreenController(QObject *parent = nullptr);
+  // On a scope of its own (tests); `scope` must outlive the controller.
+  ChannelsScreenController(ProviderScope *scope, QObject *parent);
   ~ChannelsScreenController() override;
 
   [[nodiscard]] ChannelGridModel *model() { return &model_; }
   [[nodiscard]] int content() const;
   [[nodiscard]] QString language() const;
-  [[nodiscard]] bool searchEnabled() const { return loaded_ && !channels_->empty(); }
+  [[nodiscard]] bool searchEnabled() const { return loaded_ && !channels_->empty() && !failed(); }
   [[nodiscard]] bool refreshing() const { return refreshing_; }
   [[nodiscard]] bool scanning() const { return scan_.has_value(); }
   [[nodiscard]] double scanFraction() const;
   [[nodiscard]] QString scanText() const;
-  [[nodiscard]] int groupMode() const;
+  [[nodiscard]] int groupMode() const { return static_cast<int>(mode_); }
   // {key (null for all), label, count, selected}, "All" first.
   [[nodiscard]] QVariantList groups() const { return groups_; }
   [[nodiscard]] int totalCount() const;
   [[nodiscard]] QString countText() const;
-  [[nodiscard]] bool showAdultLock() const;
-  [[nodiscard]] QString searchText() const;
+  [[nodiscard]] bool showAdultLock() const { return showAdultLock_; }
+  [[nodiscard]] QString searchText() const { return searchText_; }
 
   Q_INVOKABLE void setGroupMode(int mode);
   // null or undefined: all groups.
@@ -77,12 +82,14 @@ class ChannelsScreenController : public QObject {
   void adultSectionRequested();
 
  private:
-  void recompute();
-  [[nodiscard]] QString labelFor(const std::optional<QString> &key) const;
+  void update() override;
+  void setUp();
+  [[nodiscard]] const AppLocalizations &localizations() const;
 
-  ProviderScope &scope_;
-  void queueRecompute();
-
+  const AppLocalizations *l_ = nullptr;
+  GroupMode mode_ = GroupMode::category;
+  QString searchText_;
+  bool showAdultLock_ = false;
   bool loaded_ = false;
   std::shared_ptr<const MergedChannelList> channels_;
   std::size_t mergedCount_ = 0;
@@ -90,8 +97,6 @@ class ChannelsScreenController : public QObject {
   std::optional<ScanProgress> scan_;
   ChannelGridModel model_;
   QVariantList groups_;
-  std::vector<Subscription> subscriptions_;
-  bool recomputeQueued_ = false;
   bool metaWatched_ = false;
 };
 

@@ -51,9 +51,23 @@ Rectangle {
     BusyIndicator {
         objectName: "sourcesLoading"
         anchors.centerIn: parent
-        visible: !ctl.loaded
+        visible: !ctl.loaded && !ctl.failed
         running: visible
         Material.accent: Theme.primary
+    }
+
+    Text {
+        objectName: "sourcesFailed"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        visible: ctl.failed
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: (tab.lang, ctl.failureText)
+        font: Theme.bodyFont
+        color: Theme.onSurface
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Column {

@@ -14,59 +14,52 @@
 
 namespace solvane {
 
-struct SourcesController::Binding {
-  ProviderScope *scope = nullptr;
-  Subscription language, sources, refreshing, health;
-};
-
 SourcesController::SourcesController(QObject *parent)
-    : QObject(parent), l_(&AppLocalizations::forLanguage(kFallbackLanguage)) {
-  if (ProviderScope *scope = ProviderScope::root()) bind(*scope);
+    : ProviderController(parent), l_(&AppLocalizations::forLanguage(kFallbackLanguage)) {
+  bind();
+}
+
+SourcesController::SourcesController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent), l_(&AppLocalizations::forLanguage(kFallbackLanguage)) {
+  bind();
 }
 
 SourcesController::~SourcesController() = default;
 
-namespace {
-
-std::optional<SourcesTabInputs> readInputs(ProviderScope &scope) {
-  const AsyncValue<std::vector<Source>> rows = scope.read(sourcesProvider);
-  if (!rows.hasValue()) return std::nullopt;
-  SourcesTabInputs in;
-  in.sources = *rows;
-  in.refreshing = *scope.read(refreshingSourcesProvider);
-  for (const auto &[id, h] : *scope.read(sourceHealthProvider)) {
-    in.linkCounts.insert(id, SourceLinkCounts{h.checked, h.total, h.working});
-  }
-  return in;
+void SourcesController::bind() {
+  // `loaded` turns false while the tab is failed.
+  connect(this, &ProviderController::failureChanged, this, &SourcesController::inputsChanged);
+  watch(localizationsProvider);
+  watch(sourcesProvider);
+  watch(refreshingSourcesProvider);
+  watch(sourceHealthProvider);
+  recomputeNow();
 }
 
-}  // namespace
-
-void SourcesController::bind(ProviderScope &scope) {
-  binding_ = std::make_unique<Binding>();
-  binding_->scope = &scope;
-  setLocalizations(scope.read(localizationsProvider));
-  binding_->language = scope.listen(localizationsProvider,
-                                    [this](const auto &, const AppLocalizations *next) { setLocalizations(next); });
-  std::shared_ptr<AppDatabase> db;
-  std::shared_ptr<SourceRepository> repository;
-  try {
-    db = scope.read(databaseProvider);
-    repository = scope.read(sourceRepositoryProvider);
-  } catch (const std::exception &) {
-    return;  // a scope without a database (some tools): the tab stays loading
+void SourcesController::update() {
+  if (const auto l = readSafely(localizationsProvider)) setLocalizations(*l);
+  if (!ready()) {
+    const auto db = readSafely(databaseProvider);
+    const auto repository = readSafely(sourceRepositoryProvider);
+    if (db && repository) {
+      ProviderScope *s = scope();
+      setServices(SourceServices{*db, *repository, [s](std::int64_t id) {
+                                   return s->notifier(refreshingSourcesProvider).refresh(id);
+                                 }});
+    }
   }
-  auto update = [this](const auto &, const auto &) {
-    if (binding_ && binding_->scope) setInputs(readInputs(*binding_->scope));
-  };
-  binding_->sources = scope.listen(sourcesProvider, update);
-  binding_->refreshing = scope.listen(refreshingSourcesProvider, update);
-  binding_->health = scope.listen(sourceHealthProvider, update);
-  ProviderScope *s = &scope;
-  setServices(SourceServices{db, repository, [s](std::int64_t id) {
-                               return s->notifier(refreshingSourcesProvider).refresh(id);
-                             }});
-  setInputs(readInputs(scope));
+  const auto rows = readData(sourcesProvider);
+  const auto refreshing = readSafely(refreshingSourcesProvider);
+  const auto health = readSafely(sourceHealthProvider);
+  if (!rows || !refreshing || !health) {
+    setInputs(std::nullopt);
+    return;
+  }
+  SourcesTabInputs in;
+  in.sources = *rows;
+  in.refreshing = **refreshing;
+  for (const auto &[id, h] : **health) in.linkCounts.insert(id, SourceLinkCounts{h.checked, h.total, h.working});
+  setInputs(std::move(in));
 }
 
 }  // namespace solvane

@@ -4,6 +4,7 @@
 #include "features/sources/state/sources_screen.h"
 
 #include "app/providers/provider.h"
+#include "app/state/provider_controller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,8 +22,9 @@ namespace solvane {
 // the tab. Flows started here stop at their mount checks once the
 // controller (the tab) or the card or tile they belong to is gone; their
 // snack-bar reports still show, through the `snack` signal of a controller
-// that lives, or the log when none does.
-class SourcesController : public QObject {
+// that lives, or the log when none does. Rows that cannot be read make the
+// tab failed (the base's state) instead of loading.
+class SourcesController : public ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool loaded READ loaded NOTIFY inputsChanged)
@@ -33,18 +35,20 @@ class SourcesController : public QObject {
   Q_PROPERTY(LibraryModel *library READ library CONSTANT)
 
  public:
-  // Binds to the program's provider scope when there is one.
+  // Binds to the program's provider scope.
   explicit SourcesController(QObject *parent = nullptr);
+  // Binds to `scope`, which must outlive the controller (tests).
+  SourcesController(ProviderScope *scope, QObject *parent);
   ~SourcesController() override;
 
-  [[nodiscard]] bool loaded() const { return inputs_.has_value(); }
+  [[nodiscard]] bool loaded() const { return inputs_.has_value() && !failed(); }
   [[nodiscard]] int sourceCount() const { return inputs_ ? static_cast<int>(inputs_->sources.size()) : 0; }
   [[nodiscard]] bool canRefreshAll() const { return sourceCount() > 0 && !refreshingAll_; }
   [[nodiscard]] SourceCardsModel *cards() { return &cards_; }
   [[nodiscard]] LibraryModel *library() { return &library_; }
 
-  // The inputs and services; set by the binding to the provider graph, or
-  // directly by tests. Empty inputs: the rows have not arrived yet.
+  // The inputs and services, set from the provider graph. Empty inputs: the
+  // rows have not arrived yet.
   void setInputs(std::optional<SourcesTabInputs> inputs);
   void setServices(SourceServices services) { services_ = std::move(services); }
   void setLocalizations(const AppLocalizations *l);
@@ -76,7 +80,8 @@ class SourcesController : public QObject {
   [[nodiscard]] FeedbackContext feedback();
   [[nodiscard]] bool ready() const { return services_.db && services_.repository && services_.refresh; }
   void rebuild();
-  void bind(ProviderScope &scope);
+  void bind();
+  void update() override;
 
   QCoro::Task<void> runRefreshAll(std::vector<Source> sources);
 
@@ -86,8 +91,6 @@ class SourcesController : public QObject {
   SourceServices services_;
   SourceCardsModel cards_;
   LibraryModel library_;
-  struct Binding;
-  std::unique_ptr<Binding> binding_;
 };
 
 }  // namespace solvane

@@ -1,5 +1,6 @@
 #include "app/providers/provider.h"
 #include "app/state/roots.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -69,6 +70,15 @@ const Provider<int> chainEndProvider("chainEnd", [](Ref &ref) {
   ++gChainEndBuilds;
   return ref.watch(chainMidProvider) + 100;
 });
+
+// Fails while `failing` is set; watches a so that it can be made to rebuild.
+bool gFailing = false;
+const Provider<int> fragileProvider("fragile", [](Ref &ref) {
+  const int a = ref.watch(aProvider);
+  if (gFailing) throw std::runtime_error("fragile failed");
+  return a;
+});
+const Provider<int> aboveFragileProvider("aboveFragile", [](Ref &ref) { return ref.watch(fragileProvider) + 1; });
 
 void turn() { QCoreApplication::processEvents(); }
 
@@ -271,6 +281,47 @@ TEST_F(ProviderKernel, UninjectedRootsFailWithTheirMessages) {
   EXPECT_FALSE(scope.read(deviceIsTvProvider));
 }
 
+// A failing build reaches the error callbacks of its own listeners and of
+// those downstream; reads rethrow it; the next good build clears it.
+TEST_F(ProviderKernel, FailureReachesListenersAndReads) {
+  gFailing = false;
+  ProviderScope scope;
+  std::vector<std::string> errors;
+  std::vector<int> values;
+  const auto record = [&](const std::exception_ptr &e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+      errors.emplace_back(x.what());
+    }
+  };
+  Subscription own = scope.listen(
+      fragileProvider, [&](const auto &, int v) { values.push_back(v); }, record);
+  Subscription below = scope.listen(
+      aboveFragileProvider, [&](const auto &, int v) { values.push_back(v); }, record);
+
+  gFailing = true;
+  scope.notifier(aProvider).set(1);
+  scope.flush();
+  EXPECT_EQ(errors, (std::vector<std::string>{"fragile failed", "fragile failed"}));
+  EXPECT_THROW((void)scope.read(fragileProvider), std::runtime_error);
+  EXPECT_THROW((void)scope.read(aboveFragileProvider), std::runtime_error);
+
+  // A listener that joins later hears of the held failure when it asks to.
+  int late = 0;
+  Subscription lateOne = scope.listen(
+      fragileProvider, [](const auto &, int) {}, [&](const std::exception_ptr &) { ++late; },
+      /*fireImmediately=*/true);
+  EXPECT_EQ(late, 1);
+
+  gFailing = false;
+  scope.notifier(aProvider).set(2);
+  scope.flush();
+  EXPECT_EQ(values, (std::vector<int>{2, 3}));
+  EXPECT_EQ(scope.read(aboveFragileProvider), 3);
+  EXPECT_EQ(errors.size(), 2U);
+}
+
 TEST_F(ProviderKernel, OverridesReplaceBodies) {
   class FakeCounter : public Counter {
    protected:
@@ -365,7 +416,7 @@ TEST_F(ProviderKernel, FutureJobRunsAgainAfterInvalidate) {
   QFuture<AsyncValue<int>> settled = whenSettled(scope, jobProvider);
   first.addResult(7);
   first.finish();
-  while (!settled.isFinished()) turn();
+  ASSERT_TRUE(test::waitUntil([&] { return settled.isFinished(); }));
   ASSERT_TRUE(settled.result().hasValue());
   EXPECT_EQ(*settled.result(), 7);
   EXPECT_EQ(*scope.read(jobProvider), 7);
@@ -379,7 +430,7 @@ TEST_F(ProviderKernel, FutureJobRunsAgainAfterInvalidate) {
   settled = whenSettled(scope, jobProvider);
   second.setException(std::make_exception_ptr(QUnhandledException()));
   second.finish();
-  while (!settled.isFinished()) turn();
+  ASSERT_TRUE(test::waitUntil([&] { return settled.isFinished(); }));
   EXPECT_TRUE(settled.result().hasError());
   EXPECT_TRUE(scope.read(jobProvider).hasError());
 }

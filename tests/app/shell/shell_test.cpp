@@ -121,6 +121,31 @@ TEST(RootShell, ChannelsTabButtonLeadsToSources) {
   EXPECT_EQ(window.currentIndex(), RootShellController::Sources);
 }
 
+// The shell's test scope has no database: both tabs show the failure, naming
+// the log file, where the spinner would be.
+TEST(RootShell, TabsWithoutTheirDataShowTheFailureInsteadOfTheSpinner) {
+  ShellWindow window;
+  const struct {
+    int tab;
+    const char *failure;
+    const char *spinner;
+  } cases[] = {
+      {RootShellController::Channels, "channelsFailed", nullptr},
+      {RootShellController::Sources, "sourcesFailed", "sourcesLoading"},
+  };
+  for (const auto &c : cases) {
+    window.goTo(c.tab);
+    ASSERT_TRUE(waitUntil([&] { return window.item(c.failure) && window.item(c.failure)->isVisible(); }))
+        << c.failure;
+    const QString text = window.item(c.failure)->property(c.spinner ? "text" : "title").toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The data could not be opened."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("tovin.log"))) << text.toStdString();
+    if (c.spinner) {
+      EXPECT_FALSE(window.item(c.spinner)->isVisible());
+    }
+  }
+}
+
 TEST(RootShell, FlickingAListSetsUserScrollingUntilItStops) {
   ShellWindow window;
   // Created after the shell, as the delegates and pages of real screens are.

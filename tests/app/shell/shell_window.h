@@ -10,20 +10,10 @@
 #include <functional>
 #include <memory>
 
+#include "support/wait.h"
 #include "test_scope.h"
 
 namespace solvane::test {
-
-// Runs the event loop until `done` holds or five seconds pass.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 // The root application in a real window of the given size and language.
 class ShellWindow {

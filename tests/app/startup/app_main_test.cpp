@@ -17,6 +17,7 @@
 #include "data/db/app_database.h"
 #include "core/app_paths.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 namespace solvane {
 namespace {
@@ -41,7 +42,7 @@ TEST(AppMain, StartsInOrderAndHandsTheRootApplicationToTheEngine) {
   }
 
   QQuickView view;
-  QCoro::waitFor(appMain(view));
+  test::await(appMain(view));
 
   EXPECT_EQ(view.source(), QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
   const QString log = QString::fromUtf8(read(support + QStringLiteral("/tovin.log")));

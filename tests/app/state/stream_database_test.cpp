@@ -3,6 +3,7 @@
 #include "app/state/roots.h"
 #include "data/db/app_database.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,15 +27,6 @@ const Provider<QStringList> sourceNamesProvider("sourceNames", [](Ref &ref) {
   return names;
 });
 
-template <class F>
-bool waitFor(F done) {
-  QDeadlineTimer deadline(20000);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return done();
-}
-
 TEST(StreamOverDatabase, LoadingThenRowsThenChanges) {
   test::TempDir dir;
   auto db = std::make_shared<AppDatabase>(dir.file(QStringLiteral("tovin.sqlite")));
@@ -43,11 +35,11 @@ TEST(StreamOverDatabase, LoadingThenRowsThenChanges) {
   Subscription s = scope.listen(sourceNamesProvider,
                                 [&](const auto &, const auto &names) { seen.push_back(*names); });
   EXPECT_TRUE(scope.read(testSourcesProvider).isLoading());
-  ASSERT_TRUE(waitFor([&] { return scope.read(testSourcesProvider).hasValue(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return scope.read(testSourcesProvider).hasValue(); }));
   EXPECT_TRUE(scope.read(testSourcesProvider)->empty());
 
   db->addSource(SourcesCompanion::insert(QStringLiteral("News"))).waitForFinished();
-  ASSERT_TRUE(waitFor([&] { return !seen.empty() && seen.back() == QStringList{QStringLiteral("News")}; }));
+  ASSERT_TRUE(test::waitUntil([&] { return !seen.empty() && seen.back() == QStringList{QStringLiteral("News")}; }));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,31 +15,13 @@
 
 namespace solvane::test {
 
-// Waits for a database future (jobs run on the database thread) and gives
-// its result; a failure is rethrown.
-template <class T>
-T await(QFuture<T> f) {
-  f.waitForFinished();  // rethrows a stored failure
-  if constexpr (!std::is_void_v<T>) return f.result();
-}
-
-// Runs the event loop until `done` holds (a generous limit, not a timing).
-inline bool spinUntil(const std::function<bool()> &done, int ms = 20000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 // Everything queued on the database before this call has run, and the
 // watch results it produced have been delivered.
 inline void barrier(AppDatabase &db) {
   // A watch re-run is queued behind the jobs already waiting, so the second
   // job runs after the re-runs of everything before the first.
-  await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
-  await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
+  awaitBlocking(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
+  awaitBlocking(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
 }

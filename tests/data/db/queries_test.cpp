@@ -10,9 +10,9 @@
 namespace solvane {
 namespace {
 
-using test::await;
+using test::awaitBlocking;
 using test::barrier;
-using test::spinUntil;
+using test::waitUntil;
 
 ChannelsCompanion entry(const QString &name, const QString &url) {
   ChannelsCompanion c;
@@ -64,7 +64,7 @@ TEST_F(AnnouncementTest, WritesAnnounceByTheRules) {
   track(db_.watchFavorites(), "favorites");
   track(db_.watchHistoryEntries(), "history");
   track(db_.watchReminders(), "reminders");
-  ASSERT_TRUE(spinUntil([&] { return counts_.size() == 9; })) << "every watch delivers at once";
+  ASSERT_TRUE(waitUntil([&] { return counts_.size() == 9; })) << "every watch delivers at once";
 
   struct Case {
     const char *name;
@@ -85,41 +85,41 @@ TEST_F(AnnouncementTest, WritesAnnounceByTheRules) {
   };
 
   const std::vector<Case> cases = {
-      {"insert source", [](AppDatabase &d) { await(d.addSource(SourcesCompanion::insert(QStringLiteral("A")))); }, S{"sources", "visible"}},
-      {"update without values", [](AppDatabase &d) { await(d.updateSource(1, {})); }, S{}},
-      {"update of no row", [&](AppDatabase &d) { await(d.updateSource(99, enabledOnly)); }, S{}},
-      {"update of a row", [&](AppDatabase &d) { await(d.updateSource(1, hours)); }, S{"sources", "visible"}},
-      {"replace channels", [](AppDatabase &d) { await(d.replaceChannels(1, entries(2, QStringLiteral("a")))); }, S{"visible"}},
-      {"replace for a missing source", [](AppDatabase &d) { await(d.replaceChannels(99, entries(1, QStringLiteral("z")))); }, S{}, true},
-      {"replace with a bad entry", [&](AppDatabase &d) { await(d.replaceChannels(1, withoutUrl)); }, S{}, true},
-      {"failed replacements kept the rows", [](AppDatabase &d) { ASSERT_EQ(await(d.allChannels()).size(), 2u); }, S{}},
-      {"empty health list", [](AppDatabase &d) { await(d.saveHealth({})); }, S{}},
-      {"health", [&](AppDatabase &d) { await(d.saveHealth({health("http://s/a/0", "ok")})); }, S{"health"}},
-      {"orphan health", [&](AppDatabase &d) { await(d.saveHealth({health("http://gone", "dead")})); }, S{"health"}},
+      {"insert source", [](AppDatabase &d) { awaitBlocking(d.addSource(SourcesCompanion::insert(QStringLiteral("A")))); }, S{"sources", "visible"}},
+      {"update without values", [](AppDatabase &d) { awaitBlocking(d.updateSource(1, {})); }, S{}},
+      {"update of no row", [&](AppDatabase &d) { awaitBlocking(d.updateSource(99, enabledOnly)); }, S{}},
+      {"update of a row", [&](AppDatabase &d) { awaitBlocking(d.updateSource(1, hours)); }, S{"sources", "visible"}},
+      {"replace channels", [](AppDatabase &d) { awaitBlocking(d.replaceChannels(1, entries(2, QStringLiteral("a")))); }, S{"visible"}},
+      {"replace for a missing source", [](AppDatabase &d) { awaitBlocking(d.replaceChannels(99, entries(1, QStringLiteral("z")))); }, S{}, true},
+      {"replace with a bad entry", [&](AppDatabase &d) { awaitBlocking(d.replaceChannels(1, withoutUrl)); }, S{}, true},
+      {"failed replacements kept the rows", [](AppDatabase &d) { ASSERT_EQ(awaitBlocking(d.allChannels()).size(), 2u); }, S{}},
+      {"empty health list", [](AppDatabase &d) { awaitBlocking(d.saveHealth({})); }, S{}},
+      {"health", [&](AppDatabase &d) { awaitBlocking(d.saveHealth({health("http://s/a/0", "ok")})); }, S{"health"}},
+      {"orphan health", [&](AppDatabase &d) { awaitBlocking(d.saveHealth({health("http://gone", "dead")})); }, S{"health"}},
       {"prune health", [](AppDatabase &d) {
-         await(d.pruneHealth());
-         EXPECT_FALSE(await(d.healthByUrl()).contains(QStringLiteral("http://gone")));
+         awaitBlocking(d.pruneHealth());
+         EXPECT_FALSE(awaitBlocking(d.healthByUrl()).contains(QStringLiteral("http://gone")));
        }, S{}},
-      {"remove missing match", [](AppDatabase &d) { await(d.setEpgMatch(QStringLiteral("k"), std::nullopt)); }, S{}},
-      {"store empty match", [](AppDatabase &d) { await(d.setEpgMatch(QStringLiteral("k"), QString())); }, S{"matches"}},
+      {"remove missing match", [](AppDatabase &d) { awaitBlocking(d.setEpgMatch(QStringLiteral("k"), std::nullopt)); }, S{}},
+      {"store empty match", [](AppDatabase &d) { awaitBlocking(d.setEpgMatch(QStringLiteral("k"), QString())); }, S{"matches"}},
       {"replace guide", [](AppDatabase &d) {
-         await(d.replaceEpgSource(QStringLiteral("g"), {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("g"))},
+         awaitBlocking(d.replaceEpgSource(QStringLiteral("g"), {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("g"))},
                                   {EpgProgramsCompanion::insert(QStringLiteral("c1"), at(1000), at(2000), QStringLiteral("P"), QStringLiteral("g"))}));
        }, S{"epgChannels", "programs"}},
-      {"cleanup that keeps all", [](AppDatabase &d) { await(d.cleanupEpg(at(10), {QStringLiteral("g")})); }, S{}},
-      {"cleanup of everything", [](AppDatabase &d) { await(d.cleanupEpg(at(10), {})); }, S{"epgChannels", "programs"}},
-      {"remove missing favourite", [](AppDatabase &d) { await(d.removeFavorite(QStringLiteral("x"))); }, S{}},
-      {"add favourite", [](AppDatabase &d) { await(d.addFavorite(QStringLiteral("x"), QStringLiteral("X"))); }, S{"favorites"}},
-      {"empty reorder", [](AppDatabase &d) { await(d.reorderFavorites({})); }, S{}},
-      {"record watching", [](AppDatabase &d) { await(d.recordWatching(QStringLiteral("x"), QStringLiteral("X"), 0)); }, S{"history"}},
-      {"clear history", [](AppDatabase &d) { await(d.clearHistory()); }, S{"history"}},
-      {"clear empty history", [](AppDatabase &d) { await(d.clearHistory()); }, S{}},
+      {"cleanup that keeps all", [](AppDatabase &d) { awaitBlocking(d.cleanupEpg(at(10), {QStringLiteral("g")})); }, S{}},
+      {"cleanup of everything", [](AppDatabase &d) { awaitBlocking(d.cleanupEpg(at(10), {})); }, S{"epgChannels", "programs"}},
+      {"remove missing favourite", [](AppDatabase &d) { awaitBlocking(d.removeFavorite(QStringLiteral("x"))); }, S{}},
+      {"add favourite", [](AppDatabase &d) { awaitBlocking(d.addFavorite(QStringLiteral("x"), QStringLiteral("X"))); }, S{"favorites"}},
+      {"empty reorder", [](AppDatabase &d) { awaitBlocking(d.reorderFavorites({})); }, S{}},
+      {"record watching", [](AppDatabase &d) { awaitBlocking(d.recordWatching(QStringLiteral("x"), QStringLiteral("X"), 0)); }, S{"history"}},
+      {"clear history", [](AppDatabase &d) { awaitBlocking(d.clearHistory()); }, S{"history"}},
+      {"clear empty history", [](AppDatabase &d) { awaitBlocking(d.clearHistory()); }, S{}},
       {"add reminder", [](AppDatabase &d) {
-         await(d.addReminder(RemindersCompanion::insert(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("c1"), QStringLiteral("P"), at(5000))));
+         awaitBlocking(d.addReminder(RemindersCompanion::insert(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("c1"), QStringLiteral("P"), at(5000))));
        }, S{"reminders"}},
-      {"delete missing reminder", [](AppDatabase &d) { await(d.deleteReminder(99)); }, S{}},
-      {"delete missing source", [](AppDatabase &d) { await(d.deleteSource(99)); }, S{}},
-      {"delete source", [](AppDatabase &d) { await(d.deleteSource(1)); }, S{"sources", "visible"}},
+      {"delete missing reminder", [](AppDatabase &d) { awaitBlocking(d.deleteReminder(99)); }, S{}},
+      {"delete missing source", [](AppDatabase &d) { awaitBlocking(d.deleteSource(99)); }, S{}},
+      {"delete source", [](AppDatabase &d) { awaitBlocking(d.deleteSource(1)); }, S{"sources", "visible"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,8 +155,8 @@ TEST_F(QueriesTest, SaveHealthKeepsPreviousStatusAndFailureCount) {
     for (const char *st : s.statuses)
       items.push_back(StreamHealthCompanion::insert(url, QString::fromLatin1(st), at(100), OptInt(800),
                                                     OptInt(1920), OptInt(1080), OptInt(5000000)));
-    await(db_.saveHealth(items));
-    const auto rows = await(db_.healthByUrl());
+    awaitBlocking(db_.saveHealth(items));
+    const auto rows = awaitBlocking(db_.healthByUrl());
     ASSERT_EQ(rows.size(), 1);
     const StreamHealthData &row = rows.value(url);
     EXPECT_EQ(row.status, QString::fromLatin1(s.status));
@@ -164,22 +164,22 @@ TEST_F(QueriesTest, SaveHealthKeepsPreviousStatusAndFailureCount) {
     EXPECT_EQ(row.failCount, s.failCount);
   }
   // A dead mark without measures clears the earlier measures.
-  await(db_.saveHealth({StreamHealthCompanion::insert(url, QStringLiteral("dead"), at(200))}));
-  const StreamHealthData row = await(db_.healthByUrl()).value(url);
+  awaitBlocking(db_.saveHealth({StreamHealthCompanion::insert(url, QStringLiteral("dead"), at(200))}));
+  const StreamHealthData row = awaitBlocking(db_.healthByUrl()).value(url);
   EXPECT_FALSE(row.responseMs || row.width || row.height || row.bandwidth);
   EXPECT_EQ(row.failCount, 2);
   // An item without a status writes nothing.
   StreamHealthCompanion noStatus;
   noStatus.url = QStringLiteral("http://other");
   noStatus.checkedAt = at(1);
-  EXPECT_THROW(await(db_.saveHealth({StreamHealthCompanion::insert(QStringLiteral("http://x"), QStringLiteral("ok"), at(1)), noStatus})),
+  EXPECT_THROW(awaitBlocking(db_.saveHealth({StreamHealthCompanion::insert(QStringLiteral("http://x"), QStringLiteral("ok"), at(1)), noStatus})),
                DatabaseException);
-  EXPECT_EQ(await(db_.healthByUrl()).size(), 1);
+  EXPECT_EQ(awaitBlocking(db_.healthByUrl()).size(), 1);
 }
 
 TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
-  const std::int64_t id = await(db_.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
-  await(db_.replaceChannels(id, entries(300, QStringLiteral("r0-"))));
+  const std::int64_t id = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+  awaitBlocking(db_.replaceChannels(id, entries(300, QStringLiteral("r0-"))));
   auto watch = db_.watchVisibleChannels();
   std::vector<std::shared_ptr<const std::vector<Channel>>> seen;
   watch->onData([&](auto r) { seen.push_back(r); });
@@ -187,7 +187,7 @@ TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
     (void)db_.replaceChannels(id, entries(300, QStringLiteral("r%1-").arg(round)));
     if (round == 4) (void)db_.replaceChannels(id, {entry(QStringLiteral("bad"), QString()), ChannelsCompanion{}});
   }
-  ASSERT_TRUE(spinUntil([&] {
+  ASSERT_TRUE(waitUntil([&] {
     return !seen.empty() && seen.back()->front().name == QStringLiteral("r8-0");
   }));
   for (const auto &r : seen) {
@@ -201,9 +201,9 @@ TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
 }
 
 TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
-  const auto a = await(db_.addSource(SourcesCompanion::insert(QStringLiteral("A"))));
-  const auto b = await(db_.addSource(SourcesCompanion::insert(QStringLiteral("B"))));
-  const auto off = await(db_.addSource(SourcesCompanion::insert(QStringLiteral("Off"), {}, false)));
+  const auto a = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("A"))));
+  const auto b = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("B"))));
+  const auto off = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("Off"), {}, false)));
   auto withHeaders = entry(QStringLiteral("h"), QStringLiteral("http://dup"));
   withHeaders.userAgent = QStringLiteral("UA");
   withHeaders.referrer = QStringLiteral("http://ref");
@@ -211,21 +211,21 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   auto catchup = entry(QStringLiteral("c"), QStringLiteral("http://c"));
   catchup.catchupType = QStringLiteral("shift");
   catchup.catchupDays = OptInt(3);
-  await(db_.replaceChannels(b, {withHeaders, entry(QStringLiteral("b1"), QStringLiteral("http://dup"))}));
-  await(db_.replaceChannels(a, {entry(QStringLiteral("a0"), QStringLiteral("http://a0")), catchup}));
+  awaitBlocking(db_.replaceChannels(b, {withHeaders, entry(QStringLiteral("b1"), QStringLiteral("http://dup"))}));
+  awaitBlocking(db_.replaceChannels(a, {entry(QStringLiteral("a0"), QStringLiteral("http://a0")), catchup}));
   auto offCatchup = catchup;
   offCatchup.catchupDays = OptInt(30);
-  await(db_.replaceChannels(off, {offCatchup}));
+  awaitBlocking(db_.replaceChannels(off, {offCatchup}));
 
   auto watch = db_.watchVisibleChannels();
-  ASSERT_TRUE(spinUntil([&] { return watch->latestResult() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return watch->latestResult() != nullptr; }));
   QStringList names;
   for (const Channel &c : *watch->latestResult()) names << c.name;
   EXPECT_EQ(names, (QStringList{"a0", "c", "h", "b1"}));
-  EXPECT_EQ(await(db_.allChannels()).size(), 5u);
-  EXPECT_EQ(await(db_.maxCatchupDays()), 3);
+  EXPECT_EQ(awaitBlocking(db_.allChannels()).size(), 5u);
+  EXPECT_EQ(awaitBlocking(db_.maxCatchupDays()), 3);
 
-  const EnabledStreams streams = await(db_.enabledStreams());
+  const EnabledStreams streams = awaitBlocking(db_.enabledStreams());
   ASSERT_EQ(streams.size(), 3);
   for (const auto &[url, headers] : streams) {
     if (url != QStringLiteral("http://dup")) continue;
@@ -237,37 +237,37 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   // Disabling a source re-runs the watch without its channels.
   SourcesCompanion disable;
   disable.enabled = false;
-  await(db_.updateSource(a, disable));
-  ASSERT_TRUE(spinUntil([&] { return watch->latestResult()->size() == 2; }));
-  EXPECT_EQ(await(db_.maxCatchupDays()), 0);
+  awaitBlocking(db_.updateSource(a, disable));
+  ASSERT_TRUE(waitUntil([&] { return watch->latestResult()->size() == 2; }));
+  EXPECT_EQ(awaitBlocking(db_.maxCatchupDays()), 0);
 
   // The prune keeps addresses that any channel row holds, enabled or not.
-  await(db_.saveHealth({StreamHealthCompanion::insert(QStringLiteral("http://a0"), QStringLiteral("ok"), at(1)),
+  awaitBlocking(db_.saveHealth({StreamHealthCompanion::insert(QStringLiteral("http://a0"), QStringLiteral("ok"), at(1)),
                         StreamHealthCompanion::insert(QStringLiteral("http://none"), QStringLiteral("ok"), at(1))}));
-  await(db_.pruneHealth());
-  EXPECT_EQ(await(db_.healthByUrl()).keys(), QList<QString>{QStringLiteral("http://a0")});
+  awaitBlocking(db_.pruneHealth());
+  EXPECT_EQ(awaitBlocking(db_.healthByUrl()).keys(), QList<QString>{QStringLiteral("http://a0")});
 }
 
 TEST_F(QueriesTest, SourceUpdatesTouchOnlyPresentColumns) {
-  const auto id = await(db_.addSource(SourcesCompanion::insert(QStringLiteral("S"), QStringLiteral("http://x"))));
+  const auto id = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("S"), QStringLiteral("http://x"))));
   SourcesCompanion failed;
   failed.lastError = QStringLiteral("timeout");
   failed.channelCount = 7;
-  EXPECT_EQ(await(db_.updateSource(id, failed)), 1);
+  EXPECT_EQ(awaitBlocking(db_.updateSource(id, failed)), 1);
   SourcesCompanion enable;
   enable.enabled = false;
-  await(db_.updateSource(id, enable));
-  Source s = await(db_.sourceById(id));
+  awaitBlocking(db_.updateSource(id, enable));
+  Source s = awaitBlocking(db_.sourceById(id));
   EXPECT_EQ(s.lastError, OptText(QStringLiteral("timeout")));
   EXPECT_EQ(s.channelCount, 7);
   EXPECT_EQ(s.url, OptText(QStringLiteral("http://x")));
   SourcesCompanion cleared;
   cleared.lastError = std::nullopt;
-  await(db_.updateSource(id, cleared));
-  EXPECT_FALSE(await(db_.sourceById(id)).lastError.has_value());
-  await(db_.deleteSource(id));
+  awaitBlocking(db_.updateSource(id, cleared));
+  EXPECT_FALSE(awaitBlocking(db_.sourceById(id)).lastError.has_value());
+  awaitBlocking(db_.deleteSource(id));
   try {
-    await(db_.sourceById(id));
+    awaitBlocking(db_.sourceById(id));
     FAIL();
   } catch (const DatabaseException &e) {
     EXPECT_EQ(e.kind(), DatabaseException::Kind::NoSuchRow);
@@ -282,49 +282,49 @@ TEST_F(QueriesTest, GuideQueries) {
     return p;
   };
   auto version = db_.watchEpgVersion();
-  ASSERT_TRUE(spinUntil([&] { return version->latestResult() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return version->latestResult() != nullptr; }));
   EXPECT_EQ(*version->latestResult(), 0);
-  await(db_.replaceEpgSource(g, {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("One"), g)},
+  awaitBlocking(db_.replaceEpgSource(g, {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("One"), g)},
                              {prog("c2", 100, 200, 3), prog("c1", 200, 300, 7)}));
-  ASSERT_TRUE(spinUntil([&] { return *version->latestResult() != 0; }));
+  ASSERT_TRUE(waitUntil([&] { return *version->latestResult() != 0; }));
   EXPECT_EQ(*version->latestResult(), 57);
   // A guide that fails part-way leaves the stored one whole.
   EpgProgramsCompanion untitled;
   untitled.channelId = QStringLiteral("c1");
-  EXPECT_THROW(await(db_.replaceEpgSource(g, {}, {prog("c1", 1, 2, 20), untitled})), DatabaseException);
-  EXPECT_EQ(await(db_.programsBetween(at(0), at(1000))).size(), 2u);
+  EXPECT_THROW(awaitBlocking(db_.replaceEpgSource(g, {}, {prog("c1", 1, 2, 20), untitled})), DatabaseException);
+  EXPECT_EQ(awaitBlocking(db_.programsBetween(at(0), at(1000))).size(), 2u);
 
   // Strict bounds; an empty id set gives nothing; a 40,000-element set binds as one value.
-  EXPECT_EQ(await(db_.programsBetween(at(200), at(300))).size(), 1u);
-  EXPECT_EQ(await(db_.programsBetween(at(0), at(1000))).size(), 2u);
-  EXPECT_TRUE(await(db_.programsBetween(at(0), at(1000), QList<QString>{})).empty());
+  EXPECT_EQ(awaitBlocking(db_.programsBetween(at(200), at(300))).size(), 1u);
+  EXPECT_EQ(awaitBlocking(db_.programsBetween(at(0), at(1000))).size(), 2u);
+  EXPECT_TRUE(awaitBlocking(db_.programsBetween(at(0), at(1000), QList<QString>{})).empty());
   QList<QString> many;
   for (int i = 0; i < 40000; ++i) many << QStringLiteral("x%1").arg(i);
   many << QStringLiteral("c2");
-  const auto found = await(db_.programsBetween(at(0), at(1000), many));
+  const auto found = awaitBlocking(db_.programsBetween(at(0), at(1000), many));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].channelId, QStringLiteral("c2"));
   many.removeLast();
   many << g;
-  await(db_.cleanupEpg(at(250), many));
-  const auto left = await(db_.programsBetween(at(0), at(1000)));
+  awaitBlocking(db_.cleanupEpg(at(250), many));
+  const auto left = awaitBlocking(db_.programsBetween(at(0), at(1000)));
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].id, 7);
 
-  await(db_.setEpgMatch(QStringLiteral("k"), QStringLiteral("c1")));
-  await(db_.setEpgMatch(QStringLiteral("k"), QString()));
+  awaitBlocking(db_.setEpgMatch(QStringLiteral("k"), QStringLiteral("c1")));
+  awaitBlocking(db_.setEpgMatch(QStringLiteral("k"), QString()));
   auto matches = db_.watchEpgMatches();
-  ASSERT_TRUE(spinUntil([&] { return matches->latestResult() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return matches->latestResult() != nullptr; }));
   ASSERT_EQ(matches->latestResult()->size(), 1u);
   EXPECT_EQ(matches->latestResult()->front().epgChannelId, QString());
 }
 
 TEST_F(QueriesTest, FavouritesHistoryAndReminders) {
   auto favs = db_.watchFavorites();
-  await(db_.addFavorite(QStringLiteral("a"), QStringLiteral("A")));
+  awaitBlocking(db_.addFavorite(QStringLiteral("a"), QStringLiteral("A")));
   test::RawDb(db_.filePath()).exec("UPDATE favorites SET added_at = 1000, position = 5;");
-  await(db_.addFavorite(QStringLiteral("b"), QStringLiteral("B")));
-  await(db_.addFavorite(QStringLiteral("a"), QStringLiteral("A2")));  // renamed, moved to the end
+  awaitBlocking(db_.addFavorite(QStringLiteral("b"), QStringLiteral("B")));
+  awaitBlocking(db_.addFavorite(QStringLiteral("a"), QStringLiteral("A2")));  // renamed, moved to the end
   barrier(db_);
   ASSERT_TRUE(favs->latestResult());
   const std::vector<Favorite> &f = *favs->latestResult();
@@ -334,7 +334,7 @@ TEST_F(QueriesTest, FavouritesHistoryAndReminders) {
   EXPECT_EQ(f[1].name, QStringLiteral("A2"));
   EXPECT_EQ(f[1].position, 7);
   EXPECT_EQ(f[1].addedAt.toSecsSinceEpoch(), 1000);
-  await(db_.reorderFavorites({QStringLiteral("a"), QStringLiteral("missing"), QStringLiteral("b")}));
+  awaitBlocking(db_.reorderFavorites({QStringLiteral("a"), QStringLiteral("missing"), QStringLiteral("b")}));
   barrier(db_);
   EXPECT_EQ(favs->latestResult()->front().channelKey, QStringLiteral("a"));
   EXPECT_EQ(favs->latestResult()->back().position, 2);
@@ -351,9 +351,9 @@ TEST_F(QueriesTest, FavouritesHistoryAndReminders) {
   raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
            "INSERT INTO watch_history SELECT 'old' || i, 'Old', 1000 + i, 5 FROM n;");
   auto history = db_.watchHistoryEntries();
-  await(db_.recordWatching(QStringLiteral("new"), QStringLiteral("N"), 0));
-  await(db_.recordWatching(QStringLiteral("new"), QStringLiteral("N2"), 20));
-  await(db_.recordWatching(QStringLiteral("new"), QStringLiteral("N3"), 20));
+  awaitBlocking(db_.recordWatching(QStringLiteral("new"), QStringLiteral("N"), 0));
+  awaitBlocking(db_.recordWatching(QStringLiteral("new"), QStringLiteral("N2"), 20));
+  awaitBlocking(db_.recordWatching(QStringLiteral("new"), QStringLiteral("N3"), 20));
   EXPECT_EQ(raw.one("SELECT COUNT(*) FROM watch_history"), "100");
   EXPECT_EQ(raw.one("SELECT COUNT(*) FROM watch_history WHERE channel_key = 'old1'"), "0");
   barrier(db_);
@@ -362,15 +362,15 @@ TEST_F(QueriesTest, FavouritesHistoryAndReminders) {
   EXPECT_EQ(history->latestResult()->front().totalSeconds, 40);
   EXPECT_EQ(history->latestResult()->front().name, QStringLiteral("N3"));
 
-  const auto id = await(db_.addReminder(RemindersCompanion::insert(
+  const auto id = awaitBlocking(db_.addReminder(RemindersCompanion::insert(
       QStringLiteral("k"), QStringLiteral("K"), QStringLiteral("e"), QStringLiteral("T"), at(9000))));
-  await(db_.addReminder(RemindersCompanion::insert(QStringLiteral("k"), QStringLiteral("K"),
+  awaitBlocking(db_.addReminder(RemindersCompanion::insert(QStringLiteral("k"), QStringLiteral("K"),
                                                    QStringLiteral("e"), QStringLiteral("T0"), at(100))));
   auto reminders = db_.watchReminders();
   barrier(db_);
   ASSERT_EQ(reminders->latestResult()->size(), 2u);
   EXPECT_EQ(reminders->latestResult()->front().title, QStringLiteral("T0"));
-  await(db_.deleteReminder(id));
+  awaitBlocking(db_.deleteReminder(id));
   barrier(db_);
   EXPECT_EQ(reminders->latestResult()->size(), 1u);
 }

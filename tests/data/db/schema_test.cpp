@@ -9,7 +9,7 @@
 namespace solvane {
 namespace {
 
-using test::await;
+using test::awaitBlocking;
 using test::RawDb;
 
 // The tables as each earlier version of the program created them.
@@ -105,7 +105,7 @@ class SchemaTest : public ::testing::Test {
 TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
   {
     AppDatabase db(path("new.sqlite"));
-    EXPECT_TRUE(await(db.allSources()).empty());
+    EXPECT_TRUE(awaitBlocking(db.allSources()).empty());
     EXPECT_EQ(db.state(), ConnectionState::Connected);
   }
   EXPECT_EQ(userVersion(path("new.sqlite")), 6);
@@ -123,7 +123,7 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
 TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
   {
     AppDatabase fresh(path("fresh.sqlite"));
-    await(fresh.allSources());
+    awaitBlocking(fresh.allSources());
   }
   const std::vector<std::string> expected = schemaOf(path("fresh.sqlite"));
   for (int version : {1, 2, 3, 4, 5}) {
@@ -132,19 +132,19 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
     buildOldFile(file, version);
     {
       AppDatabase db(file);
-      const auto sources = await(db.allSources());
+      const auto sources = awaitBlocking(db.allSources());
       ASSERT_EQ(sources.size(), 1u);
       EXPECT_EQ(sources[0].name, QStringLiteral("Old"));
       EXPECT_FALSE(sources[0].catalogId.has_value());
-      const auto channels = await(db.allChannels());
+      const auto channels = awaitBlocking(db.allChannels());
       ASSERT_EQ(channels.size(), 1u);
       EXPECT_EQ(channels[0].url, QStringLiteral("http://s/1"));
       EXPECT_FALSE(channels[0].catchupType.has_value());
       EXPECT_FALSE(channels[0].catchupDays.has_value());
-      EXPECT_EQ(await(db.healthByUrl()).size(), version >= 3 ? 1u : 0u);
+      EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), version >= 3 ? 1u : 0u);
       // Foreign keys are on after an upgrade too: deleting cascades.
-      await(db.deleteSource(1));
-      EXPECT_TRUE(await(db.allChannels()).empty());
+      awaitBlocking(db.deleteSource(1));
+      EXPECT_TRUE(awaitBlocking(db.allChannels()).empty());
     }
     EXPECT_EQ(userVersion(file), 6);
     EXPECT_EQ(schemaOf(file), expected);
@@ -155,12 +155,12 @@ TEST_F(SchemaTest, LaterVersionKeepsRowsAndIsMarkedCurrent) {
   const QString file = path("v7.sqlite");
   {
     AppDatabase db(file);
-    await(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+    awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
   }
   RawDb(file).exec("PRAGMA user_version = 7;");
   {
     AppDatabase db(file);
-    EXPECT_EQ(await(db.allSources()).size(), 1u);
+    EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
   }
   EXPECT_EQ(userVersion(file), 6);
 }
@@ -174,14 +174,14 @@ TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
   {
     AppDatabase db(file);
     try {
-      await(db.allSources());
+      awaitBlocking(db.allSources());
       FAIL() << "the upgrade should fail";
     } catch (const DatabaseException &e) {
       EXPECT_EQ(e.kind(), DatabaseException::Kind::Sqlite);
       EXPECT_TRUE(e.message().contains(QStringLiteral("epg_programs_stop"))) << e.what();
     }
     // Every later use fails the same way.
-    EXPECT_THROW(await(db.allChannels()), DatabaseException);
+    EXPECT_THROW(awaitBlocking(db.allChannels()), DatabaseException);
   }
   EXPECT_EQ(userVersion(file), 3);
   EXPECT_TRUE(RawDb(file).rows("SELECT name FROM sqlite_master WHERE name = 'epg_channels'").empty());
@@ -189,8 +189,8 @@ TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
   RawDb(file).exec("DROP TABLE epg_programs_stop;");
   {
     AppDatabase db(file);
-    EXPECT_EQ(await(db.allSources()).size(), 1u);
-    EXPECT_EQ(await(db.healthByUrl()).size(), 1u);
+    EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
+    EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), 1u);
   }
   EXPECT_EQ(userVersion(file), 6);
 }
@@ -204,7 +204,7 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {
   }
   AppDatabase db(file);  // never throws
   try {
-    await(db.allSources());
+    awaitBlocking(db.allSources());
     FAIL() << "a junk file should not open";
   } catch (const DatabaseException &e) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("not a database"))) << e.what();
@@ -212,17 +212,17 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {
   auto watch = db.watchFavorites();
   bool failed = false;
   watch->onError([&](const DatabaseException &) { failed = true; });
-  EXPECT_TRUE(test::spinUntil([&] { return failed; }));
+  EXPECT_TRUE(test::waitUntil([&] { return failed; }));
 }
 
 TEST_F(SchemaTest, StorageForms) {
   AppDatabase db(path("forms.sqlite"));
   const QDateTime start(QDate(2024, 3, 1), QTime(12, 0, 0, 999));
-  await(db.addReminder(RemindersCompanion::insert(QStringLiteral("k"), QStringLiteral("N"),
+  awaitBlocking(db.addReminder(RemindersCompanion::insert(QStringLiteral("k"), QStringLiteral("N"),
                                                   QStringLiteral("e"), QStringLiteral("T"), start)));
   const qint64 before = QDateTime::currentSecsSinceEpoch();
-  const std::int64_t id = await(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
-  const Source s = await(db.sourceById(id));
+  const std::int64_t id = awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+  const Source s = awaitBlocking(db.sourceById(id));
   EXPECT_TRUE(s.enabled);
   EXPECT_EQ(s.refreshHours, 24);
   EXPECT_EQ(s.channelCount, 0);
@@ -231,7 +231,7 @@ TEST_F(SchemaTest, StorageForms) {
   EXPECT_FALSE(s.url.has_value());
 
   auto watch = db.watchReminders();
-  ASSERT_TRUE(test::spinUntil([&] { return watch->latestResult() != nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return watch->latestResult() != nullptr; }));
   ASSERT_EQ(watch->latestResult()->size(), 1u);
   EXPECT_EQ(watch->latestResult()->front().start, QDateTime(QDate(2024, 3, 1), QTime(12, 0, 0)));
 
@@ -239,13 +239,13 @@ TEST_F(SchemaTest, StorageForms) {
   SourcesCompanion noName;
   noName.url = QStringLiteral("http://x");
   try {
-    await(db.addSource(noName));
+    awaitBlocking(db.addSource(noName));
     FAIL();
   } catch (const DatabaseException &e) {
     EXPECT_EQ(e.kind(), DatabaseException::Kind::InvalidData);
     EXPECT_TRUE(e.message().contains(QStringLiteral("name: required"))) << e.what();
   }
-  EXPECT_EQ(await(db.allSources()).size(), 1u);
+  EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 namespace solvane {
 namespace {
 
-using test::await;
+using test::awaitBlocking;
 
 // The connection and thread that ran a job.
 std::pair<sqlite3 *, QThread *> serverOf(AppDatabase &db) {
-  return await(db.runJob<std::pair<sqlite3 *, QThread *>>(
+  return awaitBlocking(db.runJob<std::pair<sqlite3 *, QThread *>>(
       [](dbdetail::SqliteDb &s) { return std::make_pair(s.handle(), QThread::currentThread()); }));
 }
 
@@ -36,13 +36,13 @@ TEST(ServerTest, OpenersOfOneFileShareOneServer) {
 
   // A watch of one opener sees the writes of another.
   auto watch = dbs[1]->watchSources();
-  await(dbs[2]->addSource(SourcesCompanion::insert(QStringLiteral("S"))));
-  ASSERT_TRUE(test::spinUntil([&] { return watch->latestResult() && watch->latestResult()->size() == 1; }));
+  awaitBlocking(dbs[2]->addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+  ASSERT_TRUE(test::waitUntil([&] { return watch->latestResult() && watch->latestResult()->size() == 1; }));
 
   // Closing openers leaves the server to the others.
   dbs.erase(dbs.begin() + 2, dbs.end());
   EXPECT_EQ(serverOf(*dbs[0]), first);
-  EXPECT_EQ(await(dbs[0]->allSources()).size(), 1u);
+  EXPECT_EQ(awaitBlocking(dbs[0]->allSources()).size(), 1u);
 
   // Another file gets a server of its own.
   AppDatabase other(dir.file(QStringLiteral("other.sqlite")));
@@ -55,7 +55,7 @@ TEST(ServerTest, DefaultFileIsInTheApplicationSupportFolder) {
   {
     AppDatabase db;
     EXPECT_EQ(db.filePath(), dir.file(QStringLiteral("support/tovin.sqlite")));
-    EXPECT_TRUE(await(db.allSources()).empty());
+    EXPECT_TRUE(awaitBlocking(db.allSources()).empty());
     AppDatabase second(dir.file(QStringLiteral("support/tovin.sqlite")));
     EXPECT_EQ(serverOf(second), serverOf(db));
   }
@@ -73,7 +73,7 @@ TEST(ServerTest, StaleRegistrationIsReplaced) {
   ASSERT_TRUE(dbdetail::Registry::instance().add(
       dbdetail::controlName(QStringLiteral("tovin@") + file), std::make_shared<dbdetail::Control>(dead)));
   AppDatabase db(file);
-  EXPECT_TRUE(await(db.allSources()).empty());
+  EXPECT_TRUE(awaitBlocking(db.allSources()).empty());
   EXPECT_NE(dbdetail::Registry::instance().find(name), dead);
 }
 
@@ -84,9 +84,9 @@ TEST(ServerTest, DestroyedWatchGetsNoMoreResults) {
   {
     auto watch = db.watchSources();
     watch->onData([&](auto) { ++calls; });
-    ASSERT_TRUE(test::spinUntil([&] { return calls == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     (void)db.addSource(SourcesCompanion::insert(QStringLiteral("S")));
-    await(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
+    awaitBlocking(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
   }
   test::barrier(db);
   EXPECT_EQ(calls, 1);

@@ -3,6 +3,7 @@
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QCoro/QCoroTask>
 
@@ -47,11 +48,11 @@ TEST_F(AdultControllerTest, OpensOnlyAfterTheAgeCheckAndLocksKeepingIt) {
   EXPECT_EQ(*s->read(adultProvider), (AdultState{false, false}));
 
   const QDate today = QDate::currentDate();
-  EXPECT_FALSE(QCoro::waitFor(adult.verifyAge(today.addYears(-18).addDays(1))));
+  EXPECT_FALSE(test::await(adult.verifyAge(today.addYears(-18).addDays(1))));
   EXPECT_FALSE(prefs->contains("adultAgeVerified"));
   EXPECT_EQ(*s->read(adultProvider), (AdultState{false, false}));
 
-  EXPECT_TRUE(QCoro::waitFor(adult.verifyAge(today.addYears(-18))));
+  EXPECT_TRUE(test::await(adult.verifyAge(today.addYears(-18))));
   EXPECT_EQ(prefs->getBool("adultAgeVerified"), true);
   adult.open();
   EXPECT_EQ(*s->read(adultProvider), (AdultState{true, true}));

@@ -183,7 +183,7 @@ TEST_F(AdultFlows, PastedLinksBecomeSectionSourcesLoadedAndProbedWithoutThePage)
 
 TEST_F(AdultFlows, PastedPlaylistIsStoredAsOneFileSource) {
   const QString text = QStringLiteral("#EXTINF:-1,One\nhttp://127.0.0.1/p/1\n#EXTINF:-1,Two\nhttp://127.0.0.1/p/2\n");
-  QCoro::waitFor(addPastedAdultSources(*scope, text, QStringLiteral("Pasted list")));
+  test::await(addPastedAdultSources(*scope, text, QStringLiteral("Pasted list")));
   const auto all = sources();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].name, QStringLiteral("Pasted list"));
@@ -199,7 +199,7 @@ TEST_F(AdultFlows, PastedPlaylistIsStoredAsOneFileSource) {
 
 TEST_F(AdultFlows, FailedDownloadKeepsItsErrorAndStartsNoProbe) {
   server.route("/gone.m3u", test::Reply{.status = 404});
-  QCoro::waitFor(addAdultLink(*scope, QStringLiteral("Gone"), QStringLiteral("  ") + url("/gone.m3u")));
+  test::await(addAdultLink(*scope, QStringLiteral("Gone"), QStringLiteral("  ") + url("/gone.m3u")));
   const auto all = sources();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].name, QStringLiteral("Gone"));

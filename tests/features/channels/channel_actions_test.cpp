@@ -3,6 +3,7 @@
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -38,11 +39,11 @@ class LockAction : public ::testing::Test {
     scope_ = std::make_unique<ProviderScope>(std::vector<Override>{prefsProvider.overrideWithValue(store_)});
   }
   ParentalController &parental() { return scope_->notifier(parentalProvider); }
-  void run(QCoro::Task<void> t) { QCoro::waitFor(std::move(t)); }
+  void run(QCoro::Task<void> t) { test::await(std::move(t)); }
   // The action as the sheet starts it, from the state its row showed.
   LockOutcome act(const QString &key) {
     const auto state = scope_->read(parentalProvider);
-    return QCoro::waitFor(runChannelLockAction(*scope_, dialogs_, key, state->hasPin,
+    return test::await(runChannelLockAction(*scope_, dialogs_, key, state->hasPin,
                                                state->lockedChannels.contains(key)));
   }
   QStringList locked() { return scope_->read(parentalProvider)->lockedChannels; }

@@ -5,6 +5,7 @@
 #include "app/state/roots.h"
 #include "features/settings/state/preference_keys.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,16 +79,14 @@ class Parental : public ::testing::Test {
   ParentalController &controller() { return scope_->notifier(parentalProvider); }
   std::shared_ptr<const ParentalState> state() { return scope_->read(parentalProvider); }
   void run(QCoro::Task<void> task) { EXPECT_FALSE(fails(std::move(task))); }
-  // Whether the task ended with a failure (waitFor itself cannot pass one on).
+  // Whether the task ended with a failure.
   static bool fails(QCoro::Task<void> task) {
-    return QCoro::waitFor([](QCoro::Task<void> t) -> QCoro::Task<bool> {
-      try {
-        co_await std::move(t);
-      } catch (...) {
-        co_return true;
-      }
-      co_return false;
-    }(std::move(task)));
+    try {
+      test::await(std::move(task));
+    } catch (...) {
+      return true;
+    }
+    return false;
   }
   // Writes of the store fail while the folder of its file is replaced by a plain file.
   void breakStore() {
@@ -175,7 +174,7 @@ TEST_F(Parental, UnlockWindowLastsTenMinutesFromEachCorrectPin) {
   // askPin inside the window grants without a dialog and keeps the window's end.
   FakeDialogs dialogs;
   now_ = noon.addSecs(300);
-  EXPECT_TRUE(QCoro::waitFor(askPin(dialogs, *scope_)));
+  EXPECT_TRUE(test::await(askPin(dialogs, *scope_)));
   EXPECT_EQ(dialogs.shown, 0);
   EXPECT_EQ(*state()->unlockedUntil, noon.addSecs(600));
 
@@ -185,14 +184,14 @@ TEST_F(Parental, UnlockWindowLastsTenMinutesFromEachCorrectPin) {
   run(controller().setPin(QStringLiteral("5678")));
   EXPECT_FALSE(state()->unlockedUntil.has_value());
   dialogs.attempts = {QStringLiteral("1234"), QStringLiteral("5678")};
-  EXPECT_TRUE(QCoro::waitFor(askPin(dialogs, *scope_)));
+  EXPECT_TRUE(test::await(askPin(dialogs, *scope_)));
   EXPECT_EQ(dialogs.shown, 1);
   EXPECT_TRUE(dialogs.attempts.empty());
 
   // Past the window the dialog shows again; cancelling refuses.
   now_ = now_.addSecs(600);
   dialogs.attempts = {QStringLiteral("000")};
-  EXPECT_FALSE(QCoro::waitFor(askPin(dialogs, *scope_)));
+  EXPECT_FALSE(test::await(askPin(dialogs, *scope_)));
   EXPECT_EQ(dialogs.shown, 2);
 }
 
@@ -203,7 +202,7 @@ TEST_F(Parental, WithoutPinNothingIsLockedAndAskPinGrants) {
   EXPECT_FALSE(state()->isLocked(*channel));
   EXPECT_FALSE(state()->isMarked(*channel));
   FakeDialogs dialogs;
-  EXPECT_TRUE(QCoro::waitFor(askPin(dialogs, *scope_)));
+  EXPECT_TRUE(test::await(askPin(dialogs, *scope_)));
   EXPECT_EQ(dialogs.shown, 0);
 
   // Removing the PIN and setting a new one brings the same locks back.

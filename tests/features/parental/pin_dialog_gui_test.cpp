@@ -77,7 +77,7 @@ class PinDialogGui : public ::testing::Test {
 };
 
 TEST_F(PinDialogGui, WrongAttemptsShowTheErrorUntilTheRightPinOpens) {
-  QCoro::waitFor(scope_->notifier(parentalProvider).setPin(QStringLiteral("1234")));
+  test::await(scope_->notifier(parentalProvider).setPin(QStringLiteral("1234")));
   QMetaObject::invokeMethod(host_, "ask");
   ASSERT_TRUE(test::waitUntil([&] { return input() != nullptr; }));
   type(QStringLiteral("1a2b3"));
@@ -101,7 +101,7 @@ TEST_F(PinDialogGui, EscapeRefusesAndNoPinGrantsAtOnce) {
   ASSERT_TRUE(test::waitUntil([&] { return answer().typeId() == QMetaType::Bool; }));
   EXPECT_TRUE(answer().toBool());
 
-  QCoro::waitFor(scope_->notifier(parentalProvider).setPin(QStringLiteral("1234")));
+  test::await(scope_->notifier(parentalProvider).setPin(QStringLiteral("1234")));
   host_->setProperty("answer", QStringLiteral("none"));
   QMetaObject::invokeMethod(host_, "ask");
   ASSERT_TRUE(test::waitUntil([&] { return input() != nullptr; }));

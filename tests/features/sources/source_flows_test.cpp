@@ -7,6 +7,7 @@
 #include "data/logos/logo_catalog.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QFile>
 
@@ -21,15 +22,7 @@ namespace solvane {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class T>
-T await(QCoro::Task<T> task) {
-  return QCoro::waitFor(task);
-}
-template <class T>
-T await(QFuture<T> future) {
-  return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
-}
+using test::await;
 
 const QByteArray kPlaylist =
     "#EXTM3U\n#EXTINF:-1,Kan 11\nhttp://s/kan\n#EXTINF:-1,Channel 13\nhttp://s/13\n";

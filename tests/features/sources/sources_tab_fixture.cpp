@@ -21,13 +21,10 @@
 
 #include <cstdio>
 
+#include "support/wait.h"
+
 namespace solvane::test {
 namespace {
-
-template <class T>
-T await(QFuture<T> future) {
-  return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
-}
 
 const char *kWrapper = R"(
 import QtQuick

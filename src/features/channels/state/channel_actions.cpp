@@ -7,8 +7,6 @@ QCoro::Task<LockOutcome> runChannelLockAction(ProviderScope &providers,
                                               bool hasPin, bool locked) {
   if (!hasPin) co_return LockOutcome::needPin;
   ParentalController &parental = providers.notifier(parentalProvider);
-  // Each task is held in a local: a temporary task in a co_await expression
-  // is destroyed too early by this compiler.
   if (!locked) {
     QCoro::Task<void> lock = parental.setChannelLocked(channelKey, true);
     co_await std::move(lock);

@@ -217,7 +217,8 @@ QCoro::Task<bool> askPin(PinDialogs &dialogs, ProviderScope &scope) {
   ParentalController &controller = scope.notifier(parentalProvider);
   const std::shared_ptr<const ParentalState> s = controller.state();
   if (!s->hasPin || s->unlockedAt(controller.now())) co_return true;
-  co_return co_await dialogs.enterPin([&controller](const QString &pin) { return controller.check(pin); });
+  const auto check = [&controller](const QString &pin) { return controller.check(pin); };
+  co_return co_await dialogs.enterPin(check);
 }
 
 QCoro::Task<std::optional<QString>> askNewPin(PinDialogs &dialogs) { co_return co_await dialogs.newPin(); }

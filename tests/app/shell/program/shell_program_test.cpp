@@ -70,7 +70,7 @@ TEST_F(ShellProgram, TheShellStartsTheJobChecksForUpdatesAndOpensAPendingChannel
   ASSERT_FALSE(offLists_.isEmpty());
   QQuickView view;
   view.resize(1280, 720);
-  QCoro::waitFor(appMain(view));
+  test::await(appMain(view));
   view.show();
   ProviderScope *scope = ProviderScope::root();
   ASSERT_NE(scope, nullptr);

@@ -48,7 +48,7 @@ TEST(HeadlessStart, RealRootsThenTheStartupJob) {
   seedPreferences(support + QStringLiteral("/") + QString::fromLatin1(PreferenceStore::kFileName));
 
   QQuickView view;
-  QCoro::waitFor(appMain(view));
+  test::await(appMain(view));
   const QString log = readText(support + QStringLiteral("/tovin.log"));
   EXPECT_TRUE(log.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" --- start v1.5.5 ") + AppLog::systemText()))
       << log.toStdString();
