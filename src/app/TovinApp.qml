@@ -41,6 +41,13 @@ Item {
         color: Theme.pageBackground
     }
 
+    // Whatever takes the focus (arrows, Tab, a closing dialog) is scrolled
+    // into sight inside its lists.
+    Connections {
+        target: app.Window.window
+        function onActiveFocusItemChanged() { SpatialNavigation.ensureVisible(app.Window.window.activeFocusItem) }
+    }
+
     StackView {
         id: stack
         objectName: "pageStack"

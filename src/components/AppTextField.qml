@@ -14,6 +14,8 @@ TextField {
     topPadding: 14
     bottomPadding: 14
     verticalAlignment: TextInput.AlignVCenter
+    // Dimmed like every disabled control of the theme.
+    opacity: enabled ? 1 : 0.38
 
     background: Rectangle {
         implicitHeight: 48

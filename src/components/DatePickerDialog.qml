@@ -92,6 +92,9 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
         Button {
@@ -103,6 +106,7 @@ AppDialog {
         Button {
             objectName: "okButton"
             highlighted: true
+            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("dateOk"))
             onClicked: { dialog.accepted = true; dialog.close() }
         }

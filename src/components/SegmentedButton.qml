@@ -34,12 +34,18 @@ Rectangle {
                 width: Math.max(implicitWidth, control.width / Math.max(1, control.segments.length))
                 height: control.height
                 implicitWidth: segmentLabel.implicitWidth + 32
+                accessibleName: modelData
+                accessibleRole: Accessible.RadioButton
+                accessibleChecked: selected
+                // The teal frame would vanish on the teal fill.
+                frameColor: selected ? Theme.onSurface : Theme.focusFrame
                 tapAction: () => control.segmentChosen(index)
 
                 Item {
                     anchors.fill: parent
 
-                    // The end segments follow the pill's round ends.
+                    // The end segments follow the pill's round ends; the
+                    // square half faces the inner side, which anchors mirror.
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: 1
@@ -51,7 +57,8 @@ Rectangle {
                             visible: control.segments.length > 1 && parent.radius > 0
                             width: parent.width / 2
                             height: parent.height
-                            x: segment.index === 0 ? parent.width / 2 : 0
+                            anchors.right: segment.index === 0 ? parent.right : undefined
+                            anchors.left: segment.index === 0 ? undefined : parent.left
                             color: Theme.primary
                         }
                     }

@@ -10,6 +10,8 @@ namespace {
 
 constexpr auto kFamily = "Rubik";
 constexpr auto kArabicFamily = "NotoSansArabic";
+// Flags and the adults mark: the text families have no such glyphs.
+constexpr auto kEmojiFamily = "Noto Color Emoji";
 
 // The theme's families are application assets; where they are not installed
 // the Debian Noto families of the same scripts stand in under the same names.
@@ -23,11 +25,12 @@ void registerFontSubstitutes() {
   if (!families.contains(QLatin1String(kArabicFamily))) {
     QFont::insertSubstitution(QLatin1String(kArabicFamily), QStringLiteral("Noto Sans Arabic"));
   }
+  QFont::insertSubstitution(QLatin1String(kFamily), QLatin1String(kEmojiFamily));
 }
 
 QFont makeFont(int pixelSize, int weight) {
   QFont font;
-  font.setFamilies({QLatin1String(kFamily), QLatin1String(kArabicFamily)});
+  font.setFamilies({QLatin1String(kFamily), QLatin1String(kArabicFamily), QLatin1String(kEmojiFamily)});
   font.setPixelSize(pixelSize);
   font.setWeight(static_cast<QFont::Weight>(weight));
   return font;
@@ -61,7 +64,7 @@ Theme::Theme(QObject *parent) : QObject(parent) {
 void Theme::applyApplicationFont() {
   registerFontSubstitutes();
   QFont font = QGuiApplication::font();
-  font.setFamilies({QLatin1String(kFamily), QLatin1String(kArabicFamily)});
+  font.setFamilies({QLatin1String(kFamily), QLatin1String(kArabicFamily), QLatin1String(kEmojiFamily)});
   QGuiApplication::setFont(font);
 }
 

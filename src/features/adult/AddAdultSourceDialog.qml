@@ -42,6 +42,9 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
         Button {
@@ -53,6 +56,7 @@ AppDialog {
         Button {
             objectName: "saveButton"
             highlighted: true
+            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("adultSave"))
             onClicked: { dialog.controller.addPasted(field.text); dialog.close() }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Solvane
 
@@ -42,6 +43,9 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
         Button {
@@ -53,6 +57,7 @@ AppDialog {
         Button {
             objectName: "unlockButton"
             highlighted: true
+            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("parentalUnlock"))
             onClicked: dialog.submit()
         }

@@ -12,6 +12,7 @@ PlaceholderPage {
 
     objectName: "playerScreen"
     title: current ? current.name + "\n" + current.url : ""
+    back: true
     focus: true
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()

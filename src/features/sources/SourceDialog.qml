@@ -150,6 +150,7 @@ AppDialog {
         Button {
             objectName: "saveButton"
             highlighted: true
+            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("sourceSave"))
             onClicked: dialog.submit()
         }
