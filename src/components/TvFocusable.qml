@@ -100,6 +100,10 @@ Item {
         Accessible.checked: frame.accessibleChecked
         Accessible.onPressAction: frame.activate()
 
+        // However the focus arrives (arrows, Tab, a closing dialog), the
+        // frame is scrolled into sight inside its lists.
+        onActiveFocusChanged: if (activeFocus) SpatialNavigation.ensureVisible(surface)
+
         Keys.onPressed: event => {
             const direction = SpatialNavigation.directionOfKey(event.key)
             if (direction >= 0) {

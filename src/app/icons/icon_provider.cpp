@@ -54,7 +54,7 @@ QImage IconImageProvider::requestImage(const QString &id, QSize *size, const QSi
 
 Icons *Icons::create(QQmlEngine *engine, QJSEngine *) {
   if (engine->imageProvider(kProviderId) == nullptr) engine->addImageProvider(kProviderId, new IconImageProvider);
-  return new Icons;
+  return new Icons(nullptr);
 }
 
 QUrl Icons::url(const QString &name, const QColor &color) const {

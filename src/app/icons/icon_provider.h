@@ -36,7 +36,8 @@ class Icons : public QObject {
   QML_SINGLETON
 
  public:
-  explicit Icons(QObject *parent = nullptr) : QObject(parent) {}
+  // Not default-constructible, so QML uses create().
+  explicit Icons(QObject *parent) : QObject(parent) {}
   static Icons *create(QQmlEngine *engine, QJSEngine *);
 
   Q_INVOKABLE QUrl url(const QString &name, const QColor &color) const;

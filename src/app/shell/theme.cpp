@@ -30,7 +30,7 @@ void registerFontSubstitutes() {
 
 QFont makeFont(int pixelSize, int weight) {
   QFont font;
-  font.setFamilies({QLatin1String(kFamily), QLatin1String(kArabicFamily), QLatin1String(kEmojiFamily)});
+  font.setFamilies({QLatin1String(kFamily), QLatin1String(kArabicFamily)});
   font.setPixelSize(pixelSize);
   font.setWeight(static_cast<QFont::Weight>(weight));
   return font;
@@ -64,7 +64,7 @@ Theme::Theme(QObject *parent) : QObject(parent) {
 void Theme::applyApplicationFont() {
   registerFontSubstitutes();
   QFont font = QGuiApplication::font();
-  font.setFamilies({QLatin1String(kFamily), QLatin1String(kArabicFamily), QLatin1String(kEmojiFamily)});
+  font.setFamilies({QLatin1String(kFamily), QLatin1String(kArabicFamily)});
   QGuiApplication::setFont(font);
 }
 
