@@ -11,7 +11,17 @@ Rectangle {
     signal segmentChosen(int index)
 
     implicitHeight: 40
-    implicitWidth: row.implicitWidth
+    // The labels' widths alone: the row's own implicit width follows the
+    // segments' widths, which follow the control's, and would never shrink.
+    implicitWidth: {
+        let w = 0
+        for (let i = 0; i < segmentRepeater.count; ++i) {
+            const segment = segmentRepeater.itemAt(i)
+            if (segment)
+                w += segment.implicitWidth
+        }
+        return w
+    }
     radius: height / 2
     color: "transparent"
     border.width: 1
@@ -23,6 +33,7 @@ Rectangle {
         anchors.fill: parent
 
         Repeater {
+            id: segmentRepeater
             model: control.segments
 
             TvFocusable {

@@ -341,9 +341,13 @@ TEST_F(ChannelsTabKeys, TheWindowWidthChoosesTheLayoutAndTheBarKeepsItsSize) {
   ASSERT_TRUE(waitUntil([&] { return view_->rootObject()->width() == 900; }));
   EXPECT_LT(tab->width(), 840);
   EXPECT_TRUE(tab->property("wide").toBool());
-  view_->resize(600, 800);
-  ASSERT_TRUE(waitUntil([&] { return !tab->property("wide").toBool(); }));
-  QCoreApplication::processEvents();
+  // A live resize: the window narrows step by step.
+  for (int width = 880; width >= 600; width -= 40) {
+    view_->resize(width, 800);
+    ASSERT_TRUE(waitUntil([&] { return view_->rootObject()->width() == width; }));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_FALSE(tab->property("wide").toBool());
   std::vector<QQuickItem *> segmentsShown;
   std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
     for (QQuickItem *c : i->childItems()) {
