@@ -103,10 +103,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("adultCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "okButton"
-            highlighted: true
-            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("dateOk"))
             onClicked: { dialog.accepted = true; dialog.close() }
         }

@@ -53,10 +53,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("adultCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "saveButton"
-            highlighted: true
-            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("adultSave"))
             onClicked: { dialog.controller.addPasted(field.text); dialog.close() }
         }

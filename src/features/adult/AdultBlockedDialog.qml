@@ -29,10 +29,8 @@ AppDialog {
         LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
-        Button {
+        AccentButton {
             objectName: "okButton"
-            highlighted: true
-            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("adultOk"))
             onClicked: dialog.close()
         }

@@ -47,11 +47,9 @@ Column {
         running: visible
         anchors.horizontalCenter: parent.horizontalCenter
     }
-    Button {
+    AccentButton {
         visible: message.actionText.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
-        highlighted: true
-        Material.foreground: Theme.onPrimary
         text: message.actionText
         icon.source: Icons.url("playlist_add", "white")
         onClicked: message.action()

@@ -60,10 +60,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("parentalCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "saveButton"
-            highlighted: true
-            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("parentalSave"))
             onClicked: dialog.save()
         }

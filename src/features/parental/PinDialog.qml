@@ -54,10 +54,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("parentalCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "unlockButton"
-            highlighted: true
-            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("parentalUnlock"))
             onClicked: dialog.submit()
         }

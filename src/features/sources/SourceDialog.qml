@@ -147,10 +147,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("sourceCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "saveButton"
-            highlighted: true
-            Material.foreground: Theme.onPrimary
             text: (dialog.lang, L10n.text("sourceSave"))
             onClicked: dialog.submit()
         }

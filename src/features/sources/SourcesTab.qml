@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Window
 import Solvane
 
 // The sources tab: the user's sources as cards, the built-in library below
@@ -288,12 +289,11 @@ Rectangle {
                 text: (tab.lang, L10n.text("sourceCancel"))
                 onClicked: confirmDelete.close()
             }
-            Button {
+            AccentButton {
                 objectName: "confirmDeleteButton"
-                highlighted: true
                 // Destructive: the error colour, not the accent.
                 Material.accent: Theme.error
-                Material.foreground: Theme.onError
+                textColor: Theme.onError
                 text: (tab.lang, L10n.text("sourceDelete"))
                 onClicked: {
                     confirmDelete.close()
@@ -305,6 +305,10 @@ Rectangle {
 
     FileDialog {
         id: fileDialog
+        objectName: "fileDialog"
+        // Found at creation otherwise, when the tab is not in a window yet:
+        // the dialog would then have nowhere to show.
+        parentWindow: tab.Window.window
         fileMode: FileDialog.OpenFile
         onAccepted: {
             ctl.addFile(selectedFile)
