@@ -53,7 +53,8 @@ const QStringList &qmlModulesUsed() {
   static const QStringList modules{
       QStringLiteral("QtQml"),           QStringLiteral("QtQuick"),
       QStringLiteral("QtQuick.Window"),  QStringLiteral("QtQuick.Layouts"),
-      QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Controls.Material"),
+      QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Controls.impl"),
+      QStringLiteral("QtQuick.Controls.Material"),
       QStringLiteral("QtQuick.Dialogs"), QStringLiteral("Qt.labs.folderlistmodel"),
   };
   return modules;

@@ -1,5 +1,5 @@
-// Right to left in a real window: Latin titles, the grouping bar's ends and
-// the dialogs' button order follow the language's direction.
+// Layout in a real window: Latin titles, the grouping bar's ends and the
+// dialogs' button order follow the language's direction; dialog texts fit.
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -106,6 +106,26 @@ TEST(LayoutDirection, LatinTitleAndSegmentEndsFollowHebrew) {
     EXPECT_EQ(squareCentre > firstCentre, !rtl) << language;
     delete bar;
   }
+}
+
+TEST(DialogLayout, ThePasteHintWrapsInsideThePadding) {
+  ShellWindow window(600, 900);
+  QQuickItem *host = window.create(window.item("homeScreen"),
+                                   "Item { property var dialog: AddAdultSourceDialog { controller: null } }");
+  ASSERT_NE(host, nullptr);
+  QObject *dialog = host->property("dialog").value<QObject *>();
+  QMetaObject::invokeMethod(dialog, "openEmpty");
+  ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+  auto *content = dialog->property("contentItem").value<QQuickItem *>();
+  QQuickItem *hint = findVisual(content, [](QQuickItem *i) { return i->objectName() == u"pasteHint"; });
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_GT(hint->property("lineCount").toInt(), 1) << "cut to one line";
+  EXPECT_GE(hint->x(), 8) << "no inner padding";
+  const QRectF inContent = hint->mapRectToItem(content, QRectF(0, 0, hint->width(), hint->height()));
+  EXPECT_LE(inContent.bottom(), content->height()) << "hint taller than its field";
+  EXPECT_LE(inContent.right(), content->width());
+  delete host;
 }
 
 // About 41 presses used to lie before "Add source": it now comes right after
