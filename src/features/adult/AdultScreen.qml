@@ -254,6 +254,8 @@ Rectangle {
         height: 56
         radius: 16
         accessibleName: (screen.lang, L10n.text("adultAddSource"))
+        // The teal frame would vanish on the teal button.
+        frameColor: Theme.onSurface
         tapAction: () => screen.openAddDialog()
 
         Rectangle {

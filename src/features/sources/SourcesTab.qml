@@ -65,6 +65,8 @@ Rectangle {
         height: 56
         radius: 16
         accessibleName: (tab.lang, L10n.text("sourcesAdd"))
+        // The teal frame would vanish on the teal button.
+        frameColor: Theme.onSurface
         tapAction: () => addSheet.open()
 
         Rectangle {
