@@ -49,6 +49,10 @@ TEST(LayoutDirection, DialogButtonsFollowTheLanguage) {
       QQuickItem *accent = findVisual(footer, [](QQuickItem *i) { return i->property("textColor").isValid() && i->isVisible(); });
       ASSERT_TRUE(cancel && accent) << c.dialog;
       ASSERT_TRUE(waitUntil([&] { return accent->width() > 0 && cancel->width() > 0; }));
+      // Dark text on the accent colour.
+      EXPECT_EQ(accent->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>(),
+                QColor(0xFF00201Au))
+          << c.dialog;
       if (QByteArray(language) == "en") {
         EXPECT_GT(sceneX(accent), sceneX(cancel)) << c.dialog << " in " << language;
       } else {

@@ -7,6 +7,7 @@
 #include "features/sources/sources_controller.h"
 #include "support/http_server.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQmlContext>
@@ -164,6 +165,21 @@ TEST_F(SourcesTabKeys, ANewCardIsScrolledIntoSightAndTheButtonCoversNoRow) {
     const QRectF r = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
     return r.top() >= 0 && r.bottom() <= list->height();
   })) << "the new card is out of sight";
+
+  // A library row focused below the visible part comes into sight.
+  QQuickItem *lastTile = nullptr;
+  findVisual(list, [&](QQuickItem *i) {
+    if (i->property("accessibleRole").toInt() == QAccessible::CheckBox && i->property("focusItem").isValid()) lastTile = i;
+    return false;
+  });
+  ASSERT_NE(lastTile, nullptr);
+  QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 100000));
+  ASSERT_TRUE(waitUntil([&] { return !list->property("moving").toBool(); }));
+  lastTile->property("focusItem").value<QQuickItem *>()->forceActiveFocus();
+  EXPECT_TRUE(waitUntil([&] {
+    const QRectF r = lastTile->mapRectToItem(list, QRectF(0, 0, lastTile->width(), lastTile->height()));
+    return r.top() >= 0 && r.bottom() <= list->height();
+  })) << "the focused library row is out of sight";
 
   // Delete asks in red: the error colour, with dark text on it.
   QMetaObject::invokeMethod(tab, "onCardMenu", Q_ARG(QVariant, card->property("sourceId")), Q_ARG(QVariant, "delete"),

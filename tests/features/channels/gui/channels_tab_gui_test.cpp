@@ -77,7 +77,10 @@ class ChannelsTabGui : public ::testing::Test {
   // Delegates of a view are visual children only.
   static void collect(QQuickItem *item, std::vector<QQuickItem *> &out) {
     for (QQuickItem *child : item->childItems()) {
-      if (child->objectName() == u"channelCard" && child->isVisible()) out.push_back(child);
+      // A delegate still being built for the cache buffer has no focus item yet.
+      if (child->objectName() == u"channelCard" && child->isVisible() &&
+          child->property("focusItem").value<QQuickItem *>() != nullptr)
+        out.push_back(child);
       collect(child, out);
     }
   }
@@ -180,6 +183,14 @@ class ChannelsTabKeys : public ChannelsTabGui {
     }
     return nullptr;
   }
+  // Focuses the visible card at `index` in reading order.
+  void focusCard(std::size_t index) {
+    const auto visible = cards();
+    ASSERT_GT(visible.size(), index);
+    QQuickItem *surface = focusOf(visible[index]);
+    ASSERT_NE(surface, nullptr);
+    surface->forceActiveFocus();
+  }
   void waitForLayout() {
     ASSERT_TRUE(waitUntil([&] {
       const auto visible = cards();
@@ -193,7 +204,7 @@ TEST_F(ChannelsTabKeys, MovesKeepTheGridInPlaceAndFramesInSight) {
   const double startX = grid()->property("contentX").toDouble();
   const double startY = grid()->property("contentY").toDouble();
   EXPECT_EQ(startX, -grid()->property("leftMargin").toDouble());
-  focusOf(cards()[0])->forceActiveFocus();
+  focusCard(0);
   for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Left}) key(k);
   EXPECT_EQ(focusedName(), "Channel 0");
   EXPECT_EQ(grid()->property("contentX").toDouble(), startX) << "no sideways shift";
@@ -231,7 +242,7 @@ TEST_F(ChannelsTabKeys, ASearchShowsTheFirstResults) {
 
 TEST_F(ChannelsTabKeys, TheGroupListIsReachedAndChosenByKeys) {
   waitForLayout();
-  focusOf(cards()[0])->forceActiveFocus();
+  focusCard(0);
   key(Qt::Key_Left);
   QQuickItem *row = focusedAncestor("groupRow");
   ASSERT_NE(row, nullptr) << "left of the first card lies the group list";
@@ -292,7 +303,7 @@ TEST_F(ChannelsTabKeys, TheSelectedSegmentShowsAFrameOfAnotherColour) {
 
 TEST_F(ChannelsTabKeys, FocusComesBackFromTheActionsSheetAndThePlayer) {
   waitForLayout();
-  focusOf(cards()[4])->forceActiveFocus();
+  focusCard(4);
   const QString chosen = focusedName();
   key(Qt::Key_Menu);
   QObject *sheet = nullptr;
@@ -320,10 +331,12 @@ TEST_F(ChannelsTabKeys, FocusComesBackFromTheActionsSheetAndThePlayer) {
 
 TEST_F(ChannelsTabKeys, TheFocusedCardTellsItsNameAndPressOpensIt) {
   waitForLayout();
-  focusOf(cards()[1])->forceActiveFocus();
+  focusCard(1);
+  const QString name = focusedName();
+  ASSERT_TRUE(name.startsWith("Channel "));
   QAccessibleInterface *card = QAccessible::queryAccessibleInterface(focused());
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->text(QAccessible::Name), "Channel 1");
+  EXPECT_EQ(card->text(QAccessible::Name), name);
   EXPECT_EQ(card->role(), QAccessible::Button);
   EXPECT_TRUE(card->state().focused);
   ASSERT_NE(card->actionInterface(), nullptr);
