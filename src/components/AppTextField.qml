@@ -17,6 +17,10 @@ TextField {
     // Dimmed like every disabled control of the theme.
     opacity: enabled ? 1 : 0.38
 
+    // A stop of the arrow keys; left and right stay with the cursor.
+    Component.onCompleted: SpatialNavigation.add(field)
+    Component.onDestruction: SpatialNavigation.remove(field)
+
     background: Rectangle {
         implicitHeight: 48
         radius: Theme.textFieldRadius

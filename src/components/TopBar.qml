@@ -44,6 +44,11 @@ Rectangle {
         Row {
             id: actionRow
             spacing: 4
+            // The actions are stops of the arrow keys like the tiles below.
+            Component.onCompleted: {
+                for (let i = 0; i < children.length; ++i)
+                    SpatialNavigation.add(children[i])
+            }
         }
     }
 }

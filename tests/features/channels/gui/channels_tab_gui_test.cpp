@@ -386,3 +386,32 @@ TEST_F(ChannelsTabKeys, TheWindowWidthChoosesTheLayoutAndTheBarKeepsItsSize) {
 
 }  // namespace
 }  // namespace solvane
+
+namespace solvane {
+namespace {
+
+// Up and down leave the search field by the layout: to the top bar's
+// action above and the grouping bar below; a disabled field is dimmed.
+TEST_F(ChannelsTabGui, ArrowsLeaveTheSearchFieldByTheLayout) {
+  QQuickItem *search = item("searchField");
+  QQuickItem *check = item("channelCheckButton");
+  ASSERT_TRUE(search && check);
+  search->forceActiveFocus();
+  key(Qt::Key_Up);
+  EXPECT_TRUE(check->hasActiveFocus()) << "up to the top bar's action";
+  key(Qt::Key_Down);
+  EXPECT_TRUE(search->hasActiveFocus()) << "down again to the field";
+  key(Qt::Key_Down);
+  QQuickItem *below = view_->activeFocusItem();
+  ASSERT_NE(below, nullptr);
+  EXPECT_GT(below->mapToScene({}).y(), search->mapToScene({}).y() + search->height() - 1);
+  EXPECT_NE(below, search);
+
+  EXPECT_EQ(search->opacity(), 1.0);
+  search->setEnabled(false);
+  EXPECT_LT(search->opacity(), 0.5) << "a disabled field must look disabled";
+  search->setEnabled(true);
+}
+
+}  // namespace
+}  // namespace solvane
