@@ -41,6 +41,22 @@ Item {
         color: Theme.pageBackground
     }
 
+    // Arrow keys that the focused control leaves unused (a tool button, the
+    // up and down keys in a text field) move the focus by the layout too.
+    Keys.onPressed: event => {
+        const direction = SpatialNavigation.directionOfKey(event.key)
+        const window = app.Window.window
+        if (direction >= 0 && window && window.activeFocusItem)
+            event.accepted = SpatialNavigation.move(window.activeFocusItem, direction)
+    }
+
+    // Whatever takes the focus (arrows, Tab, a closing dialog) is scrolled
+    // into sight inside its lists.
+    Connections {
+        target: app.Window.window
+        function onActiveFocusItemChanged() { SpatialNavigation.ensureVisible(app.Window.window.activeFocusItem) }
+    }
+
     StackView {
         id: stack
         objectName: "pageStack"

@@ -1,6 +1,8 @@
 #include "app/app_main.h"
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QStandardPaths>
@@ -47,6 +49,29 @@ void initMediaEngine() {
 
 }  // namespace
 
+const QStringList &qmlModulesUsed() {
+  static const QStringList modules{
+      QStringLiteral("QtQml"),           QStringLiteral("QtQuick"),
+      QStringLiteral("QtQuick.Window"),  QStringLiteral("QtQuick.Layouts"),
+      QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Controls.impl"),
+      QStringLiteral("QtQuick.Controls.Material"),
+      QStringLiteral("QtQuick.Dialogs"), QStringLiteral("Qt.labs.folderlistmodel"),
+  };
+  return modules;
+}
+
+QStringList missingQmlModules(QQmlEngine &engine, const QStringList &modules) {
+  QStringList missing;
+  for (const QString &module : modules) {
+    // An import alone, under a type every engine has.
+    QQmlComponent probe(&engine);
+    probe.setData("import QML\nimport " + module.toUtf8() + "\nQtObject {}\n", QUrl(QStringLiteral("module-check.qml")));
+    std::unique_ptr<QObject> object(probe.isReady() ? probe.create() : nullptr);
+    if (object == nullptr) missing.append(module);
+  }
+  return missing;
+}
+
 QFuture<bool> detectTv() { return QtFuture::makeReadyFuture(false); }
 
 QCoro::Task<void> appMain(QQuickView &view) {
@@ -62,6 +87,17 @@ QCoro::Task<void> appMain(QQuickView &view) {
 
   // 3. From here on every failure of start-up reaches the log.
   co_await AppLog::init();
+
+  // Every QML module the screens need, before any screen is built.
+  const QStringList missing = missingQmlModules(*engine, qmlModulesUsed());
+  if (!missing.isEmpty()) {
+    const QString line = QStringLiteral("QML modules missing: ") + missing.join(QStringLiteral(", "));
+    qWarning("%s", qPrintable(line));
+    co_await AppLog::write(line);
+    view.rootContext()->setContextProperty(QStringLiteral("missingModules"), missing);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/ModulesMissingPage.qml")));
+    co_return;
+  }
 
   // 4.
   initMediaEngine();

@@ -18,6 +18,30 @@ Dialog {
     padding: 24
     topPadding: 16
 
+    // The item that had the focus when the popup opened gets it back when the
+    // popup closes (unless another popup holds the focus by then). Set it
+    // before open() when the focused item will be gone by the time this
+    // closes (an entry of a sheet that led here).
+    property Item opener: null
+    property bool openerGiven: false
+    onOpenerChanged: if (!visible) openerGiven = opener !== null
+    onAboutToShow: {
+        if (!openerGiven)
+            opener = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
+        openerGiven = false
+    }
+    onClosed: {
+        const item = opener
+        opener = null
+        if (!item || !item.visible || !parent || !parent.Window.window)
+            return
+        for (let p = parent.Window.window.activeFocusItem; p; p = p.parent) {
+            if (p.parent === parent && p !== contentItem.parent)
+                return
+        }
+        item.forceActiveFocus()
+    }
+
     Material.theme: Material.Dark
     Material.accent: Theme.primary
     Material.foreground: Theme.onSurface

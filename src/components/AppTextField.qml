@@ -14,6 +14,12 @@ TextField {
     topPadding: 14
     bottomPadding: 14
     verticalAlignment: TextInput.AlignVCenter
+    // Dimmed like every disabled control of the theme.
+    opacity: enabled ? 1 : 0.38
+
+    // A stop of the arrow keys; left and right stay with the cursor.
+    Component.onCompleted: SpatialNavigation.add(field)
+    Component.onDestruction: SpatialNavigation.remove(field)
 
     background: Rectangle {
         implicitHeight: 48

@@ -92,6 +92,9 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
         Button {
@@ -100,9 +103,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("adultCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "okButton"
-            highlighted: true
             text: (dialog.lang, L10n.text("dateOk"))
             onClicked: { dialog.accepted = true; dialog.close() }
         }

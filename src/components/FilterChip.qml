@@ -10,6 +10,9 @@ TvFocusable {
     signal clicked()
 
     radius: height / 2
+    accessibleName: text
+    accessibleRole: Accessible.RadioButton
+    accessibleChecked: selected
     implicitHeight: 32
     implicitWidth: label.implicitWidth + 32
     tapAction: () => chip.clicked()

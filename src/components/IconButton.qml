@@ -7,13 +7,14 @@ import Solvane
 TvFocusable {
     id: button
 
-    // SVG shapes on a 24 x 24 grid, as for SvgIcon.
-    property alias iconBody: glyph.body
+    // The icon's name in the icon set, as for SvgIcon.
+    property alias icon: glyph.name
     property color color: Theme.onSurface
     property string toolTip
     signal clicked()
 
     radius: 20
+    accessibleName: toolTip
     implicitWidth: 40
     implicitHeight: 40
     opacity: enabled ? 1 : 0.38

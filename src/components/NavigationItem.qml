@@ -11,6 +11,9 @@ TvFocusable {
     property bool selected: false
 
     radius: 16
+    accessibleName: label
+    accessibleRole: Accessible.PageTab
+    accessibleChecked: selected
     implicitWidth: 72
     implicitHeight: 64
 
@@ -29,7 +32,7 @@ TvFocusable {
 
             NavIcon {
                 anchors.centerIn: parent
-                name: item.iconName
+                destination: item.iconName
                 filled: item.selected
                 color: item.selected ? Theme.navigationIconSelected : Theme.navigationIcon
             }

@@ -11,7 +11,17 @@ Rectangle {
     signal segmentChosen(int index)
 
     implicitHeight: 40
-    implicitWidth: row.implicitWidth
+    // The labels' widths alone: the row's own implicit width follows the
+    // segments' widths, which follow the control's, and would never shrink.
+    implicitWidth: {
+        let w = 0
+        for (let i = 0; i < segmentRepeater.count; ++i) {
+            const segment = segmentRepeater.itemAt(i)
+            if (segment)
+                w += segment.implicitWidth
+        }
+        return w
+    }
     radius: height / 2
     color: "transparent"
     border.width: 1
@@ -23,6 +33,7 @@ Rectangle {
         anchors.fill: parent
 
         Repeater {
+            id: segmentRepeater
             model: control.segments
 
             TvFocusable {
@@ -34,12 +45,18 @@ Rectangle {
                 width: Math.max(implicitWidth, control.width / Math.max(1, control.segments.length))
                 height: control.height
                 implicitWidth: segmentLabel.implicitWidth + 32
+                accessibleName: modelData
+                accessibleRole: Accessible.RadioButton
+                accessibleChecked: selected
+                // The teal frame would vanish on the teal fill.
+                frameColor: selected ? Theme.onSurface : Theme.focusFrame
                 tapAction: () => control.segmentChosen(index)
 
                 Item {
                     anchors.fill: parent
 
-                    // The end segments follow the pill's round ends.
+                    // The end segments follow the pill's round ends; the
+                    // square half faces the inner side, which anchors mirror.
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: 1
@@ -51,7 +68,8 @@ Rectangle {
                             visible: control.segments.length > 1 && parent.radius > 0
                             width: parent.width / 2
                             height: parent.height
-                            x: segment.index === 0 ? parent.width / 2 : 0
+                            anchors.right: segment.index === 0 ? parent.right : undefined
+                            anchors.left: segment.index === 0 ? undefined : parent.left
                             color: Theme.primary
                         }
                     }

@@ -1,11 +1,13 @@
 import QtQuick
+import Solvane
 
-// An icon drawn from SVG markup on a 24 x 24 grid. `body` holds the shapes;
-// every "currentColor" in it takes `color`.
+// An icon of the program's icon set (an SVG file in the resource, drawn on a
+// 24 x 24 grid) in any colour.
 Image {
     id: icon
 
-    property string body
+    // The icon's file name without ".svg".
+    property string name
     property color color: "white"
     property int size: 24
 
@@ -14,13 +16,6 @@ Image {
     sourceSize: Qt.size(size * 2, size * 2)
     smooth: true
     fillMode: Image.PreserveAspectFit
-    source: body.length === 0 ? ""
-        : "data:image/svg+xml;base64," + Qt.btoa(
-              "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>"
-              + body.replace(/currentColor/g, hex(color)) + "</svg>")
-
-    function hex(c) {
-        const part = v => ("0" + Math.round(v * 255).toString(16)).slice(-2)
-        return "#" + part(c.r) + part(c.g) + part(c.b)
-    }
+    source: name.length === 0 ? "" : Icons.url(name, color)
+    Accessible.ignored: true
 }

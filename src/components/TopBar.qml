@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Layouts
 import Solvane
 
-// The top bar of a screen: title at the start side, no elevation; optional
-// actions at the end side.
+// The top bar of a screen: an optional back button and the title at the
+// start side, no elevation; optional actions at the end side.
 Rectangle {
     id: bar
 
     property string title
+    // Shows a back button that leaves the page (pushed pages).
+    property bool back: false
     default property alias actions: actionRow.data
 
     implicitHeight: 64
@@ -15,12 +17,24 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 16
+        anchors.leftMargin: bar.back ? 8 : 16
         anchors.rightMargin: 8
         spacing: 8
 
+        IconButton {
+            objectName: "backButton"
+            visible: bar.back
+            icon: L10n.rtl ? "arrow_forward" : "arrow_back"
+            toolTip: (L10n.language, L10n.text("navBack"))
+            onClicked: PageStack.pop()
+        }
+
         Text {
+            objectName: "topBarTitle"
             Layout.fillWidth: true
+            // Explicit, so that a Latin title follows the layout direction
+            // instead of its own.
+            horizontalAlignment: Text.AlignLeft
             text: bar.title
             font: Theme.titleFont
             color: Theme.topBarTitle
@@ -30,6 +44,11 @@ Rectangle {
         Row {
             id: actionRow
             spacing: 4
+            // The actions are stops of the arrow keys like the tiles below.
+            Component.onCompleted: {
+                for (let i = 0; i < children.length; ++i)
+                    SpatialNavigation.add(children[i])
+            }
         }
     }
 }

@@ -5,7 +5,9 @@ import Solvane
 // 107 % and shows a teal frame while focused, runs `tapAction` on a click or
 // the activation keys (Enter, Return, Space, Select) and `secondaryAction` on a
 // long press or the context-menu key (the game controller's Y button arrives
-// as that key). Put the card inside as the child.
+// as that key). Put the card inside as the child. The focus surface carries
+// the accessible role, name and press action, so screen readers and UI
+// automation see what has the focus.
 Item {
     id: frame
 
@@ -15,6 +17,12 @@ Item {
     property real radius: 12
     // The frame takes no part in arrow-key movement when false.
     property bool spatial: true
+    // Where the fill below is the frame's own colour (a selected segment).
+    property color frameColor: Theme.focusFrame
+    property string accessibleName
+    property string accessibleDescription
+    property int accessibleRole: Accessible.Button
+    property bool accessibleChecked: false
 
     readonly property bool focused: surface.activeFocus
     // The item that takes the keyboard focus.
@@ -58,7 +66,7 @@ Item {
             radius: frame.radius
             color: "transparent"
             border.width: 3
-            border.color: surface.activeFocus ? Theme.focusFrame : "transparent"
+            border.color: surface.activeFocus ? frame.frameColor : "transparent"
         }
     }
 
@@ -81,6 +89,20 @@ Item {
         id: surface
         anchors.fill: parent
         activeFocusOnTab: true
+
+        Accessible.role: frame.accessibleRole
+        Accessible.name: frame.accessibleName
+        Accessible.description: frame.accessibleDescription
+        Accessible.focusable: true
+        Accessible.focused: surface.activeFocus
+        Accessible.checkable: frame.accessibleRole === Accessible.CheckBox
+                              || frame.accessibleRole === Accessible.RadioButton
+        Accessible.checked: frame.accessibleChecked
+        Accessible.onPressAction: frame.activate()
+
+        // However the focus arrives (arrows, Tab, a closing dialog), the
+        // frame is scrolled into sight inside its lists.
+        onActiveFocusChanged: if (activeFocus) SpatialNavigation.ensureVisible(surface)
 
         Keys.onPressed: event => {
             const direction = SpatialNavigation.directionOfKey(event.key)

@@ -16,6 +16,8 @@ constexpr double kSlack = 4.0;
 // How much a sideways offset counts against a candidate, relative to distance
 // along the arrow: keeps movement in a row or column.
 constexpr double kSidewaysWeight = 2.0;
+// Room kept around an item scrolled into view: a focused tile grows by 7 %.
+constexpr double kFrameRoom = 8.0;
 
 double gapBetween(double aStart, double aEnd, double bStart, double bEnd) {
   if (bEnd < aStart) return aStart - bEnd;
@@ -83,11 +85,18 @@ void SpatialNavigation::remove(QQuickItem *item) {
   std::erase_if(_items, [item](const QPointer<QQuickItem> &p) { return p.isNull() || p == item; });
 }
 
-bool SpatialNavigation::isCandidate(const QQuickItem *item, const QQuickWindow *window) {
+const QQuickItem *SpatialNavigation::layerOf(const QQuickItem *item) {
+  for (const QQuickItem *p = item; p != nullptr; p = p->parentItem()) {
+    if (p->parentItem() != nullptr && p->parentItem()->inherits("QQuickOverlay")) return p;
+  }
+  return nullptr;
+}
+
+bool SpatialNavigation::isCandidate(const QQuickItem *item, const QQuickWindow *window, const QQuickItem *layer) {
   // isVisible() is the effective visibility: hidden tabs and pages covered by
   // a pushed page drop out.
   return item != nullptr && item->window() == window && item->isVisible() && item->isEnabled() &&
-         item->width() > 0 && item->height() > 0;
+         item->width() > 0 && item->height() > 0 && layerOf(item) == layer;
 }
 
 QQuickItem *SpatialNavigation::next(QQuickItem *from, Direction direction) const {
@@ -95,9 +104,10 @@ QQuickItem *SpatialNavigation::next(QQuickItem *from, Direction direction) const
   const QRectF origin = from->mapRectToScene(QRectF(0, 0, from->width(), from->height()));
   QQuickItem *best = nullptr;
   double bestScore = std::numeric_limits<double>::max();
+  const QQuickItem *layer = layerOf(from);
   for (const auto &pointer : _items) {
     QQuickItem *item = pointer.data();
-    if (item == from || !isCandidate(item, from->window())) continue;
+    if (item == from || !isCandidate(item, from->window(), layer)) continue;
     const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     const double score = spatialScore(origin, rect, direction);
     if (score >= 0 && score < bestScore) {
@@ -127,6 +137,7 @@ int SpatialNavigation::directionOfKey(int key) {
 }
 
 void SpatialNavigation::ensureVisible(QQuickItem *item) {
+  if (item == nullptr) return;
   for (QQuickItem *ancestor = item->parentItem(); ancestor != nullptr;
        ancestor = ancestor->parentItem()) {
     if (!ancestor->inherits("QQuickFlickable")) continue;
@@ -134,12 +145,17 @@ void SpatialNavigation::ensureVisible(QQuickItem *item) {
     if (content == nullptr) continue;
     // The content item sits at minus the content position, so a rectangle in
     // its coordinates is the content position that shows it.
-    const QRectF rect = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+    const QRectF rect = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()))
+                            .adjusted(-kFrameRoom, -kFrameRoom, kFrameRoom, kFrameRoom);
+    // The margins widen the range the content may be scrolled over.
     const auto scroll = [&](const char *position, const char *origin, const char *extent,
-                            double start, double end, double viewport) {
+                            const char *startMargin, const char *endMargin, double start, double end,
+                            double viewport) {
       const double current = ancestor->property(position).toDouble();
-      const double low = ancestor->property(origin).toDouble();
-      const double high = std::max(low, low + ancestor->property(extent).toDouble() - viewport);
+      const double low = ancestor->property(origin).toDouble() - ancestor->property(startMargin).toDouble();
+      const double high =
+          std::max(low, ancestor->property(origin).toDouble() + ancestor->property(extent).toDouble() +
+                            ancestor->property(endMargin).toDouble() - viewport);
       double wanted = current;
       if (start < current) {
         wanted = start;
@@ -149,8 +165,10 @@ void SpatialNavigation::ensureVisible(QQuickItem *item) {
       wanted = std::clamp(wanted, low, high);
       if (wanted != current) ancestor->setProperty(position, wanted);
     };
-    scroll("contentX", "originX", "contentWidth", rect.left(), rect.right(), ancestor->width());
-    scroll("contentY", "originY", "contentHeight", rect.top(), rect.bottom(), ancestor->height());
+    scroll("contentX", "originX", "contentWidth", "leftMargin", "rightMargin", rect.left(), rect.right(),
+           ancestor->width());
+    scroll("contentY", "originY", "contentHeight", "topMargin", "bottomMargin", rect.top(), rect.bottom(),
+           ancestor->height());
   }
 }
 

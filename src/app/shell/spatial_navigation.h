@@ -16,8 +16,9 @@ namespace solvane {
 // Arrow-key focus movement between registered focusable items (the focus
 // frames of tiles and navigation items). Qt Quick has only tab chains, so the
 // next item is chosen by geometry: among the visible, enabled registered items
-// of the same window, the nearest one lying in the arrow's direction, compared
-// in scene coordinates. User-interface thread only.
+// of the same window and the same layer (the page, or one popup: a sheet or
+// dialog keeps the arrows inside), the nearest one lying in the arrow's
+// direction, compared in scene coordinates. User-interface thread only.
 class SpatialNavigation : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -48,11 +49,16 @@ class SpatialNavigation : public QObject {
   // The Qt key code of an arrow key, as a direction; -1 for other keys.
   Q_INVOKABLE static int directionOfKey(int key);
 
-  // Scrolls each flickable that encloses `item` just far enough to show it.
-  static void ensureVisible(QQuickItem *item);
+  // Scrolls each flickable that encloses `item` just far enough to show it
+  // with the grown frame of a focused tile, within the flickable's margins.
+  Q_INVOKABLE static void ensureVisible(QQuickItem *item);
+
+  // The popup item (a child of the window's overlay) that holds `item`, or
+  // null for the page.
+  static const QQuickItem *layerOf(const QQuickItem *item);
 
  private:
-  static bool isCandidate(const QQuickItem *item, const QQuickWindow *window);
+  static bool isCandidate(const QQuickItem *item, const QQuickWindow *window, const QQuickItem *layer);
 
   std::vector<QPointer<QQuickItem>> _items;
 };

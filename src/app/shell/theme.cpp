@@ -10,6 +10,8 @@ namespace {
 
 constexpr auto kFamily = "Rubik";
 constexpr auto kArabicFamily = "NotoSansArabic";
+// Flags and the adults mark: the text families have no such glyphs.
+constexpr auto kEmojiFamily = "Noto Color Emoji";
 
 // The theme's families are application assets; where they are not installed
 // the Debian Noto families of the same scripts stand in under the same names.
@@ -23,6 +25,7 @@ void registerFontSubstitutes() {
   if (!families.contains(QLatin1String(kArabicFamily))) {
     QFont::insertSubstitution(QLatin1String(kArabicFamily), QStringLiteral("Noto Sans Arabic"));
   }
+  QFont::insertSubstitution(QLatin1String(kFamily), QLatin1String(kEmojiFamily));
 }
 
 QFont makeFont(int pixelSize, int weight) {

@@ -23,25 +23,44 @@ AppDialog {
 
     contentItem: ScrollView {
         implicitWidth: 480
-        implicitHeight: Math.min(Math.max(field.implicitHeight, 4 * 22 + 28), 10 * 22 + 28)
+        // Room for the whole hint, four lines at least, ten at most.
+        implicitHeight: Math.min(Math.max(field.implicitHeight, hint.implicitHeight + field.topPadding + field.bottomPadding,
+                                          4 * 22 + 28), 10 * 22 + 28)
         TextArea {
             id: field
             objectName: "pasteField"
             wrapMode: TextEdit.WrapAnywhere
-            placeholderText: (dialog.lang, L10n.text("adultPasteHint"))
-            placeholderTextColor: Theme.onSurfaceVariant
+            padding: 12
             color: Theme.onSurface
             font: Theme.bodyFont
+            Accessible.name: hint.text
             background: Rectangle {
                 color: "transparent"
                 radius: 8
                 border.width: 1
                 border.color: field.activeFocus ? Theme.primary : Theme.outline
             }
+            // The style's placeholder is one elided line: the hint wraps.
+            Text {
+                id: hint
+                objectName: "pasteHint"
+                x: field.leftPadding
+                y: field.topPadding
+                width: field.width - field.leftPadding - field.rightPadding
+                visible: field.length === 0 && !field.preeditText
+                horizontalAlignment: Text.AlignLeft
+                wrapMode: Text.Wrap
+                text: (dialog.lang, L10n.text("adultPasteHint"))
+                color: Theme.onSurfaceVariant
+                font: Theme.bodyFont
+            }
         }
     }
 
     footer: DialogButtonBox {
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
         Button {
@@ -50,9 +69,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("adultCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "saveButton"
-            highlighted: true
             text: (dialog.lang, L10n.text("adultSave"))
             onClicked: { dialog.controller.addPasted(field.text); dialog.close() }
         }

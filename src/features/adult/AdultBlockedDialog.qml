@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Solvane
 
@@ -23,11 +24,13 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
-        Button {
+        AccentButton {
             objectName: "okButton"
-            highlighted: true
             text: (dialog.lang, L10n.text("adultOk"))
             onClicked: dialog.close()
         }

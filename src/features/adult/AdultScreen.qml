@@ -18,8 +18,6 @@ Rectangle {
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()
 
-    readonly property string lockIcon: "<path fill='currentColor' d='M18 8h-1V6A5 5 0 0 0 7 6v2H6a2 2 0 0 0-2 2v10a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V10a2 2 0 0 0-2-2zM9 6a3 3 0 0 1 6 0v2H9V6z'/>"
-
     AdultScreenController { id: controller }
 
     function openAddDialog() { addDialog.openEmpty() }
@@ -38,8 +36,8 @@ Rectangle {
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            iconBody: L10n.rtl ? "<path fill='currentColor' d='M4 11h12.2l-5.6-5.6L12 4l8 8-8 8-1.4-1.4 5.6-5.6H4z'/>"
-                               : "<path fill='currentColor' d='M20 11H7.8l5.6-5.6L12 4l-8 8 8 8 1.4-1.4L7.8 13H20z'/>"
+            icon: L10n.rtl ? "arrow_forward" : "arrow_back"
+            toolTip: (screen.lang, L10n.text("navBack"))
             onClicked: PageStack.pop()
         }
         TopBar {
@@ -54,7 +52,7 @@ Rectangle {
                 objectName: "lockButton"
                 flat: true
                 Material.foreground: Theme.primary
-                icon.source: "data:image/svg+xml;base64," + Qt.btoa("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>" + screen.lockIcon + "</svg>")
+                icon.source: Icons.url("padlock", "white")
                 text: (screen.lang, L10n.text("adultLock"))
                 onClicked: { controller.lock(); PageStack.pop() }
             }
@@ -96,7 +94,7 @@ Rectangle {
                     anchors.fill: parent
                     anchors.margins: 12
                     spacing: 12
-                    SvgIcon { color: Theme.primary; body: screen.lockIcon }
+                    SvgIcon { color: Theme.primary; name: "padlock" }
                     Text {
                         Layout.fillWidth: true
                         text: (screen.lang, L10n.text("adultPinHint"))
@@ -131,6 +129,8 @@ Rectangle {
             width: list.width
             implicitHeight: cardBox.implicitHeight
             radius: Theme.cardRadius
+            accessibleName: card.name
+            accessibleDescription: card.line
             tapAction: () => controller.refresh(sourceId)
 
             Rectangle {
@@ -157,9 +157,7 @@ Rectangle {
                     SvgIcon {
                         visible: !card.refreshing
                         color: card.failed ? Theme.error : Theme.primary
-                        body: card.failed
-                              ? "<path fill='currentColor' d='M12 2a10 10 0 1 0 0 20 10 10 0 0 0 0-20zm1 15h-2v-2h2v2zm0-4h-2V7h2v6z'/>"
-                              : "<path fill='currentColor' d='M3 6h12v2H3zm0 4h12v2H3zm0 4h8v2H3zm14-4v8l6-4z'/>"
+                        name: card.failed ? "error" : "playlist_play"
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -187,7 +185,7 @@ Rectangle {
                     IconButton {
                         objectName: "deleteButton"
                         toolTip: (screen.lang, L10n.text("adultDelete"))
-                        iconBody: "<path fill='currentColor' d='M6 19a2 2 0 0 0 2 2h8a2 2 0 0 0 2-2V7H6v12zM19 4h-3.5l-1-1h-5l-1 1H5v2h14V4z'/>"
+                        icon: "delete"
                         onClicked: controller.remove(card.sourceId)
                     }
                 }
@@ -220,6 +218,7 @@ Rectangle {
                             required property var modelData
                             width: oneTap.width
                             implicitHeight: 48
+                            accessibleName: modelData.label
                             tapAction: () => controller.addOneTap(modelData.label, modelData.address)
                             RowLayout {
                                 anchors.fill: parent
@@ -235,7 +234,7 @@ Rectangle {
                                 }
                                 SvgIcon {
                                     color: Theme.primary
-                                    body: "<path fill='currentColor' d='M13 7h-2v4H7v2h4v4h2v-4h4v-2h-4V7zm-1-5a10 10 0 1 0 0 20 10 10 0 0 0 0-20zm0 18a8 8 0 1 1 0-16 8 8 0 0 1 0 16z'/>"
+                                    name: "add_circle"
                                 }
                             }
                         }
@@ -254,6 +253,9 @@ Rectangle {
         width: addRow.implicitWidth + 40
         height: 56
         radius: 16
+        accessibleName: (screen.lang, L10n.text("adultAddSource"))
+        // The teal frame would vanish on the teal button.
+        frameColor: Theme.onSurface
         tapAction: () => screen.openAddDialog()
 
         Rectangle {
@@ -267,7 +269,7 @@ Rectangle {
                 SvgIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     color: Theme.onPrimary
-                    body: "<path fill='currentColor' d='M19 13h-6v6h-2v-6H5v-2h6V5h2v6h6z'/>"
+                    name: "add"
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter

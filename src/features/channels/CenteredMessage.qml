@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Solvane
 
 // A centred column: icon, title, subtitle and an action, each when given.
@@ -18,7 +19,7 @@ Column {
     ChannelIcon {
         visible: message.icon.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
-        name: message.icon
+        icon: message.icon
         size: 56
         color: Theme.onSurfaceVariant
     }
@@ -46,13 +47,11 @@ Column {
         running: visible
         anchors.horizontalCenter: parent.horizontalCenter
     }
-    Button {
+    AccentButton {
         visible: message.actionText.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
-        highlighted: true
         text: message.actionText
-        icon.source: addIcon.source
-        ChannelIcon { id: addIcon; visible: false; name: "playlistAdd" }
+        icon.source: Icons.url("playlist_add", "white")
         onClicked: message.action()
     }
 }

@@ -76,6 +76,8 @@ BottomSheet {
                 width: sheet.width
                 height: 52
                 radius: 0
+                accessibleName: item.modelData.text
+                accessibleRole: Accessible.MenuItem
                 tapAction: () => sheet.run(item.modelData.id)
 
                 Row {
@@ -85,7 +87,7 @@ BottomSheet {
                     spacing: 24
                     ChannelIcon {
                         anchors.verticalCenter: parent.verticalCenter
-                        name: item.modelData.icon
+                        icon: item.modelData.icon
                         color: Theme.onSurface
                     }
                     Text {

@@ -14,6 +14,8 @@ TvFocusable {
     property bool slow: false
 
     radius: 12
+    accessibleName: name
+    accessibleDescription: programme
 
     Item {
         anchors.fill: parent
@@ -57,7 +59,7 @@ TvFocusable {
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.margins: 6
-                name: "lock"
+                icon: "lock"
                 size: 16
                 color: "white"
             }
@@ -67,7 +69,7 @@ TvFocusable {
                 anchors.bottom: parent.bottom
                 anchors.right: parent.right
                 anchors.margins: 6
-                name: "hourglass"
+                icon: "hourglass"
                 size: 16
                 color: "#E0B341"
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Solvane
 
 // The channels tab: search, grouping by category, country or language, the
@@ -11,7 +12,8 @@ Item {
     // The button that leads to the sources tab.
     signal goToSources()
 
-    readonly property bool wide: Theme.isWide(width)
+    // The shell's breakpoint, measured on the window as the shell does.
+    readonly property bool wide: Theme.isWide(Window.width)
     readonly property alias controller: controller
     readonly property alias grid: grid
 
@@ -48,9 +50,8 @@ Item {
             title: "Solvane"
             ToolButton {
                 objectName: "channelCheckButton"
-                icon.source: radarIcon.source
+                icon.source: Icons.url("radar", "white")
                 icon.color: Theme.onSurface
-                ChannelIcon { id: radarIcon; visible: false; name: "radar" }
                 ToolTip.visible: hovered
                 ToolTip.text: (L10n.language, L10n.text("channelsCheck"))
                 onClicked: PageStack.push(healthPage)
@@ -62,6 +63,7 @@ Item {
             Layout.preferredHeight: 64
             AppTextField {
                 id: search
+                Accessible.name: placeholderText
                 objectName: "searchField"
                 anchors.fill: parent
                 anchors.leftMargin: 16
@@ -74,12 +76,16 @@ Item {
                 rightPadding: 40
                 text: controller.searchText
                 inputMethodHints: Qt.ImhNoPredictiveText
-                onTextEdited: controller.setSearchText(text)
+                onTextEdited: {
+                    controller.setSearchText(text)
+                    grid.toTopOnChange = true
+                    grid.positionViewAtBeginning()
+                }
                 ChannelIcon {
                     anchors.left: parent.left
                     anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "search"
+                    icon: "search"
                     size: 20
                     color: Theme.onSurfaceVariant
                 }
@@ -87,10 +93,15 @@ Item {
                     visible: search.text.length > 0
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    icon.source: closeIcon.source
+                    icon.source: Icons.url("close", "white")
                     icon.color: Theme.onSurfaceVariant
-                    ChannelIcon { id: closeIcon; visible: false; name: "close" }
-                    onClicked: { search.clear(); controller.setSearchText("") }
+                    Accessible.name: (L10n.language, L10n.text("channelsSearchClear"))
+                    onClicked: {
+                        search.clear()
+                        controller.setSearchText("")
+                        grid.toTopOnChange = true
+                        grid.positionViewAtBeginning()
+                    }
                 }
             }
         }
@@ -102,31 +113,37 @@ Item {
             indeterminate: true
         }
 
-        Rectangle {
+        TvFocusable {
             id: scanStrip
             objectName: "scanStrip"
             Layout.fillWidth: true
             visible: controller.scanning
             Layout.preferredHeight: visible ? 32 : 0
-            color: "#15151C"
-            Text {
-                anchors.left: parent.left
-                anchors.leftMargin: 16
-                anchors.top: parent.top
-                anchors.topMargin: 6
-                text: controller.scanText
-                color: Theme.onSurfaceVariant
-                font: Theme.bodySmallFont
-            }
+            radius: 0
+            accessibleName: controller.scanText
+            tapAction: () => PageStack.push(healthPage)
+
             Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 3
-                color: Theme.outlineVariant
-                LayoutMirroring.enabled: false
-                Rectangle { width: parent.width * controller.scanFraction; height: parent.height; color: Theme.primary }
+                anchors.fill: parent
+                color: "#15151C"
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.top: parent.top
+                    anchors.topMargin: 6
+                    text: controller.scanText
+                    color: Theme.onSurfaceVariant
+                    font: Theme.bodySmallFont
+                }
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 3
+                    color: Theme.outlineVariant
+                    LayoutMirroring.enabled: false
+                    Rectangle { width: parent.width * controller.scanFraction; height: parent.height; color: Theme.primary }
+                }
             }
-            MouseArea { anchors.fill: parent; onClicked: PageStack.push(healthPage) }
         }
 
         Item {
@@ -221,10 +238,22 @@ Item {
                         readonly property real tileWidth: Math.floor((width - 32 - (columns - 1) * 12) / columns)
                         readonly property real tileHeight: tileWidth / 1.25 + 6 + 34
 
+                        // Room for a focused card's grown frame at every edge.
                         leftMargin: 16
                         rightMargin: 4
-                        topMargin: 4
+                        topMargin: 12
                         bottomMargin: 24
+                        // Set by a search: the next change of the rows shows the
+                        // first results, wherever the grid was scrolled.
+                        property bool toTopOnChange: false
+                        onCountChanged: if (toTopOnChange) positionViewAtBeginning()
+                        onMovementStarted: toTopOnChange = false
+                        Connections {
+                            target: grid.model
+                            function onRowsInserted() { if (grid.toTopOnChange) grid.positionViewAtBeginning() }
+                            function onRowsRemoved() { if (grid.toTopOnChange) grid.positionViewAtBeginning() }
+                            function onModelReset() { if (grid.toTopOnChange) grid.positionViewAtBeginning() }
+                        }
                         cellWidth: tileWidth + 12
                         cellHeight: tileHeight + 10
 

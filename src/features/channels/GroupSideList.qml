@@ -1,7 +1,8 @@
 import QtQuick
 import Solvane
 
-// The list of groups with their counts (wide layout).
+// The list of groups with their counts (wide layout); every row is reached
+// with the arrow keys and Tab and chosen with the activation keys.
 ListView {
     id: list
     property var controller
@@ -9,39 +10,47 @@ ListView {
     clip: true
     model: controller ? controller.groups.length + (controller.showAdultLock ? 1 : 0) : 0
 
-    delegate: Rectangle {
+    delegate: TvFocusable {
         id: row
         required property int index
         readonly property bool adult: index >= list.controller.groups.length
         readonly property var group: adult ? null : list.controller.groups[index]
+        objectName: "groupRow"
         width: list.width
         height: 40
-        color: !adult && group.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.14) : "transparent"
+        radius: 8
+        accessibleName: label.text
+        accessibleRole: Accessible.RadioButton
+        accessibleChecked: !adult && group.selected
+        tapAction: () => row.adult ? list.controller.openAdultSection() : list.controller.selectGroup(row.group.key)
 
-        Text {
-            anchors.left: parent.left
-            anchors.leftMargin: 16
-            anchors.right: count.left
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.adult ? (L10n.language, L10n.text("groupAdults")) : row.group.label
-            color: Theme.onSurface
-            font: Theme.bodyFont
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignLeft
-        }
-        Text {
-            id: count
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.adult ? "" : row.group.count
-            color: Theme.onSurfaceVariant
-            font: Theme.bodySmallFont
-        }
-        MouseArea {
+        Rectangle {
             anchors.fill: parent
-            onClicked: row.adult ? list.controller.openAdultSection() : list.controller.selectGroup(row.group.key)
+            radius: 8
+            color: !row.adult && row.group.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.14) : "transparent"
+
+            Text {
+                id: label
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: count.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.adult ? (L10n.language, L10n.text("groupAdults")) : row.group.label
+                color: Theme.onSurface
+                font: Theme.bodyFont
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+            }
+            Text {
+                id: count
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.adult ? "" : row.group.count
+                color: Theme.onSurfaceVariant
+                font: Theme.bodySmallFont
+            }
         }
     }
 }

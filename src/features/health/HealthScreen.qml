@@ -4,6 +4,7 @@ import Solvane
 // The channel check page (placeholder until stream health is built).
 PlaceholderPage {
     title: (L10n.language, L10n.text("channelsCheck"))
+    back: true
     focus: true
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()

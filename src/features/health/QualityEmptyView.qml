@@ -1,13 +1,14 @@
 import QtQuick
 import Solvane
 
-// Shown when the quality filter hid every channel (placeholder until stream
-// health is built).
+// Shown when the quality filter hid every channel: says why the list is
+// empty and where the filter is switched off.
 Item {
-    Text {
+    CenteredMessage {
+        objectName: "qualityEmptyMessage"
         anchors.centerIn: parent
-        text: "\u2205"
-        font.pixelSize: 48
-        color: Theme.onSurfaceVariant
+        icon: "searchOff"
+        title: (L10n.language, L10n.text("channelsQualityEmptyTitle"))
+        subtitle: (L10n.language, L10n.text("channelsQualityEmptyHint"))
     }
 }

@@ -7,6 +7,7 @@ PlaceholderPage {
     property var channel: null
 
     title: channel ? channel.name : ""
+    back: true
     focus: true
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()

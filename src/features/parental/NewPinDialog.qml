@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Solvane
 
@@ -48,6 +49,9 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
         Button {
@@ -56,9 +60,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("parentalCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "saveButton"
-            highlighted: true
             text: (dialog.lang, L10n.text("parentalSave"))
             onClicked: dialog.save()
         }

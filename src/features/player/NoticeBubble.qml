@@ -24,7 +24,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 20; height: 20
             color: "#1FC7A8"
-            body: "<path fill='currentColor' d='M6.99 11L3 15l3.99 4v-3H14v-2H6.99v-3zM21 9l-3.99-4v3H10v2h7.01v3L21 9z'/>"
+            name: "swap"
         }
         Text {
             id: label

@@ -161,7 +161,7 @@ FocusScope {
             Layout.alignment: Qt.AlignHCenter
             width: 56; height: 56
             color: "#FF6B6B"
-            body: "<path fill='currentColor' d='M23.64 7c-.45-.34-4.93-4-11.64-4-1.5 0-2.89.19-4.15.48L18.18 13.8 23.64 7zm-6.6 8.22L3.27 1.44 2 2.72l2.05 2.06C1.91 5.76.59 6.82.36 7l11.63 14.49.01.01.01-.01 3.9-4.86 3.32 3.32 1.27-1.27-3.46-3.46z'/>"
+            name: "signal_off"
         }
         Text {
             Layout.fillWidth: true
@@ -223,7 +223,7 @@ FocusScope {
             Layout.alignment: Qt.AlignHCenter
             width: 56; height: 56
             color: "#F2F2F5"
-            body: "<path fill='currentColor' d='M18 8h-1V6c0-2.76-2.24-5-5-5S7 3.24 7 6v2H6c-1.1 0-2 .9-2 2v10c0 1.1.9 2 2 2h12c1.1 0 2-.9 2-2V10c0-1.1-.9-2-2-2zm-6 9c-1.1 0-2-.9-2-2s.9-2 2-2 2 .9 2 2-.9 2-2 2zm3.1-9H8.9V6c0-1.71 1.39-3.1 3.1-3.1 1.71 0 3.1 1.39 3.1 3.1v2z'/>"
+            name: "lock_filled"
         }
         Text {
             Layout.alignment: Qt.AlignHCenter
@@ -284,7 +284,7 @@ FocusScope {
             PlayerButton {
                 objectName: "backButton"
                 toolTip: (L10n.language, L10n.text("playerBack"))
-                iconBody: "<path fill='currentColor' d='M20 11H7.83l5.59-5.59L12 4l-8 8 8 8 1.41-1.41L7.83 13H20v-2z'/>"
+                icon: "player_back"
                 onClicked: page.close()
                 // The arrow points to the start side.
                 transform: Scale { origin.x: 22; xScale: L10n.rtl ? -1 : 1 }
@@ -380,7 +380,7 @@ FocusScope {
             PlayerButton {
                 objectName: "previousChannel"
                 toolTip: (L10n.language, L10n.text("playerPreviousChannel"))
-                iconBody: "<path fill='currentColor' d='M7.41 15.41L12 10.83l4.59 4.58L18 14l-6-6-6 6z'/>"
+                icon: "expand_less"
                 onClicked: controller.switchBy(-1)
             }
             Text {
@@ -393,7 +393,7 @@ FocusScope {
             PlayerButton {
                 objectName: "nextChannel"
                 toolTip: (L10n.language, L10n.text("playerNextChannel"))
-                iconBody: "<path fill='currentColor' d='M7.41 8.59L12 13.17l4.59-4.58L18 10l-6 6-6-6 1.41-1.41z'/>"
+                icon: "expand_more"
                 onClicked: controller.switchBy(1)
             }
         }
@@ -405,9 +405,7 @@ FocusScope {
             diameter: 64
             visible: !errorView.visible && !lockedView.visible
             toolTip: (L10n.language, L10n.text(controller.playing ? "playerPause" : "playerPlay"))
-            iconBody: controller.playing
-                      ? "<path fill='currentColor' d='M6 19h4V5H6v14zm8-14v14h4V5h-4z'/>"
-                      : "<path fill='currentColor' d='M8 5v14l11-7z'/>"
+            icon: controller.playing ? "pause" : "play"
             onClicked: controller.playOrPause()
         }
 
@@ -484,9 +482,7 @@ FocusScope {
             PlayerButton {
                 objectName: "muteButton"
                 toolTip: (L10n.language, L10n.text(controller.muted ? "playerUnmute" : "playerMute"))
-                iconBody: controller.muted
-                          ? "<path fill='currentColor' d='M16.5 12c0-1.77-1.02-3.29-2.5-4.03v2.21l2.45 2.45c.03-.2.05-.41.05-.63zM19 12c0 .94-.2 1.82-.54 2.64l1.51 1.51C20.63 14.91 21 13.5 21 12c0-4.28-2.99-7.86-7-8.77v2.06c2.89.86 5 3.54 5 6.71zM4.27 3L3 4.27 7.73 9H3v6h4l5 5v-6.73l4.25 4.25c-.67.52-1.42.93-2.25 1.18v2.06c1.38-.31 2.63-.95 3.69-1.81L19.73 21 21 19.73l-9-9L4.27 3zM12 4L9.91 6.09 12 8.18V4z'/>"
-                          : "<path fill='currentColor' d='M3 9v6h4l5 5V4L7 9H3zm13.5 3c0-1.77-1.02-3.29-2.5-4.03v8.05c1.48-.73 2.5-2.25 2.5-4.02zM14 3.23v2.06c2.89.86 5 3.54 5 6.71s-2.11 5.85-5 6.71v2.06c4.01-.91 7-4.49 7-8.77s-2.99-7.86-7-8.77z'/>"
+                icon: controller.muted ? "volume_off" : "volume_up"
                 onClicked: { controller.toggleMute(); page.showControls() }
             }
             Item { Layout.fillWidth: true }
@@ -495,19 +491,15 @@ FocusScope {
                 LayoutMirroring.childrenInherit: true
                 spacing: 8
                 Repeater {
-                    model: [{ name: "back30", seconds: -30, key: "playerBack30" },
-                            { name: "back10", seconds: -10, key: "playerBack10" },
-                            { name: "forward10", seconds: 10, key: "playerForward10" }]
+                    model: [{ name: "back30", seconds: -30, key: "playerBack30", icon: "replay_30" },
+                            { name: "back10", seconds: -10, key: "playerBack10", icon: "replay_10" },
+                            { name: "forward10", seconds: 10, key: "playerForward10", icon: "forward_10" }]
                     PlayerButton {
                         required property var modelData
                         objectName: modelData.name
                         enabled: modelData.seconds < 0 || !page.isLive
                         toolTip: (L10n.language, L10n.text(modelData.key))
-                        iconBody: (modelData.seconds < 0
-                                   ? "<path fill='currentColor' d='M12 5V1L7 6l5 5V7c3.31 0 6 2.69 6 6s-2.69 6-6 6-6-2.69-6-6H4c0 4.42 3.58 8 8 8s8-3.58 8-8-3.58-8-8-8z'/>"
-                                   : "<path fill='currentColor' d='M12 5V1l5 5-5 5V7c-3.31 0-6 2.69-6 6s2.69 6 6 6 6-2.69 6-6h2c0 4.42-3.58 8-8 8s-8-3.58-8-8 3.58-8 8-8z'/>")
-                                  + "<text x='12' y='16' font-size='6' font-family='sans-serif' text-anchor='middle' fill='currentColor'>"
-                                  + Math.abs(modelData.seconds) + "</text>"
+                        icon: modelData.icon
                         onClicked: controller.seekBy(modelData.seconds)
                     }
                 }

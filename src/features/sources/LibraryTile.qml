@@ -41,6 +41,10 @@ Column {
         width: parent.width
         height: box.implicitHeight
         radius: 0
+        accessibleName: tile.title
+        accessibleDescription: tile.status
+        accessibleRole: Accessible.CheckBox
+        accessibleChecked: tile.enabled
         tapAction: () => { if (!tile.refreshing) tile.controller.toggleLibrary(tile.sourceId, !tile.enabled) }
 
         Rectangle {

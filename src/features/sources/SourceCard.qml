@@ -25,6 +25,8 @@ TvFocusable {
     readonly property string lang: L10n.language
     radius: Theme.cardRadius
     implicitHeight: box.implicitHeight
+    accessibleName: name
+    accessibleDescription: status
     tapAction: () => menu.popup(menuButton, 0, menuButton.height)
     secondaryAction: tapAction
 

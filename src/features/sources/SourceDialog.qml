@@ -147,9 +147,8 @@ AppDialog {
             text: (dialog.lang, L10n.text("sourceCancel"))
             onClicked: dialog.close()
         }
-        Button {
+        AccentButton {
             objectName: "saveButton"
-            highlighted: true
             text: (dialog.lang, L10n.text("sourceSave"))
             onClicked: dialog.submit()
         }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Window
 import Solvane
 
 // The sources tab: the user's sources as cards, the built-in library below
@@ -12,11 +13,14 @@ Rectangle {
 
     readonly property alias controller: ctl
     readonly property string lang: L10n.language
+    // True once the first list of sources is on screen.
+    property bool populated: false
 
     color: Theme.pageBackground
 
     SourcesController {
         id: ctl
+        onLoadedChanged: if (loaded) Qt.callLater(() => tab.populated = true)
         onSnack: (text, failure) => {
             snackBar.background = failure ? "#4A1F22" : Theme.snackBarBackground
             snackBar.show(text)
@@ -45,6 +49,42 @@ Rectangle {
                 }
             }
             onClicked: ctl.refreshAll()
+        }
+    }
+
+    TvFocusable {
+        id: addButton
+        objectName: "addSourceButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        // Declared next to the top bar so that Tab reaches it early; drawn
+        // above the list.
+        z: 2
+        width: addRow.implicitWidth + 40
+        height: 56
+        radius: 16
+        accessibleName: (tab.lang, L10n.text("sourcesAdd"))
+        // The teal frame would vanish on the teal button.
+        frameColor: Theme.onSurface
+        tapAction: () => addSheet.open()
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Theme.primary
+            Row {
+                id: addRow
+                anchors.centerIn: parent
+                spacing: 8
+                SourceIcon { name: "add"; color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: (tab.lang, L10n.text("sourcesAdd"))
+                    font: Theme.labelFont
+                    color: Theme.onPrimary
+                }
+            }
         }
     }
 
@@ -107,11 +147,13 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        // Where the column reaches under the floating button, the list ends
+        // above it, so that the button never covers a switch.
+        anchors.bottomMargin: (width - body.width) / 2 >= addButton.width + 32 ? 0 : addButton.height + 24
         visible: ctl.loaded && ctl.sourceCount > 0
         clip: true
         contentWidth: width
-        // The bottom margin keeps the last entry clear of the floating button.
-        contentHeight: body.implicitHeight + 112
+        contentHeight: body.implicitHeight + 24
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
@@ -123,7 +165,8 @@ Rectangle {
             spacing: 8
 
             Text {
-
+                objectName: "mySourcesHeading"
+                width: parent.width
                 horizontalAlignment: Text.AlignLeft
                 text: (tab.lang, L10n.text("sourcesMine"))
                 font: Theme.titleMediumFont
@@ -143,15 +186,21 @@ Rectangle {
             Repeater {
                 objectName: "cardRepeater"
                 model: ctl.cards
+                // A card added by the user is scrolled into sight.
+                onItemAdded: (index, item) => {
+                    if (tab.populated)
+                        Qt.callLater(() => SpatialNavigation.ensureVisible(item))
+                }
                 delegate: SourceCard {
                     width: body.width
                     controller: ctl
-                    onMenuChosen: action => tab.onCardMenu(sourceId, action)
+                    onMenuChosen: action => tab.onCardMenu(sourceId, action, focusItem)
                 }
             }
 
             Text {
-
+                objectName: "libraryHeading"
+                width: parent.width
                 horizontalAlignment: Text.AlignLeft
                 topPadding: 16
                 text: (tab.lang, L10n.text("sourcesLibrary"))
@@ -181,39 +230,11 @@ Rectangle {
         }
     }
 
-    TvFocusable {
-        id: addButton
-        objectName: "addSourceButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
-        width: addRow.implicitWidth + 40
-        height: 56
-        radius: 16
-        tapAction: () => addSheet.open()
-
-        Rectangle {
-            anchors.fill: parent
-            radius: 16
-            color: Theme.primary
-            Row {
-                id: addRow
-                anchors.centerIn: parent
-                spacing: 8
-                SourceIcon { name: "add"; color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: (tab.lang, L10n.text("sourcesAdd"))
-                    font: Theme.labelFont
-                    color: Theme.onPrimary
-                }
-            }
-        }
-    }
-
     BottomSheet {
         id: addSheet
         objectName: "addSheet"
+
+        onOpened: addChoices.itemAt(0).focusItem.forceActiveFocus()
 
         Column {
             width: parent.width
@@ -221,27 +242,34 @@ Rectangle {
             LayoutMirroring.enabled: L10n.rtl
             LayoutMirroring.childrenInherit: true
             Repeater {
+                id: addChoices
                 model: [{ icon: "link", key: "sourceAddFromLink", choice: 0 },
                         { icon: "folder", key: "sourceAddFromFile", choice: 1 }]
-                delegate: ItemDelegate {
+                delegate: TvFocusable {
+                    id: choice
                     required property var modelData
                     objectName: "addChoice" + modelData.choice
                     width: parent.width
                     height: 56
-                    contentItem: Row {
+                    radius: 0
+                    accessibleName: choiceLabel.text
+                    accessibleRole: Accessible.MenuItem
+                    tapAction: () => {
+                        addSheet.close()
+                        tab.onAddChoice(choice.modelData.choice)
+                    }
+                    Row {
+                        anchors.fill: parent
                         spacing: 16
-                        leftPadding: 8
-                        SourceIcon { name: modelData.icon; color: Theme.onSurface; anchors.verticalCenter: parent.verticalCenter }
+                        leftPadding: 24
+                        SourceIcon { name: choice.modelData.icon; color: Theme.onSurface; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            id: choiceLabel
                             anchors.verticalCenter: parent.verticalCenter
-                            text: (tab.lang, L10n.text(modelData.key))
+                            text: (tab.lang, L10n.text(choice.modelData.key))
                             font: Theme.bodyFont
                             color: Theme.onSurface
                         }
-                    }
-                    onClicked: {
-                        addSheet.close()
-                        tab.onAddChoice(modelData.choice)
                     }
                 }
             }
@@ -277,9 +305,11 @@ Rectangle {
                 text: (tab.lang, L10n.text("sourceCancel"))
                 onClicked: confirmDelete.close()
             }
-            Button {
+            AccentButton {
                 objectName: "confirmDeleteButton"
-                highlighted: true
+                // Destructive: the error colour, not the accent.
+                Material.accent: Theme.error
+                textColor: Theme.onError
                 text: (tab.lang, L10n.text("sourceDelete"))
                 onClicked: {
                     confirmDelete.close()
@@ -291,8 +321,16 @@ Rectangle {
 
     FileDialog {
         id: fileDialog
+        objectName: "fileDialog"
+        // Found at creation otherwise, when the tab is not in a window yet:
+        // the dialog would then have nowhere to show.
+        parentWindow: tab.Window.window
         fileMode: FileDialog.OpenFile
-        onAccepted: ctl.addFile(selectedFile)
+        onAccepted: {
+            ctl.addFile(selectedFile)
+            addButton.focusItem.forceActiveFocus()
+        }
+        onRejected: addButton.focusItem.forceActiveFocus()
     }
 
     SnackBar {
@@ -301,20 +339,28 @@ Rectangle {
         duration: 4000
     }
 
+    // The sheet is gone when the chosen dialog closes: focus goes back to
+    // the button that opened the sheet.
     function onAddChoice(choice) {
-        if (choice === 0)
+        if (choice === 0) {
+            sourceDialog.opener = addButton.focusItem
             sourceDialog.openFor(-1)
-        else
+        } else {
             fileDialog.open()
+        }
     }
 
-    function onCardMenu(sourceId, action) {
-        if (action === "refresh")
+    // The card's menu is gone when the dialog closes: focus goes back to
+    // the card.
+    function onCardMenu(sourceId, action, card) {
+        if (action === "refresh") {
             ctl.refresh(sourceId)
-        else if (action === "edit")
+        } else if (action === "edit") {
+            sourceDialog.opener = card
             sourceDialog.openFor(sourceId)
-        else if (action === "delete") {
+        } else if (action === "delete") {
             confirmDelete.sourceId = sourceId
+            confirmDelete.opener = card
             confirmDelete.open()
         }
     }

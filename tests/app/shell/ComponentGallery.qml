@@ -15,7 +15,7 @@ Rectangle {
         title: L10n.language, L10n.text("navChannels")
         IconButton {
             toolTip: "Refresh"
-            iconBody: "<path d='M19 12a7 7 0 1 1-2.05-4.95 M19 4v4h-4' fill='none' stroke='currentColor' stroke-width='2' stroke-linecap='round'/>"
+            icon: "refresh"
         }
     }
 

@@ -1,6 +1,9 @@
 #include "app/app_main.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QQmlContext>
+#include <QQuickItem>
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -64,6 +67,42 @@ TEST(AppMain, StartsInOrderAndHandsTheRootApplicationToTheEngine) {
   paths::overrideAppSupportDir({});
   paths::overrideDocumentsDir({});
   AppLog::resetForTesting();
+}
+
+// Every module a screen imports is in the list the start checks, and each is
+// installed here; a missing one is named, and the error page shows it.
+TEST(AppMain, QmlModulesAreCheckedBeforeAnyScreen) {
+  QDirIterator files(QStringLiteral(":/qt/qml/Solvane"), {QStringLiteral("*.qml")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  int read = 0;
+  while (files.hasNext()) {
+    const QString path = files.next();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ++read;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+      if (!line.startsWith(QStringLiteral("import "))) continue;
+      const QString module = line.section(u' ', 1, 1);
+      if (module == u"Solvane" || module.startsWith(u'"')) continue;
+      EXPECT_TRUE(qmlModulesUsed().contains(module)) << qPrintable(path) << " imports " << qPrintable(module);
+    }
+  }
+  EXPECT_GT(read, 0);
+
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  EXPECT_EQ(missingQmlModules(engine, qmlModulesUsed()), QStringList());
+  EXPECT_EQ(missingQmlModules(engine, {QStringLiteral("QtQuick"), QStringLiteral("Solvane.NotThere")}),
+            QStringList{QStringLiteral("Solvane.NotThere")});
+
+  QQuickView view;
+  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  view.rootContext()->setContextProperty(QStringLiteral("missingModules"), QStringList{QStringLiteral("Solvane.NotThere")});
+  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/ModulesMissingPage.qml")));
+  ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().value(0).toString());
+  auto *names = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("missingModuleNames"));
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(names->property("text").toString(), "Solvane.NotThere");
 }
 
 // Errors of the QML engine reach the log as framework errors.

@@ -7,9 +7,12 @@
 
 #include "../channel_test_data.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -74,7 +77,10 @@ class ChannelsTabGui : public ::testing::Test {
   // Delegates of a view are visual children only.
   static void collect(QQuickItem *item, std::vector<QQuickItem *> &out) {
     for (QQuickItem *child : item->childItems()) {
-      if (child->objectName() == u"channelCard" && child->isVisible()) out.push_back(child);
+      // A delegate still being built for the cache buffer has no focus item yet.
+      if (child->objectName() == u"channelCard" && child->isVisible() &&
+          child->property("focusItem").value<QQuickItem *>() != nullptr)
+        out.push_back(child);
       collect(child, out);
     }
   }
@@ -152,6 +158,262 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
     return sheet && sheet->property("opened").toBool();
   }));
   EXPECT_EQ(sheet->property("row").toInt(), 3);
+}
+
+}  // namespace
+}  // namespace solvane
+
+namespace solvane {
+namespace {
+
+// Keyboard and remote on the channels tab: the grid keeps its place and
+// frames, the group list is reached and chosen, sheets and pushed pages give
+// the focus back, and the focused card speaks its name.
+class ChannelsTabKeys : public ChannelsTabGui {
+ protected:
+  QQuickItem *grid() { return item("channelGrid"); }
+  QQuickItem *focused() { return view_->activeFocusItem(); }
+  // The card frame that holds the focus, or null.
+  QQuickItem *focusedCard() {
+    for (QQuickItem *c = focused(); c; c = c->parentItem()) {
+      if (c->objectName() == u"channelCard") return c;
+    }
+    return nullptr;
+  }
+  QQuickItem *focusedAncestor(const char *name) {
+    for (QQuickItem *c = focused(); c; c = c->parentItem()) {
+      if (c->objectName() == QLatin1String(name)) return c;
+    }
+    return nullptr;
+  }
+  // Focuses the visible card at `index` in reading order.
+  void focusCard(std::size_t index) {
+    const auto visible = cards();
+    ASSERT_GT(visible.size(), index);
+    QQuickItem *surface = focusOf(visible[index]);
+    ASSERT_NE(surface, nullptr);
+    surface->forceActiveFocus();
+  }
+  void waitForLayout() {
+    ASSERT_TRUE(waitUntil([&] {
+      const auto visible = cards();
+      return visible.size() > 2 && visible[1]->mapToScene({}).y() == visible[0]->mapToScene({}).y();
+    }));
+  }
+};
+
+TEST_F(ChannelsTabKeys, MovesKeepTheGridInPlaceAndFramesInSight) {
+  waitForLayout();
+  const double startX = grid()->property("contentX").toDouble();
+  const double startY = grid()->property("contentY").toDouble();
+  EXPECT_EQ(startX, -grid()->property("leftMargin").toDouble());
+  focusCard(0);
+  for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Left}) key(k);
+  EXPECT_EQ(focusedName(), "Channel 0");
+  EXPECT_EQ(grid()->property("contentX").toDouble(), startX) << "no sideways shift";
+  EXPECT_EQ(grid()->property("contentY").toDouble(), startY);
+
+  // Down past the visible rows and back: the first row's grown frame stays
+  // inside the grid.
+  for (int i = 0; i < 6; ++i) key(Qt::Key_Down);
+  EXPECT_GT(grid()->property("contentY").toDouble(), startY);
+  for (int i = 0; i < 6; ++i) key(Qt::Key_Up);
+  ASSERT_EQ(focusedName(), "Channel 0");
+  QQuickItem *card = focusedCard();
+  const double grown = card->height() * 0.035;
+  EXPECT_GE(card->mapToItem(grid(), QPointF()).y(), grown) << "top of the focus frame clipped";
+  EXPECT_EQ(grid()->property("contentX").toDouble(), startX);
+}
+
+TEST_F(ChannelsTabKeys, ASearchShowsTheFirstResults) {
+  waitForLayout();
+  QMetaObject::invokeMethod(grid(), "positionViewAtEnd");
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("contentY").toDouble() > 200; }));
+  QQuickItem *search = item("searchField");
+  search->forceActiveFocus();
+  for (const char c : std::string("Channel 3")) QTest::keyClick(view_.get(), c);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 13; }))
+      << grid()->property("count").toInt() << " " << qPrintable(search->property("text").toString());
+  EXPECT_TRUE(waitUntil([&] {
+    return grid()->property("contentY").toDouble() == -grid()->property("topMargin").toDouble();
+  })) << grid()->property("contentY").toDouble();
+  EXPECT_EQ(cards().front()->property("name").toString(), "Channel 3") << "the first result in sight";
+  search->setProperty("text", QString());
+  QMetaObject::invokeMethod(search, "textEdited");
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 40; }));
+}
+
+TEST_F(ChannelsTabKeys, TheGroupListIsReachedAndChosenByKeys) {
+  waitForLayout();
+  focusCard(0);
+  key(Qt::Key_Left);
+  QQuickItem *row = focusedAncestor("groupRow");
+  ASSERT_NE(row, nullptr) << "left of the first card lies the group list";
+  // Down to a group of its own, then choose it.
+  key(Qt::Key_Down);
+  row = focusedAncestor("groupRow");
+  ASSERT_NE(row, nullptr);
+  const QString group = row->property("accessibleName").toString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 20; })) << qPrintable(group);
+  // Back to all groups: the first row.
+  QQuickItem *all = nullptr;
+  std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+    for (QQuickItem *c : i->childItems()) {
+      if (c->objectName() == u"groupRow" && c->isVisible() &&
+          (all == nullptr || c->mapToScene({}).y() < all->mapToScene({}).y()))
+        all = c;
+      walk(c);
+    }
+  };
+  walk(item("channelsScreen"));
+  ASSERT_NE(all, nullptr);
+  focusOf(all)->forceActiveFocus();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 40; }));
+}
+
+TEST_F(ChannelsTabKeys, TheSelectedSegmentShowsAFrameOfAnotherColour) {
+  QQuickItem *selected = nullptr;
+  std::vector<QQuickItem *> segments;
+  std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+    for (QQuickItem *c : i->childItems()) {
+      if (c->isVisible() && c->property("accessibleRole").toInt() == QAccessible::RadioButton &&
+          c->property("frameColor").isValid() && c->parentItem()->inherits("QQuickRow"))
+        segments.push_back(c);
+      walk(c);
+    }
+  };
+  walk(item("channelsScreen"));
+  ASSERT_EQ(segments.size(), 3u);
+  for (QQuickItem *s : segments) {
+    if (s->property("accessibleChecked").toBool()) selected = s;
+  }
+  ASSERT_NE(selected, nullptr);
+  focusOf(selected)->forceActiveFocus();
+  QQmlExpression primary(qmlContext(selected), selected, QStringLiteral("Theme.primary"));
+  const QColor fill = primary.evaluate().value<QColor>();
+  ASSERT_TRUE(fill.isValid());
+  EXPECT_NE(selected->property("frameColor").value<QColor>(), fill) << "frame drawn in the fill's colour";
+  // Arrows move along the segments and Enter chooses one.
+  key(Qt::Key_Right);
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return !selected->property("accessibleChecked").toBool(); }));
+  key(Qt::Key_Left);
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return selected->property("accessibleChecked").toBool(); }));
+}
+
+TEST_F(ChannelsTabKeys, FocusComesBackFromTheActionsSheetAndThePlayer) {
+  waitForLayout();
+  focusCard(4);
+  const QString chosen = focusedName();
+  key(Qt::Key_Menu);
+  QObject *sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    sheet = view_->rootObject()->findChild<QObject *>(QStringLiteral("channelActionsSheet"));
+    return sheet && sheet->property("opened").toBool();
+  }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return focusedName() == chosen; })) << "focus back on the card";
+
+  // The pushed page's back button is reached by Tab and leaves the page.
+  key(Qt::Key_Return);
+  // Once the page has slid over the shell.
+  ASSERT_TRUE(waitUntil([this] { return item("playerScreen") != nullptr && !item("rootShell")->isVisible(); }));
+  QQuickItem *back = nullptr;
+  for (int i = 0; i < 3 && back == nullptr; ++i) {
+    key(Qt::Key_Tab);
+    back = focusedAncestor("backButton");
+  }
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->isVisible());
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
+}
+
+TEST_F(ChannelsTabKeys, TheFocusedCardTellsItsNameAndPressOpensIt) {
+  waitForLayout();
+  focusCard(1);
+  const QString name = focusedName();
+  ASSERT_TRUE(name.startsWith("Channel "));
+  QAccessibleInterface *card = QAccessible::queryAccessibleInterface(focused());
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->text(QAccessible::Name), name);
+  EXPECT_EQ(card->role(), QAccessible::Button);
+  EXPECT_TRUE(card->state().focused);
+  ASSERT_NE(card->actionInterface(), nullptr);
+  EXPECT_TRUE(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(waitUntil([this] { return item("playerScreen") != nullptr; }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
+}
+
+TEST_F(ChannelsTabKeys, TheWindowWidthChoosesTheLayoutAndTheBarKeepsItsSize) {
+  QQuickItem *tab = item("channelsScreen");
+  // The tab is narrower than the window by the rail; the window decides.
+  view_->resize(900, 800);
+  ASSERT_TRUE(waitUntil([&] { return view_->rootObject()->width() == 900; }));
+  EXPECT_LT(tab->width(), 840);
+  EXPECT_TRUE(tab->property("wide").toBool());
+  // A live resize: the window narrows step by step.
+  for (int width = 880; width >= 600; width -= 40) {
+    view_->resize(width, 800);
+    ASSERT_TRUE(waitUntil([&] { return view_->rootObject()->width() == width; }));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_FALSE(tab->property("wide").toBool());
+  std::vector<QQuickItem *> segmentsShown;
+  std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+    for (QQuickItem *c : i->childItems()) {
+      if (c->isVisible() && c->property("accessibleRole").toInt() == QAccessible::RadioButton &&
+          c->parentItem()->inherits("QQuickRow"))
+        segmentsShown.push_back(c);
+      walk(c);
+    }
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    segmentsShown.clear();
+    walk(tab);
+    return segmentsShown.size() == 3;
+  }));
+  for (QQuickItem *s : segmentsShown) {
+    const QRectF r = s->mapRectToScene(QRectF(0, 0, s->width(), s->height()));
+    EXPECT_GE(r.height(), 32) << "grouping bar squashed";
+    EXPECT_GE(r.width(), 60);
+  }
+  view_->resize(1280, 800);
+  ASSERT_TRUE(waitUntil([&] { return tab->property("wide").toBool(); }));
+}
+
+}  // namespace
+}  // namespace solvane
+
+namespace solvane {
+namespace {
+
+// Up and down leave the search field by the layout: to the top bar's
+// action above and the grouping bar below; a disabled field is dimmed.
+TEST_F(ChannelsTabGui, ArrowsLeaveTheSearchFieldByTheLayout) {
+  QQuickItem *search = item("searchField");
+  QQuickItem *check = item("channelCheckButton");
+  ASSERT_TRUE(search && check);
+  search->forceActiveFocus();
+  key(Qt::Key_Up);
+  EXPECT_TRUE(check->hasActiveFocus()) << "up to the top bar's action";
+  key(Qt::Key_Down);
+  EXPECT_TRUE(search->hasActiveFocus()) << "down again to the field";
+  key(Qt::Key_Down);
+  QQuickItem *below = view_->activeFocusItem();
+  ASSERT_NE(below, nullptr);
+  EXPECT_GT(below->mapToScene({}).y(), search->mapToScene({}).y() + search->height() - 1);
+  EXPECT_NE(below, search);
+
+  EXPECT_EQ(search->opacity(), 1.0);
+  search->setEnabled(false);
+  EXPECT_LT(search->opacity(), 0.5) << "a disabled field must look disabled";
+  search->setEnabled(true);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Controls.Material
+import Solvane
+
+// A button filled with the accent colour and labelled in the dark on-accent
+// colour: the style's white on the accent is too faint to read (about 2.2:1).
+// A destructive one sets `Material.accent: Theme.error` and
+// `textColor: Theme.onError`.
+Button {
+    id: control
+
+    property color textColor: Theme.onPrimary
+
+    highlighted: true
+    icon.color: textColor
+
+    contentItem: IconLabel {
+        spacing: control.spacing
+        mirrored: control.mirrored
+        display: control.display
+        icon: control.icon
+        text: control.text
+        font: control.font
+        color: control.enabled ? control.textColor : control.Material.hintTextColor
+    }
+}
