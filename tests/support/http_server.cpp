@@ -278,7 +278,7 @@ void HttpServer::serve(int fd) {
     const bool head = request.method == "HEAD";
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers) out += name + ": " + value + "\r\n";
-    if (reply.endless) {
+    if (reply.endless || reply.noLength) {
       out += "Connection: close\r\n\r\n";
       keepOpen = false;
     } else {
@@ -309,6 +309,7 @@ void HttpServer::serve(int fd) {
     } else if (!sendAll(fd, reply.body)) {
       break;
     }
+    if (reply.noLength) break;
   }
   {
     std::lock_guard lock(mutex_);
