@@ -53,9 +53,9 @@ class UpdateController : public Notifier<UpdateState> {
   virtual QFuture<void> check();
   // Downloads, checks and starts the installer of the update in the state;
   // completes only when that failed (the state then holds the error).
-  QCoro::Task<void> install();
+  virtual QCoro::Task<void> install();
   // "Later": idle, and no check until the program starts again.
-  void skip();
+  virtual void skip();
 
  protected:
   UpdateState build() override { return {}; }
