@@ -57,10 +57,11 @@ void prepareProcess() {
 std::unique_ptr<QQuickView> openMainWindow(HostPlatform &platform, const std::vector<std::string> &arguments,
                                            bool &failed) {
   auto view = std::make_unique<QQuickView>();
-  QObject::connect(view.get(), &QQuickWindow::sceneGraphError, qApp, [&failed](QQuickWindow::SceneGraphError, const QString &) {
-    failed = true;
-    QGuiApplication::exit(1);
-  });
+  QObject::connect(view.get(), &QQuickWindow::sceneGraphError, qApp,
+                   [&failed](QQuickWindow::SceneGraphError, const QString &) {
+                     failed = true;
+                     QGuiApplication::exit(1);
+                   });
   const QString title = QString::fromStdU16String(kMainWindowTitle);
   view->setTitle(title);
   view->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -28,8 +28,8 @@ int main(int argc, char *argv[]) {
   QTimer::singleShot(wait, [&] {
     const QImage image = window->grabWindow();
     const QRect g = window->geometry();
-    std::printf("title=%s geometry=%d,%d %dx%d saved=%d\n", qPrintable(window->title()), g.x(), g.y(), g.width(),
-                g.height(), image.save(out) ? 1 : 0);
+    std::printf("title=%s geometry=%d,%d %dx%d saved=%d\n", qPrintable(window->title()), g.x(), g.y(),
+                g.width(), g.height(), image.save(out) ? 1 : 0);
     window->close();  // as the user would: the program ends with the window
   });
   const int code = QGuiApplication::exec();

@@ -62,7 +62,8 @@ class HostPlatform {
   // Creates the hidden main window, scaled for the DPI of the monitor nearest
   // its origin, with the title bar of the system theme. `onClosed` runs once
   // when the user closed it. False when it cannot be created.
-  virtual bool createMainWindow(const std::u16string &title, Rect logical, std::function<void()> onClosed) = 0;
+  virtual bool createMainWindow(const std::u16string &title, Rect logical,
+                                std::function<void()> onClosed) = 0;
   // Puts the engine's native window in the main window's client area.
   virtual void setContent(std::uintptr_t nativeChild) = 0;
   // Shows the main window (after the engine's first frame: no empty flash).

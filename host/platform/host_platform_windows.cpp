@@ -69,10 +69,12 @@ std::string ToUtf8(const char16_t *text) {
   while (static_cast<std::size_t>(length) < kMaxArgumentUnits && text[length] != 0) ++length;
   if (length == 0) return {};
   const auto *wide = reinterpret_cast<const wchar_t *>(text);
-  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
   if (size == 0) return {};
   std::string out(static_cast<std::size_t>(size), '\0');
-  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, out.data(), size, nullptr, nullptr) == 0) {
+  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, out.data(), size, nullptr, nullptr) ==
+      0) {
     return {};
   }
   return out;

@@ -31,7 +31,8 @@ void enableNonClientDpiScaling(HWND window) {
   if (user32 == nullptr) return;
   using Enable = BOOL(WINAPI *)(HWND);
   // GetProcAddress gives a generic function pointer; this is its real type.
-  auto enable = reinterpret_cast<Enable>(reinterpret_cast<void *>(GetProcAddress(user32, "EnableNonClientDpiScaling")));
+  auto enable =
+      reinterpret_cast<Enable>(reinterpret_cast<void *>(GetProcAddress(user32, "EnableNonClientDpiScaling")));
   if (enable != nullptr) enable(window);
   FreeLibrary(user32);
 }
@@ -98,11 +99,11 @@ bool Win32Window::Create(const std::wstring &title, POINT origin, SIZE size) {
     RegisterClassW(&windowClass);
     classRegistered_ = true;
   }
-  const Rect scaled = scaleForDpi({static_cast<int>(origin.x), static_cast<int>(origin.y), static_cast<int>(size.cx),
-                                   static_cast<int>(size.cy)},
+  const Rect scaled = scaleForDpi({static_cast<int>(origin.x), static_cast<int>(origin.y),
+                                   static_cast<int>(size.cx), static_cast<int>(size.cy)},
                                   dpiNear(origin));
-  HWND window = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, scaled.x, scaled.y, scaled.width,
-                                scaled.height, nullptr, nullptr, module, this);
+  HWND window = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, scaled.x, scaled.y,
+                                scaled.width, scaled.height, nullptr, nullptr, module, this);
   if (window == nullptr) return false;
   ApplySystemTheme(window);
   return OnCreate();
@@ -182,11 +183,8 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_ACTIVATE:
       if (content_ != nullptr) SetFocus(content_);
       return 0;
-    case WM_DWMCOLORIZATIONCOLORCHANGED:
-      ApplySystemTheme(window);
-      return 0;
-    default:
-      return DefWindowProcW(window_ != nullptr ? window_ : window, message, wparam, lparam);
+    case WM_DWMCOLORIZATIONCOLORCHANGED: ApplySystemTheme(window); return 0;
+    default: return DefWindowProcW(window_ != nullptr ? window_ : window, message, wparam, lparam);
   }
 }
 

@@ -1,7 +1,7 @@
 // The Windows layer on a real (wine) desktop: window creation and its
 // messages, the theme value in the registry, COM, the command line.
-#include "host_platform.h"
 #include "win32_window.h"
+#include "host_platform.h"
 
 #include <objbase.h>
 
@@ -35,11 +35,13 @@ TEST(Com, MainThreadIsASingleThreadedApartment) {
 
 TEST(Theme, ReadsAppsUseLightTheme) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalize, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalize, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   for (DWORD value : {0u, 1u}) {
-    ASSERT_EQ(RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), 4),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), 4),
+        ERROR_SUCCESS);
     EXPECT_EQ(readAppsUseLightTheme(), std::optional<std::uint32_t>(value));
   }
   const wchar_t text[] = L"dark";

@@ -24,7 +24,8 @@ std::shared_ptr<const UpdateState> current() {
 UpdateOffer::UpdateOffer(QObject *parent) : QObject(parent) {
   registerQmlTasks();
   if (ProviderScope *scope = ProviderScope::root()) {
-    subscription_ = scope->listen(updateControllerProvider, [this](const auto &, const auto &) { emit changed(); });
+    subscription_ =
+        scope->listen(updateControllerProvider, [this](const auto &, const auto &) { emit changed(); });
   }
 }
 
@@ -55,7 +56,8 @@ QString UpdateOffer::notesFor(const QString &languageCode) const {
 
 QCoro::QmlTask UpdateOffer::install() {
   return []() -> QCoro::Task<QVariant> {
-    if (ProviderScope *scope = ProviderScope::root()) co_await scope->notifier(updateControllerProvider).install();
+    if (ProviderScope *scope = ProviderScope::root())
+      co_await scope->notifier(updateControllerProvider).install();
     co_return QVariant();
   }();
 }

@@ -5,9 +5,9 @@
 
 #include "app/providers/provider.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcoroqmltask.h>
 

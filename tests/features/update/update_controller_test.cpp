@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -39,9 +41,14 @@ class FakeLauncher final : public InstallerLauncher {
     const QString folder = QFileInfo(program).canonicalPath();
     const bool inside = folder == temp || folder.startsWith(temp + QLatin1Char('/'));
     QFile log(QDir(paths::appSupportDir()).filePath(QStringLiteral("tovin.log")));
-    const bool logged = log.open(QIODevice::ReadOnly) && log.readAll().contains("update: running " + program.toUtf8());
-    std::fprintf(stderr, "launch [%s] [%s] inside=%d logged=%d\n", qPrintable(QFileInfo(program).fileName()),
-                 qPrintable(arguments.join(QLatin1Char(' '))), inside ? 1 : 0, logged ? 1 : 0);
+    const bool logged =
+        log.open(QIODevice::ReadOnly) && log.readAll().contains("update: running " + program.toUtf8());
+    // Only the user may enter the folder, so nobody else can swap the file.
+    struct stat st {};
+    const bool isPrivate = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & 0777) == 0700;
+    std::fprintf(stderr, "launch [%s] [%s] inside=%d logged=%d private=%d\n",
+                 qPrintable(QFileInfo(program).fileName()), qPrintable(arguments.join(QLatin1Char(' '))),
+                 inside ? 1 : 0, logged ? 1 : 0, isPrivate ? 1 : 0);
   }
   std::vector<Launch> launches;
 };
@@ -64,8 +71,8 @@ class UpdateControllerTest : public ::testing::Test {
         prefsProvider.overrideWithValue(prefs_),
         installerLauncherProvider.overrideWithValue(std::shared_ptr<InstallerLauncher>(launcher_)),
     });
-    subscription_ = scope_->listen(
-        updateControllerProvider, [this](const auto &, const auto &state) { states_.push_back(*state); });
+    subscription_ = scope_->listen(updateControllerProvider,
+                                   [this](const auto &, const auto &state) { states_.push_back(*state); });
   }
   void TearDown() override {
     subscription_.cancel();
@@ -84,7 +91,8 @@ class UpdateControllerTest : public ::testing::Test {
     server_.route("/latest.json", test::Reply{.status = status, .body = body});
   }
   // A manifest of build 30 pointing at /setup.exe.
-  void offer(const QByteArray &installer, const QByteArray &sha256Json, const QByteArray &versionName = "1.6.0") {
+  void offer(const QByteArray &installer, const QByteArray &sha256Json,
+             const QByteArray &versionName = "1.6.0") {
     server_.route("/setup.exe", test::Reply{.body = installer});
     const QByteArray url = server_.url(QStringLiteral("/setup.exe")).toString().toUtf8();
     manifest(R"({"versionCode":30,"versionName":")" + versionName + R"(","windows":{"url":")" + url + "\"" +
@@ -138,7 +146,9 @@ TEST_F(UpdateControllerTest, CheckOutcomes) {
     }
     const auto requests = server_.requestsTo("/latest.json");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^t=[0-9]{13}$")).match(QString::fromLatin1(requests[0].query)).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^t=[0-9]{13}$"))
+                    .match(QString::fromLatin1(requests[0].query))
+                    .hasMatch())
         << requests[0].query.toStdString();
   }
 }
@@ -178,7 +188,8 @@ TEST_F(UpdateControllerTest, AnUncheckedInstallerNeverStarts) {
     SCOPED_TRACE(c.name);
     scope_->invalidate(updateControllerProvider);
     offer("MZ installer", c.sha256Json);
-    server_.route("/setup.exe", test::Reply{.status = c.installerStatus, .body = c.installerStatus == 200 ? "MZ installer" : "not found"});
+    server_.route("/setup.exe", test::Reply{.status = c.installerStatus,
+                                            .body = c.installerStatus == 200 ? "MZ installer" : "not found"});
     checkAndInstall();
     ASSERT_TRUE(state().error.has_value());
     if (c.error) {
@@ -201,8 +212,10 @@ TEST_F(UpdateControllerTest, ProgressNeedsAnAnnouncedLength) {
     SCOPED_TRACE(c.name);
     scope_->invalidate(updateControllerProvider);
     offer(installer, R"(,"sha256":"00")");
-    server_.route("/setup.exe", test::Reply{.body = installer, .pieceSize = 64 * 1024,
-                                            .piecePause = std::chrono::milliseconds(30), .noLength = c.noLength});
+    server_.route("/setup.exe", test::Reply{.body = installer,
+                                            .pieceSize = 64 * 1024,
+                                            .piecePause = std::chrono::milliseconds(30),
+                                            .noLength = c.noLength});
     test::await(controller().check());
     states_.clear();
     test::await(controller().install());
@@ -237,8 +250,9 @@ TEST_F(UpdateInstallExit, MatchingChecksumStartsTheInstallerAndExits) {
   const QByteArray installer = "MZ the installer";
   offer(installer, ",\"sha256\":\"" + sha256Hex(installer).toUpper() + "\"");
   EXPECT_EXIT(installAndReturnIfStillRunning(), ::testing::ExitedWithCode(0),
-              "launch \\[Solvane-1\\.6\\.0-Setup\\.exe\\] \\[/SILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS\\] "
-              "inside=1 logged=1");
+              "launch \\[Solvane-1\\.6\\.0-Setup\\.exe\\] \\[/SILENT /SUPPRESSMSGBOXES /NORESTART "
+              "/CLOSEAPPLICATIONS\\] "
+              "inside=1 logged=1 private=1");
 }
 
 TEST_F(UpdateInstallExit, HostileVersionNameStaysInTheTemporaryFolder) {

@@ -96,8 +96,10 @@ class UpdateDialogGui : public ::testing::Test {
 };
 
 TEST_F(UpdateDialogGui, OfferDownloadFailureAndLater) {
-  UpdateInfo info{.versionCode = 30, .versionName = QStringLiteral("1.6.0"), .url = QStringLiteral("https://a/s.exe")};
-  info.notes = {{QStringLiteral("en"), QStringLiteral("Faster guide")}, {QStringLiteral("ar"), QStringLiteral("x")}};
+  UpdateInfo info{
+      .versionCode = 30, .versionName = QStringLiteral("1.6.0"), .url = QStringLiteral("https://a/s.exe")};
+  info.notes = {{QStringLiteral("en"), QStringLiteral("Faster guide")},
+                {QStringLiteral("ar"), QStringLiteral("x")}};
   fake_->set(UpdateState{.info = info});
   const QVariant shellInfo = QVariantMap{{"versionCode", 30}, {"versionName", "1.6.0"}};
   QMetaObject::invokeMethod(host_, "show", Q_ARG(QVariant, shellInfo));
@@ -134,11 +136,14 @@ TEST_F(UpdateDialogGui, OfferDownloadFailureAndLater) {
   EXPECT_TRUE(opened());
   EXPECT_TRUE(shown("laterButton"));
   EXPECT_TRUE(part("updateNowButton")->isEnabled());
-  EXPECT_EQ(text("updateFailure"), QStringLiteral("The update failed. Check your internet connection and try again."));
+  EXPECT_EQ(text("updateFailure"),
+            QStringLiteral("The update failed. Check your internet connection and try again."));
 
-  QTest::mouseClick(&view_, Qt::LeftButton, {},
-                    part("laterButton")->mapToScene(QPointF(part("laterButton")->width() / 2, part("laterButton")->height() / 2))
-                        .toPoint());
+  QTest::mouseClick(
+      &view_, Qt::LeftButton, {},
+      part("laterButton")
+          ->mapToScene(QPointF(part("laterButton")->width() / 2, part("laterButton")->height() / 2))
+          .toPoint());
   ASSERT_TRUE(test::waitUntil([&] { return !opened(); }));
   EXPECT_EQ(fake_->skips, 1);
 }

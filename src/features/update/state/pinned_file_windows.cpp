@@ -12,7 +12,8 @@ std::unique_ptr<PinnedFile> PinnedFile::open(const std::string &utf8Path) {
   const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(), length, nullptr, 0);
   if (units <= 0) return nullptr;
   std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(), length, wide.data(), units) != units) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.data(), length, wide.data(), units) !=
+      units) {
     return nullptr;
   }
   // Read sharing only: the installer's own start may read it, nobody may

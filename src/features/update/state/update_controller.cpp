@@ -76,8 +76,9 @@ QCoro::Task<void> UpdateController::_check() {
   try {
     const auto client = createHttpClient();
     const std::optional<nlohmann::json> manifest = co_await fetchUpdateManifest(*client, updateManifestUrl());
-    co_await ref().read(prefsProvider)->setInt(QString::fromLatin1(prefkeys::kUpdateLastCheck),
-                                               QDateTime::currentMSecsSinceEpoch());
+    co_await ref()
+        .read(prefsProvider)
+        ->setInt(QString::fromLatin1(prefkeys::kUpdateLastCheck), QDateTime::currentMSecsSinceEpoch());
     std::optional<UpdateInfo> info = manifest ? parseUpdateManifest(*manifest) : std::nullopt;
     const bool found = info.has_value();
     setState(UpdateState{.info = std::move(info), .upToDate = !found});
@@ -105,7 +106,8 @@ QString UpdateController::_folder() {
   // A folder of our own (mode 0700) inside it, so nobody else can swap the
   // file between its check and its start.
   if (_privateFolder.isEmpty() || !QFileInfo(_privateFolder).isDir()) {
-    QByteArray pattern = QDir(paths::tempDir()).filePath(QStringLiteral("Solvane-update-XXXXXX")).toLocal8Bit();
+    QByteArray pattern =
+        QDir(paths::tempDir()).filePath(QStringLiteral("Solvane-update-XXXXXX")).toLocal8Bit();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no private temporary folder");
     _privateFolder = QString::fromLocal8Bit(pattern);
   }

@@ -25,7 +25,8 @@ class HttpClient;
 
 // The switches of the maker's installer, in this order.
 inline const QStringList kInstallerSwitches = {QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
-                                               QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};
+                                               QStringLiteral("/NORESTART"),
+                                               QStringLiteral("/CLOSEAPPLICATIONS")};
 
 // The idle state: nothing checking, nothing found, nothing downloading.
 struct UpdateState {

@@ -61,7 +61,8 @@ QString anyText(const json &value) {
 }  // namespace
 
 QUrl updateManifestUrl() {
-  if (const QString env = qEnvironmentVariable("SOLVANE_UPDATE_MANIFEST_URL"); !env.isEmpty()) return QUrl(env);
+  if (const QString env = qEnvironmentVariable("SOLVANE_UPDATE_MANIFEST_URL"); !env.isEmpty())
+    return QUrl(env);
   return QUrl(QString::fromLatin1(kUpdateManifestUrl));
 }
 
