@@ -105,6 +105,8 @@ AppDialog {
         LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
+        // The texts as written, not upper-cased by the style.
+        font.capitalization: Font.MixedCase
         Button {
             objectName: "laterButton"
             visible: !offer.downloading
