@@ -1,14 +1,21 @@
-// The program: creates the main window "Solvane" and runs the application
-// entry in it. Exit code 0 when the window closes, 1 when it cannot be created.
-// The command-line arguments are handed to the application object and not read.
+// The program: the host layer's process steps (console, COM, arguments), then
+// the main window "Solvane" with the application entry in it. Exit code 0 when
+// the window closes, 1 when it cannot be created.
 
 #include "main_window.h"
 
 int main(int argc, char *argv[]) {
+  auto platform = solvane::host::createHostPlatform();
+  platform->attachConsole();
+  platform->initializeCom();
+  const std::vector<std::string> arguments = platform->arguments(argc, argv);
   solvane::host::prepareProcess();
   solvane::host::Application application(argc, argv);
   bool failed = false;
-  const auto window = solvane::host::openMainWindow(failed);
+  auto window = solvane::host::openMainWindow(*platform, arguments, failed);
+  if (!window) return 1;
   const int code = QGuiApplication::exec();
+  window.reset();
+  platform->uninitializeCom();
   return failed ? 1 : code;
 }

@@ -10,6 +10,7 @@
 
 #include "app/app_main.h"
 #include "core/detach.h"
+#include "services.h"
 
 namespace solvane::host {
 namespace {
@@ -53,20 +54,47 @@ void prepareProcess() {
   QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
-std::unique_ptr<QQuickView> openMainWindow(bool &failed) {
+std::unique_ptr<QQuickView> openMainWindow(HostPlatform &platform, const std::vector<std::string> &arguments,
+                                           bool &failed) {
   auto view = std::make_unique<QQuickView>();
-  QObject::connect(view.get(), &QQuickWindow::sceneGraphError, qApp, [&failed](QQuickWindow::SceneGraphError, const QString &) {
-    failed = true;
-    QGuiApplication::exit(1);
-  });
-  view->setTitle(QStringLiteral("Solvane"));
+  QObject::connect(view.get(), &QQuickWindow::sceneGraphError, qApp,
+                   [&failed](QQuickWindow::SceneGraphError, const QString &) {
+                     failed = true;
+                     QGuiApplication::exit(1);
+                   });
+  const QString title = QString::fromStdU16String(kMainWindowTitle);
+  view->setTitle(title);
   view->setResizeMode(QQuickView::SizeRootObjectToView);
-  // Logical pixels: Qt scales them for the screen's device pixel ratio.
-  view->setGeometry(10, 10, 1280, 720);
+  // Cleared to the theme's background, never to white, before the first frame.
+  view->setColor(QColor(0xFF121212u));
+  // Handed to the application, which does not read them.
+  QStringList entryArguments;
+  for (const std::string &a : arguments) entryArguments << QString::fromStdString(a);
+  view->setProperty("entryArguments", entryArguments);
+
+  if (!platform.createMainWindow(kMainWindowTitle, kMainWindowRect, [] { QGuiApplication::quit(); })) {
+    gCreatingWindow = false;
+    return nullptr;
+  }
+  if (platform.hasNativeWindow()) {
+    // The view fills the hidden native window, which is shown once the view
+    // has drawn its first frame.
+    view->create();
+    platform.setContent(static_cast<std::uintptr_t>(view->winId()));
+    auto shown = std::make_shared<QMetaObject::Connection>();
+    *shown = QObject::connect(view.get(), &QQuickWindow::frameSwapped, qApp, [&platform, shown] {
+      QObject::disconnect(*shown);
+      platform.show();
+    });
+  } else {
+    // Logical pixels: the toolkit scales them for the screen's device pixel ratio.
+    view->setGeometry(kMainWindowRect.x, kMainWindowRect.y, kMainWindowRect.width, kMainWindowRect.height);
+  }
   view->show();
   gCreatingWindow = false;
   // The entry keeps running on the event loop; a failure of it is logged.
   detach(appMain(*view));
+  startServices();
   return view;
 }
 

@@ -4,6 +4,10 @@
 #include <QQuickView>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host_platform.h"
 
 namespace solvane::host {
 
@@ -19,9 +23,13 @@ class Application : public QGuiApplication {
 // Process set-up that must come before the application object.
 void prepareProcess();
 
-// The main window "Solvane" at (10, 10), 1280 x 720 logical pixels, shown, with
-// the application entry started in it. `failed` is set (and the event loop
-// ended with 1) when the window's scene graph cannot be created.
-std::unique_ptr<QQuickView> openMainWindow(bool &failed);
+// The main window "Solvane" at (10, 10), 1280 x 720 logical pixels scaled for
+// the screen, with the application entry started in it and the services
+// started. Where the platform has a native main window the engine's view goes
+// inside it, and it is shown at the first frame. Null when the main window
+// cannot be created; `failed` is set (and the event loop ended with 1) when
+// the window's scene graph cannot be created.
+std::unique_ptr<QQuickView> openMainWindow(HostPlatform &platform, const std::vector<std::string> &arguments,
+                                           bool &failed);
 
 }  // namespace solvane::host

@@ -12,6 +12,8 @@
 #include "main_window.h"
 
 int main(int argc, char *argv[]) {
+  auto platform = solvane::host::createHostPlatform();
+  const std::vector<std::string> arguments = platform->arguments(argc, argv);
   solvane::host::prepareProcess();
   solvane::host::Application application(argc, argv);
   if (argc < 2) {
@@ -21,12 +23,13 @@ int main(int argc, char *argv[]) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   const int wait = argc > 2 ? std::atoi(argv[2]) : 3000;
   bool failed = false;
-  const auto window = solvane::host::openMainWindow(failed);
+  const auto window = solvane::host::openMainWindow(*platform, arguments, failed);
+  if (!window) return 1;
   QTimer::singleShot(wait, [&] {
     const QImage image = window->grabWindow();
     const QRect g = window->geometry();
-    std::printf("title=%s geometry=%d,%d %dx%d saved=%d\n", qPrintable(window->title()), g.x(), g.y(), g.width(),
-                g.height(), image.save(out) ? 1 : 0);
+    std::printf("title=%s geometry=%d,%d %dx%d saved=%d\n", qPrintable(window->title()), g.x(), g.y(),
+                g.width(), g.height(), image.save(out) ? 1 : 0);
     window->close();  // as the user would: the program ends with the window
   });
   const int code = QGuiApplication::exec();

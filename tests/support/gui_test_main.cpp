@@ -9,6 +9,10 @@
 
 int main(int argc, char **argv) {
   QStandardPaths::setTestModeEnabled(true);
+  // No test reaches the maker's update address: checks go to a closed local port.
+  if (qEnvironmentVariableIsEmpty("SOLVANE_UPDATE_MANIFEST_URL")) {
+    qputenv("SOLVANE_UPDATE_MANIFEST_URL", "http://127.0.0.1:9/latest.json");
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }

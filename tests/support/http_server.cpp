@@ -291,7 +291,7 @@ void HttpServer::serve(int fd) {
     const bool head = request.method == "HEAD";
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers) out += name + ": " + value + "\r\n";
-    if (reply.endless) {
+    if (reply.endless || reply.noLength) {
       out += "Connection: close\r\n\r\n";
       keepOpen = false;
     } else {
@@ -322,6 +322,7 @@ void HttpServer::serve(int fd) {
     } else if (!sendBody(fd, reply.body.constData(), reply.body.size())) {
       break;
     }
+    if (reply.noLength) break;
   }
   {
     std::lock_guard lock(mutex_);

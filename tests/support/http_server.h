@@ -53,6 +53,8 @@ struct Reply {
   bool endless = false;
   // Answers "Range: bytes=a-b" with 206 and that part of the body.
   bool ranges = false;
+  // Announces no length: the body ends when the connection closes.
+  bool noLength = false;
 };
 
 class HttpServer {

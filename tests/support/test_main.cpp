@@ -6,6 +6,10 @@
 int main(int argc, char **argv) {
   // Keeps tests away from the user's real application-support folder.
   QStandardPaths::setTestModeEnabled(true);
+  // No test reaches the maker's update address: checks go to a closed local port.
+  if (qEnvironmentVariableIsEmpty("SOLVANE_UPDATE_MANIFEST_URL")) {
+    qputenv("SOLVANE_UPDATE_MANIFEST_URL", "http://127.0.0.1:9/latest.json");
+  }
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();

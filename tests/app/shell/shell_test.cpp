@@ -324,6 +324,10 @@ TEST_F(ShellControllerTest, PendingChannelIsClearedWithoutPlayer) {
 
 class FakeUpdateController : public UpdateController {
  public:
+  QFuture<void> check() override {
+    setState(UpdateState{.upToDate = true});
+    return QtFuture::makeReadyFuture();
+  }
   void found(int code) {
     setState(UpdateState{.info = UpdateInfo{code, QStringLiteral("2.%1").arg(code)}});
   }
@@ -351,7 +355,7 @@ TEST(ScopeShellServices, FeedTheShellAndClearThePendingChannel) {
     ASSERT_NE(update, nullptr);
 
     ShellServices::current().checkForUpdate();
-    EXPECT_TRUE(scope.read(updateControllerProvider)->upToDate) << "the stand-in finds no update";
+    EXPECT_TRUE(scope.read(updateControllerProvider)->upToDate) << "the services start a check";
     update->found(5);
     ASSERT_EQ(dialogs.count(), 1);
     const QVariantMap info = dialogs.at(0).at(0).toMap();

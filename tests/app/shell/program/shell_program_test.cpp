@@ -12,6 +12,7 @@
 #include "data/sources/source_catalog.h"
 #include "features/guide/state/guide_services.h"
 #include "features/update/state/update_controller.h"
+#include "support/http_server.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
@@ -50,6 +51,8 @@ class ShellProgram : public ::testing::Test {
     paths::overrideDocumentsDir(home_.file(QStringLiteral("documents")));
     AppLog::resetForTesting();
     ASSERT_TRUE(QDir().mkpath(support));
+    server_.route("/latest.json", test::Reply{.body = R"({"versionCode":27,"apks":{"windows":"http://127.0.0.1:9/s.exe"}})"});
+    qputenv("SOLVANE_UPDATE_MANIFEST_URL", server_.url(QStringLiteral("/latest.json")).toString().toUtf8());
     offLists_ = seedPreferences(support + QStringLiteral("/") + QString::fromLatin1(PreferenceStore::kFileName));
   }
   void TearDown() override {
@@ -62,6 +65,7 @@ class ShellProgram : public ::testing::Test {
     return view.rootObject()->findChild<QQuickItem *>(QLatin1String(name));
   }
 
+  test::HttpServer server_;
   test::TempDir home_;
   QStringList offLists_;
 };
@@ -90,7 +94,8 @@ TEST_F(ShellProgram, TheShellStartsTheJobChecksForUpdatesAndOpensAPendingChannel
   EXPECT_EQ(catalogIds, offLists_);
 
   ASSERT_TRUE(scope->exists(updateControllerProvider)) << "the shell checks for an update";
-  EXPECT_TRUE(scope->read(updateControllerProvider)->upToDate);
+  EXPECT_TRUE(test::waitUntil([&] { return scope->read(updateControllerProvider)->upToDate; }));
+  EXPECT_EQ(server_.requestsTo("/latest.json").size(), 1u);
   EXPECT_FALSE(scope->read(updateControllerProvider)->info.has_value());
 
   // A pending channel opens the player on it, with the whole merged list.

@@ -1,0 +1,75 @@
+#pragma once
+
+// The Windows-only part of the program behind one small interface, with an
+// implementation for other systems, so the program's start runs the same
+// steps everywhere. No Qt here: the Windows implementation is cross-compiled
+// with MinGW-w64 and tested on its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace solvane::host {
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect &) const = default;
+};
+
+// The main window: "Solvane" at (10, 10), 1280 x 720 logical pixels.
+inline constexpr char16_t kMainWindowTitle[] = u"Solvane";
+inline constexpr Rect kMainWindowRect{10, 10, 1280, 720};
+
+// Logical pixels to device pixels at `dpi` (96 = scale 1): each product
+// truncated toward zero, so 120 dpi turns 10 into 12, not 13.
+[[nodiscard]] Rect scaleForDpi(Rect logical, unsigned dpi);
+
+// The title bar for the stored "AppsUseLightTheme" value: dark exactly when
+// it is 0; none (leave it as Windows draws it) when the value cannot be read.
+[[nodiscard]] std::optional<bool> darkTitleBarFor(std::optional<std::uint32_t> appsUseLightTheme);
+
+// Longest argument converted; longer ones are cut to this many UTF-16 units.
+inline constexpr std::size_t kMaxArgumentUnits = 0x7fff;
+
+// An argument to UTF-8: absent gives "", at most kMaxArgumentUnits units are
+// taken, and text that is not valid UTF-16 (an unpaired surrogate) gives "".
+[[nodiscard]] std::string ToUtf8(const char16_t *text);
+
+class HostPlatform {
+ public:
+  virtual ~HostPlatform() = default;
+
+  // Writes go to the console of the parent process, or to a new console when
+  // a debugger runs the program without one. Every failure is silent.
+  virtual void attachConsole() = 0;
+  // The main thread as a single-threaded COM apartment, and its release.
+  virtual void initializeCom() = 0;
+  virtual void uninitializeCom() = 0;
+  // The command-line arguments in UTF-8, without the program name.
+  virtual std::vector<std::string> arguments(int argc, char **argv) = 0;
+
+  // Whether the program's top-level window is a native window of this layer
+  // (the engine's window then goes inside it); otherwise the engine's own
+  // window is the top-level window and the calls below do nothing.
+  [[nodiscard]] virtual bool hasNativeWindow() const = 0;
+  // Creates the hidden main window, scaled for the DPI of the monitor nearest
+  // its origin, with the title bar of the system theme. `onClosed` runs once
+  // when the user closed it. False when it cannot be created.
+  virtual bool createMainWindow(const std::u16string &title, Rect logical,
+                                std::function<void()> onClosed) = 0;
+  // Puts the engine's native window in the main window's client area.
+  virtual void setContent(std::uintptr_t nativeChild) = 0;
+  // Shows the main window (after the engine's first frame: no empty flash).
+  virtual bool show() = 0;
+};
+
+[[nodiscard]] std::unique_ptr<HostPlatform> createHostPlatform();
+
+}  // namespace solvane::host
