@@ -19,7 +19,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: (L10n.language, L10n.text("startModulesMissing"))
+            text: L10n.tr.text("startModulesMissing")
             color: "#E4E1E9"
             font.pixelSize: 22
             Accessible.role: Accessible.AlertMessage

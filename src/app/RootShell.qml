@@ -15,13 +15,12 @@ Item {
     readonly property alias screens: screens
 
     readonly property var destinations: {
-        L10n.language
         return [
-            { label: L10n.text("navHome"), icon: "home" },
-            { label: L10n.text("navChannels"), icon: "channels" },
-            { label: L10n.text("navGuide"), icon: "guide" },
-            { label: L10n.text("navSources"), icon: "sources" },
-            { label: L10n.text("navSettings"), icon: "settings" }
+            { label: L10n.tr.text("navHome"), icon: "home" },
+            { label: L10n.tr.text("navChannels"), icon: "channels" },
+            { label: L10n.tr.text("navGuide"), icon: "guide" },
+            { label: L10n.tr.text("navSources"), icon: "sources" },
+            { label: L10n.tr.text("navSettings"), icon: "settings" }
         ]
     }
 
@@ -36,7 +35,7 @@ Item {
         }
         onPlayerRequested: index => PageStack.push(playerPage, { channels: controller.playerChannels(), index: index })
         onFullScreenRequested: if (shell.Window.window) shell.Window.window.showFullScreen()
-        onSettingsResetNoticeRequested: resetSnack.show(L10n.text("settingsWereReset"))
+        onSettingsResetNoticeRequested: resetSnack.show(L10n.tr.text("settingsWereReset"))
     }
 
     Component { id: updateDialog; UpdateDialog {} }

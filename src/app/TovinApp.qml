@@ -33,7 +33,7 @@ Item {
         when: app.Window.window !== null
         property: "title"
         // The same in every language, but taken from the texts like any other.
-        value: (L10n.language, L10n.text("appTitle"))
+        value: L10n.tr.text("appTitle")
     }
 
     Rectangle {

@@ -18,6 +18,14 @@ L10n::L10n(ProviderScope *scope, QObject *parent)
   });
 }
 
+QString L10nTr::text(const QString &key) const { return owner_.localizations().text(key); }
+QString L10nTr::format(const QString &key, const QVariantMap &args) const {
+  return owner_.localizations().format(key, args);
+}
+QString L10nTr::everyHours(int n) const { return owner_.localizations().everyHours(n); }
+QString L10nTr::linkCount(int n) const { return owner_.localizations().linkCount(n); }
+QString L10nTr::channelCount(int n) const { return owner_.localizations().channelCount(n); }
+
 L10n *L10n::create(QQmlEngine *, QJSEngine *) {
   static L10n *instance = new L10n(ProviderScope::root());
   QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);

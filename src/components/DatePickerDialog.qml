@@ -100,12 +100,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: (dialog.lang, L10n.text("adultCancel"))
+            text: L10n.tr.text("adultCancel")
             onClicked: dialog.close()
         }
         AccentButton {
             objectName: "okButton"
-            text: (dialog.lang, L10n.text("dateOk"))
+            text: L10n.tr.text("dateOk")
             onClicked: { dialog.accepted = true; dialog.close() }
         }
     }

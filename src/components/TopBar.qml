@@ -25,7 +25,7 @@ Rectangle {
             objectName: "backButton"
             visible: bar.back
             icon: L10n.rtl ? "arrow_forward" : "arrow_back"
-            toolTip: (L10n.language, L10n.text("navBack"))
+            toolTip: L10n.tr.text("navBack")
             onClicked: PageStack.pop()
         }
 

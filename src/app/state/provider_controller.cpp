@@ -2,6 +2,7 @@
 
 #include "app/state/language.h"
 #include "core/app_log.h"
+#include "core/error.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -12,16 +13,6 @@
 
 namespace solvane {
 namespace {
-
-QString describe(const std::exception_ptr &e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception &x) {
-    return QString::fromUtf8(x.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // The failure text sends the user to the log, so every failure a screen
 // shows is written there, once however many screens show it.
@@ -41,7 +32,12 @@ ProviderController::ProviderController(ProviderScope *scope, QObject *parent)
     failure_ = std::make_exception_ptr(std::logic_error("the screen has no provider scope"));
     logOnce(failure_);
     resolveLogFile();
+    return;
   }
+  // The failure text is in the interface language.
+  languageSubscription_ = scope_->listen(localizationsProvider, [this](const auto &, const auto &) {
+    if (failure_) emit failureChanged();
+  });
 }
 
 ProviderController::~ProviderController() = default;

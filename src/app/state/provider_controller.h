@@ -113,6 +113,7 @@ class ProviderController : public QObject {
 
   ProviderScope *scope_;
   std::vector<Subscription> subscriptions_;
+  Subscription languageSubscription_;
   std::exception_ptr failure_;
   std::exception_ptr pending_;
   bool updating_ = false;

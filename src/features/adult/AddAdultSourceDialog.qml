@@ -10,10 +10,9 @@ AppDialog {
     objectName: "addAdultSourceDialog"
 
     required property var controller
-    readonly property string lang: L10n.language
 
     width: Math.min(parent ? parent.width - 32 : 528, 528)
-    title: (lang, L10n.text("adultAddSource"))
+    title: L10n.tr.text("adultAddSource")
 
     function openEmpty() {
         field.text = ""
@@ -50,7 +49,7 @@ AppDialog {
                 visible: field.length === 0 && !field.preeditText
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
-                text: (dialog.lang, L10n.text("adultPasteHint"))
+                text: L10n.tr.text("adultPasteHint")
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyFont
             }
@@ -66,12 +65,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: (dialog.lang, L10n.text("adultCancel"))
+            text: L10n.tr.text("adultCancel")
             onClicked: dialog.close()
         }
         AccentButton {
             objectName: "saveButton"
-            text: (dialog.lang, L10n.text("adultSave"))
+            text: L10n.tr.text("adultSave")
             onClicked: { dialog.controller.addPasted(field.text); dialog.close() }
         }
     }

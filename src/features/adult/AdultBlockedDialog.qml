@@ -9,14 +9,13 @@ AppDialog {
     objectName: "adultBlockedDialog"
 
     property DialogReply reply
-    readonly property string lang: L10n.language
 
     width: Math.min(parent ? parent.width - 32 : 400, 400)
-    title: (lang, L10n.text("adultAccessBlocked"))
+    title: L10n.tr.text("adultAccessBlocked")
     onClosed: if (reply) reply.finish(true)
 
     contentItem: Label {
-        text: (dialog.lang, L10n.text("adultAgeOnly"))
+        text: L10n.tr.text("adultAgeOnly")
         wrapMode: Text.Wrap
         font: Theme.bodyFont
         color: Theme.onSurfaceVariant
@@ -31,7 +30,7 @@ AppDialog {
         padding: 16
         AccentButton {
             objectName: "okButton"
-            text: (dialog.lang, L10n.text("adultOk"))
+            text: L10n.tr.text("adultOk")
             onClicked: dialog.close()
         }
     }

@@ -10,7 +10,6 @@ Rectangle {
     id: screen
     objectName: "adultScreen"
 
-    readonly property string lang: L10n.language
     color: Theme.pageBackground
     LayoutMirroring.enabled: L10n.rtl
     LayoutMirroring.childrenInherit: true
@@ -37,7 +36,7 @@ Rectangle {
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             icon: L10n.rtl ? "arrow_forward" : "arrow_back"
-            toolTip: (screen.lang, L10n.text("navBack"))
+            toolTip: L10n.tr.text("navBack")
             onClicked: PageStack.pop()
         }
         TopBar {
@@ -46,14 +45,14 @@ Rectangle {
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             color: "transparent"
-            title: (screen.lang, L10n.text("adultTitle"))
+            title: L10n.tr.text("adultTitle")
 
             Button {
                 objectName: "lockButton"
                 flat: true
                 Material.foreground: Theme.primary
                 icon.source: Icons.url("padlock", "white")
-                text: (screen.lang, L10n.text("adultLock"))
+                text: L10n.tr.text("adultLock")
                 onClicked: { controller.lock(); PageStack.pop() }
             }
         }
@@ -78,7 +77,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 4
-                text: (screen.lang, L10n.text("adultIntro"))
+                text: L10n.tr.text("adultIntro")
                 wrapMode: Text.Wrap
                 font: Theme.bodySmallFont
                 color: Theme.onSurfaceVariant
@@ -97,7 +96,7 @@ Rectangle {
                     SvgIcon { color: Theme.primary; name: "padlock" }
                     Text {
                         Layout.fillWidth: true
-                        text: (screen.lang, L10n.text("adultPinHint"))
+                        text: L10n.tr.text("adultPinHint")
                         wrapMode: Text.Wrap
                         font: Theme.bodySmallFont
                         color: Theme.onSurface
@@ -111,7 +110,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
                 Layout.bottomMargin: 12
-                text: (screen.lang, L10n.text("adultEmpty"))
+                text: L10n.tr.text("adultEmpty")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: Theme.bodyFont
@@ -184,7 +183,7 @@ Rectangle {
                     }
                     IconButton {
                         objectName: "deleteButton"
-                        toolTip: (screen.lang, L10n.text("adultDelete"))
+                        toolTip: L10n.tr.text("adultDelete")
                         icon: "delete"
                         onClicked: controller.remove(card.sourceId)
                     }
@@ -198,7 +197,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
-                text: (screen.lang, L10n.text("adultFreeLists"))
+                text: L10n.tr.text("adultFreeLists")
                 font.family: Theme.bodyFont.family
                 font.pixelSize: 15
                 font.bold: true
@@ -253,7 +252,7 @@ Rectangle {
         width: addRow.implicitWidth + 40
         height: 56
         radius: 16
-        accessibleName: (screen.lang, L10n.text("adultAddSource"))
+        accessibleName: L10n.tr.text("adultAddSource")
         // The teal frame would vanish on the teal button.
         frameColor: Theme.onSurface
         tapAction: () => screen.openAddDialog()
@@ -273,7 +272,7 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: (screen.lang, L10n.text("adultAddSource"))
+                    text: L10n.tr.text("adultAddSource")
                     font: Theme.labelFont
                     color: Theme.onPrimary
                 }

@@ -6,19 +6,19 @@ import Solvane
 AppDialog {
     property var channel: null
 
-    title: (L10n.language, L10n.text("castTitle"))
+    title: L10n.tr.text("castTitle")
     standardButtons: Dialog.NoButton
 
     Label {
         width: parent.width
         wrapMode: Text.Wrap
-        text: (L10n.language, L10n.text("castNotAvailable"))
+        text: L10n.tr.text("castNotAvailable")
     }
 
     footer: DialogButtonBox {
         Button {
             flat: true
-            text: (L10n.language, L10n.text("castOk"))
+            text: L10n.tr.text("castOk")
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }

@@ -57,15 +57,14 @@ BottomSheet {
 
         Repeater {
             model: {
-                L10n.language
                 return [
                     { icon: actions.favorite ? "heart" : "heartOutline",
-                      text: L10n.text(actions.favorite ? "actionRemoveFavorite" : "actionAddFavorite"), id: "favorite" },
-                    { icon: "grid", text: L10n.text("actionMultiview"), id: "multiview" },
-                    { icon: "cast", text: L10n.text("actionCast"), id: "cast" },
+                      text: L10n.tr.text(actions.favorite ? "actionRemoveFavorite" : "actionAddFavorite"), id: "favorite" },
+                    { icon: "grid", text: L10n.tr.text("actionMultiview"), id: "multiview" },
+                    { icon: "cast", text: L10n.tr.text("actionCast"), id: "cast" },
                     { icon: actions.locked ? "lockOpen" : "lockOutline",
-                      text: L10n.text(actions.locked ? "actionUnlockChannel" : "actionLockChannel"), id: "lock" },
-                    { icon: "calendar", text: L10n.text("actionMatchGuide"), id: "guide" }
+                      text: L10n.tr.text(actions.locked ? "actionUnlockChannel" : "actionLockChannel"), id: "lock" },
+                    { icon: "calendar", text: L10n.tr.text("actionMatchGuide"), id: "guide" }
                 ]
             }
 

@@ -53,7 +53,7 @@ Item {
                 icon.source: Icons.url("radar", "white")
                 icon.color: Theme.onSurface
                 ToolTip.visible: hovered
-                ToolTip.text: (L10n.language, L10n.text("channelsCheck"))
+                ToolTip.text: L10n.tr.text("channelsCheck")
                 onClicked: PageStack.push(healthPage)
             }
         }
@@ -71,7 +71,7 @@ Item {
                 anchors.topMargin: 8
                 anchors.bottomMargin: 8
                 enabled: controller.searchEnabled
-                placeholderText: (L10n.language, L10n.text("channelsSearchHint"))
+                placeholderText: L10n.tr.text("channelsSearchHint")
                 leftPadding: 40
                 rightPadding: 40
                 text: controller.searchText
@@ -95,7 +95,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     icon.source: Icons.url("close", "white")
                     icon.color: Theme.onSurfaceVariant
-                    Accessible.name: (L10n.language, L10n.text("channelsSearchClear"))
+                    Accessible.name: L10n.tr.text("channelsSearchClear")
                     onClicked: {
                         search.clear()
                         controller.setSearchText("")
@@ -153,7 +153,7 @@ Item {
             CenteredMessage {
                 anchors.centerIn: parent
                 visible: controller.content === ChannelsScreenController.Loading
-                title: (L10n.language, L10n.text("channelsLoading"))
+                title: L10n.tr.text("channelsLoading")
                 busy: true
             }
 
@@ -162,7 +162,7 @@ Item {
                 anchors.centerIn: parent
                 visible: controller.content === ChannelsScreenController.Failed
                 icon: "tv"
-                title: (L10n.language, controller.failureText)
+                title: controller.failureText
             }
 
             QualityEmptyView {
@@ -174,9 +174,9 @@ Item {
                 anchors.centerIn: parent
                 visible: controller.content === ChannelsScreenController.NoChannels
                 icon: "tv"
-                title: (L10n.language, L10n.text("channelsEmptyTitle"))
-                subtitle: (L10n.language, L10n.text("channelsEmptySubtitle"))
-                actionText: (L10n.language, L10n.text("channelsGoToSources"))
+                title: L10n.tr.text("channelsEmptyTitle")
+                subtitle: L10n.tr.text("channelsEmptySubtitle")
+                actionText: L10n.tr.text("channelsGoToSources")
                 onAction: tab.goToSources()
             }
 
@@ -210,14 +210,14 @@ Item {
                         Layout.fillHeight: true
                         visible: grid.count === 0
                         icon: "searchOff"
-                        title: (L10n.language, L10n.text("channelsNoneFound"))
+                        title: L10n.tr.text("channelsNoneFound")
                     }
 
                     Text {
                         visible: grid.count > 0
                         Layout.leftMargin: 16
                         Layout.topMargin: 4
-                        text: (L10n.language, controller.countText)
+                        text: controller.countText
                         color: Theme.onSurfaceVariant
                         font: Theme.bodySmallFont
                     }

@@ -18,7 +18,7 @@ ListView {
         readonly property bool adult: index >= chips.controller.groups.length
         readonly property var group: adult ? null : chips.controller.groups[index]
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        text: adult ? (L10n.language, L10n.text("groupAdults")) : group.label
+        text: adult ? L10n.tr.text("groupAdults") : group.label
         selected: !adult && group.selected
         onClicked: adult ? chips.controller.openAdultSection() : chips.controller.selectGroup(group.key)
     }

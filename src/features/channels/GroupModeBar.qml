@@ -19,8 +19,7 @@ Item {
         transformOrigin: L10n.rtl ? Item.TopRight : Item.TopLeft
         x: L10n.rtl ? bar.width - width : 0
         segments: {
-            L10n.language
-            return [L10n.text("groupModeCategory"), L10n.text("groupModeCountry"), L10n.text("groupModeLanguage")]
+            return [L10n.tr.text("groupModeCategory"), L10n.tr.text("groupModeCountry"), L10n.tr.text("groupModeLanguage")]
         }
         currentIndex: bar.controller ? bar.controller.groupMode : 0
         onSegmentChosen: index => bar.controller.setGroupMode(index)

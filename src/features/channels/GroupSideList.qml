@@ -36,7 +36,7 @@ ListView {
                 anchors.right: count.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.adult ? (L10n.language, L10n.text("groupAdults")) : row.group.label
+                text: row.adult ? L10n.tr.text("groupAdults") : row.group.label
                 color: Theme.onSurface
                 font: Theme.bodyFont
                 elide: Text.ElideRight

@@ -6,7 +6,7 @@ import Solvane
 AppDialog {
     property var channel: null
 
-    title: (L10n.language, L10n.text("actionMatchGuide"))
+    title: L10n.tr.text("actionMatchGuide")
     standardButtons: Dialog.Cancel
 
     Label { text: channel ? channel.name : "" }

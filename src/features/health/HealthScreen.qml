@@ -3,7 +3,7 @@ import Solvane
 
 // The channel check page (placeholder until stream health is built).
 PlaceholderPage {
-    title: (L10n.language, L10n.text("channelsCheck"))
+    title: L10n.tr.text("channelsCheck")
     back: true
     focus: true
     Keys.onEscapePressed: PageStack.pop()

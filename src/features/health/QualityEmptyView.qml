@@ -8,7 +8,7 @@ Item {
         objectName: "qualityEmptyMessage"
         anchors.centerIn: parent
         icon: "searchOff"
-        title: (L10n.language, L10n.text("channelsQualityEmptyTitle"))
-        subtitle: (L10n.language, L10n.text("channelsQualityEmptyHint"))
+        title: L10n.tr.text("channelsQualityEmptyTitle")
+        subtitle: L10n.tr.text("channelsQualityEmptyHint")
     }
 }

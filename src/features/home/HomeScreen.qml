@@ -6,5 +6,5 @@ PlaceholderPage {
     // "See all" on a group row: the group's category key.
     signal seeAll(string groupKey)
 
-    title: L10n.language, L10n.text("navHome")
+    title: L10n.tr.text("navHome")
 }

@@ -14,10 +14,9 @@ AppDialog {
     property DialogReply reply
     property var chosenPin: null
     property string errorText
-    readonly property string lang: L10n.language
 
     width: Math.min(parent ? parent.width - 32 : 360, 360)
-    title: (lang, L10n.text("parentalSetPin"))
+    title: L10n.tr.text("parentalSetPin")
 
     function save() {
         if (ParentalLock.acceptsNewPin(first.text, second.text)) {
@@ -25,7 +24,7 @@ AppDialog {
             close()
             return
         }
-        errorText = L10n.text("parentalPinsDontMatch")
+        errorText = L10n.tr.text("parentalPinsDontMatch")
     }
 
     onClosed: if (reply) reply.finish(chosenPin)
@@ -37,13 +36,13 @@ AppDialog {
             id: first
             objectName: "firstPin"
             Layout.fillWidth: true
-            label: (dialog.lang, L10n.text("parentalNewPin"))
+            label: L10n.tr.text("parentalNewPin")
         }
         PinField {
             id: second
             objectName: "secondPin"
             Layout.fillWidth: true
-            label: (dialog.lang, L10n.text("parentalRepeatPin"))
+            label: L10n.tr.text("parentalRepeatPin")
             errorText: dialog.errorText
         }
     }
@@ -57,12 +56,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: (dialog.lang, L10n.text("parentalCancel"))
+            text: L10n.tr.text("parentalCancel")
             onClicked: dialog.close()
         }
         AccentButton {
             objectName: "saveButton"
-            text: (dialog.lang, L10n.text("parentalSave"))
+            text: L10n.tr.text("parentalSave")
             onClicked: dialog.save()
         }
     }

@@ -14,10 +14,9 @@ AppDialog {
     property PinCheck check
     property bool wrong: false
     property bool granted: false
-    readonly property string lang: L10n.language
 
     width: Math.min(parent ? parent.width - 32 : 360, 360)
-    title: (lang, L10n.text("parentalEnterPin"))
+    title: L10n.tr.text("parentalEnterPin")
 
     function submit() {
         if (check && check.submit(field.text)) {
@@ -37,7 +36,7 @@ AppDialog {
         PinField {
             id: field
             Layout.fillWidth: true
-            errorText: dialog.wrong ? (dialog.lang, L10n.text("parentalWrongPin")) : ""
+            errorText: dialog.wrong ? L10n.tr.text("parentalWrongPin") : ""
             onSubmitted: dialog.submit()
         }
     }
@@ -51,12 +50,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: (dialog.lang, L10n.text("parentalCancel"))
+            text: L10n.tr.text("parentalCancel")
             onClicked: dialog.close()
         }
         AccentButton {
             objectName: "unlockButton"
-            text: (dialog.lang, L10n.text("parentalUnlock"))
+            text: L10n.tr.text("parentalUnlock")
             onClicked: dialog.submit()
         }
     }

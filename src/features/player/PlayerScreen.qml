@@ -144,7 +144,7 @@ FocusScope {
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 32)
         visible: controller.searching
-        text: (L10n.language, L10n.text("playerSearching"))
+        text: L10n.tr.text("playerSearching")
     }
 
     // Every link failed and the replacement search found nothing.
@@ -170,7 +170,7 @@ FocusScope {
             color: "#F2F2F5"
             font.pixelSize: 18
             font.weight: Font.DemiBold
-            text: (L10n.language, L10n.text("playerErrorTitle"))
+            text: L10n.tr.text("playerErrorTitle")
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
@@ -180,7 +180,7 @@ FocusScope {
             wrapMode: Text.Wrap
             color: "#A0A0AE"
             font.pixelSize: 14
-            text: (L10n.language, L10n.text("playerErrorBody"))
+            text: L10n.tr.text("playerErrorBody")
         }
         Flow {
             Layout.alignment: Qt.AlignHCenter
@@ -188,7 +188,7 @@ FocusScope {
             PlayerTextButton {
                 id: tryAgain
                 objectName: "tryAgainButton"
-                text: (L10n.language, L10n.text("playerTryAgain"))
+                text: L10n.tr.text("playerTryAgain")
                 KeyNavigation.right: hideButton
                 onClicked: controller.retry()
             }
@@ -196,7 +196,7 @@ FocusScope {
                 id: hideButton
                 objectName: "hideChannelButton"
                 filled: false
-                text: (L10n.language, L10n.text("playerHideChannel"))
+                text: L10n.tr.text("playerHideChannel")
                 KeyNavigation.left: tryAgain
                 onClicked: controller.hideChannel()
             }
@@ -207,7 +207,7 @@ FocusScope {
             wrapMode: Text.Wrap
             color: "#A0A0AE"
             font.pixelSize: 12
-            text: (L10n.language, L10n.text("playerErrorNote"))
+            text: L10n.tr.text("playerErrorNote")
         }
     }
 
@@ -230,7 +230,7 @@ FocusScope {
             color: "#F2F2F5"
             font.pixelSize: 18
             font.weight: Font.DemiBold
-            text: (L10n.language, L10n.text("playerLockedTitle"))
+            text: L10n.tr.text("playerLockedTitle")
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
@@ -238,7 +238,7 @@ FocusScope {
             id: unlockButton
             objectName: "unlockButton"
             Layout.alignment: Qt.AlignHCenter
-            text: (L10n.language, L10n.text("playerUnlock"))
+            text: L10n.tr.text("playerUnlock")
             onClicked: ParentalLock.askPin(page).then(ok => { if (ok) controller.open() })
         }
     }
@@ -283,7 +283,7 @@ FocusScope {
 
             PlayerButton {
                 objectName: "backButton"
-                toolTip: (L10n.language, L10n.text("playerBack"))
+                toolTip: L10n.tr.text("playerBack")
                 icon: "player_back"
                 onClicked: page.close()
                 // The arrow points to the start side.
@@ -331,7 +331,7 @@ FocusScope {
                     color: "white"
                     font.pixelSize: 12
                     font.bold: true
-                    text: (L10n.language, L10n.text("playerLive"))
+                    text: L10n.tr.text("playerLive")
                 }
             }
             TvFocusable {
@@ -342,7 +342,7 @@ FocusScope {
                 implicitHeight: 32
                 tapAction: () => controller.goLive()
                 Accessible.role: Accessible.Button
-                Accessible.name: (L10n.language, L10n.text("playerBackToLive"))
+                Accessible.name: L10n.tr.text("playerBackToLive")
                 Rectangle {
                     anchors.fill: parent
                     radius: 16
@@ -364,7 +364,7 @@ FocusScope {
                             color: "white"
                             font.pixelSize: 12
                             font.bold: true
-                            text: (L10n.language, L10n.text("playerBackToLive"))
+                            text: L10n.tr.text("playerBackToLive")
                         }
                     }
                 }
@@ -379,7 +379,7 @@ FocusScope {
             spacing: 8
             PlayerButton {
                 objectName: "previousChannel"
-                toolTip: (L10n.language, L10n.text("playerPreviousChannel"))
+                toolTip: L10n.tr.text("playerPreviousChannel")
                 icon: "expand_less"
                 onClicked: controller.switchBy(-1)
             }
@@ -392,7 +392,7 @@ FocusScope {
             }
             PlayerButton {
                 objectName: "nextChannel"
-                toolTip: (L10n.language, L10n.text("playerNextChannel"))
+                toolTip: L10n.tr.text("playerNextChannel")
                 icon: "expand_more"
                 onClicked: controller.switchBy(1)
             }
@@ -404,7 +404,7 @@ FocusScope {
             anchors.centerIn: parent
             diameter: 64
             visible: !errorView.visible && !lockedView.visible
-            toolTip: (L10n.language, L10n.text(controller.playing ? "playerPause" : "playerPlay"))
+            toolTip: L10n.tr.text(controller.playing ? "playerPause" : "playerPlay")
             icon: controller.playing ? "pause" : "play"
             onClicked: controller.playOrPause()
         }
@@ -439,7 +439,7 @@ FocusScope {
                 to: Math.max(1, timeshiftBar.total)
                 stepSize: 1
                 value: timeshiftBar.total - timeshiftBar.shownBehind
-                Accessible.name: (L10n.language, L10n.text("playerLive"))
+                Accessible.name: L10n.tr.text("playerLive")
                 onMoved: timeshiftBar.dragBehind = timeshiftBar.total - value
                 onPressedChanged: {
                     if (pressed) return
@@ -469,7 +469,7 @@ FocusScope {
                 color: "white"
                 font.pixelSize: 12
                 text: timeshiftBar.shownBehind >= 3 ? "-" + controller.clock(Math.round(timeshiftBar.shownBehind))
-                                                    : (L10n.language, L10n.text("playerLive"))
+                                                    : L10n.tr.text("playerLive")
             }
         }
 
@@ -481,7 +481,7 @@ FocusScope {
             anchors.margins: 8
             PlayerButton {
                 objectName: "muteButton"
-                toolTip: (L10n.language, L10n.text(controller.muted ? "playerUnmute" : "playerMute"))
+                toolTip: L10n.tr.text(controller.muted ? "playerUnmute" : "playerMute")
                 icon: controller.muted ? "volume_off" : "volume_up"
                 onClicked: { controller.toggleMute(); page.showControls() }
             }
@@ -498,7 +498,7 @@ FocusScope {
                         required property var modelData
                         objectName: modelData.name
                         enabled: modelData.seconds < 0 || !page.isLive
-                        toolTip: (L10n.language, L10n.text(modelData.key))
+                        toolTip: L10n.tr.text(modelData.key)
                         icon: modelData.icon
                         onClicked: controller.seekBy(modelData.seconds)
                     }

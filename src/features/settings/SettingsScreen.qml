@@ -3,5 +3,5 @@ import Solvane
 
 // The settings tab (placeholder until the settings screen is built).
 PlaceholderPage {
-    title: L10n.language, L10n.text("navSettings")
+    title: L10n.tr.text("navSettings")
 }

@@ -22,7 +22,6 @@ TvFocusable {
     // "refresh", "edit" or "delete", chosen in the card's menu.
     signal menuChosen(string action)
 
-    readonly property string lang: L10n.language
     radius: Theme.cardRadius
     implicitHeight: box.implicitHeight
     accessibleName: name
@@ -125,7 +124,7 @@ TvFocusable {
             ToolButton {
                 id: menuButton
                 objectName: "cardMenuButton"
-                Accessible.name: (card.lang, L10n.text("sourceMenuMore"))
+                Accessible.name: L10n.tr.text("sourceMenuMore")
                 contentItem: Item {
                     implicitWidth: 24
                     implicitHeight: 24
@@ -143,18 +142,18 @@ TvFocusable {
         Material.foreground: Theme.onSurface
 
         MenuItem {
-            text: (card.lang, L10n.text("sourceMenuRefresh"))
+            text: L10n.tr.text("sourceMenuRefresh")
             enabled: !card.refreshing
             icon.source: refreshIcon.source
             onTriggered: card.menuChosen("refresh")
         }
         MenuItem {
-            text: (card.lang, L10n.text("sourceMenuEdit"))
+            text: L10n.tr.text("sourceMenuEdit")
             icon.source: editIcon.source
             onTriggered: card.menuChosen("edit")
         }
         MenuItem {
-            text: (card.lang, L10n.text("sourceMenuDelete"))
+            text: L10n.tr.text("sourceMenuDelete")
             icon.source: deleteIcon.source
             icon.color: Theme.error
             onTriggered: card.menuChosen("delete")

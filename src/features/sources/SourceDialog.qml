@@ -14,10 +14,9 @@ AppDialog {
     property var sourceId: -1
     property bool isFile: false
     property int hours: 24
-    readonly property string lang: L10n.language
 
     width: Math.min(parent ? parent.width - 32 : 420, 420)
-    title: (lang, L10n.text(sourceId === -1 ? "sourceDialogAdd" : "sourceDialogEdit"))
+    title: L10n.tr.text(sourceId === -1 ? "sourceDialogAdd" : "sourceDialogEdit")
 
     function openFor(id) {
         const s = id === -1 ? null : controller.source(id)
@@ -62,7 +61,7 @@ AppDialog {
 
             horizontalAlignment: Text.AlignLeft
             visible: !dialog.isFile
-            text: (dialog.lang, L10n.text("sourceFieldLink"))
+            text: L10n.tr.text("sourceFieldLink")
             color: Theme.onSurfaceVariant
             font: Theme.labelSmallFont
         }
@@ -71,7 +70,7 @@ AppDialog {
             objectName: "linkField"
             visible: !dialog.isFile
             Layout.fillWidth: true
-            placeholderText: (dialog.lang, L10n.text("sourceFieldLinkHint"))
+            placeholderText: L10n.tr.text("sourceFieldLinkHint")
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
             // Addresses read left to right in every language.
             LayoutMirroring.enabled: false
@@ -95,7 +94,7 @@ AppDialog {
 
             horizontalAlignment: Text.AlignLeft
             Layout.topMargin: 8
-            text: (dialog.lang, L10n.text("sourceFieldName"))
+            text: L10n.tr.text("sourceFieldName")
             color: Theme.onSurfaceVariant
             font: Theme.labelSmallFont
         }
@@ -103,7 +102,7 @@ AppDialog {
             id: nameField
             objectName: "nameField"
             Layout.fillWidth: true
-            placeholderText: (dialog.lang, L10n.text("sourceFieldNameHint"))
+            placeholderText: L10n.tr.text("sourceFieldNameHint")
             onAccepted: dialog.submit()
         }
         Text {
@@ -122,7 +121,7 @@ AppDialog {
 
             horizontalAlignment: Text.AlignLeft
             Layout.topMargin: 8
-            text: (dialog.lang, L10n.text("sourceFieldRefresh"))
+            text: L10n.tr.text("sourceFieldRefresh")
             color: Theme.onSurfaceVariant
             font: Theme.labelSmallFont
         }
@@ -144,12 +143,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: (dialog.lang, L10n.text("sourceCancel"))
+            text: L10n.tr.text("sourceCancel")
             onClicked: dialog.close()
         }
         AccentButton {
             objectName: "saveButton"
-            text: (dialog.lang, L10n.text("sourceSave"))
+            text: L10n.tr.text("sourceSave")
             onClicked: dialog.submit()
         }
     }

@@ -12,7 +12,6 @@ Rectangle {
     id: tab
 
     readonly property alias controller: ctl
-    readonly property string lang: L10n.language
     // True once the first list of sources is on screen.
     property bool populated: false
 
@@ -31,13 +30,13 @@ Rectangle {
         id: topBar
         anchors.left: parent.left
         anchors.right: parent.right
-        title: (tab.lang, L10n.text("sourcesTitle"))
+        title: L10n.tr.text("sourcesTitle")
 
         ToolButton {
             objectName: "refreshAllButton"
             enabled: ctl.canRefreshAll
             ToolTip.visible: hovered || visualFocus
-            ToolTip.text: (tab.lang, L10n.text("sourcesRefreshAll"))
+            ToolTip.text: L10n.tr.text("sourcesRefreshAll")
             Accessible.name: ToolTip.text
             contentItem: Item {
                 implicitWidth: 24
@@ -64,7 +63,7 @@ Rectangle {
         width: addRow.implicitWidth + 40
         height: 56
         radius: 16
-        accessibleName: (tab.lang, L10n.text("sourcesAdd"))
+        accessibleName: L10n.tr.text("sourcesAdd")
         // The teal frame would vanish on the teal button.
         frameColor: Theme.onSurface
         tapAction: () => addSheet.open()
@@ -80,7 +79,7 @@ Rectangle {
                 SourceIcon { name: "add"; color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: (tab.lang, L10n.text("sourcesAdd"))
+                    text: L10n.tr.text("sourcesAdd")
                     font: Theme.labelFont
                     color: Theme.onPrimary
                 }
@@ -103,7 +102,7 @@ Rectangle {
         visible: ctl.failed
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: (tab.lang, ctl.failureText)
+        text: ctl.failureText
         font: Theme.bodyFont
         color: Theme.onSurface
         Accessible.role: Accessible.StaticText
@@ -126,7 +125,7 @@ Rectangle {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: (tab.lang, L10n.text("sourcesEmptyTitle"))
+            text: L10n.tr.text("sourcesEmptyTitle")
             font: Theme.titleMediumFont
             color: Theme.onSurface
         }
@@ -134,7 +133,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: (tab.lang, L10n.text("sourcesEmptyHint"))
+            text: L10n.tr.text("sourcesEmptyHint")
             font: Theme.bodyFont
             color: Theme.onSurfaceVariant
         }
@@ -168,7 +167,7 @@ Rectangle {
                 objectName: "mySourcesHeading"
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
-                text: (tab.lang, L10n.text("sourcesMine"))
+                text: L10n.tr.text("sourcesMine")
                 font: Theme.titleMediumFont
                 color: Theme.primary
                 topPadding: 8
@@ -179,7 +178,7 @@ Rectangle {
                 width: parent.width
                 visible: ctl.cards.count === 0
                 wrapMode: Text.Wrap
-                text: (tab.lang, L10n.text("sourcesMineEmpty"))
+                text: L10n.tr.text("sourcesMineEmpty")
                 font: Theme.bodyFont
                 color: Theme.onSurfaceVariant
             }
@@ -203,7 +202,7 @@ Rectangle {
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
                 topPadding: 16
-                text: (tab.lang, L10n.text("sourcesLibrary"))
+                text: L10n.tr.text("sourcesLibrary")
                 font: Theme.titleMediumFont
                 color: Theme.primary
             }
@@ -211,7 +210,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: (tab.lang, L10n.text("sourcesLibraryLine"))
+                text: L10n.tr.text("sourcesLibraryLine")
                 font: Theme.bodyFont
                 color: Theme.onSurfaceVariant
             }
@@ -266,7 +265,7 @@ Rectangle {
                         Text {
                             id: choiceLabel
                             anchors.verticalCenter: parent.verticalCenter
-                            text: (tab.lang, L10n.text(choice.modelData.key))
+                            text: L10n.tr.text(choice.modelData.key)
                             font: Theme.bodyFont
                             color: Theme.onSurface
                         }
@@ -286,7 +285,7 @@ Rectangle {
         id: confirmDelete
         objectName: "deleteDialog"
         property var sourceId: -1
-        title: (tab.lang, L10n.text("sourceDeleteTitle"))
+        title: L10n.tr.text("sourceDeleteTitle")
         contentItem: Text {
             LayoutMirroring.enabled: L10n.rtl
             horizontalAlignment: Text.AlignLeft
@@ -302,7 +301,7 @@ Rectangle {
             padding: 16
             Button {
                 flat: true
-                text: (tab.lang, L10n.text("sourceCancel"))
+                text: L10n.tr.text("sourceCancel")
                 onClicked: confirmDelete.close()
             }
             AccentButton {
@@ -310,7 +309,7 @@ Rectangle {
                 // Destructive: the error colour, not the accent.
                 Material.accent: Theme.error
                 textColor: Theme.onError
-                text: (tab.lang, L10n.text("sourceDelete"))
+                text: L10n.tr.text("sourceDelete")
                 onClicked: {
                     confirmDelete.close()
                     ctl.deleteSource(confirmDelete.sourceId)

@@ -13,14 +13,13 @@ AppDialog {
 
     // The update as the shell hands it over (versionCode, versionName).
     property var info: ({})
-    readonly property string lang: L10n.language
     readonly property string versionName: offer.versionName.length > 0 ? offer.versionName
         : (info.versionName !== undefined ? String(info.versionName) : "")
-    readonly property string notes: (lang, offer.versionName, offer.notesFor(lang))
+    readonly property string notes: offer.versionName !== undefined ? offer.notesFor(L10n.language) : ""
 
     width: Math.min(parent ? parent.width - 48 : 468, 468)
     closePolicy: offer.downloading ? Popup.NoAutoClose : Popup.CloseOnEscape
-    title: (lang, L10n.format("updateTitle", { version: versionName }))
+    title: L10n.tr.format("updateTitle", { version: versionName })
 
     UpdateOffer { id: offer }
 
@@ -60,7 +59,7 @@ AppDialog {
             objectName: "updatePrompt"
             Layout.preferredWidth: 420
             visible: !offer.downloading
-            text: (dialog.lang, L10n.text("updatePrompt"))
+            text: L10n.tr.text("updatePrompt")
             wrapMode: Text.Wrap
             color: Theme.onSurface
         }
@@ -71,7 +70,7 @@ AppDialog {
             Label {
                 objectName: "updateProgress"
                 Layout.fillWidth: true
-                text: (dialog.lang, L10n.format("updateProgress", { percent: offer.progress }))
+                text: L10n.tr.format("updateProgress", { percent: offer.progress })
                 color: Theme.onSurface
             }
             ProgressBar {
@@ -81,11 +80,11 @@ AppDialog {
                 from: 0
                 to: 100
                 value: offer.progress
-                Accessible.name: (dialog.lang, L10n.format("updateProgress", { percent: offer.progress }))
+                Accessible.name: L10n.tr.format("updateProgress", { percent: offer.progress })
             }
             Label {
                 Layout.fillWidth: true
-                text: (dialog.lang, L10n.text("updateClosingNote"))
+                text: L10n.tr.text("updateClosingNote")
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant
             }
@@ -94,7 +93,7 @@ AppDialog {
             objectName: "updateFailure"
             Layout.preferredWidth: 420
             visible: offer.failed && !offer.downloading
-            text: (dialog.lang, L10n.text("updateFailed"))
+            text: L10n.tr.text("updateFailed")
             wrapMode: Text.Wrap
             color: Theme.error
         }
@@ -111,7 +110,7 @@ AppDialog {
             objectName: "laterButton"
             visible: !offer.downloading
             flat: true
-            text: (dialog.lang, L10n.text("updateLater"))
+            text: L10n.tr.text("updateLater")
             Accessible.name: text
             onClicked: {
                 offer.skip()
@@ -123,7 +122,7 @@ AppDialog {
             objectName: "updateNowButton"
             highlighted: true
             enabled: !offer.downloading
-            text: offer.downloading ? (dialog.lang, L10n.text("updateLoading")) : (dialog.lang, L10n.text("updateNow"))
+            text: offer.downloading ? L10n.tr.text("updateLoading") : L10n.tr.text("updateNow")
             Accessible.name: text
             onClicked: dialog.installNow()
         }

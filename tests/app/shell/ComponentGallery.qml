@@ -12,7 +12,7 @@ Rectangle {
         id: bar
         anchors.left: parent.left
         anchors.right: parent.right
-        title: L10n.language, L10n.text("navChannels")
+        title: L10n.tr.text("navChannels")
         IconButton {
             toolTip: "Refresh"
             icon: "refresh"
@@ -27,14 +27,14 @@ Rectangle {
 
         Row {
             spacing: 8
-            FilterChip { text: L10n.language, L10n.text("navHome"); selected: true }
-            FilterChip { text: L10n.language, L10n.text("navGuide") }
-            FilterChip { id: focusedChip; text: L10n.language, L10n.text("navSources") }
+            FilterChip { text: L10n.tr.text("navHome"); selected: true }
+            FilterChip { text: L10n.tr.text("navGuide") }
+            FilterChip { id: focusedChip; text: L10n.tr.text("navSources") }
         }
 
         SegmentedButton {
             width: 360
-            segments: (L10n.language, [L10n.text("navHome"), L10n.text("navChannels"), L10n.text("navGuide")])
+            segments: [L10n.tr.text("navHome"), L10n.tr.text("navChannels"), L10n.tr.text("navGuide")]
             currentIndex: 1
         }
 
@@ -72,7 +72,7 @@ Rectangle {
 
         AppTextField {
             width: 360
-            placeholderText: L10n.language, L10n.text("navSources")
+            placeholderText: L10n.tr.text("navSources")
         }
     }
 
@@ -83,20 +83,20 @@ Rectangle {
         Column {
             width: parent.width
             padding: 16
-            Label { text: L10n.language, L10n.text("navSettings"); font: Theme.titleMediumFont; color: Theme.onSurface }
+            Label { text: L10n.tr.text("navSettings"); font: Theme.titleMediumFont; color: Theme.onSurface }
         }
     }
 
     AppDialog {
         id: dialog
-        title: L10n.language, L10n.text("navGuide")
+        title: L10n.tr.text("navGuide")
         standardButtons: Dialog.Ok | Dialog.Cancel
         Label { text: "Solvane"; color: Theme.onSurfaceVariant }
     }
 
     // "snack", "sheet" or "dialog".
     function show(what) {
-        if (what === "snack") snack.show(L10n.text("navHome"), L10n.text("navSources"), () => {})
+        if (what === "snack") snack.show(L10n.tr.text("navHome"), L10n.tr.text("navSources"), () => {})
         if (what === "sheet") sheet.open()
         if (what === "dialog") dialog.open()
     }

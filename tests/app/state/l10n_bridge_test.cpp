@@ -7,9 +7,14 @@
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace solvane {
 namespace {
@@ -24,7 +29,16 @@ TEST(L10nBridge, FollowsTheLocaleSetting) {
   L10n l10n(&scope);
   EXPECT_EQ(l10n.language(), QStringLiteral("en"));
   EXPECT_FALSE(l10n.rtl());
-  EXPECT_EQ(l10n.channelCount(3), QStringLiteral("3 channels"));
+  EXPECT_EQ(l10n.tr()->channelCount(3), QStringLiteral("3 channels"));
+
+  // A binding that reads a text through `tr` follows a language change by itself.
+  QQmlEngine engine;
+  engine.rootContext()->setContextProperty(QStringLiteral("texts"), &l10n);
+  QQmlComponent component(&engine);
+  component.setData("import QtQml\nQtObject { property string home: texts.tr.text(\"navHome\") }", {});
+  std::unique_ptr<QObject> bound(component.create());
+  ASSERT_TRUE(bound) << component.errorString().toStdString();
+  EXPECT_EQ(bound->property("home").toString(), QStringLiteral("Home"));
 
   QSignalSpy changed(&l10n, &L10n::languageChanged);
   scope.notifier(localeProvider).set(QStringLiteral("he")).waitForFinished();
@@ -32,7 +46,8 @@ TEST(L10nBridge, FollowsTheLocaleSetting) {
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(l10n.language(), QStringLiteral("he"));
   EXPECT_TRUE(l10n.rtl());
-  EXPECT_EQ(l10n.format(QStringLiteral("linkCount"), {{QStringLiteral("count"), 1}}),
+  EXPECT_EQ(bound->property("home").toString(), QString::fromUtf16(u"בית"));
+  EXPECT_EQ(l10n.tr()->format(QStringLiteral("linkCount"), {{QStringLiteral("count"), 1}}),
             QString::fromUtf16(u"קישור אחד"));
 }
 
