@@ -107,17 +107,19 @@ void ChannelsScreenController::recompute() {
   scan_ = scope_.read(scanControllerProvider)->progress;
 
   const auto selected = *scope_.read(selectedGroupProvider);
-  groups_.clear();
-  groups_.append(QVariantMap{{"key", QVariant()},
-                             {"label", labelFor(std::nullopt)},
-                             {"count", static_cast<int>(channels_->size())},
-                             {"selected", !selected.has_value()}});
+  std::vector<GroupRow> groupRows;
+  groupRows.reserve(groups.size() + 2);
+  groupRows.push_back(GroupRow{GroupRow::Kind::all, {}, labelFor(std::nullopt),
+                               static_cast<int>(channels_->size()), !selected.has_value()});
   for (const GroupInfo &g : groups) {
-    groups_.append(QVariantMap{{"key", g.key},
-                               {"label", labelFor(g.key)},
-                               {"count", g.count},
-                               {"selected", selected && *selected == g.key}});
+    groupRows.push_back(
+        GroupRow{GroupRow::Kind::group, g.key, labelFor(g.key), g.count, selected && *selected == g.key});
   }
+  if (showAdultLock()) {
+    groupRows.push_back(GroupRow{GroupRow::Kind::adult, {},
+                                 currentLocalizations().text(QStringLiteral("groupAdults")), 0, false});
+  }
+  groups_.update(std::move(groupRows));
 
   ChannelGridModel::Decorations decorations;
   if (parental) decorations.isMarked = [parental](const MergedChannel &c) { return parental->isMarked(c); };

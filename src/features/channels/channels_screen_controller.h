@@ -3,6 +3,7 @@
 #include "app/state/provider.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/channels/state/channel_grid_model.h"
+#include "features/channels/state/groups_model.h"
 #include "features/health/state/scan_controller.h"
 
 #include <QObject>
@@ -30,7 +31,7 @@ class ChannelsScreenController : public QObject {
   Q_PROPERTY(double scanFraction READ scanFraction NOTIFY changed)
   Q_PROPERTY(QString scanText READ scanText NOTIFY changed)
   Q_PROPERTY(int groupMode READ groupMode NOTIFY changed)
-  Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+  Q_PROPERTY(GroupsModel *groups READ groups CONSTANT)
   Q_PROPERTY(int totalCount READ totalCount NOTIFY changed)
   Q_PROPERTY(QString countText READ countText NOTIFY changed)
   Q_PROPERTY(bool showAdultLock READ showAdultLock NOTIFY changed)
@@ -52,8 +53,8 @@ class ChannelsScreenController : public QObject {
   [[nodiscard]] double scanFraction() const;
   [[nodiscard]] QString scanText() const;
   [[nodiscard]] int groupMode() const;
-  // {key (null for all), label, count, selected}, "All" first.
-  [[nodiscard]] QVariantList groups() const { return groups_; }
+  // "All" first, then the groups, then the adult entry when offered.
+  [[nodiscard]] GroupsModel *groups() { return &groups_; }
   [[nodiscard]] int totalCount() const;
   [[nodiscard]] QString countText() const;
   [[nodiscard]] bool showAdultLock() const;
@@ -89,7 +90,7 @@ class ChannelsScreenController : public QObject {
   bool refreshing_ = false;
   std::optional<ScanProgress> scan_;
   ChannelGridModel model_;
-  QVariantList groups_;
+  GroupsModel groups_;
   std::vector<Subscription> subscriptions_;
   bool recomputeQueued_ = false;
   bool metaWatched_ = false;
