@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,44 +75,33 @@ class KeyedListModel : public QAbstractListModel {
       updateInPlace(next, 0);
       return false;
     }
-    QHash<Key, int> position;
-    position.reserve(static_cast<qsizetype>(next.size()));
-    for (std::size_t j = 0; j < next.size(); ++j) {
-      if (position.contains(Derived::keyOf(next[j]))) {
-        reset(std::move(next));  // keys not unique: no keyed update is sound
-        return rows_.size() != before;
-      }
-      position.insert(Derived::keyOf(next[j]), static_cast<int>(j));
-    }
-
-    // Where each current row goes (-1: removed), and which new rows exist now.
-    std::vector<int> target(rows_.size());
+    // Where each current row goes (-1: removed) and which new rows exist
+    // now, from one hash of the shorter list; counted as row operations on
+    // the way, so a large reshape stops early.
+    std::vector<int> target(rows_.size(), -1);
     std::vector<char> existing(next.size(), 0);
     int operations = 0;
-    std::vector<int> keptTargets;
-    keptTargets.reserve(std::min(rows_.size(), next.size()));
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-      const auto it = position.constFind(Derived::keyOf(rows_[i]));
-      target[i] = it == position.constEnd() ? -1 : *it;
-      if (target[i] < 0) {
-        if (i == 0 || target[i - 1] >= 0) ++operations;
-      } else {
-        existing[static_cast<std::size_t>(target[i])] = 1;
-        keptTargets.push_back(target[i]);
-      }
+    const auto tooMany = [&] { return operations > keyed_sync::kMaxRowOperations; };
+    if (!planTargets(next, target, existing, operations)) {
+      reset(std::move(next));  // keys not unique: no keyed update is sound
+      return rows_.size() != before;
     }
-    for (std::size_t j = 0; j < next.size(); ++j) {
-      if (!existing[j] && (j == 0 || existing[j - 1])) ++operations;
+    std::vector<int> keptTargets;
+    if (!tooMany()) {
+      keptTargets.reserve(std::min(rows_.size(), next.size()));
+      for (int t : target) {
+        if (t >= 0) keptTargets.push_back(t);
+      }
     }
     const bool ordered = std::is_sorted(keptTargets.begin(), keptTargets.end());
     std::vector<char> stays(keptTargets.size(), 1);
-    if (!ordered && operations <= keyed_sync::kMaxRowOperations) {
+    if (!ordered && !tooMany()) {
       std::fill(stays.begin(), stays.end(), 0);
       const std::vector<int> run = keyed_sync::longestIncreasing(keptTargets);
       for (int k : run) stays[static_cast<std::size_t>(k)] = 1;
       operations += static_cast<int>(keptTargets.size() - run.size());
     }
-    if (operations > keyed_sync::kMaxRowOperations) {
+    if (tooMany()) {
       reset(std::move(next));
       return rows_.size() != before;
     }
@@ -206,6 +196,56 @@ class KeyedListModel : public QAbstractListModel {
   std::vector<Row> rows_;
 
  private:
+  // Keys are hashed as views into the rows, which outlive the map.
+  using MapKey = std::conditional_t<std::is_same_v<Key, QString>, QStringView, Key>;
+
+  // Fills `target` and `existing`, adding removed and inserted runs to
+  // `operations` until they pass the limit. False on a repeated key.
+  bool planTargets(const std::vector<Row> &next, std::vector<int> &target, std::vector<char> &existing,
+                   int &operations) const {
+    const auto over = [&] { return operations > keyed_sync::kMaxRowOperations; };
+    QHash<MapKey, int> position;
+    if (next.size() <= rows_.size()) {
+      position.reserve(static_cast<qsizetype>(next.size()));
+      for (std::size_t j = 0; j < next.size(); ++j) {
+        position.emplace(MapKey(Derived::keyOf(next[j])), static_cast<int>(j));
+        if (static_cast<std::size_t>(position.size()) != j + 1) return false;
+      }
+      for (std::size_t i = 0; i < rows_.size() && !over(); ++i) {
+        const auto it = position.constFind(MapKey(Derived::keyOf(rows_[i])));
+        if (it == position.constEnd()) {
+          if (i == 0 || target[i - 1] >= 0) ++operations;
+        } else {
+          target[i] = *it;
+          existing[static_cast<std::size_t>(*it)] = 1;
+        }
+      }
+      for (std::size_t j = 0; j < next.size() && !over(); ++j) {
+        if (!existing[j] && (j == 0 || existing[j - 1])) ++operations;
+      }
+      return true;
+    }
+    position.reserve(static_cast<qsizetype>(rows_.size()));
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      position.emplace(MapKey(Derived::keyOf(rows_[i])), static_cast<int>(i));
+      if (static_cast<std::size_t>(position.size()) != i + 1) return false;
+    }
+    for (std::size_t j = 0; j < next.size() && !over(); ++j) {
+      const auto it = position.constFind(MapKey(Derived::keyOf(next[j])));
+      if (it == position.constEnd()) {
+        if (j == 0 || existing[j - 1]) ++operations;
+        continue;
+      }
+      if (target[static_cast<std::size_t>(*it)] >= 0) return false;
+      target[static_cast<std::size_t>(*it)] = static_cast<int>(j);
+      existing[j] = 1;
+    }
+    for (std::size_t i = 0; i < rows_.size() && !over(); ++i) {
+      if (target[i] < 0 && (i == 0 || target[i - 1] >= 0)) ++operations;
+    }
+    return true;
+  }
+
   [[nodiscard]] bool sameKeys(const std::vector<Row> &next) const {
     if (next.size() != rows_.size()) return false;
     for (std::size_t i = 0; i < next.size(); ++i) {

@@ -2,16 +2,21 @@
 
 namespace solvane {
 
-QString GroupRow::id() const {
-  switch (kind) {
-    case Kind::all: return QStringLiteral("*");
-    case Kind::adult: return QStringLiteral("!");
-    case Kind::group: break;
+namespace {
+
+QString idOf(const GroupRow &row) {
+  switch (row.kind) {
+    case GroupRow::Kind::all: return QStringLiteral("*");
+    case GroupRow::Kind::adult: return QStringLiteral("!");
+    case GroupRow::Kind::group: break;
   }
-  return u'=' + key;
+  return u'=' + row.key;
 }
 
+}  // namespace
+
 void GroupsModel::update(std::vector<GroupRow> rows) {
+  for (GroupRow &row : rows) row.id = idOf(row);
   if (sync(std::move(rows))) emit countChanged();
 }
 

@@ -20,10 +20,10 @@ struct GroupRow {
   QString label;
   int count = 0;
   bool selected = false;
+  // Unique across the kinds (a group key may be any text, the empty one
+  // too); set by GroupsModel::update.
+  QString id;
   bool operator==(const GroupRow &) const = default;
-
-  // Unique across the kinds: a group key may be any text, the empty one too.
-  [[nodiscard]] QString id() const;
 };
 
 class GroupsModel : public KeyedListModel<GroupsModel, GroupRow, QString> {
@@ -48,7 +48,7 @@ class GroupsModel : public KeyedListModel<GroupsModel, GroupRow, QString> {
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-  static QString keyOf(const GroupRow &row) { return row.id(); }
+  static const QString &keyOf(const GroupRow &row) { return row.id; }
 
  signals:
   void countChanged();
