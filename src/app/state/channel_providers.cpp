@@ -19,9 +19,11 @@ const QString kAdultGroup = QStringLiteral("XXX");
 
 // What the merge was last given, so that a health publication hands the
 // merge the very same row objects (it then only re-ranks the links) and the
-// classifier runs once per row id. Row ids are never reused and rows are
-// never changed in place, so a verdict stays valid for the life of the scope.
+// classifier runs once per row id, plus the merge's own cache. Row ids are
+// never reused and rows are never changed in place, so a verdict stays valid
+// for the life of the scope.
 struct MergeMemo {
+  MergeCache cache;
   QHash<std::int64_t, bool> verdicts;
   std::shared_ptr<const std::vector<Channel>> rows;
   bool hideAdult = false;
@@ -187,7 +189,7 @@ const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
       const auto &rows = memo->rowsFor(raw.value(), hideAdult, *adultIds, adult->isOpen);
       static const auto noHealth = std::make_shared<const HealthByUrl>();
       return AsyncValue<MergedChannelList>::data(
-          mergeChannels(rows, health.hasValue() ? health.value() : noHealth));
+          mergeChannels(rows, health.hasValue() ? health.value() : noHealth, memo->cache));
     });
 
 const Provider<AsyncValue<MergedChannelList>> channelsProvider(

@@ -7,7 +7,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <mutex>
 #include <span>
 #include <utility>
 
@@ -17,44 +16,29 @@ namespace {
 
 constexpr std::int64_t kUnknownResponseMs = std::int64_t(1) << 30;
 
-// Process-wide memo maps, never cleared: each distinct name and id pays for
-// the expression work once. Guarded so that a worker may merge too.
+// Channel keys by (tvg id or empty, name); an empty key stands for the "u:"
+// form, which depends on the address and so is never remembered. Display
+// names by raw name.
 struct Memo {
-    std::mutex mutex;
-    // (tvg id or empty, name) -> key; an empty key stands for the "u:" form,
-    // which depends on the address and so is never memoised.
     QHash<std::pair<QString, QString>, QString> keys;
     QHash<QString, QString> names;
 };
 
-Memo& memo()
+QString keyOfTexts(const QString& id, const QString& name)
 {
-    static Memo m;
-    return m;
-}
-
-QString mergeKeyLocked(Memo& m, const Channel& row)
-{
-    const QString& id = row.tvgId ? *row.tvgId : QString();
-    auto it = m.keys.constFind(std::pair(id, row.name));
-    if (it == m.keys.constEnd()) {
-        QString key;
-        if (!id.trimmed().isEmpty())
-            key = normalizeTvgId(id);
-        if (key.isEmpty()) {
-            const QString n = normalizeChannelName(row.name);
-            if (!n.isEmpty())
-                key = u"n:"_qs + n;
-        }
-        it = m.keys.insert(std::pair(id, row.name), key);
+    QString key;
+    if (!id.trimmed().isEmpty())
+        key = normalizeTvgId(id);
+    if (key.isEmpty()) {
+        const QString n = normalizeChannelName(name);
+        if (!n.isEmpty())
+            key = u"n:"_qs + n;
     }
-    return it->isEmpty() ? u"u:"_qs + row.url : *it;
+    return key;
 }
 
-QString cleanDisplayNameLocked(Memo& m, const QString& name)
+QString cleanName(const QString& name)
 {
-    if (auto it = m.names.constFind(name); it != m.names.constEnd())
-        return *it;
     static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
     static const QRegularExpression resolution(QStringLiteral("\\(\\s*[0-9]{3,4}[pi]\\s*\\)"));
     QString s = name;
@@ -66,8 +50,43 @@ QString cleanDisplayNameLocked(Memo& m, const QString& name)
     s = s.simplified();
     if (s.isEmpty())
         s = name.trimmed();
-    m.names.insert(name, s);
     return s;
+}
+
+// Looks in the memo being built, then in the last one, and computes only what
+// neither holds; the new memo ends up with exactly the current rows' texts.
+QString memoKey(const Memo& last, Memo& next, const Channel& row)
+{
+    const QString& id = row.tvgId ? *row.tvgId : QString();
+    std::pair<QString, QString> texts(id, row.name);
+    auto it = next.keys.constFind(texts);
+    if (it == next.keys.constEnd()) {
+        const auto old = last.keys.constFind(texts);
+        QString key = old != last.keys.constEnd() ? *old : keyOfTexts(id, row.name);
+        it = next.keys.insert(std::move(texts), std::move(key));
+    }
+    return it->isEmpty() ? u"u:"_qs + row.url : *it;
+}
+
+QString memoName(const Memo& last, Memo& next, const QString& name)
+{
+    if (auto it = next.names.constFind(name); it != next.names.constEnd())
+        return *it;
+    const auto old = last.names.constFind(name);
+    QString clean = old != last.names.constEnd() ? *old : cleanName(name);
+    next.names.insert(name, clean);
+    return clean;
+}
+
+bool isFoldedSeparator(char16_t c)
+{
+    switch (c) {
+    case u'-': case u'_': case u'.': case u',': case u'\'': case u'"': case u'!': case u'?':
+    case u':': case u';': case u'(': case u')': case u'[': case u']': case u'|': case u'/':
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::int64_t heightOf(const StreamLink& l)
@@ -177,16 +196,56 @@ int compareLinks(const StreamLink& a, const StreamLink& b)
 
 QString mergeKey(const Channel& row)
 {
-    Memo& m = memo();
-    std::lock_guard lock(m.mutex);
-    return mergeKeyLocked(m, row);
+    const QString key = keyOfTexts(row.tvgId ? *row.tvgId : QString(), row.name);
+    return key.isEmpty() ? u"u:"_qs + row.url : key;
 }
 
 QString cleanDisplayName(const QString& name)
 {
-    Memo& m = memo();
-    std::lock_guard lock(m.mutex);
-    return cleanDisplayNameLocked(m, name);
+    return cleanName(name);
+}
+
+QString foldForSearch(QStringView text)
+{
+    const QString lower = text.toString().toLower();
+    QString out;
+    out.reserve(lower.size());
+    bool pendingBlank = false;
+    for (const QChar qc : lower) {
+        const char16_t c = qc.unicode();
+        if ((c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F))
+            continue;
+        if (qc.isSpace() || isFoldedSeparator(c)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && !out.isEmpty())
+            out += u' ';
+        pendingBlank = false;
+        out += qc;
+    }
+    out.squeeze();
+    return out;
+}
+
+QString channelSearchText(const MergedChannel& channel)
+{
+    QString text = channel.name;
+    text += u' ';
+    text += channel.tvgName().value_or(QString());
+    text += u' ';
+    text += channel.groups.value_or(QString());
+    text += u' ';
+    text += channel.country().value_or(QString());
+    text += u' ';
+    bool first = true;
+    for (const StreamLink& link : channel.links) {
+        if (!first)
+            text += u' ';
+        text += link.channel->name;
+        first = false;
+    }
+    return foldForSearch(text);
 }
 
 namespace {
@@ -297,7 +356,7 @@ struct MergePlan {
     }
 };
 
-std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>& rows)
+std::shared_ptr<const MergePlan> makePlan(const Memo& last, Memo& m, const std::vector<ChannelRef>& rows)
 {
     auto plan = std::make_shared<MergePlan>();
     plan->rows = rows;
@@ -313,7 +372,7 @@ std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>
         const Channel& row = *rows[i];
         if (plan->index.insert(plan->urls, std::uint32_t(i)) >= 0)
             continue;  // the first row with an address wins
-        QString key = mergeKeyLocked(m, row);
+        QString key = memoKey(last, m, row);
         auto it = groupOf.constFind(key);
         if (it == groupOf.constEnd()) {
             it = groupOf.insert(key, plan->groups.size());
@@ -321,7 +380,7 @@ std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>
             rowsOf.emplace_back();
         }
         rowsOf[*it].push_back(std::uint32_t(i));
-        plan->cleanNames[i] = cleanDisplayNameLocked(m, row.name);
+        plan->cleanNames[i] = memoName(last, m, row.name);
     }
     plan->members.reserve(rows.size());
     std::vector<const Channel*> members;
@@ -370,18 +429,38 @@ bool sameRecord(const StreamHealthData* a, const StreamHealthData* b)
 
 }  // namespace
 
+struct MergeCache::State {
+    Memo memo;
+    LastMerge last;
+};
+
+MergeCache::MergeCache() : state_(std::make_unique<State>()) {}
+MergeCache::~MergeCache() = default;
+
+std::size_t MergeCache::keyCount() const
+{
+    return std::size_t(state_->memo.keys.size());
+}
+
+std::size_t MergeCache::nameCount() const
+{
+    return std::size_t(state_->memo.names.size());
+}
+
 MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
-                                const std::shared_ptr<const HealthByUrl>& healthByUrl)
+                                const std::shared_ptr<const HealthByUrl>& healthByUrl, MergeCache& cache)
 {
     MergedChannelList result;
-    if (rows.empty())
+    LastMerge& last = cache.state_->last;
+    if (rows.empty()) {
+        last = LastMerge{};
         return result;
+    }
 
-    Memo& m = memo();
-    std::lock_guard lock(m.mutex);
-    static LastMerge last;
     if (!last.plan || !last.plan->madeFrom(rows)) {
-        last.plan = makePlan(m, rows);
+        Memo pruned;
+        last.plan = makePlan(cache.state_->memo, pruned, rows);
+        cache.state_->memo = std::move(pruned);
         last.channels.clear();
         last.healthOf.assign(rows.size(), nullptr);
     }
@@ -481,10 +560,18 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
         merged->name = plan.cleanNames[bestRow];
         const Channel& best = *merged->links.front().channel;
         merged->logo = best.logo ? best.logo : g.firstLogo;
+        merged->searchText = channelSearchText(*merged);
         result.push_back(std::move(merged));
     }
     last.channels = result;
     return result;
+}
+
+MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
+                                const std::shared_ptr<const HealthByUrl>& healthByUrl)
+{
+    MergeCache cache;
+    return mergeChannels(rows, healthByUrl, cache);
 }
 
 MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl)
@@ -519,6 +606,7 @@ MergedChannelPtr keepQualityLinks(const MergedChannelPtr& channel, const Quality
     copy->logo = channel->logo;
     copy->groups = channel->groups;
     copy->links = std::move(kept);
+    copy->searchText = channelSearchText(*copy);
     return copy;
 }
 
