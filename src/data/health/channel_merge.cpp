@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -50,7 +51,8 @@ QString cleanName(const QString& name)
     s = s.simplified();
     if (s.isEmpty())
         s = name.trimmed();
-    return s;
+    // Most names need no cleaning: share the row's text rather than hold a copy.
+    return s == name ? name : s;
 }
 
 // Looks in the memo being built, then in the last one, and computes only what
@@ -207,30 +209,45 @@ QString cleanDisplayName(const QString& name)
 
 QString foldForSearch(QStringView text)
 {
-    const QString lower = text.toString().toLower();
-    QString out;
-    out.reserve(lower.size());
+    // Lower-casing may change the length outside ASCII, so only ASCII text
+    // is lowered here code unit by code unit.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString lowered = ascii ? QString() : text.toString().toLower();
+    const QStringView source = ascii ? text : QStringView(lowered);
+    QString out(source.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* o = begin;
     bool pendingBlank = false;
-    for (const QChar qc : lower) {
-        const char16_t c = qc.unicode();
-        if ((c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F))
+    for (const QChar qc : source) {
+        char16_t c = qc.unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+        } else if ((c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F)) {
             continue;
+        }
         if (qc.isSpace() || isFoldedSeparator(c)) {
             pendingBlank = true;
             continue;
         }
-        if (pendingBlank && !out.isEmpty())
-            out += u' ';
+        if (pendingBlank && o != begin)
+            *o++ = u' ';
         pendingBlank = false;
-        out += qc;
+        *o++ = c;
     }
+    out.truncate(o - begin);
     out.squeeze();
     return out;
 }
 
 QString channelSearchText(const MergedChannel& channel)
 {
-    QString text = channel.name;
+    QString text;
+    qsizetype size = channel.name.size() + 8;
+    for (const StreamLink& link : channel.links)
+        size += link.channel->name.size() + 1;
+    text.reserve(size + 64);
+    text += channel.name;
     text += u' ';
     text += channel.tvgName().value_or(QString());
     text += u' ';
@@ -518,6 +535,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
     const auto healthOf = [&](std::uint32_t i) { return recordOf[i]; };
 
     result.reserve(plan.groups.size());
+    std::vector<MergedChannel*> fresh;  // channels built now, for their search texts
     std::vector<const StreamHealthData*> found;
     for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
         const MergePlan::Group& g = plan.groups[gi];
@@ -560,9 +578,17 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
         merged->name = plan.cleanNames[bestRow];
         const Channel& best = *merged->links.front().channel;
         merged->logo = best.logo ? best.logo : g.firstLogo;
-        merged->searchText = channelSearchText(*merged);
+        fresh.push_back(merged.get());
         result.push_back(std::move(merged));
     }
+    // Folding is most of the cost of a merge of new rows; the channels are not
+    // shared yet, and each worker writes only its own.
+    constexpr std::size_t kSerialUpTo = 4096;
+    const auto fold = [](MergedChannel* c) { c->searchText = channelSearchText(*c); };
+    if (fresh.size() <= kSerialUpTo)
+        std::for_each(fresh.begin(), fresh.end(), fold);
+    else
+        QtConcurrent::blockingMap(fresh, fold);
     last.channels = result;
     return result;
 }
