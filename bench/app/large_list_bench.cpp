@@ -9,6 +9,7 @@
 #include "data/m3u/playlist_gen.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/channels/state/channel_grid_model.h"
+#include "features/settings/state/preference_keys.h"
 
 #include <QTemporaryDir>
 
@@ -71,7 +72,9 @@ Graph &graph() {
 
     std::vector<Source> sources(1);
     sources[0].id = 1;
+    // Every channel with a working or unchecked link is shown.
     auto prefs = PreferenceStore::load(g->dir.filePath(QStringLiteral("preferences.json")));
+    prefs->setBool(QString::fromLatin1(prefkeys::kQualityOnly), false).waitForFinished();
     g->scope = std::make_unique<ProviderScope>(std::vector<Override>{
         prefsProvider.overrideWithValue(prefs),
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::move(sources))),
