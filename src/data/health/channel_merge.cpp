@@ -61,22 +61,23 @@ QString memoKey(const Memo& last, Memo& next, const Channel& row)
 {
     const QString& id = row.tvgId ? *row.tvgId : QString();
     std::pair<QString, QString> texts(id, row.name);
-    auto it = next.keys.constFind(texts);
-    if (it == next.keys.constEnd()) {
+    const qsizetype before = next.keys.size();
+    QString& key = next.keys[texts];  // one lookup whether present or not
+    if (next.keys.size() != before) {
         const auto old = last.keys.constFind(texts);
-        QString key = old != last.keys.constEnd() ? *old : keyOfTexts(id, row.name);
-        it = next.keys.insert(std::move(texts), std::move(key));
+        key = old != last.keys.constEnd() ? *old : keyOfTexts(id, row.name);
     }
-    return it->isEmpty() ? u"u:"_qs + row.url : *it;
+    return key.isEmpty() ? u"u:"_qs + row.url : key;
 }
 
 QString memoName(const Memo& last, Memo& next, const QString& name)
 {
-    if (auto it = next.names.constFind(name); it != next.names.constEnd())
-        return *it;
-    const auto old = last.names.constFind(name);
-    QString clean = old != last.names.constEnd() ? *old : cleanName(name);
-    next.names.insert(name, clean);
+    const qsizetype before = next.names.size();
+    QString& clean = next.names[name];
+    if (next.names.size() != before) {
+        const auto old = last.names.constFind(name);
+        clean = old != last.names.constEnd() ? *old : cleanName(name);
+    }
     return clean;
 }
 
