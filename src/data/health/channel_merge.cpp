@@ -17,14 +17,6 @@ namespace {
 
 constexpr std::int64_t kUnknownResponseMs = std::int64_t(1) << 30;
 
-// Channel keys by (tvg id or empty, name); an empty key stands for the "u:"
-// form, which depends on the address and so is never remembered. Display
-// names by raw name.
-struct Memo {
-    QHash<std::pair<QString, QString>, QString> keys;
-    QHash<QString, QString> names;
-};
-
 QString keyOfTexts(const QString& id, const QString& name)
 {
     QString key;
@@ -53,32 +45,6 @@ QString cleanName(const QString& name)
         s = name.trimmed();
     // Most names need no cleaning: share the row's text rather than hold a copy.
     return s == name ? name : s;
-}
-
-// Looks in the memo being built, then in the last one, and computes only what
-// neither holds; the new memo ends up with exactly the current rows' texts.
-QString memoKey(const Memo& last, Memo& next, const Channel& row)
-{
-    const QString& id = row.tvgId ? *row.tvgId : QString();
-    std::pair<QString, QString> texts(id, row.name);
-    const qsizetype before = next.keys.size();
-    QString& key = next.keys[texts];  // one lookup whether present or not
-    if (next.keys.size() != before) {
-        const auto old = last.keys.constFind(texts);
-        key = old != last.keys.constEnd() ? *old : keyOfTexts(id, row.name);
-    }
-    return key.isEmpty() ? u"u:"_qs + row.url : key;
-}
-
-QString memoName(const Memo& last, Memo& next, const QString& name)
-{
-    const qsizetype before = next.names.size();
-    QString& clean = next.names[name];
-    if (next.names.size() != before) {
-        const auto old = last.names.constFind(name);
-        clean = old != last.names.constEnd() ? *old : cleanName(name);
-    }
-    return clean;
 }
 
 bool isFoldedSeparator(char16_t c)
@@ -374,7 +340,7 @@ struct MergePlan {
     }
 };
 
-std::shared_ptr<const MergePlan> makePlan(const Memo& last, Memo& m, const std::vector<ChannelRef>& rows)
+std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef>& rows)
 {
     auto plan = std::make_shared<MergePlan>();
     plan->rows = rows;
@@ -390,7 +356,7 @@ std::shared_ptr<const MergePlan> makePlan(const Memo& last, Memo& m, const std::
         const Channel& row = *rows[i];
         if (plan->index.insert(plan->urls, std::uint32_t(i)) >= 0)
             continue;  // the first row with an address wins
-        QString key = memoKey(last, m, row);
+        QString key = mergeKey(row);
         auto it = groupOf.constFind(key);
         if (it == groupOf.constEnd()) {
             it = groupOf.insert(key, plan->groups.size());
@@ -398,7 +364,7 @@ std::shared_ptr<const MergePlan> makePlan(const Memo& last, Memo& m, const std::
             rowsOf.emplace_back();
         }
         rowsOf[*it].push_back(std::uint32_t(i));
-        plan->cleanNames[i] = memoName(last, m, row.name);
+        plan->cleanNames[i] = cleanName(row.name);
     }
     plan->members.reserve(rows.size());
     std::vector<const Channel*> members;
@@ -448,22 +414,11 @@ bool sameRecord(const StreamHealthData* a, const StreamHealthData* b)
 }  // namespace
 
 struct MergeCache::State {
-    Memo memo;
     LastMerge last;
 };
 
 MergeCache::MergeCache() : state_(std::make_unique<State>()) {}
 MergeCache::~MergeCache() = default;
-
-std::size_t MergeCache::keyCount() const
-{
-    return std::size_t(state_->memo.keys.size());
-}
-
-std::size_t MergeCache::nameCount() const
-{
-    return std::size_t(state_->memo.names.size());
-}
 
 MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
                                 const std::shared_ptr<const HealthByUrl>& healthByUrl, MergeCache& cache)
@@ -476,9 +431,8 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
     }
 
     if (!last.plan || !last.plan->madeFrom(rows)) {
-        Memo pruned;
-        last.plan = makePlan(cache.state_->memo, pruned, rows);
-        cache.state_->memo = std::move(pruned);
+        last.plan = {};  // the old plan goes first, so the two are never held at once
+        last.plan = makePlan(rows);
         last.channels.clear();
         last.healthOf.assign(rows.size(), nullptr);
     }

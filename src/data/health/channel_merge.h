@@ -78,21 +78,16 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
                                 const std::shared_ptr<const HealthByUrl>& healthByUrl);
 MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl);
 
-// What one sequence of merges keeps between calls: the channel key and the
-// display name of every distinct row text of the last row list (so a refresh
-// that brings the same names pays for the expression work once), and the
-// last merge's grouping and channels. Pruned to the current rows at every
-// new row list. One owner merges with it at a time.
+// What one sequence of merges keeps between calls: the last merge's grouping
+// and channels, so nothing of an earlier row list. (Remembering keys and
+// names across row lists cost more in hashing and memory than it saved.)
+// One owner merges with it at a time.
 class MergeCache {
 public:
     MergeCache();
     ~MergeCache();
     MergeCache(const MergeCache&) = delete;
     MergeCache& operator=(const MergeCache&) = delete;
-
-    // Remembered keys and names; both follow the last row list.
-    [[nodiscard]] std::size_t keyCount() const;
-    [[nodiscard]] std::size_t nameCount() const;
 
 private:
     friend MergedChannelList mergeChannels(const std::vector<ChannelRef>&,

@@ -323,7 +323,21 @@ TEST(ChannelMerge, SameRowsWithNewHealthAreRankedAgain)
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0]->key, u"n:kan"_qs);
     EXPECT_FALSE(other[0]->links[0].health);
-    // The cache follows the rows: only the new row's texts are kept.
-    EXPECT_EQ(cache.keyCount(), 1u);
-    EXPECT_EQ(cache.nameCount(), 1u);
+}
+
+TEST(ChannelMerge, TheCacheKeepsNothingOfEarlierRows)
+{
+    MergeCache cache;
+    std::weak_ptr<const MergedChannel> early;
+    std::weak_ptr<const std::vector<Channel>> earlyRows;
+    {
+        auto rows = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Nova", "http://a/1")});
+        earlyRows = rows;
+        early = mergeChannels(channelRefs(rows), nullptr, cache).front();
+    }
+    EXPECT_FALSE(early.expired());  // the cache holds the last merge
+    auto other = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Kan", "http://k/1")});
+    EXPECT_EQ(mergeChannels(channelRefs(other), nullptr, cache).front()->key, u"n:kan"_qs);
+    EXPECT_TRUE(early.expired());
+    EXPECT_TRUE(earlyRows.expired());
 }
