@@ -207,7 +207,7 @@ QString foldForSearch(QStringView text)
     return out;
 }
 
-QString channelSearchText(const MergedChannel& channel)
+QByteArray channelSearchText(const MergedChannel& channel)
 {
     QString text;
     qsizetype size = channel.name.size() + 8;
@@ -229,7 +229,7 @@ QString channelSearchText(const MergedChannel& channel)
         text += link.channel->name;
         first = false;
     }
-    return foldForSearch(text);
+    return foldForSearch(text).toUtf8();
 }
 
 namespace {
