@@ -207,7 +207,7 @@ QString foldForSearch(QStringView text)
     return out;
 }
 
-QByteArray channelSearchText(const MergedChannel& channel)
+QString channelSearchText(const MergedChannel& channel)
 {
     QString text;
     qsizetype size = channel.name.size() + 8;
@@ -229,7 +229,7 @@ QByteArray channelSearchText(const MergedChannel& channel)
         text += link.channel->name;
         first = false;
     }
-    return foldForSearch(text).toUtf8();
+    return foldForSearch(text);
 }
 
 namespace {

@@ -3,7 +3,6 @@
 #include "data/db/rows.h"
 #include "data/health/health_status.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -37,10 +36,9 @@ struct MergedChannel {
     std::optional<QString> logo;
     std::optional<QString> groups;  // category names joined with ";"
     std::vector<StreamLink> links;  // never empty, best first
-    // The folded text a search looks in (see channelSearchText), in UTF-8 to
-    // halve its size; made by the merge for each channel it builds, empty in a
-    // channel made otherwise.
-    QByteArray searchText;
+    // The folded text a search looks in (see channelSearchText); made by the
+    // merge for each channel it builds, empty in a channel made otherwise.
+    QString searchText;
 
     // Of the best link's row.
     const std::optional<QString>& tvgId() const { return links.front().channel->tvgId; }
@@ -111,10 +109,8 @@ QString mergeKey(const Channel& row);
 // : ; ( ) [ ] | / made one blank, trimmed.
 QString foldForSearch(QStringView text);
 // The folded text of name, tvg name, categories, the best row's country and
-// the names of all link rows in link order, separated by blanks, in UTF-8.
-// A folded token in UTF-8 is found in it exactly where the UTF-16 token is
-// found in the UTF-16 text.
-QByteArray channelSearchText(const MergedChannel& channel);
+// the names of all link rows in link order, separated by blanks.
+QString channelSearchText(const MergedChannel& channel);
 
 // The display form of a channel name: without bracketed tags, resolution
 // marks in parentheses and the circled G and Y marks; the trimmed input when

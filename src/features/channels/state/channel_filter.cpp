@@ -130,27 +130,14 @@ QStringList languagesOf(const MergedChannel &channel, const ChannelMeta &meta,
 
 QString normalizeForSearch(const QString &text) { return foldForSearch(text); }
 
-QByteArray channelHaystack(const MergedChannelPtr &channel) {
+QString channelHaystack(const MergedChannelPtr &channel) {
   return channel->searchText.isEmpty() ? channelSearchText(*channel) : channel->searchText;
 }
 
-namespace {
-
-bool containsAll(const QByteArray &haystack, const std::vector<QByteArray> &tokens) {
-  return std::all_of(tokens.begin(), tokens.end(), [&](const QByteArray &t) { return haystack.contains(t); });
-}
-
-std::vector<QByteArray> utf8Tokens(const QStringList &tokens) {
-  std::vector<QByteArray> out;
-  out.reserve(static_cast<std::size_t>(tokens.size()));
-  for (const QString &t : tokens) out.push_back(t.toUtf8());
-  return out;
-}
-
-}  // namespace
-
 bool matchesTokens(const MergedChannelPtr &channel, const QStringList &tokens) {
-  return containsAll(channelHaystack(channel), utf8Tokens(tokens));
+  const QString haystack = channelHaystack(channel);
+  return std::all_of(tokens.begin(), tokens.end(),
+                     [&](const QString &t) { return haystack.contains(t); });
 }
 
 struct GroupKeyFunction::Cache {
@@ -211,15 +198,18 @@ std::shared_ptr<const MergedChannelList> filterChannels(
   const QString folded = normalizeForSearch(query);
   if (!selectedGroup && folded.isEmpty()) return channels;
   const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
-  const std::vector<QByteArray> needles = utf8Tokens(tokens);
   auto out = std::make_shared<MergedChannelList>();
   const std::size_t n = channels->size();
   for (std::size_t i = 0; i < n; ++i) {
     const MergedChannelPtr &channel = (*channels)[i];
     if (selectedGroup && !keys.contains(channel, *selectedGroup)) continue;
     if (!tokens.isEmpty()) {
-      const QByteArray &haystack = channel->searchText;
-      if (!containsAll(haystack.isEmpty() ? channelHaystack(channel) : haystack, needles)) continue;
+      const QString &haystack = channel->searchText;
+      const bool found = haystack.isEmpty()
+                             ? matchesTokens(channel, tokens)
+                             : std::all_of(tokens.begin(), tokens.end(),
+                                           [&](const QString &t) { return haystack.contains(t); });
+      if (!found) continue;
     }
     out->push_back(channel);
   }
