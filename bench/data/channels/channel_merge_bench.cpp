@@ -19,6 +19,7 @@ struct Fixture {
     // The next publication: the same map with one record in twenty changed.
     std::shared_ptr<const HealthByUrl> nextHealth;
     double coldMs = 0;  // the first merge of these rows, name keys not yet memoised
+    std::shared_ptr<MergeCache> cache = std::make_shared<MergeCache>();
 };
 
 // Channel rows of a generated playlist, with a health record for every address.
@@ -71,7 +72,7 @@ const Fixture& fixtureOf(int count)
     f.health = std::make_shared<const HealthByUrl>(std::move(health));
     f.nextHealth = std::make_shared<const HealthByUrl>(std::move(next));
     const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(mergeChannels(f.refs, f.health).size());
+    benchmark::DoNotOptimize(mergeChannels(f.refs, f.health, *f.cache).size());
     f.coldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return fixtures.emplace(count, std::move(f)).first->second;
 }
@@ -82,11 +83,11 @@ const Fixture& fixtureOf(int count)
 void BM_MergeChannels(benchmark::State& state)
 {
     const Fixture& f = fixtureOf(int(state.range(0)));
-    std::size_t channels = mergeChannels(f.refs, f.health).size();
+    std::size_t channels = mergeChannels(f.refs, f.health, *f.cache).size();
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        const MergedChannelList merged = mergeChannels(f.refs, flip ? f.nextHealth : f.health);
+        const MergedChannelList merged = mergeChannels(f.refs, flip ? f.nextHealth : f.health, *f.cache);
         channels = merged.size();
         benchmark::DoNotOptimize(channels);
     }
@@ -99,13 +100,13 @@ void BM_MergeChannels(benchmark::State& state)
 void BM_MergeChannelsNewRows(benchmark::State& state)
 {
     const Fixture& f = fixtureOf(int(state.range(0)));
-    mergeChannels(f.refs, f.health);
+    mergeChannels(f.refs, f.health, *f.cache);
     std::vector<ChannelRef> copies[2];
     for (auto& c : copies)
         c = channelRefs(std::make_shared<const std::vector<Channel>>(f.rows));
     int round = 0;
     for (auto _ : state) {
-        const MergedChannelList merged = mergeChannels(copies[++round % 2], f.health);
+        const MergedChannelList merged = mergeChannels(copies[++round % 2], f.health, *f.cache);
         benchmark::DoNotOptimize(merged.size());
     }
 }

@@ -11,6 +11,9 @@
 #include "features/settings/state/settings.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 namespace solvane {
 namespace {
@@ -19,9 +22,11 @@ const QString kAdultGroup = QStringLiteral("XXX");
 
 // What the merge was last given, so that a health publication hands the
 // merge the very same row objects (it then only re-ranks the links) and the
-// classifier runs once per row id. Row ids are never reused and rows are
-// never changed in place, so a verdict stays valid for the life of the scope.
+// classifier runs once per row id, plus the merge's own cache. Row ids are
+// never reused and rows are never changed in place, so a verdict stays valid
+// for the life of the scope.
 struct MergeMemo {
+  MergeCache cache;
   QHash<std::int64_t, bool> verdicts;
   std::shared_ptr<const std::vector<Channel>> rows;
   bool hideAdult = false;
@@ -106,21 +111,46 @@ std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<
   out.reserve(rows->size());
   const QSet<std::int64_t> noIds;
   const QSet<std::int64_t> &adultIds = input.adultSourceIds ? *input.adultSourceIds : noIds;
+  const auto inSection = [&](const Channel &row) { return !adultIds.isEmpty() && adultIds.contains(row.sourceId); };
+  // The verdicts of this row list only (a refresh brings new row ids, and the
+  // old ones would pile up). A large list of unseen rows is classified on
+  // the worker pool: the classifier reads only its fixed rules.
+  QHash<std::int64_t, bool> kept;
+  if (input.hideAdult) {
+    std::vector<const Channel *> unseen;
+    kept.reserve(static_cast<qsizetype>(rows->size()));
+    for (const Channel &row : *rows) {
+      if (inSection(row)) continue;
+      const auto it = verdicts.constFind(row.id);
+      if (it != verdicts.constEnd()) {
+        kept.insert(row.id, *it);
+      } else {
+        unseen.push_back(&row);
+      }
+    }
+    constexpr std::size_t kSerialUpTo = 4096;
+    const auto classify = [](const Channel *row) -> char {
+      return isAdultChannel(row->groupTitle, row->name, row->tvgId, row->tvgName) ? 1 : 0;
+    };
+    std::vector<char> found(unseen.size());
+    if (unseen.size() <= kSerialUpTo) {
+      std::transform(unseen.begin(), unseen.end(), found.begin(), classify);
+    } else {
+      const QList<char> results = QtConcurrent::blockingMapped<QList<char>>(unseen, classify);
+      std::copy(results.begin(), results.end(), found.begin());
+    }
+    for (std::size_t i = 0; i < unseen.size(); ++i) kept.insert(unseen[i]->id, found[i] != 0);
+    verdicts = std::move(kept);
+  }
   for (const Channel &row : *rows) {
-    if (!adultIds.isEmpty() && adultIds.contains(row.sourceId)) {
+    if (inSection(row)) {
       if (!input.sectionOpen) continue;
       Channel regrouped = row;
       regrouped.groupTitle = kAdultGroup;
       out.push_back(std::make_shared<const Channel>(std::move(regrouped)));
       continue;
     }
-    if (input.hideAdult) {
-      auto it = verdicts.constFind(row.id);
-      if (it == verdicts.constEnd()) {
-        it = verdicts.insert(row.id, isAdultChannel(row.groupTitle, row.name, row.tvgId, row.tvgName));
-      }
-      if (*it) continue;
-    }
+    if (input.hideAdult && verdicts.value(row.id)) continue;
     // Shares the ownership of the whole row list.
     out.emplace_back(rows, &row);
   }
@@ -187,7 +217,7 @@ const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
       const auto &rows = memo->rowsFor(raw.value(), hideAdult, *adultIds, adult->isOpen);
       static const auto noHealth = std::make_shared<const HealthByUrl>();
       return AsyncValue<MergedChannelList>::data(
-          mergeChannels(rows, health.hasValue() ? health.value() : noHealth));
+          mergeChannels(rows, health.hasValue() ? health.value() : noHealth, memo->cache));
     });
 
 const Provider<AsyncValue<MergedChannelList>> channelsProvider(

@@ -58,7 +58,8 @@ extern const Provider<std::shared_ptr<LogoCatalog>> logoCatalogProvider;
 // The rows that go into the merge, from the raw rows: rows of the adult
 // section's sources only while it is open, regrouped as "XXX" and never
 // classified; other rows dropped when hide-adult is on and they classify as
-// adult. `verdicts` memoises the classifier by row id.
+// adult. `verdicts` memoises the classifier by row id and is left holding the
+// rows of this list only.
 struct AdultFilterInput {
   bool hideAdult = true;
   const QSet<std::int64_t> *adultSourceIds = nullptr;

@@ -5,10 +5,10 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <mutex>
 #include <span>
 #include <utility>
 
@@ -18,44 +18,21 @@ namespace {
 
 constexpr std::int64_t kUnknownResponseMs = std::int64_t(1) << 30;
 
-// Process-wide memo maps, never cleared: each distinct name and id pays for
-// the expression work once. Guarded so that a worker may merge too.
-struct Memo {
-    std::mutex mutex;
-    // (tvg id or empty, name) -> key; an empty key stands for the "u:" form,
-    // which depends on the address and so is never memoised.
-    QHash<std::pair<QString, QString>, QString> keys;
-    QHash<QString, QString> names;
-};
-
-Memo& memo()
+QString keyOfTexts(const QString& id, const QString& name)
 {
-    static Memo m;
-    return m;
-}
-
-QString mergeKeyLocked(Memo& m, const Channel& row)
-{
-    const QString& id = row.tvgId ? *row.tvgId : QString();
-    auto it = m.keys.constFind(std::pair(id, row.name));
-    if (it == m.keys.constEnd()) {
-        QString key;
-        if (!id.trimmed().isEmpty())
-            key = normalizeTvgId(id);
-        if (key.isEmpty()) {
-            const QString n = normalizeChannelName(row.name);
-            if (!n.isEmpty())
-                key = u"n:"_qs + n;
-        }
-        it = m.keys.insert(std::pair(id, row.name), key);
+    QString key;
+    if (!id.trimmed().isEmpty())
+        key = normalizeTvgId(id);
+    if (key.isEmpty()) {
+        const QString n = normalizeChannelName(name);
+        if (!n.isEmpty())
+            key = u"n:"_qs + n;
     }
-    return it->isEmpty() ? u"u:"_qs + row.url : *it;
+    return key;
 }
 
-QString cleanDisplayNameLocked(Memo& m, const QString& name)
+QString cleanName(const QString& name)
 {
-    if (auto it = m.names.constFind(name); it != m.names.constEnd())
-        return *it;
     static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
     static const QRegularExpression resolution(QStringLiteral("\\([" SOLVANE_RULE_SPACE "]*[0-9]{3,4}[pi][" SOLVANE_RULE_SPACE "]*\\)"));
     QString s = name;
@@ -67,8 +44,19 @@ QString cleanDisplayNameLocked(Memo& m, const QString& name)
     s = simplifiedRuleSpace(s);
     if (s.isEmpty())
         s = trimmedRuleSpace(name);
-    m.names.insert(name, s);
-    return s;
+    // Most names need no cleaning: share the row's text rather than hold a copy.
+    return s == name ? name : s;
+}
+
+bool isFoldedSeparator(char16_t c)
+{
+    switch (c) {
+    case u'-': case u'_': case u'.': case u',': case u'\'': case u'"': case u'!': case u'?':
+    case u':': case u';': case u'(': case u')': case u'[': case u']': case u'|': case u'/':
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::int64_t heightOf(const StreamLink& l)
@@ -178,16 +166,71 @@ int compareLinks(const StreamLink& a, const StreamLink& b)
 
 QString mergeKey(const Channel& row)
 {
-    Memo& m = memo();
-    std::lock_guard lock(m.mutex);
-    return mergeKeyLocked(m, row);
+    const QString key = keyOfTexts(row.tvgId ? *row.tvgId : QString(), row.name);
+    return key.isEmpty() ? u"u:"_qs + row.url : key;
 }
 
 QString cleanDisplayName(const QString& name)
 {
-    Memo& m = memo();
-    std::lock_guard lock(m.mutex);
-    return cleanDisplayNameLocked(m, name);
+    return cleanName(name);
+}
+
+QString foldForSearch(QStringView text)
+{
+    // Lower-casing may change the length outside ASCII, so only ASCII text
+    // is lowered here code unit by code unit.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString lowered = ascii ? QString() : text.toString().toLower();
+    const QStringView source = ascii ? text : QStringView(lowered);
+    QString out(source.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* o = begin;
+    bool pendingBlank = false;
+    for (const QChar qc : source) {
+        char16_t c = qc.unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+        } else if ((c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F)) {
+            continue;
+        }
+        if (qc.isSpace() || isFoldedSeparator(c)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && o != begin)
+            *o++ = u' ';
+        pendingBlank = false;
+        *o++ = c;
+    }
+    out.truncate(o - begin);
+    out.squeeze();
+    return out;
+}
+
+QString channelSearchText(const MergedChannel& channel)
+{
+    QString text;
+    qsizetype size = channel.name.size() + 8;
+    for (const StreamLink& link : channel.links)
+        size += link.channel->name.size() + 1;
+    text.reserve(size + 64);
+    text += channel.name;
+    text += u' ';
+    text += channel.tvgName().value_or(QString());
+    text += u' ';
+    text += channel.groups.value_or(QString());
+    text += u' ';
+    text += channel.country().value_or(QString());
+    text += u' ';
+    bool first = true;
+    for (const StreamLink& link : channel.links) {
+        if (!first)
+            text += u' ';
+        text += link.channel->name;
+        first = false;
+    }
+    return foldForSearch(text);
 }
 
 namespace {
@@ -298,7 +341,7 @@ struct MergePlan {
     }
 };
 
-std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>& rows)
+std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef>& rows)
 {
     auto plan = std::make_shared<MergePlan>();
     plan->rows = rows;
@@ -314,7 +357,7 @@ std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>
         const Channel& row = *rows[i];
         if (plan->index.insert(plan->urls, std::uint32_t(i)) >= 0)
             continue;  // the first row with an address wins
-        QString key = mergeKeyLocked(m, row);
+        QString key = mergeKey(row);
         auto it = groupOf.constFind(key);
         if (it == groupOf.constEnd()) {
             it = groupOf.insert(key, plan->groups.size());
@@ -322,7 +365,7 @@ std::shared_ptr<const MergePlan> makePlan(Memo& m, const std::vector<ChannelRef>
             rowsOf.emplace_back();
         }
         rowsOf[*it].push_back(std::uint32_t(i));
-        plan->cleanNames[i] = cleanDisplayNameLocked(m, row.name);
+        plan->cleanNames[i] = cleanName(row.name);
     }
     plan->members.reserve(rows.size());
     std::vector<const Channel*> members;
@@ -371,18 +414,26 @@ bool sameRecord(const StreamHealthData* a, const StreamHealthData* b)
 
 }  // namespace
 
+struct MergeCache::State {
+    LastMerge last;
+};
+
+MergeCache::MergeCache() : state_(std::make_unique<State>()) {}
+MergeCache::~MergeCache() = default;
+
 MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
-                                const std::shared_ptr<const HealthByUrl>& healthByUrl)
+                                const std::shared_ptr<const HealthByUrl>& healthByUrl, MergeCache& cache)
 {
     MergedChannelList result;
-    if (rows.empty())
+    LastMerge& last = cache.state_->last;
+    if (rows.empty()) {
+        last = LastMerge{};
         return result;
+    }
 
-    Memo& m = memo();
-    std::lock_guard lock(m.mutex);
-    static LastMerge last;
     if (!last.plan || !last.plan->madeFrom(rows)) {
-        last.plan = makePlan(m, rows);
+        last.plan = {};  // the old plan goes first, so the two are never held at once
+        last.plan = makePlan(rows);
         last.channels.clear();
         last.healthOf.assign(rows.size(), nullptr);
     }
@@ -440,6 +491,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
     const auto healthOf = [&](std::uint32_t i) { return recordOf[i]; };
 
     result.reserve(plan.groups.size());
+    std::vector<MergedChannel*> fresh;  // channels built now, for their search texts
     std::vector<const StreamHealthData*> found;
     for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
         const MergePlan::Group& g = plan.groups[gi];
@@ -482,10 +534,26 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
         merged->name = plan.cleanNames[bestRow];
         const Channel& best = *merged->links.front().channel;
         merged->logo = best.logo ? best.logo : g.firstLogo;
+        fresh.push_back(merged.get());
         result.push_back(std::move(merged));
     }
+    // Folding is most of the cost of a merge of new rows; the channels are not
+    // shared yet, and each worker writes only its own.
+    constexpr std::size_t kSerialUpTo = 4096;
+    const auto fold = [](MergedChannel* c) { c->searchText = channelSearchText(*c); };
+    if (fresh.size() <= kSerialUpTo)
+        std::for_each(fresh.begin(), fresh.end(), fold);
+    else
+        QtConcurrent::blockingMap(fresh, fold);
     last.channels = result;
     return result;
+}
+
+MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
+                                const std::shared_ptr<const HealthByUrl>& healthByUrl)
+{
+    MergeCache cache;
+    return mergeChannels(rows, healthByUrl, cache);
 }
 
 MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl)
@@ -520,6 +588,7 @@ MergedChannelPtr keepQualityLinks(const MergedChannelPtr& channel, const Quality
     copy->logo = channel->logo;
     copy->groups = channel->groups;
     copy->links = std::move(kept);
+    copy->searchText = channelSearchText(*copy);
     return copy;
 }
 

@@ -36,6 +36,9 @@ struct MergedChannel {
     std::optional<QString> logo;
     std::optional<QString> groups;  // category names joined with ";"
     std::vector<StreamLink> links;  // never empty, best first
+    // The folded text a search looks in (see channelSearchText); made by the
+    // merge for each channel it builds, empty in a channel made otherwise.
+    QString searchText;
 
     // Of the best link's row.
     const std::optional<QString>& tvgId() const { return links.front().channel->tvgId; }
@@ -57,19 +60,41 @@ struct QualityRules {
     std::int64_t maxLoadMs = 0;
 };
 
+class MergeCache;
+
 // Folds rows (in the caller's order) into merged channels in first-seen
 // order. A stream address counts once: its first row wins. The links share
 // the rows and the health records (`healthByUrl` may be null: no records).
-// The grouping of the last row list is kept: called again with the same row
-// objects in the same order (a health publication), only the links are
-// ranked again, and a channel whose records did not change is handed out as
-// the same object. So keep the row list between health publications rather
-// than copying its rows.
+// `cache` keeps the grouping of the last row list: called again with the
+// same row objects in the same order (a health publication), only the links
+// are ranked again, and a channel whose records did not change is handed out
+// as the same object. So keep the row list between health publications
+// rather than copying its rows.
+MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
+                                const std::shared_ptr<const HealthByUrl>& healthByUrl, MergeCache& cache);
+// The same with a cache of its own, so the grouping is made afresh (tests,
+// one-off merges); plain values are copied into shared storage first.
 MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
                                 const std::shared_ptr<const HealthByUrl>& healthByUrl);
-// The same over plain values, which are copied into shared storage first, so
-// the grouping is made afresh at every call (tests, one-off merges).
 MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl);
+
+// What one sequence of merges keeps between calls: the last merge's grouping
+// and channels, so nothing of an earlier row list. (Remembering keys and
+// names across row lists cost more in hashing and memory than it saved.)
+// One owner merges with it at a time.
+class MergeCache {
+public:
+    MergeCache();
+    ~MergeCache();
+    MergeCache(const MergeCache&) = delete;
+    MergeCache& operator=(const MergeCache&) = delete;
+
+private:
+    friend MergedChannelList mergeChannels(const std::vector<ChannelRef>&,
+                                           const std::shared_ptr<const HealthByUrl>&, MergeCache&);
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // References to every row of a shared row list, sharing its ownership.
 std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Channel>>& rows);
@@ -78,6 +103,14 @@ std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Chan
 // "u:" + stream address. An id that normalises to nothing (such as "@SD")
 // falls through to the name, so it cannot gather unrelated channels.
 QString mergeKey(const Channel& row);
+
+// Lower-cased, without Hebrew points (U+0591 to U+05C7) and Arabic vowel
+// marks (U+064B to U+065F), every run of white space and of - _ . , ' " ! ?
+// : ; ( ) [ ] | / made one blank, trimmed.
+QString foldForSearch(QStringView text);
+// The folded text of name, tvg name, categories, the best row's country and
+// the names of all link rows in link order, separated by blanks.
+QString channelSearchText(const MergedChannel& channel);
 
 // The display form of a channel name: without bracketed tags, resolution
 // marks in parentheses and the circled G and Y marks; the trimmed input when

@@ -41,35 +41,7 @@ void AdultSourcesModel::update(const std::vector<Source> &sources, const QSet<st
                                const AppLocalizations &l) {
   std::vector<Row> next;
   for (const Source &s : adultSources(sources)) next.push_back(rowOf(s, refreshing.contains(s.id), l));
-  const int before = rowCount();
-  // Remove rows that are gone, from the end.
-  for (int i = static_cast<int>(rows_.size()) - 1; i >= 0; --i) {
-    const auto id = rows_[static_cast<std::size_t>(i)].id;
-    if (std::none_of(next.begin(), next.end(), [id](const Row &r) { return r.id == id; })) {
-      beginRemoveRows({}, i, i);
-      rows_.erase(rows_.begin() + i);
-      endRemoveRows();
-    }
-  }
-  // Walk the new order: change rows in place, insert new ones where they belong.
-  for (std::size_t i = 0; i < next.size(); ++i) {
-    const int at = static_cast<int>(i);
-    if (i < rows_.size() && rows_[i].id == next[i].id) {
-      if (!(rows_[i] == next[i])) {
-        rows_[i] = next[i];
-        emit dataChanged(index(at), index(at));
-      }
-      continue;
-    }
-    beginInsertRows({}, at, at);
-    rows_.insert(rows_.begin() + at, next[i]);
-    endInsertRows();
-  }
-  if (rowCount() != before) emit countChanged();
-}
-
-int AdultSourcesModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  if (sync(std::move(next))) emit countChanged();
 }
 
 QVariant AdultSourcesModel::data(const QModelIndex &index, int role) const {

@@ -5,12 +5,12 @@
 // lists, and its actions). Adding runs on the program's providers, so it
 // finishes after the page has closed.
 
+#include "app/models/keyed_list_model.h"
 #include "app/state/provider_controller.h"
 #include "data/db/rows.h"
 #include "features/adult/state/adult_section.h"
 #include "l10n/app_localizations.h"
 
-#include <QAbstractListModel>
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
@@ -25,8 +25,17 @@ class QQuickItem;
 
 namespace solvane {
 
-// The section's source cards; rows change by source id, never by reset.
-class AdultSourcesModel : public QAbstractListModel {
+struct AdultSourceRow {
+  std::int64_t id = 0;
+  QString name;
+  bool refreshing = false;
+  bool failed = false;
+  QString line;
+  bool operator==(const AdultSourceRow &) const = default;
+};
+
+// The section's source cards, by source id (see KeyedListModel).
+class AdultSourcesModel : public KeyedListModel<AdultSourcesModel, AdultSourceRow, std::int64_t> {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("given by the adult screen")
@@ -36,29 +45,19 @@ class AdultSourcesModel : public QAbstractListModel {
   enum Roles { SourceIdRole = Qt::UserRole + 1, NameRole, RefreshingRole, FailedRole, LineRole };
   Q_ENUM(Roles)
 
-  using QAbstractListModel::QAbstractListModel;
-
-  struct Row {
-    std::int64_t id = 0;
-    QString name;
-    bool refreshing = false;
-    bool failed = false;
-    QString line;
-    bool operator==(const Row &) const = default;
-  };
+  using KeyedListModel::KeyedListModel;
+  using Row = AdultSourceRow;
   // The section's sources (in order) with the ids being refreshed.
   void update(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
               const AppLocalizations &l);
 
-  [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
+  static std::int64_t keyOf(const Row &row) { return row.id; }
+
  signals:
   void countChanged();
-
- private:
-  std::vector<Row> rows_;
 };
 
 // The section's page; rows that cannot be read make it failed (the base's

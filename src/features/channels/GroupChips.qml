@@ -11,12 +11,13 @@ ListView {
     leftMargin: 16
     rightMargin: 16
     clip: true
-    model: controller ? controller.groups.length + (controller.showAdultLock ? 1 : 0) : 0
+    model: controller ? controller.groups : null
 
     delegate: FilterChip {
         required property int index
-        readonly property bool adult: index >= chips.controller.groups.length
-        readonly property var group: adult ? null : chips.controller.groups[index]
+        required property var model
+        readonly property bool adult: model.adult
+        readonly property var group: adult ? null : model
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         text: adult ? L10n.tr.text("groupAdults") : group.label
         selected: !adult && group.selected

@@ -8,13 +8,14 @@ ListView {
     property var controller
 
     clip: true
-    model: controller ? controller.groups.length + (controller.showAdultLock ? 1 : 0) : 0
+    model: controller ? controller.groups : null
 
     delegate: TvFocusable {
         id: row
         required property int index
-        readonly property bool adult: index >= list.controller.groups.length
-        readonly property var group: adult ? null : list.controller.groups[index]
+        required property var model
+        readonly property bool adult: model.adult
+        readonly property var group: adult ? null : model
         objectName: "groupRow"
         width: list.width
         height: 40

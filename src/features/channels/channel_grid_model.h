@@ -1,13 +1,14 @@
 #pragma once
 
-// The cards of the channel grid, updated by channel key (remove, move,
-// insert, dataChanged), never by reset, so a health publication keeps the
-// grid's scroll position and focus.
+// The cards of the channel grid, updated by channel key (see
+// KeyedListModel), so a health publication keeps the grid's scroll position
+// and focus. A card's decorations (lock mark, current programme) are worked
+// out only for the rows a view has asked for, and only those are worked out
+// again at an update.
 
+#include "app/models/keyed_list_model.h"
 #include "data/channels/channel_merge.h"
 
-#include <QAbstractListModel>
-#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,7 +21,18 @@ namespace solvane {
 // "4K" from 2000, "FHD" from 1000, "HD" from 700, "SD" from 1; else none.
 [[nodiscard]] QString qualityBadge(std::optional<std::int64_t> bestHeight);
 
-class ChannelGridModel : public QAbstractListModel {
+struct ChannelGridRow {
+  struct Decoration {
+    bool marked = false;
+    QString programme;
+    bool operator==(const Decoration &) const = default;
+  };
+  MergedChannelPtr channel;
+  // Present once a view has read a decoration of this row.
+  mutable std::optional<Decoration> decoration;
+};
+
+class ChannelGridModel : public KeyedListModel<ChannelGridModel, ChannelGridRow, QString> {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("given by the channels screen")
@@ -51,27 +63,22 @@ class ChannelGridModel : public QAbstractListModel {
   [[nodiscard]] MergedChannelPtr channelAt(int row) const;
   [[nodiscard]] const std::shared_ptr<const MergedChannelList> &channels() const { return list_; }
 
-  [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+  static const QString &keyOf(const ChannelGridRow &row) { return row.channel->key; }
+  bool takeRow(ChannelGridRow &current, ChannelGridRow &&next);
 
  signals:
   void countChanged();
 
- public:
-  struct Row {
-    QString key, name, logo, badge, programme;
-    bool marked = false, slow = false;
-    MergedChannelPtr channel;
-    [[nodiscard]] bool sameDisplay(const Row &o) const {
-      return name == o.name && logo == o.logo && badge == o.badge && programme == o.programme &&
-             marked == o.marked && slow == o.slow;
-    }
-  };
-
  private:
-  std::vector<Row> rows_;
+  [[nodiscard]] ChannelGridRow::Decoration decorate(const MergedChannel &channel) const;
+  void forgetDecorations();
+
   std::shared_ptr<const MergedChannelList> list_;
+  Decorations decorations_;
+  mutable std::size_t decorated_ = 0;  // rows with a decoration, gone ones included
 };
 
 }  // namespace solvane

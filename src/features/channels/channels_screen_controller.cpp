@@ -87,16 +87,19 @@ void ChannelsScreenController::update() {
   showAdultLock_ = adult && adultIds && showAdultEntry(mode_, (*adult)->isOpen, !(*adultIds)->isEmpty());
 
   const ChannelMeta noMeta;
-  groups_.clear();
+  std::vector<GroupRow> groupRows;
   for (const GroupEntry &g : groupEntries(localizations(), mode_, groups ? **groups : std::vector<GroupInfo>{},
                                           static_cast<int>(channels_->size()),
                                           selected ? **selected : std::optional<QString>(),
                                           meta ? *meta : noMeta)) {
-    groups_.append(QVariantMap{{"key", g.key ? QVariant(*g.key) : QVariant()},
-                               {"label", g.label},
-                               {"count", g.count},
-                               {"selected", g.selected}});
+    groupRows.push_back(GroupRow{g.key ? GroupRow::Kind::group : GroupRow::Kind::all, g.key.value_or(QString()),
+                                 g.label, g.count, g.selected});
   }
+  if (showAdultLock_) {
+    groupRows.push_back(
+        GroupRow{GroupRow::Kind::adult, {}, localizations().text(QStringLiteral("groupAdults")), 0, false});
+  }
+  groups_.update(std::move(groupRows));
 
   ChannelGridModel::Decorations decorations;
   if (parental) {

@@ -5,6 +5,7 @@
 #include "features/channels/state/channels_content.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/channels/channel_grid_model.h"
+#include "features/channels/groups_model.h"
 #include "features/health/state/scan_controller.h"
 
 #include <QObject>
@@ -33,7 +34,7 @@ class ChannelsScreenController : public ProviderController {
   Q_PROPERTY(double scanFraction READ scanFraction NOTIFY changed)
   Q_PROPERTY(QString scanText READ scanText NOTIFY changed)
   Q_PROPERTY(int groupMode READ groupMode NOTIFY changed)
-  Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+  Q_PROPERTY(GroupsModel *groups READ groups CONSTANT)
   Q_PROPERTY(int totalCount READ totalCount NOTIFY changed)
   Q_PROPERTY(QString countText READ countText NOTIFY changed)
   Q_PROPERTY(bool showAdultLock READ showAdultLock NOTIFY changed)
@@ -57,8 +58,8 @@ class ChannelsScreenController : public ProviderController {
   [[nodiscard]] double scanFraction() const;
   [[nodiscard]] QString scanText() const;
   [[nodiscard]] int groupMode() const { return static_cast<int>(mode_); }
-  // {key (null for all), label, count, selected}, "All" first.
-  [[nodiscard]] QVariantList groups() const { return groups_; }
+  // "All" first, then the groups, then the adult entry when offered.
+  [[nodiscard]] GroupsModel *groups() { return &groups_; }
   [[nodiscard]] int totalCount() const;
   [[nodiscard]] QString countText() const;
   [[nodiscard]] bool showAdultLock() const { return showAdultLock_; }
@@ -96,7 +97,7 @@ class ChannelsScreenController : public ProviderController {
   bool refreshing_ = false;
   std::optional<ScanProgress> scan_;
   ChannelGridModel model_;
-  QVariantList groups_;
+  GroupsModel groups_;
   bool metaWatched_ = false;
 };
 

@@ -1,50 +1,11 @@
 #include "features/sources/source_models.h"
 
-#include <unordered_set>
+#include <algorithm>
 
 namespace solvane {
-namespace {
-
-// Brings `rows` to `next` by removals, insertions and changes, keeping the
-// rows of keys present in both. Both lists hold their keys in the same
-// relative order (ascending source id; section then catalogue order).
-template <class Row, class Key, class Model>
-void syncRows(Model &model, std::vector<Row> &rows, std::vector<Row> next, Key key,
-              const std::function<void(int, int)> &beginRemove, const std::function<void()> &endRemove,
-              const std::function<void(int, int)> &beginInsert, const std::function<void()> &endInsert,
-              const std::function<void(int)> &changed) {
-  using K = decltype(key(rows.front()));
-  std::unordered_set<K> wanted;
-  for (const Row &r : next) wanted.insert(key(r));
-  for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i) {
-    if (wanted.count(key(rows[static_cast<std::size_t>(i)])) != 0) continue;
-    int first = i;
-    while (first > 0 && wanted.count(key(rows[static_cast<std::size_t>(first - 1)])) == 0) --first;
-    beginRemove(first, i);
-    rows.erase(rows.begin() + first, rows.begin() + i + 1);
-    endRemove();
-    i = first;
-  }
-  for (std::size_t j = 0; j < next.size(); ++j) {
-    if (j < rows.size() && key(rows[j]) == key(next[j])) {
-      if (!(rows[j] == next[j])) {
-        rows[j] = std::move(next[j]);
-        changed(static_cast<int>(j));
-      }
-      continue;
-    }
-    beginInsert(static_cast<int>(j), static_cast<int>(j));
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(j), std::move(next[j]));
-    endInsert();
-  }
-  (void)model;
-}
-
-}  // namespace
-
 // ---- cards
 
-SourceCardsModel::SourceCardsModel(QObject *parent) : QAbstractListModel(parent) {}
+SourceCardsModel::SourceCardsModel(QObject *parent) : KeyedListModel(parent) {}
 
 void SourceCardsModel::update(const SourcesTabInputs &inputs, const AppLocalizations &l) {
   std::vector<Row> next;
@@ -64,21 +25,11 @@ void SourceCardsModel::update(const SourcesTabInputs &inputs, const AppLocalizat
     r.error = sourceCardError(l, s, r.refreshing);
     next.push_back(std::move(r));
   }
-  const auto before = rows_.size();
-  syncRows(
-      *this, rows_, std::move(next), [](const Row &r) { return r.id; },
-      [this](int a, int b) { beginRemoveRows({}, a, b); }, [this] { endRemoveRows(); },
-      [this](int a, int b) { beginInsertRows({}, a, b); }, [this] { endInsertRows(); },
-      [this](int i) { emit dataChanged(index(i), index(i)); });
-  if (rows_.size() != before) emit countChanged();
+  if (sync(std::move(next))) emit countChanged();
 }
 
 bool SourceCardsModel::contains(std::int64_t sourceId) const {
   return std::any_of(rows_.begin(), rows_.end(), [sourceId](const Row &r) { return r.id == sourceId; });
-}
-
-int SourceCardsModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 QVariant SourceCardsModel::data(const QModelIndex &index, int role) const {
@@ -106,7 +57,7 @@ QHash<int, QByteArray> SourceCardsModel::roleNames() const {
 
 // ---- library
 
-LibraryModel::LibraryModel(QObject *parent) : QAbstractListModel(parent) {}
+LibraryModel::LibraryModel(QObject *parent) : KeyedListModel(parent) {}
 
 void LibraryModel::update(const SourcesTabInputs &inputs, const AppLocalizations &l) {
   std::vector<Row> next;
@@ -132,21 +83,11 @@ void LibraryModel::update(const SourcesTabInputs &inputs, const AppLocalizations
       next.push_back(std::move(r));
     }
   }
-  const auto before = rows_.size();
-  syncRows(
-      *this, rows_, std::move(next), [](const Row &r) { return r.entryId; },
-      [this](int a, int b) { beginRemoveRows({}, a, b); }, [this] { endRemoveRows(); },
-      [this](int a, int b) { beginInsertRows({}, a, b); }, [this] { endInsertRows(); },
-      [this](int i) { emit dataChanged(index(i), index(i)); });
-  if (rows_.size() != before) emit countChanged();
+  if (sync(std::move(next))) emit countChanged();
 }
 
 bool LibraryModel::containsSource(std::int64_t sourceId) const {
   return std::any_of(rows_.begin(), rows_.end(), [sourceId](const Row &r) { return r.sourceId == sourceId; });
-}
-
-int LibraryModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 QVariant LibraryModel::data(const QModelIndex &index, int role) const {

@@ -1,16 +1,16 @@
 #pragma once
 
 // The two lists of the sources tab: the cards of the user's sources and the
-// tiles of the built-in library. Both update row by row (insert, remove,
-// dataChanged by source or entry id), never by reset, so scroll position and
-// focus survive new query results, refresh marks and link counts.
+// tiles of the built-in library. Both update by source or entry id (see
+// KeyedListModel), so scroll position and focus survive new query results,
+// refresh marks and link counts.
 
+#include "app/models/keyed_list_model.h"
 #include "data/db/rows.h"
 #include "features/sources/state/library_section.h"
 #include "features/sources/state/sources_screen.h"
 #include "l10n/app_localizations.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
@@ -28,7 +28,14 @@ struct SourcesTabInputs {
   QHash<std::int64_t, SourceLinkCounts> linkCounts;  // enabled sources only
 };
 
-class SourceCardsModel : public QAbstractListModel {
+struct SourceCardRow {
+  std::int64_t id = 0;
+  QString name, url, status, error;
+  bool isFile = false, enabled = false, refreshing = false;
+  bool operator==(const SourceCardRow &) const = default;
+};
+
+class SourceCardsModel : public KeyedListModel<SourceCardsModel, SourceCardRow, std::int64_t> {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("given by the sources tab")
@@ -47,31 +54,31 @@ class SourceCardsModel : public QAbstractListModel {
   };
   Q_ENUM(Roles)
 
+  using Row = SourceCardRow;
+
   explicit SourceCardsModel(QObject *parent = nullptr);
 
   void update(const SourcesTabInputs &inputs, const AppLocalizations &l);
   [[nodiscard]] bool contains(std::int64_t sourceId) const;
 
-  [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
+  static std::int64_t keyOf(const Row &row) { return row.id; }
+
  signals:
   void countChanged();
-
- public:
-  struct Row {
-    std::int64_t id = 0;
-    QString name, url, status, error;
-    bool isFile = false, enabled = false, refreshing = false;
-    bool operator==(const Row &) const = default;
-  };
-
- private:
-  std::vector<Row> rows_;
 };
 
-class LibraryModel : public QAbstractListModel {
+struct LibraryRow {
+  QString entryId;
+  std::int64_t sourceId = 0;
+  QString title, status, sectionTitle;
+  bool statusError = false, enabled = false, refreshing = false, first = false, last = false;
+  bool operator==(const LibraryRow &) const = default;
+};
+
+class LibraryModel : public KeyedListModel<LibraryModel, LibraryRow, QString> {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("given by the sources tab")
@@ -92,29 +99,20 @@ class LibraryModel : public QAbstractListModel {
   };
   Q_ENUM(Roles)
 
+  using Row = LibraryRow;
+
   explicit LibraryModel(QObject *parent = nullptr);
 
   void update(const SourcesTabInputs &inputs, const AppLocalizations &l);
   [[nodiscard]] bool containsSource(std::int64_t sourceId) const;
 
-  [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
+  static const QString &keyOf(const Row &row) { return row.entryId; }
+
  signals:
   void countChanged();
-
- public:
-  struct Row {
-    QString entryId;
-    std::int64_t sourceId = 0;
-    QString title, status, sectionTitle;
-    bool statusError = false, enabled = false, refreshing = false, first = false, last = false;
-    bool operator==(const Row &) const = default;
-  };
-
- private:
-  std::vector<Row> rows_;
 };
 
 }  // namespace solvane

@@ -294,37 +294,55 @@ TEST(ChannelMerge, SameRowsWithNewHealthAreRankedAgain)
         row("Other", "http://b/1", "other.us"),
     });
     const std::vector<ChannelRef> refs = channelRefs(rows);
+    MergeCache cache;
     const auto first = std::make_shared<const HealthByUrl>(
         healthMap({health("http://a/1", "ok", 1080), health("http://b/1", "ok")}));
     const auto second = std::make_shared<const HealthByUrl>(
         healthMap({health("http://a/1", "dead"), health("http://a/2", "ok", 720), health("http://b/1", "ok")}));
 
-    const MergedChannelList a = mergeChannels(refs, first);
+    const MergedChannelList a = mergeChannels(refs, first, cache);
     ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(urlsOf(*a[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
 
-    const MergedChannelList b = mergeChannels(refs, second);
+    const MergedChannelList b = mergeChannels(refs, second, cache);
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(urlsOf(*b[0]), (QStringList{u"http://a/2"_qs, u"http://a/1"_qs}));
     EXPECT_EQ(b[0]->links[0].status(), HealthStatus::ok);
     EXPECT_EQ(b[0]->logo, u"http://l/a.png"_qs);  // the best row has none: first present logo
     // A channel whose records did not change comes out as the same value.
-    EXPECT_EQ(b[1]->key, a[1]->key);
+    EXPECT_EQ(b[1], a[1]);
     EXPECT_EQ(b[1]->links[0].health->status, u"ok"_qs);
     // A record that is gone counts as a change too.
     const auto third = std::make_shared<const HealthByUrl>(healthMap({health("http://a/2", "ok", 720)}));
-    const MergedChannelList c = mergeChannels(refs, third);
+    const MergedChannelList c = mergeChannels(refs, third, cache);
     ASSERT_EQ(c.size(), 2u);
     EXPECT_FALSE(c[1]->links[0].health);
     EXPECT_EQ(c[0]->links[0].health->status, u"ok"_qs);
     EXPECT_FALSE(c[0]->links[1].health);
 
     // Back to the first map and on to other rows with other addresses.
-    EXPECT_EQ(urlsOf(*mergeChannels(refs, first)[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
+    EXPECT_EQ(urlsOf(*mergeChannels(refs, first, cache)[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
     const MergedChannelList other = mergeChannels(
         channelRefs(std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Kan", "http://k/1")})),
-        first);
+        first, cache);
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0]->key, u"n:kan"_qs);
     EXPECT_FALSE(other[0]->links[0].health);
+}
+
+TEST(ChannelMerge, TheCacheKeepsNothingOfEarlierRows)
+{
+    MergeCache cache;
+    std::weak_ptr<const MergedChannel> early;
+    std::weak_ptr<const std::vector<Channel>> earlyRows;
+    {
+        auto rows = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Nova", "http://a/1")});
+        earlyRows = rows;
+        early = mergeChannels(channelRefs(rows), nullptr, cache).front();
+    }
+    EXPECT_FALSE(early.expired());  // the cache holds the last merge
+    auto other = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Kan", "http://k/1")});
+    EXPECT_EQ(mergeChannels(channelRefs(other), nullptr, cache).front()->key, u"n:kan"_qs);
+    EXPECT_TRUE(early.expired());
+    EXPECT_TRUE(earlyRows.expired());
 }

@@ -98,16 +98,34 @@ TEST_F(GridModelTest, KeyedRemoveInsertMove) {
   EXPECT_EQ(count.count(), 4);  // the reorder keeps the count
 }
 
-TEST_F(GridModelTest, DecorationsAreShown) {
-  decorations.isMarked = [](const MergedChannel &c) { return c.name == "B"; };
+TEST_F(GridModelTest, DecorationsAreWorkedOutForShownRowsOnly) {
+  int asked = 0;
+  decorations.isMarked = [&](const MergedChannel &c) {
+    ++asked;
+    return c.name == "B" || c.name == "D";
+  };
   decorations.currentProgramme = [](const MergedChannel &c) {
     return c.name == "D" ? QStringLiteral("Evening news") : QString();
   };
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
   model.update(listOf(base), decorations);
-  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(changed.count(), 0);  // no row has been shown since the tester looked
   EXPECT_TRUE(model.data(model.index(1), ChannelGridModel::MarkedRole).toBool());
   EXPECT_EQ(model.data(model.index(3), ChannelGridModel::ProgrammeRole).toString(), "Evening news");
+  EXPECT_FALSE(model.data(model.index(4), ChannelGridModel::MarkedRole).toBool());
+
+  // The next update works out the shown rows again and signals the one whose
+  // mark went.
+  asked = 0;
+  decorations.isMarked = [&](const MergedChannel &c) {
+    ++asked;
+    return c.name == "D";
+  };
+  model.update(listOf(base), decorations);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+  EXPECT_FALSE(model.data(model.index(1), ChannelGridModel::MarkedRole).toBool());
+  EXPECT_EQ(asked, 3);  // rows 1, 3 and 4, the ones read
 }
 
 }  // namespace

@@ -58,7 +58,10 @@ TEST(SourceCardsModel, UpdatesRowByRowNeverByReset) {
   EXPECT_EQ(model.data(model.index(1), SourceCardsModel::NameRole), "c");
   EXPECT_EQ(resets.size(), 0);
   EXPECT_EQ(removes.size(), 1);
-  EXPECT_EQ(inserts.size(), 4);  // three at first, then c
+  // c alone went in at row 1; the other rows stayed.
+  ASSERT_FALSE(inserts.empty());
+  EXPECT_EQ(inserts.back()[1].toInt(), 1);
+  EXPECT_EQ(inserts.back()[2].toInt(), 1);
 
   changes.clear();
   model.update(in, en);  // nothing new

@@ -43,16 +43,6 @@ class ObjectMemo {
   std::size_t sweepAt_ = 1024;
 };
 
-bool isFoldedSeparator(char16_t c) {
-  switch (c) {
-    case u'-': case u'_': case u'.': case u',': case u'\'': case u'"': case u'!': case u'?':
-    case u':': case u';': case u'(': case u')': case u'[': case u']': case u'|': case u'/':
-      return true;
-    default:
-      return false;
-  }
-}
-
 void addUnique(QStringList &list, const QString &value) {
   if (!list.contains(value)) list.append(value);
 }
@@ -60,24 +50,6 @@ void addUnique(QStringList &list, const QString &value) {
 QStringList orEmptyKey(QStringList keys) {
   if (keys.isEmpty()) keys.append(QString());
   return keys;
-}
-
-QString buildHaystack(const MergedChannel &channel) {
-  QString text = channel.name;
-  text += u' ';
-  text += channel.tvgName().value_or(QString());
-  text += u' ';
-  text += channel.groups.value_or(QString());
-  text += u' ';
-  text += channel.country().value_or(QString());
-  text += u' ';
-  bool first = true;
-  for (const StreamLink &link : channel.links) {
-    if (!first) text += u' ';
-    text += link.channel->name;
-    first = false;
-  }
-  return normalizeForSearch(text);
 }
 
 }  // namespace
@@ -119,23 +91,6 @@ bool categoryKeysContain(const MergedChannel &channel, const QString &key) {
   return !any && key.isEmpty();
 }
 
-// The haystacks of the channels of the last list searched, in list order, so
-// that a keystroke costs one substring test per channel. The strings belong
-// to the haystack memo and live as long as the list's channels.
-std::vector<const QString *> &haystacksOf(const std::shared_ptr<const MergedChannelList> &list) {
-  static std::weak_ptr<const MergedChannelList> indexed;
-  static const MergedChannelList *indexedAddress = nullptr;
-  static std::vector<const QString *> haystacks;
-  if (indexed.expired() || indexedAddress != list.get()) {
-    haystacks.clear();
-    haystacks.reserve(list->size());
-    for (const MergedChannelPtr &channel : *list) haystacks.push_back(&channelHaystack(channel));
-    indexed = list;
-    indexedAddress = list.get();
-  }
-  return haystacks;
-}
-
 }  // namespace
 
 QStringList countriesOf(const MergedChannel &channel) {
@@ -173,32 +128,14 @@ QStringList languagesOf(const MergedChannel &channel, const ChannelMeta &meta,
   return orEmptyKey(std::move(keys));
 }
 
-QString normalizeForSearch(const QString &text) {
-  const QString lower = text.toLower();
-  QString out;
-  out.reserve(lower.size());
-  bool pendingBlank = false;
-  for (const QChar qc : lower) {
-    const char16_t c = qc.unicode();
-    if ((c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F)) continue;
-    if (qc.isSpace() || isFoldedSeparator(c)) {
-      pendingBlank = true;
-      continue;
-    }
-    if (pendingBlank && !out.isEmpty()) out += u' ';
-    pendingBlank = false;
-    out += qc;
-  }
-  return out;
-}
+QString normalizeForSearch(const QString &text) { return foldForSearch(text); }
 
-const QString &channelHaystack(const MergedChannelPtr &channel) {
-  static ObjectMemo<QString> memo;
-  return memo.get(channel, buildHaystack);
+QString channelHaystack(const MergedChannelPtr &channel) {
+  return channel->searchText.isEmpty() ? channelSearchText(*channel) : channel->searchText;
 }
 
 bool matchesTokens(const MergedChannelPtr &channel, const QStringList &tokens) {
-  const QString &haystack = channelHaystack(channel);
+  const QString haystack = channelHaystack(channel);
   return std::all_of(tokens.begin(), tokens.end(),
                      [&](const QString &t) { return haystack.contains(t); });
 }
@@ -261,18 +198,18 @@ std::shared_ptr<const MergedChannelList> filterChannels(
   const QString folded = normalizeForSearch(query);
   if (!selectedGroup && folded.isEmpty()) return channels;
   const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
-  const std::vector<const QString *> *haystacks = tokens.isEmpty() ? nullptr : &haystacksOf(channels);
   auto out = std::make_shared<MergedChannelList>();
   const std::size_t n = channels->size();
   for (std::size_t i = 0; i < n; ++i) {
     const MergedChannelPtr &channel = (*channels)[i];
     if (selectedGroup && !keys.contains(channel, *selectedGroup)) continue;
-    if (haystacks) {
-      const QString &haystack = *(*haystacks)[i];
-      if (!std::all_of(tokens.begin(), tokens.end(),
-                       [&](const QString &t) { return haystack.contains(t); })) {
-        continue;
-      }
+    if (!tokens.isEmpty()) {
+      const QString &haystack = channel->searchText;
+      const bool found = haystack.isEmpty()
+                             ? matchesTokens(channel, tokens)
+                             : std::all_of(tokens.begin(), tokens.end(),
+                                           [&](const QString &t) { return haystack.contains(t); });
+      if (!found) continue;
     }
     out->push_back(channel);
   }

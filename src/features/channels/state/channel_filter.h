@@ -44,8 +44,8 @@ using SourceLanguages = QHash<std::int64_t, QString>;  // source id -> language 
 // blanks and common punctuation made one blank, trimmed.
 [[nodiscard]] QString normalizeForSearch(const QString &text);
 
-// The folded search text of a channel, built once per merged-channel object.
-[[nodiscard]] const QString &channelHaystack(const MergedChannelPtr &channel);
+// The folded search text of a channel: the one its merge made, else made now.
+[[nodiscard]] QString channelHaystack(const MergedChannelPtr &channel);
 // True when every token is a substring of the channel's haystack.
 [[nodiscard]] bool matchesTokens(const MergedChannelPtr &channel, const QStringList &tokens);
 

@@ -187,3 +187,33 @@ TEST(HealthProvider, ThrottlesTheDatabaseHealthRows) {
 
 }  // namespace
 }  // namespace solvane
+
+namespace solvane {
+namespace {
+
+// A refresh brings new row ids: the verdicts follow the rows instead of
+// piling up, and rows of the adult section are never classified.
+TEST(AdultRowFilter, VerdictsFollowTheCurrentRows) {
+  const auto rowsWith = [](std::int64_t firstId) {
+    std::vector<Channel> rows(3);
+    const char *names[] = {"News One", "XXX Night", "Section row"};
+    for (int i = 0; i < 3; ++i) {
+      rows[static_cast<std::size_t>(i)].id = firstId + i;
+      rows[static_cast<std::size_t>(i)].sourceId = i == 2 ? 9 : 1;
+      rows[static_cast<std::size_t>(i)].name = QString::fromLatin1(names[i]);
+      rows[static_cast<std::size_t>(i)].url = QStringLiteral("http://127.0.0.1/%1").arg(firstId + i);
+    }
+    return std::make_shared<const std::vector<Channel>>(std::move(rows));
+  };
+  const QSet<std::int64_t> section{9};
+  QHash<std::int64_t, bool> verdicts;
+  for (const std::int64_t firstId : {1, 100}) {
+    const auto kept = filterAdultRows(rowsWith(firstId), AdultFilterInput{true, &section, false}, verdicts);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]->name, QStringLiteral("News One"));
+    EXPECT_EQ(verdicts, (QHash<std::int64_t, bool>{{firstId, false}, {firstId + 1, true}}));
+  }
+}
+
+}  // namespace
+}  // namespace solvane

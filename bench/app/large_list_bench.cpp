@@ -1,0 +1,150 @@
+// A provider list of 200,000 channels on the user-interface thread: the
+// first search after a merge, a search keystroke, and a new row list (a
+// refresh) going through the merge, the filters and the group counts to the
+// channel grid's model.
+#include "app/state/channel_providers.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "data/m3u/m3u_parser.h"
+#include "data/m3u/playlist_gen.h"
+#include "features/channels/state/channel_filter.h"
+#include "features/channels/channel_grid_model.h"
+#include "features/settings/state/preference_keys.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+using namespace solvane;
+
+namespace {
+
+constexpr int kEntries = 200000;
+
+struct Graph {
+  QTemporaryDir dir;
+  std::shared_ptr<const std::vector<Channel>> rows[2];  // the same list, new row ids
+  std::optional<StreamSink<std::vector<Channel>>> rawSink;
+  std::optional<StreamSink<HealthByUrl>> healthSink;
+  std::unique_ptr<ProviderScope> scope;
+  ChannelGridModel model;
+  int round = 0;
+};
+
+Graph &graph() {
+  static Graph *instance = [] {
+    auto *g = new Graph;
+    const M3uPlaylist playlist = parseM3uBytes(bench::generatePlaylist(kEntries, 300, 21));
+    std::vector<Channel> rows;
+    rows.reserve(playlist.entries.size());
+    HealthByUrl health;
+    bench::Rng rng(5);
+    static const char *const codes[] = {"ok", "ok", "ok", "slow", "dead", "unknown"};
+    std::int64_t id = 0;
+    for (const M3uEntry &e : playlist.entries) {
+      Channel c;
+      c.id = ++id;
+      c.sourceId = 1;
+      c.position = id;
+      c.name = e.name;
+      c.url = e.url;
+      // One channel per entry: 200,000 merged channels.
+      c.tvgId = QStringLiteral("%1.e%2").arg(e.tvgId.value_or(QStringLiteral("ch"))).arg(id);
+      c.tvgName = e.tvgName;
+      c.logo = e.logo;
+      c.groupTitle = e.groupTitle;
+      c.country = e.country;
+      rows.push_back(std::move(c));
+      if (rng.below(2) == 0) {
+        StreamHealthData h;
+        h.url = e.url;
+        h.status = QString::fromLatin1(codes[rng.below(6)]);
+        h.height = std::int64_t(360 * (1 + rng.below(6)));
+        health.insert(h.url, h);
+      }
+    }
+    std::vector<Channel> renumbered = rows;
+    for (Channel &c : renumbered) c.id += kEntries;
+    g->rows[0] = std::make_shared<const std::vector<Channel>>(std::move(rows));
+    g->rows[1] = std::make_shared<const std::vector<Channel>>(std::move(renumbered));
+
+    std::vector<Source> sources(1);
+    sources[0].id = 1;
+    // Every channel with a working or unchecked link is shown.
+    auto prefs = PreferenceStore::load(g->dir.filePath(QStringLiteral("preferences.json")));
+    prefs->setBool(QString::fromLatin1(prefkeys::kQualityOnly), false).waitForFinished();
+    g->scope = std::make_unique<ProviderScope>(std::vector<Override>{
+        prefsProvider.overrideWithValue(prefs),
+        sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::move(sources))),
+        _rawChannelsProvider.overrideWith([g](Ref &, StreamSink<std::vector<Channel>> sink) { g->rawSink = sink; }),
+        healthProvider.overrideWith([g](Ref &, StreamSink<HealthByUrl> sink) { g->healthSink = sink; }),
+    });
+    g->scope->read(filteredChannelsProvider);
+    g->healthSink->data(std::make_shared<const HealthByUrl>(std::move(health)));
+    g->rawSink->data(g->rows[0]);
+    g->scope->flush();
+    return g;
+  }();
+  return *instance;
+}
+
+// What the channels tab does once per change: the filtered list and the
+// group counts, then the grid's model.
+void show(Graph &g) {
+  const auto filtered = g.scope->read(filteredChannelsProvider);
+  benchmark::DoNotOptimize(g.scope->read(groupsProvider)->size());
+  g.model.update(filtered, {});
+}
+
+void search(Graph &g, const QString &text) {
+  g.scope->notifier(searchQueryProvider).set(text);
+  g.scope->flush();
+  show(g);
+}
+
+void publishNewRows(Graph &g) {
+  g.rawSink->data(g.rows[++g.round % 2]);
+  g.scope->flush();
+  show(g);
+}
+
+void BM_LargeList_FirstSearchAfterMerge(benchmark::State &state) {
+  Graph &g = graph();
+  for (auto _ : state) {
+    state.PauseTiming();
+    search(g, QString());
+    publishNewRows(g);
+    state.ResumeTiming();
+    search(g, QStringLiteral("n"));
+  }
+  state.counters["channels"] = double(g.scope->read(channelsProvider)->size());
+  state.counters["shown"] = double(g.model.rowCount());
+}
+
+// Typing "nova one 1" letter by letter; each iteration is one keystroke.
+void BM_LargeList_SearchKeystroke(benchmark::State &state) {
+  Graph &g = graph();
+  const QString typed = QStringLiteral("nova one 1");
+  qsizetype n = 1;
+  search(g, typed.left(n));
+  for (auto _ : state) {
+    n = n % typed.size() + 1;
+    search(g, typed.left(n));
+  }
+}
+
+// A refresh's new row list through the whole graph to the grid's model.
+void BM_LargeList_Publication(benchmark::State &state) {
+  Graph &g = graph();
+  search(g, QString());
+  for (auto _ : state) publishNewRows(g);
+  state.counters["shown"] = double(g.model.rowCount());
+}
+
+}  // namespace
+
+BENCHMARK(BM_LargeList_FirstSearchAfterMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeList_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeList_Publication)->Unit(benchmark::kMillisecond)->Iterations(3);
