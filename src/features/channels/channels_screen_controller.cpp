@@ -63,6 +63,11 @@ ChannelsScreenController::ChannelsScreenController(QObject *parent)
   watch(adultProvider);
   watch(adultSourceIdsProvider);
   watch(parentalProvider);
+  try {
+    for (Subscription &s : listenNowNext(scope_, [this] { queueRecompute(); })) subscriptions_.push_back(std::move(s));
+  } catch (...) {
+    logCurrentException();
+  }
   connect(L10n::create(nullptr, nullptr), &L10n::languageChanged, this, [this] { recompute(); });
   recompute();
 }
