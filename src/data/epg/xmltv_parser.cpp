@@ -158,74 +158,71 @@ class GzipBytes {
   bool inMember_ = true;
 };
 
-// Passes UTF-8 through, replacing every malformed sequence by U+FFFD; a
-// sequence cut by a chunk boundary is completed from the next chunk.
-class Utf8Mender {
- public:
-  // Appends the mended form of `in` to `out`.
-  void feed(std::string_view in, std::string &out, bool last) {
-    std::string joined;
-    if (!carry_.empty()) {
-      joined = carry_ + std::string(in);
-      carry_.clear();
-      in = joined;
-    }
-    const auto *s = reinterpret_cast<const unsigned char *>(in.data());
-    const std::size_t n = in.size();
-    std::size_t i = 0;
-    std::size_t run = 0;  // start of the pending run of good bytes
-    auto flush = [&](std::size_t upto) { out.append(in.data() + run, upto - run); };
-    while (i < n) {
-      const unsigned char c = s[i];
-      if (c < 0x80) {
-        ++i;
-        continue;
-      }
-      std::size_t len = 0;
-      unsigned lo = 0x80, hi = 0xBF;
-      if (c >= 0xC2 && c <= 0xDF) len = 2;
-      else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-      }
-      if (len == 0) {
-        flush(i);
-        out.append(kReplacement);
-        run = ++i;
-        continue;
-      }
-      std::size_t k = 1;
-      for (; k < len && i + k < n; ++k) {
-        const unsigned char t = s[i + k];
-        const unsigned tl = k == 1 ? lo : 0x80, th = k == 1 ? hi : 0xBF;
-        if (t < tl || t > th) break;
-      }
-      if (k == len) {
-        i += len;
-        continue;
-      }
-      if (i + k == n && !last) {  // may continue in the next chunk
-        flush(i);
-        carry_.assign(in.data() + i, n - i);
-        return;
-      }
-      flush(i);
-      out.append(kReplacement);
-      i += k;
-      run = i;
-    }
-    flush(n);
-  }
-
- private:
+// Hands UTF-8 on to `pass`, replacing every malformed sequence by U+FFFD.
+// Runs of good bytes go out in place, without a copy.
+template <class Emit>
+void mendUtf8(const char *data, std::size_t n, Emit &&pass) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-  std::string carry_;
-};
+  const auto *s = reinterpret_cast<const unsigned char *>(data);
+  std::size_t i = 0, run = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    std::size_t k = 1;
+    for (; k < len && i + k < n; ++k) {
+      const unsigned char t = s[i + k];
+      if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) break;
+    }
+    if (len != 0 && k == len) {
+      i += len;
+      continue;
+    }
+    if (i > run) pass(data + run, i - run);
+    pass(kReplacement, 3);
+    i += len == 0 ? 1 : k;
+    run = i;
+  }
+  if (n > run) pass(data + run, n - run);
+}
+
+// Where the bytes may be cut so that no multi-byte sequence is split: the
+// start of an unfinished sequence at the end, else the end.
+std::size_t utf8CutPoint(const char *data, std::size_t n) {
+  const auto *s = reinterpret_cast<const unsigned char *>(data);
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const unsigned char c = s[n - back];
+    if (c < 0x80) return n;
+    if (c >= 0xC0) {
+      const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      return len > back ? n - back : n;
+    }
+  }
+  return n;
+}
 
 // The encoding named by the XML declaration at the start of `head`, lower-cased.
 std::string declaredEncoding(std::string_view head) {
@@ -254,9 +251,28 @@ bool readAsUtf8(std::string_view head) {
 
 // --- Collecting ----------------------------------------------------------------
 
-bool is(const xmlChar *name, const char *literal) {
-  return std::strcmp(reinterpret_cast<const char *>(name), literal) == 0;
-}
+// Element and attribute names as the reader's dictionary holds them: names
+// from the reader are compared by address.
+struct Names {
+  const xmlChar *channel = nullptr, *programme = nullptr, *icon = nullptr, *displayName = nullptr,
+                *title = nullptr, *subTitle = nullptr, *desc = nullptr, *category = nullptr, *id = nullptr,
+                *src = nullptr, *start = nullptr, *stop = nullptr;
+  void intern(xmlDictPtr dict) {
+    auto put = [dict](const char *n) { return xmlDictLookup(dict, reinterpret_cast<const xmlChar *>(n), -1); };
+    channel = put("channel");
+    programme = put("programme");
+    icon = put("icon");
+    displayName = put("display-name");
+    title = put("title");
+    subTitle = put("sub-title");
+    desc = put("desc");
+    category = put("category");
+    id = put("id");
+    src = put("src");
+    start = put("start");
+    stop = put("stop");
+  }
+};
 
 QString text(const xmlChar *s, std::size_t n) { return QString::fromUtf8(reinterpret_cast<const char *>(s), static_cast<qsizetype>(n)); }
 QString text(const xmlChar *s) { return text(s, std::strlen(reinterpret_cast<const char *>(s))); }
@@ -268,11 +284,13 @@ class Collector {
   Collector(std::int64_t windowStart, std::int64_t windowEnd, XmltvSink &sink)
       : windowStart_(windowStart), windowEnd_(windowEnd), sink_(sink) {}
 
+  void internNames(xmlDictPtr dict) { n_.intern(dict); }
+
   // SAX2 attributes: localname, prefix, URI, value, end; unprefixed names only.
-  static const xmlChar *attr(int count, const xmlChar **attrs, const char *name, std::size_t &len) {
+  static const xmlChar *attr(int count, const xmlChar **attrs, const xmlChar *name, std::size_t &len) {
     for (int i = 0; i < count; ++i) {
       const xmlChar **a = attrs + i * 5;
-      if (a[1] == nullptr && is(a[0], name)) {
+      if (a[1] == nullptr && a[0] == name) {
         len = static_cast<std::size_t>(a[4] - a[3]);
         return a[3];
       }
@@ -283,44 +301,51 @@ class Collector {
   void start(const xmlChar *name, const xmlChar *prefix, int nAttrs, const xmlChar **attrs) {
     if (prefix != nullptr) return;
     std::size_t len = 0;
-    if (is(name, "programme")) {
-      const xmlChar *ch = attr(nAttrs, attrs, "channel", len);
+    if (name == n_.programme) {
+      std::size_t chLen = 0;
+      const xmlChar *ch = attr(nAttrs, attrs, n_.channel, chLen);
       inProgramme_ = ch != nullptr;
       if (!inProgramme_) return;
-      programme_ = XmltvProgramme{};
-      programme_.channelId = text(ch, len);
       std::optional<std::int64_t> start, stop;
-      if (const xmlChar *s = attr(nAttrs, attrs, "start", len))
+      if (const xmlChar *s = attr(nAttrs, attrs, n_.start, len))
         start = parseXmltvDateSeconds({reinterpret_cast<const char *>(s), len});
-      if (const xmlChar *s = attr(nAttrs, attrs, "stop", len))
+      if (const xmlChar *s = attr(nAttrs, attrs, n_.stop, len))
         stop = parseXmltvDateSeconds({reinterpret_cast<const char *>(s), len});
       if (!stop && start) stop = *start + 3600;
       skip_ = !start || !stop || *stop <= windowStart_ || *start >= windowEnd_;
       if (!skip_) {
+        programme_ = XmltvProgramme{};
+        // Programmes come grouped by channel: the id text is shared, not made again.
+        const std::string_view id(reinterpret_cast<const char *>(ch), chLen);
+        if (id != lastIdBytes_) {
+          lastIdBytes_.assign(id);
+          lastId_ = text(ch, chLen);
+        }
+        programme_.channelId = lastId_;
         programme_.start = QDateTime::fromSecsSinceEpoch(*start, Qt::UTC);
         programme_.stop = QDateTime::fromSecsSinceEpoch(*stop, Qt::UTC);
       }
       return;
     }
-    if (is(name, "channel")) {
-      const xmlChar *id = attr(nAttrs, attrs, "id", len);
+    if (name == n_.channel) {
+      const xmlChar *id = attr(nAttrs, attrs, n_.id, len);
       channel_ = XmltvChannel{};
       inChannel_ = id != nullptr;
       if (inChannel_) channel_.id = text(id, len);
       return;
     }
-    if (is(name, "icon")) {
+    if (name == n_.icon) {
       if (inChannel_ && !channel_.icon) {
-        if (const xmlChar *src = attr(nAttrs, attrs, "src", len)) channel_.icon = text(src, len);
+        if (const xmlChar *src = attr(nAttrs, attrs, n_.src, len)) channel_.icon = text(src, len);
       }
       return;
     }
     TextField field = TextField::none;
-    if (is(name, "display-name")) field = TextField::displayName;
-    else if (is(name, "title")) field = TextField::title;
-    else if (is(name, "sub-title")) field = TextField::subTitle;
-    else if (is(name, "desc")) field = TextField::desc;
-    else if (is(name, "category")) field = TextField::category;
+    if (name == n_.displayName) field = TextField::displayName;
+    else if (name == n_.title) field = TextField::title;
+    else if (name == n_.subTitle) field = TextField::subTitle;
+    else if (name == n_.desc) field = TextField::desc;
+    else if (name == n_.category) field = TextField::category;
     if (field == TextField::none) return;
     if (inChannel_ || (inProgramme_ && !skip_)) {
       open_ = field;
@@ -334,7 +359,7 @@ class Collector {
 
   void end(const xmlChar *name, const xmlChar *prefix) {
     if (prefix != nullptr) return;
-    if (open_ != TextField::none && is(name, fieldName(open_))) {
+    if (open_ != TextField::none && name == fieldName(open_)) {
       const TextField field = open_;
       open_ = TextField::none;
       QString value = QString::fromUtf8(buffer_).trimmed();
@@ -360,32 +385,35 @@ class Collector {
       }
       return;
     }
-    if (is(name, "channel")) {
+    if (name == n_.channel) {
       if (inChannel_) sink_.channel(std::move(channel_));
       inChannel_ = false;
       channel_ = XmltvChannel{};
-    } else if (is(name, "programme")) {
+    } else if (name == n_.programme) {
       if (inProgramme_ && !skip_ && !programme_.title.isEmpty()) sink_.programme(std::move(programme_));
       inProgramme_ = false;
     }
   }
 
  private:
-  static const char *fieldName(TextField f) {
+  const xmlChar *fieldName(TextField f) const {
     switch (f) {
-      case TextField::displayName: return "display-name";
-      case TextField::title: return "title";
-      case TextField::subTitle: return "sub-title";
-      case TextField::desc: return "desc";
-      case TextField::category: return "category";
+      case TextField::displayName: return n_.displayName;
+      case TextField::title: return n_.title;
+      case TextField::subTitle: return n_.subTitle;
+      case TextField::desc: return n_.desc;
+      case TextField::category: return n_.category;
       case TextField::none: break;
     }
-    return "";
+    return nullptr;
   }
 
   std::int64_t windowStart_;
   std::int64_t windowEnd_;
   XmltvSink &sink_;
+  Names n_;
+  std::string lastIdBytes_;
+  QString lastId_;
   bool inChannel_ = false;
   XmltvChannel channel_;
   bool inProgramme_ = false;
@@ -474,8 +502,6 @@ void pump(Source &source, ParseState &st, const QString &path) {
   std::string raw(kChunk, '\0');
   std::size_t got = source.read(raw.data(), raw.size());
   const bool mend = readAsUtf8(std::string_view(raw.data(), got));
-  Utf8Mender mender;
-  std::string mended;
 
   xmlSAXHandler sax = handler;
   const QByteArray name = path.toUtf8();
@@ -487,8 +513,8 @@ void pump(Source &source, ParseState &st, const QString &path) {
     xmlFreeParserCtxt(c);
   });
   ctxt->_private = &st;
-  ctxt->userData = ctxt;  // callbacks reach the state through the context
   st.ctxt = ctxt;
+  st.collector.internNames(ctxt->dict);
   xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOCDATA | XML_PARSE_NOWARNING |
                               XML_PARSE_NOERROR | XML_PARSE_COMPACT);
 
@@ -501,19 +527,26 @@ void pump(Source &source, ParseState &st, const QString &path) {
       throw XmltvError(message);
     }
   };
+  auto push = [&](const char *data, std::size_t size) { check(xmlParseChunk(ctxt, data, static_cast<int>(size), 0)); };
+  std::size_t kept = 0;  // bytes of an unfinished sequence moved to the front
   while (true) {
-    const bool last = got == 0;
-    const char *data = raw.data();
-    std::size_t size = got;
-    if (mend) {
-      mended.clear();
-      mender.feed(std::string_view(raw.data(), got), mended, last);
-      data = mended.data();
-      size = mended.size();
+    const std::size_t total = kept + got;
+    if (got == 0) {
+      if (mend) mendUtf8(raw.data(), total, push);
+      else if (total > 0) push(raw.data(), total);
+      check(xmlParseChunk(ctxt, nullptr, 0, 1));
+      break;
     }
-    check(xmlParseChunk(ctxt, data, static_cast<int>(size), last ? 1 : 0));
-    if (last) break;
-    got = source.read(raw.data(), raw.size());
+    if (mend) {
+      const std::size_t cut = utf8CutPoint(raw.data(), total);
+      mendUtf8(raw.data(), cut, push);
+      kept = total - cut;
+      std::memmove(raw.data(), raw.data() + cut, kept);
+    } else {
+      push(raw.data(), total);
+      kept = 0;
+    }
+    got = source.read(raw.data() + kept, raw.size() - kept);
   }
 }
 
