@@ -32,19 +32,44 @@ const QStringList &epgStopWords() {
   return words;
 }
 
-QStringList epgNameKeys(const QString &name) {
+namespace {
+
+// The second name key before its length rule: the lower-cased words without
+// bracketed parts and stop words, split at white space and . _ - | / +.
+QString looseNameKey(const QString &name) {
   static const QRegularExpression bracketed(QStringLiteral("\\([^)]*\\)|\\[[^\\]]*\\]"));
-  static const QRegularExpression separators(QStringLiteral("[\\s._\\-|/+]+"));
+  QString loose = name.toLower();
+  if (loose.contains(u'(') || loose.contains(u'[')) loose.replace(bracketed, QStringLiteral(" "));
+  QString words;
+  words.reserve(loose.size());
+  auto isSeparator = [](QChar c) {
+    return c.isSpace() || c == u'.' || c == u'_' || c == u'-' || c == u'|' || c == u'/' || c == u'+';
+  };
+  const QStringView all(loose);
+  qsizetype at = 0;
+  while (at < all.size()) {
+    while (at < all.size() && isSeparator(all[at])) ++at;
+    qsizetype end = at;
+    while (end < all.size() && !isSeparator(all[end])) ++end;
+    if (end > at) {
+      const QStringView piece = all.mid(at, end - at);
+      if (!epgStopWords().contains(piece)) {
+        if (!words.isEmpty()) words += u' ';
+        words += piece;
+      }
+    }
+    at = end;
+  }
+  return normalizeChannelName(words);
+}
+
+}  // namespace
+
+QStringList epgNameKeys(const QString &name) {
   QStringList keys;
   const QString first = normalizeChannelName(name);
   if (first.size() > 1) keys.append(first);
-  QString loose = name.toLower();
-  loose.replace(bracketed, QStringLiteral(" "));
-  QStringList words;
-  for (const QString &piece : loose.split(separators, Qt::SkipEmptyParts)) {
-    if (!epgStopWords().contains(piece)) words.append(piece);
-  }
-  const QString second = normalizeChannelName(words.join(u' '));
+  const QString second = looseNameKey(name);
   if (second.size() > 1 && second != first) keys.append(second);
   return keys;
 }
@@ -53,6 +78,8 @@ EpgIndex EpgIndex::build(const std::vector<EpgChannel> &channels) {
   static const QRegularExpression countryEnding(QStringLiteral("\\.[a-z]{2}$"));
   EpgIndex index;
   index.channelCount = static_cast<int>(channels.size());
+  index.ids.reserve(channels.size());
+  index.names.reserve(channels.size() * 3);
   auto put = [](QHash<QString, QString> &map, const QString &key, const QString &id) {
     if (!map.contains(key)) map.insert(key, id);
   };
@@ -103,13 +130,17 @@ std::optional<QString> matchEpgChannel(const MergedChannel &channel, const EpgIn
   for (const QString &id : tvgIds) {
     for (const QString &alias : aliases.value(bareId(id))) add(alias);
   }
+  QStringList plainKeys;
+  plainKeys.reserve(candidates.size());
   for (const QString &name : candidates) {
-    if (auto hit = index.names.constFind(normalizeChannelName(name)); hit != index.names.constEnd()) return *hit;
+    plainKeys.append(normalizeChannelName(name));
+    if (auto hit = index.names.constFind(plainKeys.back()); hit != index.names.constEnd()) return *hit;
   }
-  for (const QString &name : candidates) {
-    for (const QString &key : epgNameKeys(name)) {
-      if (auto hit = index.names.constFind(key); hit != index.names.constEnd()) return *hit;
-    }
+  // The plain keys all missed above, so only the loose keys are left to try.
+  for (qsizetype i = 0; i < candidates.size(); ++i) {
+    const QString loose = looseNameKey(candidates.at(i));
+    if (loose.size() <= 1 || loose == plainKeys.at(i)) continue;
+    if (auto hit = index.names.constFind(loose); hit != index.names.constEnd()) return *hit;
   }
   return std::nullopt;
 }
