@@ -59,9 +59,8 @@ QString guideFile(int channels) {
   for (int c = 0; c < channels; ++c) {
     for (int s = 0; s < slotCount; ++s) {
       out << "  <programme start=\"" << stamps[s] << "\" stop=\"" << stamps[s + 1] << "\" channel=\"ch" << c
-          << ".il\">\n    <title lang=\"en\">Programme " << s << " &amp; more</title>\n"
-          << "    <desc lang=\"en\">What happens in episode " << s << " of the show on channel " << c
-          << ".</desc>\n    <category lang=\"en\">News</category>\n  </programme>\n";
+          << ".il\">\n    <title lang=\"en\">Show " << s << " &amp; co</title>\n"
+          << "    <desc>Episode " << s << ".</desc>\n  </programme>\n";
     }
   }
   out << "</tv>\n";
