@@ -59,7 +59,7 @@ QString guideFile(int channels) {
   for (int c = 0; c < channels; ++c) {
     for (int s = 0; s < slotCount; ++s) {
       out << "  <programme start=\"" << stamps[s] << "\" stop=\"" << stamps[s + 1] << "\" channel=\"ch" << c
-          << ".il\">\n    <title lang=\"en\">Show " << s << " &amp; co</title>\n"
+          << ".il\">\n    <title>Show " << s << " &amp; co</title>\n"
           << "    <desc>Episode " << s << ".</desc>\n  </programme>\n";
     }
   }

@@ -3,6 +3,7 @@
 #include "core/http/http_client.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
+#include "data/epg/epg_match.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
@@ -110,6 +111,24 @@ TEST_F(EpgRepositoryTest, AddressesNoLongerChosenAreCleanedUp) {
   announce({});
   (void)test::await(repo_->refresh({}));
   EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(EpgRepositoryTest, TheFirstStoredChannelOwnsASharedName) {
+  // "zz" is stored before "aa": stored order, not id order, decides.
+  test::await(repo_->saveGuide(QStringLiteral("http://one.xml"), XmltvData{{{QStringLiteral("zz"), {QStringLiteral("Same Name")}, {}}}, {}}));
+  test::await(repo_->saveGuide(QStringLiteral("http://two.xml"),
+                               XmltvData{{{QStringLiteral("aa"), {QStringLiteral("Same Name")}, {}},
+                                          {QStringLiteral("bb"), {}, QStringLiteral("http://logo")}},
+                                         {}}));
+  auto watch = db_->watchEpgChannels();
+  std::shared_ptr<const std::vector<EpgChannel>> rows;
+  watch->onData([&](auto r) { rows = std::move(r); });
+  ASSERT_TRUE(test::waitUntil([&] { return rows != nullptr; }));
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ(rows->at(0).id, QStringLiteral("zz"));
+  EXPECT_EQ(rows->at(2), (EpgChannel{QStringLiteral("bb"), QStringLiteral("bb"), QStringLiteral("http://logo"),
+                                     QStringLiteral("http://two.xml")}));
+  EXPECT_EQ(EpgIndex::build(*rows).names.value(QStringLiteral("samename")), QStringLiteral("zz"));
 }
 
 }  // namespace
