@@ -472,6 +472,7 @@ void onExternalSubset(void *, const xmlChar *, const xmlChar *, const xmlChar *)
 void onStructuredError(void *, const xmlError *) {}  // reported from the context after the parse
 
 xmlSAXHandler makeHandler() {
+  xmlInitParser();  // once, before readers run on several workers
   xmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);
   xmlSAXVersion(&sax, 2);  // document, DTD and entity bookkeeping of SAX2
@@ -500,7 +501,9 @@ template <class Source>
 void pump(Source &source, ParseState &st, const QString &path) {
   static const xmlSAXHandler handler = makeHandler();
   std::string raw(kChunk, '\0');
-  std::size_t got = source.read(raw.data(), raw.size());
+  // Enough of the start to see the whole XML declaration.
+  std::size_t got = 0;
+  for (std::size_t n = 1; got < 1024 && n > 0; got += n) n = source.read(raw.data() + got, raw.size() - got);
   const bool mend = readAsUtf8(std::string_view(raw.data(), got));
 
   xmlSAXHandler sax = handler;

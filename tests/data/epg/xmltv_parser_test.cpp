@@ -160,11 +160,14 @@ TEST(ParseXmltvFile, HonoursADeclaredSingleByteEncoding) {
                            "\"?>\n<tv><channel id=\"a\"><display-name>" + c.title +
                            "</display-name></channel><programme start=\"20240101100000\" channel=\"a\"><title>" +
                            c.title + "</title></programme></tv>";
-    const XmltvData data = parseXmltvFile(write(dir, "guide.xml", xml), kWindowStart, kWindowEnd);
-    ASSERT_EQ(data.channels.size(), 1u) << c.encoding;
-    EXPECT_EQ(data.channels[0].displayNames, QStringList{c.expected}) << c.encoding;
-    ASSERT_EQ(data.programmes.size(), 1u) << c.encoding;
-    EXPECT_EQ(data.programmes[0].title, c.expected) << c.encoding;
+    // Also packed in two members split inside the declaration.
+    for (const QByteArray &bytes : {xml, gzip(xml.left(20)) + gzip(xml.mid(20))}) {
+      const XmltvData data = parseXmltvFile(write(dir, "guide.xml", bytes), kWindowStart, kWindowEnd);
+      ASSERT_EQ(data.channels.size(), 1u) << c.encoding;
+      EXPECT_EQ(data.channels[0].displayNames, QStringList{c.expected}) << c.encoding;
+      ASSERT_EQ(data.programmes.size(), 1u) << c.encoding;
+      EXPECT_EQ(data.programmes[0].title, c.expected) << c.encoding;
+    }
   }
 }
 

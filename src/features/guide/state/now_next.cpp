@@ -4,6 +4,22 @@
 
 namespace solvane {
 
+namespace {
+
+NowNext nowNextOf(ProviderScope &providers, const MergedChannel &channel) {
+  const std::shared_ptr<const EpgMatchMap> matches = providers.read(epgMatchProvider);
+  const auto match = matches->constFind(channel.key);
+  if (match == matches->constEnd()) return {};
+  const AsyncValue<UpcomingPrograms> upcoming = providers.read(upcomingProgramsProvider);
+  if (!upcoming.hasValue()) return {};
+  const auto list = upcoming->constFind(*match);
+  if (list == upcoming->constEnd() || list->empty()) return {};
+  const AsyncValue<QDateTime> tick = providers.read(minuteTickerProvider);
+  return nowNextAt(*list, tick.hasValue() ? *tick : QDateTime::currentDateTime());
+}
+
+}  // namespace
+
 NowNext nowNextAt(const std::vector<EpgProgram> &programmes, const QDateTime &now) {
   NowNext out;
   for (const EpgProgram &p : programmes) {
@@ -17,15 +33,11 @@ NowNext nowNextAt(const std::vector<EpgProgram> &programmes, const QDateTime &no
 }
 
 NowNext nowNextFor(ProviderScope &providers, const MergedChannel &channel) {
-  const std::shared_ptr<const EpgMatchMap> matches = providers.read(epgMatchProvider);
-  const auto match = matches->constFind(channel.key);
-  if (match == matches->constEnd()) return {};
-  const AsyncValue<UpcomingPrograms> upcoming = providers.read(upcomingProgramsProvider);
-  if (!upcoming.hasValue()) return {};
-  const auto list = upcoming->constFind(*match);
-  if (list == upcoming->constEnd() || list->empty()) return {};
-  const AsyncValue<QDateTime> tick = providers.read(minuteTickerProvider);
-  return nowNextAt(*list, tick.hasValue() ? *tick : QDateTime::currentDateTime());
+  try {
+    return nowNextOf(providers, channel);
+  } catch (...) {
+    return {};  // a guide that cannot be read shows nothing
+  }
 }
 
 std::vector<Subscription> listenNowNext(ProviderScope &providers, std::function<void()> changed) {
