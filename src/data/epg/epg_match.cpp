@@ -52,10 +52,10 @@ QString looseNameKey(const QString &name) {
     qsizetype end = at;
     while (end < all.size() && !isSeparator(all[end])) ++end;
     if (end > at) {
-      const QStringView piece = all.mid(at, end - at);
-      if (!epgStopWords().contains(piece)) {
+      const QStringView word = all.mid(at, end - at);
+      if (!epgStopWords().contains(word)) {
         if (!words.isEmpty()) words += u' ';
-        words += piece;
+        words += word;
       }
     }
     at = end;
