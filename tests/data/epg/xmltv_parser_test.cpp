@@ -202,6 +202,14 @@ TEST(ParseXmltvFile, FailsOnBrokenOrUnsafeDocuments) {
                               "\">]><tv><channel id=\"a\"><display-name>&x;</display-name></channel></tv>"},
       {"external parameter entity", "<!DOCTYPE tv [<!ENTITY % p SYSTEM \"file://" + secret.toUtf8() +
                                         "\"> %p;]><tv><channel id=\"a\"/></tv>"},
+      {"entity expansion bomb",
+       "<!DOCTYPE tv [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+       "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+       "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+       "<tv><channel id=\"a\"><display-name>&f;</display-name></channel></tv>"},
       {"not XML", "this is not a guide"},
       {"empty file", ""},
   };
