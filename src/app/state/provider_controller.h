@@ -76,6 +76,9 @@ class ProviderController : public QObject {
     }
   }
 
+  // Keeps a subscription made some other way for the controller's life.
+  void keep(Subscription subscription) { subscriptions_.push_back(std::move(subscription)); }
+
   // The provider's value, or none when it failed (the failure is shown).
   template <class P>
   std::optional<typename P::Value> readSafely(const P &provider) {

@@ -360,6 +360,40 @@ QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl,
   });
 }
 
+QFuture<void> AppDatabase::replaceEpgSourceFromStage(QString sourceUrl, QString stageFile) {
+  return runJob<void>([url = std::move(sourceUrl), file = std::move(stageFile)](SqliteDb &db) {
+    {
+      Stmt attach = db.prepare("ATTACH DATABASE ? AS epg_stage");
+      attach.bind(1, file);
+      attach.exec();
+    }
+    struct Detach {
+      SqliteDb &db;
+      ~Detach() { sqlite3_exec(db.handle(), "DETACH DATABASE epg_stage", nullptr, nullptr, nullptr); }
+    } detach{db};
+    db.transaction([&] {
+      Stmt p = db.prepare("DELETE FROM \"epg_programs\" WHERE \"source_url\" = ?");
+      p.bind(1, url);
+      p.exec();
+      Stmt c = db.prepare("DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?");
+      c.bind(1, url);
+      c.exec();
+      Stmt ic = db.prepare(
+          "INSERT OR REPLACE INTO main.\"epg_channels\" (\"id\", \"names\", \"icon\", \"source_url\") "
+          "SELECT id, names, icon, ? FROM epg_stage.epg_channels ORDER BY rowid");
+      ic.bind(1, url);
+      ic.exec();
+      Stmt ip = db.prepare(
+          "INSERT INTO main.\"epg_programs\" (\"channel_id\", \"start\", \"stop\", \"title\", \"sub_title\", "
+          "\"description\", \"category\", \"source_url\") SELECT channel_id, start, stop, title, sub_title, "
+          "description, category, ? FROM epg_stage.epg_programs ORDER BY rowid");
+      ip.bind(1, url);
+      ip.exec();
+      db.announce(tb::kEpgPrograms | tb::kEpgChannels);
+    });
+  });
+}
+
 QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls) {
   return runJob<void>([cutoff = std::move(cutoff), keep = std::move(keepSourceUrls)](SqliteDb &db) {
     const QString keepJson = dbdetail::jsonArray(keep);
@@ -384,7 +418,7 @@ std::unique_ptr<Watch<std::vector<EpgMatch>>> AppDatabase::watchEpgMatches() {
 
 std::unique_ptr<Watch<std::vector<EpgChannel>>> AppDatabase::watchEpgChannels() {
   return makeWatch<std::vector<EpgChannel>>(tb::kEpgChannels, [](SqliteDb &db) {
-    return db.selectRows<EpgChannel>("FROM \"epg_channels\"");
+    return db.selectRows<EpgChannel>("FROM \"epg_channels\" ORDER BY rowid");
   });
 }
 

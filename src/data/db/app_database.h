@@ -121,8 +121,13 @@ class AppDatabase {
   QFuture<void> setEpgMatch(QString channelKey, std::optional<QString> epgChannelId);
   QFuture<void> replaceEpgSource(QString sourceUrl, std::vector<EpgChannelsCompanion> channels,
                                  std::vector<EpgProgramsCompanion> programs);
+  // The same from a staging file of a parsed guide (data/epg/epg_stage.h):
+  // the rows are copied from the attached file inside the one transaction,
+  // so the write lock is held only for the copy.
+  QFuture<void> replaceEpgSourceFromStage(QString sourceUrl, QString stageFile);
   QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
   std::unique_ptr<Watch<std::vector<EpgMatch>>> watchEpgMatches();
+  // In stored order (rowid), so the first channel of a name is the same in every run.
   std::unique_ptr<Watch<std::vector<EpgChannel>>> watchEpgChannels();
   // Programmes with stop > from and start < to, by channel id, then start;
   // only those channels when channelIds is given (an empty set gives none).

@@ -47,6 +47,13 @@ void ChannelsScreenController::setUp() {
   watch(adultProvider);
   watch(adultSourceIdsProvider);
   watch(parentalProvider);
+  if (ProviderScope *providers = scope()) {
+    try {
+      for (Subscription &s : listenNowNext(*providers, [this] { queueUpdate(); })) keep(std::move(s));
+    } catch (...) {
+      noteFailure(std::current_exception());
+    }
+  }
   recomputeNow();
 }
 

@@ -2,11 +2,9 @@
 
 namespace solvane {
 
-QCoro::Task<void> EpgController::autoRefresh() { co_return; }
 QCoro::Task<void> ReminderService::init() { co_return; }
 QCoro::Task<void> RecordingService::init() { co_return; }
 
-const NotifierProvider<EpgController> epgControllerProvider("epgControllerProvider");
 const Provider<std::shared_ptr<ReminderService>> reminderServiceProvider(
     "reminderServiceProvider", [](Ref &) { return std::make_shared<ReminderService>(); });
 const Provider<std::shared_ptr<RecordingService>> recordingServiceProvider(

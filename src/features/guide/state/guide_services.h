@@ -1,10 +1,11 @@
 #pragma once
 
 // The guide and recording services that the start-up job starts, and the
-// channel a reminder left to open. Guide download and recording are not part
-// of this build yet: the services complete at once.
+// channel a reminder left to open. Reminders and recording are not part of
+// this build yet: their services complete at once.
 
 #include "app/providers/provider.h"
+#include "features/guide/state/epg_controller.h"
 
 #include <QString>
 
@@ -14,16 +15,6 @@
 #include <optional>
 
 namespace solvane {
-
-class EpgController : public Notifier<bool> {  // true while a guide refresh runs
- public:
-  // A full guide refresh when the last one is 12 hours old and the
-  // connection rule allows it.
-  virtual QCoro::Task<void> autoRefresh();
-
- protected:
-  bool build() override { return false; }
-};
 
 class ReminderService {
  public:
@@ -49,7 +40,6 @@ class PendingChannel : public Notifier<std::optional<QString>> {
   std::optional<QString> build() override { return std::nullopt; }
 };
 
-extern const NotifierProvider<EpgController> epgControllerProvider;
 extern const Provider<std::shared_ptr<ReminderService>> reminderServiceProvider;
 extern const Provider<std::shared_ptr<RecordingService>> recordingServiceProvider;
 extern const NotifierProvider<PendingChannel> pendingChannelProvider;

@@ -9,6 +9,10 @@
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
+#include "core/http/http_client.h"
+#include "data/db/app_database.h"
+#include "data/epg/epg_repository.h"
+#include "data/logos/logo_catalog.h"
 #include "features/parental/state/parental.h"
 #include "features/settings/state/settings.h"
 #include "support/http_server.h"
@@ -90,6 +94,25 @@ Sample sample(const test::HttpServer &server) {
   return s;
 }
 
+// A guide for the first channels of the sample: a programme running now and
+// the next one, so the cards show what is on.
+QByteArray sampleGuide(const std::vector<Channel> &rows) {
+  auto at = [](const QDateTime &t) { return t.toUTC().toString("yyyyMMddHHmmss").toUtf8() + " +0000"; };
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  static const char *const titles[] = {"Morning News", "Match of the Day", "Top 40", "Cartoon Hour", "The Big Film",
+                                       "Ocean Life", "Evening Report"};
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv>";
+  for (std::size_t i = 0; i < 200 && i < rows.size(); ++i) {
+    const QByteArray id = "guide" + QByteArray::number(static_cast<qulonglong>(i));
+    xml += "<channel id=\"" + id + "\"><display-name>" + rows[i].name.toUtf8() + "</display-name></channel>";
+    xml += "<programme start=\"" + at(now.addSecs(-1200)) + "\" stop=\"" + at(now.addSecs(1800)) + "\" channel=\"" + id +
+           "\"><title>" + titles[i % 7] + "</title></programme>";
+    xml += "<programme start=\"" + at(now.addSecs(1800)) + "\" stop=\"" + at(now.addSecs(5400)) + "\" channel=\"" + id +
+           "\"><title>Later</title></programme>";
+  }
+  return xml + "</tv>";
+}
+
 }  // namespace
 }  // namespace solvane
 
@@ -112,7 +135,18 @@ int main(int argc, char **argv) {
   const Sample s = sample(server);
   const auto merged = AsyncValue<MergedChannelList>::data(mergeChannels(s.rows, s.health));
   auto prefs = PreferenceStore::load(dir.filePath("preferences.json"));
+  auto db = std::make_shared<AppDatabase>(dir.filePath("tovin.sqlite"));
+  server.route("/guide.xml", test::Reply{.body = sampleGuide(s.rows)});
+  EpgRepository guide(db, createHttpClient(), dir.path());
+  // Loaded before the window opens, as a refresh leaves it.
+  const EpgRefreshResult loaded = QCoro::waitFor(guide.refresh({server.url(QStringLiteral("/guide.xml")).toString()}));
+  if (!loaded.failed.isEmpty()) qWarning("the sample guide did not load");
+  // The start-up job's guide refresh then keeps it: it is fresh and listed.
+  (void)prefs->setStringList(QStringLiteral("epgManualUrls"), loaded.ok);
+  (void)prefs->setInt(QStringLiteral("epgLastRefresh"), QDateTime::currentMSecsSinceEpoch());
   ProviderScope scope({
+      databaseProvider.overrideWithValue(db),
+      logoCatalogProvider.overrideWithValue(std::shared_ptr<LogoCatalog>()),
       prefsProvider.overrideWithValue(prefs),
       deviceIsTvProvider.overrideWithValue(false),
       sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),

@@ -1,0 +1,213 @@
+// Guide reading, storing and matching on generated data.
+//
+// Sizes: by default small guides, so the CTest run stays short. With
+// SOLVANE_BENCH_FULL=1 the guides are real-sized: 2,000 channels over 10
+// days (about 150 MB) and 4,000 channels (about 300 MB).
+
+#include "data/db/app_database.h"
+#include "data/epg/epg_match.h"
+#include "data/epg/epg_stage.h"
+#include "data/epg/xmltv_parser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <libxml/parser.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+using namespace solvane;
+
+namespace {
+
+bool fullSize() { return qEnvironmentVariableIntValue("SOLVANE_BENCH_FULL") == 1; }
+
+QTemporaryDir &workDir() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+std::string stamp(const QDateTime &t) { return t.toUTC().toString("yyyyMMddHHmmss").toStdString() + " +0000"; }
+
+// A guide of `channels` channels, half-hour programmes from one day back to
+// nine days ahead, written once per size.
+QString guideFile(int channels) {
+  static std::map<int, QString> made;
+  if (auto it = made.find(channels); it != made.end()) return it->second;
+  const QString path = workDir().filePath(QStringLiteral("guide_%1.xml").arg(channels));
+  std::ofstream out(path.toStdString(), std::ios::binary);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv generator-info-name=\"bench\">\n";
+  for (int c = 0; c < channels; ++c) {
+    out << "  <channel id=\"ch" << c << ".il\">\n    <display-name lang=\"he\">ערוץ " << c
+        << "</display-name>\n    <display-name lang=\"en\">Channel " << c << " HD</display-name>\n"
+        << "    <icon src=\"http://logos.example/ch" << c << ".png\"/>\n  </channel>\n";
+  }
+  const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+  const int slotCount = 10 * 48;
+  std::vector<std::string> stamps;
+  stamps.reserve(slotCount + 1);
+  for (int s = 0; s <= slotCount; ++s) stamps.push_back(stamp(base.addSecs(s * 1800)));
+  for (int c = 0; c < channels; ++c) {
+    for (int s = 0; s < slotCount; ++s) {
+      out << "  <programme start=\"" << stamps[s] << "\" stop=\"" << stamps[s + 1] << "\" channel=\"ch" << c
+          << ".il\">\n    <title>Show " << s << " &amp; co</title>\n"
+          << "    <desc>Episode " << s << ".</desc>\n  </programme>\n";
+    }
+  }
+  out << "</tv>\n";
+  out.close();
+  made[channels] = path;
+  return path;
+}
+
+class Discard final : public XmltvSink {
+ public:
+  std::int64_t items = 0;
+  void channel(XmltvChannel &&) override { ++items; }
+  void programme(XmltvProgramme &&) override { ++items; }
+};
+
+// A bare SAX2 pass with empty handlers over the same bytes, read the same way.
+double bareSaxSeconds(const QString &path) {
+  QElapsedTimer t;
+  t.start();
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  xmlSAXVersion(&sax, 2);
+  sax.startElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *, int, const xmlChar **, int, int,
+                          const xmlChar **) {};
+  sax.endElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *) {};
+  sax.characters = [](void *, const xmlChar *, int) {};
+  sax.externalSubset = nullptr;
+  sax.startDocument = nullptr;
+  xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_COMPACT);
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  std::string buf(256 * 1024, '\0');
+  while (true) {
+    const qint64 n = f.read(buf.data(), static_cast<qint64>(buf.size()));
+    xmlParseChunk(ctxt, buf.data(), static_cast<int>(std::max<qint64>(n, 0)), n <= 0);
+    if (n <= 0) break;
+  }
+  xmlFreeParserCtxt(ctxt);
+  return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// The window a refresh uses without catch-up: 6 hours back, 3 days ahead.
+std::pair<QDateTime, QDateTime> window() {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  return {now.addSecs(-6 * 3600), now.addSecs(3 * 86400)};
+}
+
+std::int64_t statusKb(const char *field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
+  }
+  return 0;
+}
+
+// Starts a new peak of the resident set (Linux).
+void resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+int channelsFor(const benchmark::State &state) {
+  return fullSize() ? static_cast<int>(state.range(0)) : static_cast<int>(state.range(0)) / 50;
+}
+
+void BM_XmltvParse(benchmark::State &state) {
+  const QString path = guideFile(channelsFor(state));
+  const auto [from, to] = window();
+  double ours = 0, bare = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    Discard sink;
+    parseXmltvFile(path, from, to, sink);
+    const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    ours += s;
+    bare += bareSaxSeconds(path);
+    state.SetIterationTime(s);
+    benchmark::DoNotOptimize(sink.items);
+  }
+  state.counters["vs_baseline"] = ours / bare;
+  state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+  state.counters["MB_per_s"] = static_cast<double>(QFileInfo(path).size()) * static_cast<double>(state.iterations()) / 1e6 / ours;
+}
+BENCHMARK(BM_XmltvParse)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_XmltvParseAndStore(benchmark::State &state) {
+  const QString path = guideFile(channelsFor(state));
+  const auto [from, to] = window();
+  AppDatabase db(workDir().filePath(QStringLiteral("store_%1.sqlite").arg(state.range(0))));
+  const QString url = QStringLiteral("http://guides.example/big.xml");
+  double lockMs = 0, peakMb = 0;
+  std::int64_t programmes = 0;
+  for (auto _ : state) {
+    const std::int64_t before = statusKb("VmRSS:");
+    resetPeak();
+    const StagedGuide staged = stageXmltvFile(path, from, to, workDir().filePath(QStringLiteral("stage.sqlite")));
+    QElapsedTimer lock;
+    lock.start();
+    db.replaceEpgSourceFromStage(url, staged.path).waitForFinished();
+    lockMs = std::max(lockMs, static_cast<double>(lock.nsecsElapsed()) / 1e6);
+    QFile::remove(staged.path);
+    peakMb = std::max(peakMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024.0);
+    programmes = staged.programmes;
+  }
+  state.counters["peak_growth_MB"] = peakMb;
+  state.counters["write_lock_ms"] = lockMs;
+  state.counters["programmes"] = static_cast<double>(programmes);
+}
+BENCHMARK(BM_XmltvParseAndStore)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+MergedChannelList mergedChannels(int count) {
+  MergedChannelList out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    auto row = std::make_shared<Channel>();
+    row->name = (i % 3 == 0) ? QStringLiteral("Channel %1 HD").arg(i % 6000) : QStringLiteral("Other %1").arg(i);
+    row->url = QStringLiteral("http://stream.example/%1").arg(i);
+    if (i % 2 == 0) row->tvgId = QStringLiteral("ch%1.il@HD").arg(i % 7000);
+    auto m = std::make_shared<MergedChannel>();
+    m->key = QStringLiteral("k%1").arg(i);
+    m->name = row->name;
+    m->links.push_back(StreamLink{row, nullptr});
+    out.push_back(m);
+  }
+  return out;
+}
+
+void BM_EpgMatch(benchmark::State &state) {
+  std::vector<EpgChannel> guide;
+  for (int i = 0; i < 5000; ++i) {
+    guide.push_back(EpgChannel{QStringLiteral("ch%1.il").arg(i),
+                               QStringLiteral("ערוץ %1\nChannel %1 HD").arg(i), std::nullopt,
+                               QStringLiteral("http://g.xml")});
+  }
+  const MergedChannelList channels = mergedChannels(20000);
+  int matched = 0;
+  for (auto _ : state) {
+    const EpgIndex index = EpgIndex::build(guide);
+    matched = 0;
+    for (const MergedChannelPtr &c : channels) matched += matchEpgChannel(*c, index, {}, {}).has_value();
+    benchmark::DoNotOptimize(matched);
+  }
+  state.counters["matched"] = matched;
+}
+BENCHMARK(BM_EpgMatch)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "core/network/unmetered_network.h"
+
+#include <QNetworkInformation>
+
+namespace solvane {
+
+bool NetworkKind::isOnUnmeteredNetwork() const {
+  try {
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::TransportMedium))
+      return false;
+    const QNetworkInformation *info = QNetworkInformation::instance();
+    if (!info || !info->supports(QNetworkInformation::Feature::TransportMedium)) return false;
+    const auto medium = info->transportMedium();
+    return medium == QNetworkInformation::TransportMedium::WiFi ||
+           medium == QNetworkInformation::TransportMedium::Ethernet;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::shared_ptr<NetworkKind> systemNetworkKind() { return std::make_shared<NetworkKind>(); }
+
+}  // namespace solvane

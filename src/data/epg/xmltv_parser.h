@@ -1,0 +1,85 @@
+#pragma once
+
+// Reading XMLTV guide files: channels and the programmes that touch a time
+// window. Files are streamed (gzip detected by its magic bytes, several
+// members too) through libxml2's SAX2 interface without network access,
+// without loading a DTD and without external entities; internal entities of
+// the document's own DOCTYPE are expanded.
+//
+// Text is read as UTF-8 with malformed sequences replaced, unless the XML
+// declaration names another encoding, which is then honoured.
+
+#include "core/error.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace solvane {
+
+struct XmltvChannel {
+  QString id;
+  QStringList displayNames;  // non-empty ones, in file order
+  std::optional<QString> icon;
+
+  bool operator==(const XmltvChannel &) const = default;
+};
+
+struct XmltvProgramme {
+  QString channelId;
+  QDateTime start;  // UTC
+  QDateTime stop;   // UTC
+  QString title;
+  std::optional<QString> subTitle;
+  std::optional<QString> description;
+  std::optional<QString> category;
+
+  bool operator==(const XmltvProgramme &) const = default;
+};
+
+struct XmltvData {
+  std::vector<XmltvChannel> channels;
+  std::vector<XmltvProgramme> programmes;
+};
+
+// Receives what a file holds, in file order, as it is read.
+class XmltvSink {
+ public:
+  virtual ~XmltvSink() = default;
+  virtual void channel(XmltvChannel &&channel) = 0;
+  virtual void programme(XmltvProgramme &&programme) = 0;
+};
+
+// A file that cannot be read: unreadable, truncated or corrupt gzip, an XML
+// syntax error, an undeclared or external entity, an unknown encoding.
+class XmltvError : public Error {
+ public:
+  explicit XmltvError(QString message) : Error(std::move(message)) {}
+  void raise() const override { throw *this; }
+  [[nodiscard]] XmltvError *clone() const override { return new XmltvError(*this); }
+};
+
+// "YYYYMMDD[hh[mm[ss]]] [+hh[:]mm|Z]", leading and trailing text ignored
+// after trimming; out-of-range parts roll over like calendar arithmetic.
+// Absent for absent text or text that does not start with eight digits.
+[[nodiscard]] std::optional<QDateTime> parseXmltvDate(const std::optional<QString> &text);
+// The same on UTF-8 bytes, as seconds since the epoch.
+[[nodiscard]] std::optional<std::int64_t> parseXmltvDateSeconds(std::string_view text);
+
+// Streams the file into `sink`; programmes that end at or before the window
+// start or begin at or after its end are never built. Throws XmltvError.
+void parseXmltvFile(const QString &path, const QDateTime &windowStart, const QDateTime &windowEnd,
+                    XmltvSink &sink);
+[[nodiscard]] XmltvData parseXmltvFile(const QString &path, const QDateTime &windowStart,
+                                       const QDateTime &windowEnd);
+// parseXmltvFile on a worker of its own; the result (or its failure) is handed back.
+[[nodiscard]] QFuture<XmltvData> parseXmltvFileInIsolate(const QString &path, const QDateTime &windowStart,
+                                                         const QDateTime &windowEnd);
+
+}  // namespace solvane

@@ -1,0 +1,135 @@
+#include "data/epg/epg_repository.h"
+
+#include "core/http/http_client.h"
+#include "data/db/app_database.h"
+#include "data/db/sqlite_db.h"
+#include "data/epg/epg_match.h"
+#include "support/http_server.h"
+#include "support/temp_home.h"
+#include "support/wait.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+QByteArray xmltvTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMddHHmmss").toLatin1() + " +0000"; }
+
+// A guide of one channel with programmes around now.
+QByteArray guide(const QByteArray &channelId, const QByteArray &title) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  QByteArray xml = "<?xml version=\"1.0\"?><tv><channel id=\"" + channelId + "\"><display-name>" + channelId +
+                   "</display-name></channel>";
+  for (int h = -2; h < 3; ++h) {
+    xml += "<programme start=\"" + xmltvTime(now.addSecs(h * 3600)) + "\" stop=\"" +
+           xmltvTime(now.addSecs((h + 1) * 3600)) + "\" channel=\"" + channelId + "\"><title>" + title +
+           "</title></programme>";
+  }
+  // Ended before the window (6 hours back without catch-up): never stored.
+  xml += "<programme start=\"" + xmltvTime(now.addDays(-2)) + "\" stop=\"" + xmltvTime(now.addDays(-2).addSecs(3600)) +
+         "\" channel=\"" + channelId + "\"><title>old</title></programme>";
+  return xml + "</tv>";
+}
+
+// A guide of two channels, the second without programmes.
+QByteArray gzipFreeGuide() {
+  QByteArray xml = guide("good.il", "Good again");
+  return xml.replace("</tv>", "<channel id=\"other.il\"/></tv>");
+}
+
+class EpgRepositoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = std::make_shared<AppDatabase>(home_.file("tovin.sqlite"));
+    sourceId_ = test::await(db_->addSource(SourcesCompanion::insert(QStringLiteral("list"), OptText("http://x/list.m3u"))));
+    repo_ = std::make_unique<EpgRepository>(db_, createHttpClient(), temp_.path());
+  }
+
+  void announce(const QStringList &paths) {
+    QStringList urls;
+    for (const QString &p : paths) urls << server_.url(p).toString();
+    SourcesCompanion change;
+    change.epgUrls = OptText(urls.join(QStringLiteral(" , ")));
+    test::await(db_->updateSource(sourceId_, change));
+  }
+
+  // source url -> (channels, programmes)
+  std::map<QString, std::pair<int, int>> stored() {
+    return test::await(db_->runJob<std::map<QString, std::pair<int, int>>>([](dbdetail::SqliteDb &db) {
+      std::map<QString, std::pair<int, int>> out;
+      auto st = db.prepare("SELECT source_url, COUNT(*) FROM epg_channels GROUP BY source_url");
+      while (st.step()) out[st.text(0)].first = static_cast<int>(st.int64(1));
+      auto sp = db.prepare("SELECT source_url, COUNT(*) FROM epg_programs GROUP BY source_url");
+      while (sp.step()) out[sp.text(0)].second = static_cast<int>(sp.int64(1));
+      return out;
+    }));
+  }
+
+  QString url(const QString &path) const { return server_.url(path).toString(); }
+
+  test::TempDir home_;
+  test::TempDir temp_;
+  test::HttpServer server_;
+  std::shared_ptr<AppDatabase> db_;
+  std::int64_t sourceId_ = 0;
+  std::unique_ptr<EpgRepository> repo_;
+};
+
+TEST_F(EpgRepositoryTest, StoresGoodAddressesAndKeepsTheRowsOfFailedOnes) {
+  server_.route("/good.xml", test::Reply{.body = guide("good.il", "Good")});
+  server_.route("/broken.xml", test::Reply{.body = guide("broken.il", "Before")});
+  announce({"/good.xml", "/missing.xml", "/broken.xml"});
+  const EpgRefreshResult first = test::await(repo_->refresh({}));
+  EXPECT_EQ(first.ok, (QStringList{url("/good.xml"), url("/broken.xml")}));
+  EXPECT_EQ(first.failed, QStringList{url("/missing.xml")});
+
+  server_.route("/broken.xml", test::Reply{.body = "<tv><channel id=\"broken.il\"><display-name>x</tv>"});
+  server_.route("/good.xml", test::Reply{.body = gzipFreeGuide()});
+  const EpgRefreshResult second = test::await(repo_->refresh({}));
+  EXPECT_EQ(second.ok, QStringList{url("/good.xml")});
+  EXPECT_EQ(second.failed, (QStringList{url("/missing.xml"), url("/broken.xml")}));
+
+  const auto rows = stored();
+  EXPECT_EQ(rows.at(url("/good.xml")), std::make_pair(2, 5));
+  EXPECT_EQ(rows.at(url("/broken.xml")), std::make_pair(1, 5));  // the rows of the first run
+  EXPECT_FALSE(rows.contains(url("/missing.xml")));
+  EXPECT_TRUE(QDir(temp_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(EpgRepositoryTest, AddressesNoLongerChosenAreCleanedUp) {
+  server_.route("/a.xml", test::Reply{.body = guide("a.il", "A")});
+  server_.route("/b.xml", test::Reply{.body = guide("b.il", "B")});
+  announce({"/a.xml", "/b.xml"});
+  (void)test::await(repo_->refresh({}));
+  EXPECT_EQ(stored().size(), 2u);
+
+  announce({"/a.xml"});
+  const EpgRefreshResult manual = test::await(repo_->refresh({url("/a.xml"), url("/b.xml")}));
+  EXPECT_EQ(manual.ok, (QStringList{url("/a.xml"), url("/b.xml")}));  // b now as a manual address
+  announce({});
+  (void)test::await(repo_->refresh({}));
+  EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(EpgRepositoryTest, TheFirstStoredChannelOwnsASharedName) {
+  // "zz" is stored before "aa": stored order, not id order, decides.
+  test::await(repo_->saveGuide(QStringLiteral("http://one.xml"), XmltvData{{{QStringLiteral("zz"), {QStringLiteral("Same Name")}, {}}}, {}}));
+  test::await(repo_->saveGuide(QStringLiteral("http://two.xml"),
+                               XmltvData{{{QStringLiteral("aa"), {QStringLiteral("Same Name")}, {}},
+                                          {QStringLiteral("bb"), {}, QStringLiteral("http://logo")}},
+                                         {}}));
+  auto watch = db_->watchEpgChannels();
+  std::shared_ptr<const std::vector<EpgChannel>> rows;
+  watch->onData([&](auto r) { rows = std::move(r); });
+  ASSERT_TRUE(test::waitUntil([&] { return rows != nullptr; }));
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ(rows->at(0).id, QStringLiteral("zz"));
+  EXPECT_EQ(rows->at(2), (EpgChannel{QStringLiteral("bb"), QStringLiteral("bb"), QStringLiteral("http://logo"),
+                                     QStringLiteral("http://two.xml")}));
+  EXPECT_EQ(EpgIndex::build(*rows).names.value(QStringLiteral("samename")), QStringLiteral("zz"));
+}
+
+}  // namespace
+}  // namespace solvane

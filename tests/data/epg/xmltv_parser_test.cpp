@@ -1,0 +1,254 @@
+#include "data/epg/xmltv_parser.h"
+
+#include "support/temp_home.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace solvane {
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+TEST(ParseXmltvDate, ReadsTheFormsGuidesUse) {
+  struct Case {
+    std::optional<QString> text;
+    std::optional<QDateTime> expected;
+  };
+  const Case cases[] = {
+      {QStringLiteral("20240101120000 +0200"), utc(2024, 1, 1, 10)},
+      {QStringLiteral("20240101120000 -0130"), utc(2024, 1, 1, 13, 30)},
+      {QStringLiteral("20240101120000+02:00"), utc(2024, 1, 1, 10)},
+      {QStringLiteral("20240101120000 Z"), utc(2024, 1, 1, 12)},
+      {QStringLiteral("202401011200"), utc(2024, 1, 1, 12)},
+      {QStringLiteral("20240101"), utc(2024, 1, 1)},
+      {QStringLiteral("  20240101120000 +0000 trailing words"), utc(2024, 1, 1, 12)},
+      {QStringLiteral("20240101120000 +02"), utc(2024, 1, 1, 12)},  // incomplete zone is ignored
+      {QStringLiteral("202401011"), utc(2024, 1, 1)},                 // a lone hour digit is ignored
+      {QStringLiteral("20241232000000"), utc(2025, 1, 1)},            // day 32 rolls over
+      {QStringLiteral("20241301000000"), utc(2025, 1, 1)},            // month 13 rolls over
+      {QStringLiteral("20240100000000"), utc(2023, 12, 31)},          // day 0 is the day before
+      {QStringLiteral("20240101250000"), utc(2024, 1, 2, 1)},         // hour 25
+      {QStringLiteral("20240229235960 +0000"), utc(2024, 3, 1)},      // second 60
+      {QStringLiteral("2024010"), std::nullopt},
+      {QStringLiteral("2024-01-01 12:00"), std::nullopt},
+      {QStringLiteral("junk"), std::nullopt},
+      {QString(), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(parseXmltvDate(c.text), c.expected) << c.text.value_or(QStringLiteral("<absent>")).toStdString();
+  }
+}
+
+// Window of the fixture: 2024-01-01 06:00 to 2024-01-02 06:00 UTC.
+const QDateTime kWindowStart = utc(2024, 1, 1, 6);
+const QDateTime kWindowEnd = utc(2024, 1, 2, 6);
+
+const QByteArray kGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE tv SYSTEM "xmltv.dtd" [
+  <!ENTITY house "House of Guides">
+]>
+<tv source-info-name="Hand made" generator-info-name="tests">
+  <channel id="kan11.il">
+    <display-name lang="he">כאן 11</display-name>
+    <display-name lang="en"> Kan 11 </display-name>
+    <display-name></display-name>
+    <icon src="http://logo/kan11.png"/>
+    <icon src="http://logo/second.png"/>
+    <url>http://kan.example</url>
+  </channel>
+  <channel id="quiet.il"/>
+  <channel id="blank.uk"><display-name>   </display-name><icon/><icon src="http://logo/late.png"/></channel>
+  <channel><display-name>Without id</display-name></channel>
+  <programme start="20240101100000 +0200" stop="20240101110000 +0200" channel="kan11.il">
+    <title lang="he">   </title>
+    <title lang="en">Morning &amp; News</title>
+    <title lang="fr">Matin</title>
+    <sub-title><![CDATA[Part <1> & more]]></sub-title>
+    <desc lang="en">From the &house;&#x21;</desc>
+    <credits><director>Someone</director><actor role="host">A Person</actor></credits>
+    <date>2024</date>
+    <category lang="en">News</category>
+    <category lang="en">Current affairs</category>
+    <episode-num system="xmltv_ns">0.1.</episode-num>
+    <icon src="http://img/programme.png"/>
+    <rating system="local"><value>PG</value><icon src="http://img/rating.png"/></rating>
+  </programme>
+  <programme start="20240101110000 +0200" channel="kan11.il"><title>No stop</title></programme>
+  <programme start="20240101120000 +0200" stop="20240101130000 +0200" channel="kan11.il"><title> </title><title/></programme>
+  <programme stop="20240101130000 +0200" channel="kan11.il"><title>No start</title></programme>
+  <programme start="2024010" stop="20240101130000" channel="kan11.il"><title>Short start</title></programme>
+  <programme start="20240101050000 +0000" stop="20240101060000 +0000" channel="kan11.il"><title>Ends at the window start</title></programme>
+  <programme start="20240102060000 +0000" stop="20240102070000 +0000" channel="kan11.il"><title>Starts at the window end</title></programme>
+  <programme start="20240101050000 +0000" stop="20240101060100 +0000" channel="quiet.il"><title>Overlaps by a minute</title></programme>
+  <programme start="20240102055900 +0000" stop="20240102080000 +0000" channel="quiet.il"><title>Bad byte )"
+                        "\xC3\x28"
+                        R"( here</title></programme>
+  <programme start="20240101080000 +0000" stop="20240101090000 +0000"><title>No channel</title></programme>
+</tv>
+)";
+
+QString write(const test::TempDir &dir, const QString &name, const QByteArray &bytes) {
+  const QString path = dir.file(name);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+QByteArray gzip(const QByteArray &plain) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(plain.size()))), '\0');
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+  z.avail_in = static_cast<uInt>(plain.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(static_cast<qsizetype>(z.total_out));
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(ParseXmltvFile, ReadsTheFieldsOfARealisticGuide) {
+  test::TempDir dir;
+  const XmltvData data = parseXmltvFile(write(dir, "guide.xml", kGuide), kWindowStart, kWindowEnd);
+
+  const std::vector<XmltvChannel> channels = {
+      {QStringLiteral("kan11.il"), {QStringLiteral("כאן 11"), QStringLiteral("Kan 11")}, QStringLiteral("http://logo/kan11.png")},
+      {QStringLiteral("quiet.il"), {}, std::nullopt},
+      {QStringLiteral("blank.uk"), {}, QStringLiteral("http://logo/late.png")},
+  };
+  EXPECT_EQ(data.channels, channels);
+
+  ASSERT_EQ(data.programmes.size(), 4u);
+  const XmltvProgramme &first = data.programmes[0];
+  EXPECT_EQ(first.channelId, QStringLiteral("kan11.il"));
+  EXPECT_EQ(first.start, utc(2024, 1, 1, 8));
+  EXPECT_EQ(first.stop, utc(2024, 1, 1, 9));
+  EXPECT_EQ(first.title, QStringLiteral("Morning & News"));
+  EXPECT_EQ(first.subTitle, QStringLiteral("Part <1> & more"));
+  EXPECT_EQ(first.description, QStringLiteral("From the House of Guides!"));
+  EXPECT_EQ(first.category, QStringLiteral("News"));
+
+  EXPECT_EQ(data.programmes[1].title, QStringLiteral("No stop"));
+  EXPECT_EQ(data.programmes[1].stop, utc(2024, 1, 1, 10));
+  EXPECT_EQ(data.programmes[1].subTitle, std::nullopt);
+  EXPECT_EQ(data.programmes[2].title, QStringLiteral("Overlaps by a minute"));
+  EXPECT_EQ(data.programmes[2].start, utc(2024, 1, 1, 5));
+  EXPECT_EQ(data.programmes[3].title, QStringLiteral("Bad byte \uFFFD( here"));
+}
+
+TEST(ParseXmltvFile, HonoursADeclaredSingleByteEncoding) {
+  struct Case {
+    const char *encoding;
+    QByteArray title;  // in that encoding
+    QString expected;
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", QByteArray("Caf\xE9 cr\xE8me"), QStringLiteral("Café crème")},
+      {"windows-1251", QByteArray("\xCD\xEE\xE2\xEE\xF1\xF2\xE8"), QStringLiteral("Новости")},
+  };
+  for (const Case &c : cases) {
+    test::TempDir dir;
+    const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                           "\"?>\n<tv><channel id=\"a\"><display-name>" + c.title +
+                           "</display-name></channel><programme start=\"20240101100000\" channel=\"a\"><title>" +
+                           c.title + "</title></programme></tv>";
+    // Also packed in two members split inside the declaration.
+    for (const QByteArray &bytes : {xml, gzip(xml.left(20)) + gzip(xml.mid(20))}) {
+      const XmltvData data = parseXmltvFile(write(dir, "guide.xml", bytes), kWindowStart, kWindowEnd);
+      ASSERT_EQ(data.channels.size(), 1u) << c.encoding;
+      EXPECT_EQ(data.channels[0].displayNames, QStringList{c.expected}) << c.encoding;
+      ASSERT_EQ(data.programmes.size(), 1u) << c.encoding;
+      EXPECT_EQ(data.programmes[0].title, c.expected) << c.encoding;
+    }
+  }
+}
+
+TEST(ParseXmltvFile, MendsMalformedUtf8AcrossChunkBoundaries) {
+  // A long text puts broken and whole multi-byte sequences at every offset
+  // of the reader's chunks.
+  QByteArray filler;
+  for (int i = 0; i < 700000; ++i) filler += (i % 7 == 0) ? QByteArray("\xD7\x90") : QByteArray(i % 11 == 0 ? "\xE2\x82" : "a");
+  const QByteArray xml = "<tv><channel id=\"a\"><display-name>" + filler + "</display-name></channel></tv>";
+  test::TempDir dir;
+  const XmltvData data = parseXmltvFile(write(dir, "guide.xml", xml), kWindowStart, kWindowEnd);
+  ASSERT_EQ(data.channels.size(), 1u);
+  const QString name = data.channels[0].displayNames.value(0);
+  EXPECT_EQ(name.count(QChar(0x05D0)), filler.count("\xD7\x90"));
+  EXPECT_GT(name.count(QChar(0xFFFD)), 0);
+}
+
+TEST(ParseXmltvFile, FailsOnBrokenOrUnsafeDocuments) {
+  test::TempDir dir;
+  const QString secret = write(dir, "secret.txt", "top secret");
+  struct Case {
+    const char *what;
+    QByteArray xml;
+  };
+  const Case cases[] = {
+      {"syntax error", "<tv><channel id=\"a\"><display-name>A</channel></tv>"},
+      {"unclosed root", "<tv><channel id=\"a\"/>"},
+      {"undeclared entity", "<tv><channel id=\"a\"><display-name>&nope;</display-name></channel></tv>"},
+      {"undeclared entity with an external DTD",
+       "<!DOCTYPE tv SYSTEM \"xmltv.dtd\"><tv><channel id=\"a\"><display-name>&nope;</display-name></channel></tv>"},
+      {"external entity", "<!DOCTYPE tv [<!ENTITY x SYSTEM \"file://" + secret.toUtf8() +
+                              "\">]><tv><channel id=\"a\"><display-name>&x;</display-name></channel></tv>"},
+      {"external parameter entity", "<!DOCTYPE tv [<!ENTITY % p SYSTEM \"file://" + secret.toUtf8() +
+                                        "\"> %p;]><tv><channel id=\"a\"/></tv>"},
+      {"entity expansion bomb",
+       "<!DOCTYPE tv [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+       "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+       "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+       "<tv><channel id=\"a\"><display-name>&f;</display-name></channel></tv>"},
+      {"not XML", "this is not a guide"},
+      {"empty file", ""},
+  };
+  for (const Case &c : cases) {
+    const QString path = write(dir, "guide.xml", c.xml);
+    EXPECT_THROW((void)parseXmltvFile(path, kWindowStart, kWindowEnd), XmltvError) << c.what;
+  }
+}
+
+TEST(ParseXmltvFile, DetectsGzipByItsMagicBytes) {
+  const QByteArray plain = "<tv><channel id=\"a\"><display-name>A</display-name></channel>"
+                           "<programme start=\"20240101100000\" channel=\"a\"><title>T</title></programme></tv>";
+  const QByteArray packed = gzip(plain);
+  struct Case {
+    const char *what;
+    const char *name;
+    QByteArray bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"gzip under .xml", "guide.xml", packed, true},
+      {"plain under .gz", "guide.xml.gz", plain, true},
+      {"two members", "guide.gz", gzip(plain.left(40)) + gzip(plain.mid(40)), true},
+      {"padding after the member", "guide.gz", packed + QByteArray(16, '\0'), true},
+      {"truncated", "guide.gz", packed.left(packed.size() / 2), false},
+      {"corrupt", "guide.gz", packed.left(10) + QByteArray(40, 'x'), false},
+  };
+  for (const Case &c : cases) {
+    test::TempDir dir;
+    const QString path = write(dir, c.name, c.bytes);
+    if (!c.ok) {
+      EXPECT_THROW((void)parseXmltvFile(path, kWindowStart, kWindowEnd), XmltvError) << c.what;
+      continue;
+    }
+    const XmltvData data = parseXmltvFile(path, kWindowStart, kWindowEnd);
+    EXPECT_EQ(data.channels.size(), 1u) << c.what;
+    EXPECT_EQ(data.programmes.size(), 1u) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace solvane
