@@ -15,88 +15,81 @@ using namespace solvane;
 namespace {
 
 struct Outcome {
-    std::optional<M3uPlaylist> playlist;
-    QString error;
+  std::optional<M3uPlaylist> playlist;
+  QString error;
 };
 
 template <typename Parse>
-Outcome outcomeOf(Parse parse)
-{
-    try {
-        return {parse(), {}};
-    } catch (const M3uFormatException& e) {
-        return {std::nullopt, e.message()};
-    }
+Outcome outcomeOf(Parse parse) {
+  try {
+    return {parse(), {}};
+  } catch (const M3uFormatException &e) {
+    return {std::nullopt, e.message()};
+  }
 }
 
-[[noreturn]] void fail(const char* what, const QString& detail)
-{
-    std::fprintf(stderr, "%s: %s\n", what, detail.toUtf8().constData());
-    std::abort();
+[[noreturn]] void fail(const char *what, const QString &detail) {
+  std::fprintf(stderr, "%s: %s\n", what, detail.toUtf8().constData());
+  std::abort();
 }
 
-void checkTrimmed(const QString& s, const char* field)
-{
-    if (s.isEmpty())
-        fail("empty field", QString::fromLatin1(field));
-    if (isRuleSpace(s.front()) || isRuleSpace(s.back()))
-        fail("untrimmed field", QString::fromLatin1(field) + u": ["_qs + s + u']');
+void checkTrimmed(const QString &s, const char *field) {
+  if (s.isEmpty()) fail("empty field", QString::fromLatin1(field));
+  if (isRuleSpace(s.front()) || isRuleSpace(s.back()))
+    fail("untrimmed field", QString::fromLatin1(field) + u": ["_qs + s + u']');
 }
 
-void checkTrimmed(const std::optional<QString>& s, const char* field)
-{
-    if (s)
-        checkTrimmed(*s, field);
+void checkTrimmed(const std::optional<QString> &s, const char *field) {
+  if (s) checkTrimmed(*s, field);
 }
 
-void checkEntry(const M3uEntry& e)
-{
-    checkTrimmed(e.name, "name");
-    checkTrimmed(e.url, "url");
-    checkTrimmed(e.tvgId, "tvgId");
-    checkTrimmed(e.tvgName, "tvgName");
-    checkTrimmed(e.logo, "logo");
-    checkTrimmed(e.groupTitle, "groupTitle");
-    checkTrimmed(e.language, "language");
-    checkTrimmed(e.country, "country");
-    checkTrimmed(e.catchupType, "catchupType");
-    checkTrimmed(e.catchupSource, "catchupSource");
-    // A quoted player option keeps the blanks inside its quotes.
-    if ((e.userAgent && e.userAgent->isEmpty()) || (e.referrer && e.referrer->isEmpty()))
-        fail("empty header", e.toString());
-    if (e.catchupType.has_value() != e.catchupDays.has_value())
-        fail("catch-up days without type, or type without days", e.toString());
-    if (e.catchupType && *e.catchupType != e.catchupType->toLower())
-        fail("catch-up type not lower case", *e.catchupType);
+void checkEntry(const M3uEntry &e) {
+  checkTrimmed(e.name, "name");
+  checkTrimmed(e.url, "url");
+  checkTrimmed(e.tvgId, "tvgId");
+  checkTrimmed(e.tvgName, "tvgName");
+  checkTrimmed(e.logo, "logo");
+  checkTrimmed(e.groupTitle, "groupTitle");
+  checkTrimmed(e.language, "language");
+  checkTrimmed(e.country, "country");
+  checkTrimmed(e.catchupType, "catchupType");
+  checkTrimmed(e.catchupSource, "catchupSource");
+  // A quoted player option keeps the blanks inside its quotes.
+  if ((e.userAgent && e.userAgent->isEmpty()) || (e.referrer && e.referrer->isEmpty()))
+    fail("empty header", e.toString());
+  if (e.catchupType.has_value() != e.catchupDays.has_value())
+    fail("catch-up days without type, or type without days", e.toString());
+  if (e.catchupType && *e.catchupType != e.catchupType->toLower())
+    fail("catch-up type not lower case", *e.catchupType);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const Outcome fromBytes = outcomeOf([&] { return parseM3uBytes(bytes); });
-    const Outcome fromText = outcomeOf([&] { return M3uParser::parse(decodeM3uBytes(bytes)); });
-    if (fromBytes.error != fromText.error)
-        fail("the two paths fail differently", u"bytes ["_qs + fromBytes.error + u"] text ["_qs + fromText.error + u']');
-    if (!fromBytes.playlist)
-        return 0;
-    const M3uPlaylist& a = *fromBytes.playlist;
-    const M3uPlaylist& b = *fromText.playlist;
-    if (a.entries.size() != b.entries.size())
-        fail("the two paths give different entry counts",
-             QString::number(a.entries.size()) + u" / "_qs + QString::number(b.entries.size()));
-    for (std::size_t i = 0; i < a.entries.size(); ++i) {
-        if (!(a.entries[i] == b.entries[i]))
-            fail("the two paths give different entries", a.entries[i].toString() + u" / "_qs + b.entries[i].toString());
-        checkEntry(a.entries[i]);
-    }
-    if (a.epgUrls != b.epgUrls)
-        fail("the two paths give different guide addresses", a.epgUrls.join(u' ') + u" / "_qs + b.epgUrls.join(u' '));
-    for (qsizetype i = 0; i < a.epgUrls.size(); ++i) {
-        checkTrimmed(a.epgUrls[i], "epgUrls");
-        if (a.epgUrls.indexOf(a.epgUrls[i]) != i)
-            fail("repeated guide address", a.epgUrls[i]);
-    }
-    return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+  const Outcome fromBytes = outcomeOf([&] { return parseM3uBytes(bytes); });
+  const Outcome fromText = outcomeOf([&] { return M3uParser::parse(decodeM3uBytes(bytes)); });
+  if (fromBytes.error != fromText.error)
+    fail("the two paths fail differently",
+         u"bytes ["_qs + fromBytes.error + u"] text ["_qs + fromText.error + u']');
+  if (!fromBytes.playlist) return 0;
+  const M3uPlaylist &a = *fromBytes.playlist;
+  const M3uPlaylist &b = *fromText.playlist;
+  if (a.entries.size() != b.entries.size())
+    fail("the two paths give different entry counts",
+         QString::number(a.entries.size()) + u" / "_qs + QString::number(b.entries.size()));
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    if (!(a.entries[i] == b.entries[i]))
+      fail("the two paths give different entries",
+           a.entries[i].toString() + u" / "_qs + b.entries[i].toString());
+    checkEntry(a.entries[i]);
+  }
+  if (a.epgUrls != b.epgUrls)
+    fail("the two paths give different guide addresses",
+         a.epgUrls.join(u' ') + u" / "_qs + b.epgUrls.join(u' '));
+  for (qsizetype i = 0; i < a.epgUrls.size(); ++i) {
+    checkTrimmed(a.epgUrls[i], "epgUrls");
+    if (a.epgUrls.indexOf(a.epgUrls[i]) != i) fail("repeated guide address", a.epgUrls[i]);
+  }
+  return 0;
 }

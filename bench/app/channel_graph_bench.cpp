@@ -60,7 +60,8 @@ Graph &graph() {
     HealthByUrl next = health;
     int n = 0;
     for (auto rec = next.begin(); rec != next.end(); ++rec, ++n) {
-      if (n % 20 == 0) rec->status = rec->status == QStringLiteral("ok") ? QStringLiteral("dead") : QStringLiteral("ok");
+      if (n % 20 == 0)
+        rec->status = rec->status == QStringLiteral("ok") ? QStringLiteral("dead") : QStringLiteral("ok");
     }
     g->health[0] = std::make_shared<const HealthByUrl>(std::move(health));
     g->health[1] = std::make_shared<const HealthByUrl>(std::move(next));

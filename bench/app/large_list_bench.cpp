@@ -7,8 +7,8 @@
 #include "app/state/roots.h"
 #include "data/m3u/m3u_parser.h"
 #include "data/m3u/playlist_gen.h"
-#include "features/channels/state/channel_filter.h"
 #include "features/channels/channel_grid_model.h"
+#include "features/channels/state/channel_filter.h"
 #include "features/settings/state/preference_keys.h"
 
 #include <QTemporaryDir>
@@ -78,7 +78,8 @@ Graph &graph() {
     g->scope = std::make_unique<ProviderScope>(std::vector<Override>{
         prefsProvider.overrideWithValue(prefs),
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::move(sources))),
-        _rawChannelsProvider.overrideWith([g](Ref &, StreamSink<std::vector<Channel>> sink) { g->rawSink = sink; }),
+        _rawChannelsProvider.overrideWith(
+            [g](Ref &, StreamSink<std::vector<Channel>> sink) { g->rawSink = sink; }),
         healthProvider.overrideWith([g](Ref &, StreamSink<HealthByUrl> sink) { g->healthSink = sink; }),
     });
     g->scope->read(filteredChannelsProvider);

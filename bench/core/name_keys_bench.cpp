@@ -13,16 +13,28 @@ namespace {
 
 QStringList makeNames(int count) {
   const QStringList stems = {
-      QStringLiteral("BBC One"),       QStringLiteral("Sky Sports F1"),   QStringLiteral("CNN International"),
-      QStringLiteral("Kan 11"),        QStringLiteral("Первый канал"),    QStringLiteral("قناة الجزيرة"),
-      QStringLiteral("Канал Дисней"),  QStringLiteral("Eurosport 2"),     QStringLiteral("Rai Uno"),
-      QStringLiteral("TF1 Séries Films"), QStringLiteral("Fox News"),     QStringLiteral("ערוץ 13"),
-      QStringLiteral("4Kids TV"),      QStringLiteral("Das Erste"),       QStringLiteral("NHK World-Japan"),
+      QStringLiteral("BBC One"),           QStringLiteral("Sky Sports F1"),
+      QStringLiteral("CNN International"), QStringLiteral("Kan 11"),
+      QStringLiteral("Первый канал"),      QStringLiteral("قناة الجزيرة"),
+      QStringLiteral("Канал Дисней"),      QStringLiteral("Eurosport 2"),
+      QStringLiteral("Rai Uno"),           QStringLiteral("TF1 Séries Films"),
+      QStringLiteral("Fox News"),          QStringLiteral("ערוץ 13"),
+      QStringLiteral("4Kids TV"),          QStringLiteral("Das Erste"),
+      QStringLiteral("NHK World-Japan"),
   };
   const QStringList tails = {
-      QString(),                 QStringLiteral(" HD"),        QStringLiteral(" (1080p)"),  QStringLiteral(" [Geo-blocked]"),
-      QStringLiteral(" FHD"),    QStringLiteral(" UHD 4K"),    QStringLiteral(" | UK"),     QStringLiteral(" (720p) [Not 24/7]"),
-      QStringLiteral(" hevc"),   QStringLiteral(" SD"),        QStringLiteral(" +1"),       QStringLiteral(" 576i"),
+      QString(),
+      QStringLiteral(" HD"),
+      QStringLiteral(" (1080p)"),
+      QStringLiteral(" [Geo-blocked]"),
+      QStringLiteral(" FHD"),
+      QStringLiteral(" UHD 4K"),
+      QStringLiteral(" | UK"),
+      QStringLiteral(" (720p) [Not 24/7]"),
+      QStringLiteral(" hevc"),
+      QStringLiteral(" SD"),
+      QStringLiteral(" +1"),
+      QStringLiteral(" 576i"),
   };
   std::mt19937 random(42);
   QStringList names;
@@ -48,7 +60,8 @@ BENCHMARK(BM_NormalizeChannelName100k)->Unit(benchmark::kMillisecond);
 void BM_NormalizeChannelNameByPatterns100k(benchmark::State &state) {
   const QStringList names = makeNames(100'000);
   for (auto _ : state) {
-    for (const QString &name : names) benchmark::DoNotOptimize(solvane::detail::normalizeChannelNameByPatterns(name));
+    for (const QString &name : names)
+      benchmark::DoNotOptimize(solvane::detail::normalizeChannelNameByPatterns(name));
   }
   state.SetItemsProcessed(state.iterations() * names.size());
 }

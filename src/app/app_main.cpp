@@ -51,11 +51,15 @@ void initMediaEngine() {
 
 const QStringList &qmlModulesUsed() {
   static const QStringList modules{
-      QStringLiteral("QtQml"),           QStringLiteral("QtQuick"),
-      QStringLiteral("QtQuick.Window"),  QStringLiteral("QtQuick.Layouts"),
-      QStringLiteral("QtQuick.Controls"), QStringLiteral("QtQuick.Controls.impl"),
+      QStringLiteral("QtQml"),
+      QStringLiteral("QtQuick"),
+      QStringLiteral("QtQuick.Window"),
+      QStringLiteral("QtQuick.Layouts"),
+      QStringLiteral("QtQuick.Controls"),
+      QStringLiteral("QtQuick.Controls.impl"),
       QStringLiteral("QtQuick.Controls.Material"),
-      QStringLiteral("QtQuick.Dialogs"), QStringLiteral("Qt.labs.folderlistmodel"),
+      QStringLiteral("QtQuick.Dialogs"),
+      QStringLiteral("Qt.labs.folderlistmodel"),
   };
   return modules;
 }
@@ -65,7 +69,8 @@ QStringList missingQmlModules(QQmlEngine &engine, const QStringList &modules) {
   for (const QString &module : modules) {
     // An import alone, under a type every engine has.
     QQmlComponent probe(&engine);
-    probe.setData("import QML\nimport " + module.toUtf8() + "\nQtObject {}\n", QUrl(QStringLiteral("module-check.qml")));
+    probe.setData("import QML\nimport " + module.toUtf8() + "\nQtObject {}\n",
+                  QUrl(QStringLiteral("module-check.qml")));
     std::unique_ptr<QObject> object(probe.isReady() ? probe.create() : nullptr);
     if (object == nullptr) missing.append(module);
   }
@@ -82,8 +87,9 @@ QCoro::Task<void> appMain(QQuickView &view) {
   // 2. Decoded channel logos are bounded by count and bytes.
   const QString logoDir =
       QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("logos"));
-  engine->addImageProvider(QStringLiteral("logo"),
-                           new LogoImageProvider(std::make_shared<ImageCache>(kImageCacheCount, kImageCacheBytes), logoDir));
+  engine->addImageProvider(
+      QStringLiteral("logo"),
+      new LogoImageProvider(std::make_shared<ImageCache>(kImageCacheCount, kImageCacheBytes), logoDir));
 
   // 3. From here on every failure of start-up reaches the log.
   co_await AppLog::init();

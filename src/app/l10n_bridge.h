@@ -3,10 +3,10 @@
 #include "app/providers/provider.h"
 #include "l10n/app_localizations.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;

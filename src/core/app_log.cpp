@@ -100,7 +100,8 @@ QFuture<void> AppLog::write(const QString &message) {
   const auto now = system_clock::now();
   const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
   const QDateTime time = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-  const QByteArray line = (formatTime(time, static_cast<int>(micros % 1000)) + QLatin1Char(' ') + message).toUtf8() + '\n';
+  const QByteArray line =
+      (formatTime(time, static_cast<int>(micros % 1000)) + QLatin1Char(' ') + message).toUtf8() + '\n';
 
   QMutexLocker lock(&gMutex);
   const auto path = resolveLocked();
@@ -131,6 +132,8 @@ void AppLog::resetForTesting() {
   gFile.reset();
 }
 
-void logUncaughtAsyncError(const QString &text) { AppLog::write(QStringLiteral("ASYNC ") + text + QStringLiteral("\nnull")); }
+void logUncaughtAsyncError(const QString &text) {
+  AppLog::write(QStringLiteral("ASYNC ") + text + QStringLiteral("\nnull"));
+}
 
 }  // namespace solvane

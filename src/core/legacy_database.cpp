@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "core/app_log.h"
-#include "core/error.h"
 #include "core/app_paths.h"
+#include "core/error.h"
 
 namespace solvane {
 namespace {
@@ -67,7 +67,8 @@ bool moveDesktopDatabase(const FileCopier &copy) {
     const bool copied = copy ? copy(legacy, tempPath, &error) : plainCopy(legacy, tempPath, &error);
     if (!copied) throw std::runtime_error(error.isEmpty() ? "copy failed" : error.toStdString());
     if (!QFile::rename(tempPath, target)) {
-      throw std::runtime_error(("cannot rename the copy to " + QDir::toNativeSeparators(target)).toStdString());
+      throw std::runtime_error(
+          ("cannot rename the copy to " + QDir::toNativeSeparators(target)).toStdString());
     }
     tempPath.clear();
     AppLog::write(QStringLiteral("moved database from Documents to ") + QDir::toNativeSeparators(target));

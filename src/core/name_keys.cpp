@@ -11,7 +11,8 @@ namespace {
 
 struct Patterns {
   QRegularExpression brackets{QStringLiteral(R"(\[[^\]]*\])")};
-  QRegularExpression resolution{QStringLiteral(R"(\()" SOLVANE_SPACE R"(*[0-9]{3,4}[pi])" SOLVANE_SPACE R"(*\))")};
+  QRegularExpression resolution{
+      QStringLiteral(R"(\()" SOLVANE_SPACE R"(*[0-9]{3,4}[pi])" SOLVANE_SPACE R"(*\))")};
   QRegularExpression quality{QStringLiteral(
       R"((^|[^\p{L}\p{N}])(uhd|fhd|hd|sd|4k|8k|hevc|h265|[0-9]{3,4}[pi])(?=$|[^\p{L}\p{N}]))")};
   QRegularExpression nonWord{QStringLiteral(R"([^\p{L}\p{N}]+)")};
@@ -22,7 +23,8 @@ struct Patterns {
   QRegularExpression initialsSplit{QStringLiteral(R"((?:)" SOLVANE_SPACE R"(|[\-_.|/])+)")};
 
   Patterns() {
-    for (auto *p : {&brackets, &resolution, &quality, &nonWord, &initialsParts, &initialsQuality, &initialsSplit}) {
+    for (auto *p :
+         {&brackets, &resolution, &quality, &nonWord, &initialsParts, &initialsQuality, &initialsSplit}) {
       p->optimize();
     }
   }
@@ -37,7 +39,8 @@ const Patterns &patterns() {
 QString leadingCodePoints(const QString &text, int count) {
   qsizetype end = 0;
   for (int i = 0; i < count && end < text.size(); ++i) {
-    end += (text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()) ? 2 : 1;
+    end += (text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()) ? 2
+                                                                                                          : 1;
   }
   return text.left(end);
 }
@@ -64,7 +67,11 @@ inline bool isAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= 
 // the text longer) and cuts it to what was written.
 class Writer {
  public:
-  explicit Writer(qsizetype capacity) { out_.resize(capacity); at_ = out_.data(); begin_ = at_; }
+  explicit Writer(qsizetype capacity) {
+    out_.resize(capacity);
+    at_ = out_.data();
+    begin_ = at_;
+  }
   void put(QChar c) { *at_++ = c; }
   void put(const QChar *from, qsizetype n) {
     for (qsizetype k = 0; k < n; ++k) *at_++ = from[k];
@@ -119,7 +126,9 @@ qsizetype resolutionEnd(const QString &s, qsizetype i) {
   while (j < n && isRuleSpace(s.at(j))) ++j;
   const qsizetype digits = j;
   while (j < n && isAsciiDigit(s.at(j)) && j - digits < 5) ++j;
-  if (j - digits < 3 || j - digits > 4 || j >= n || (s.at(j) != QLatin1Char('p') && s.at(j) != QLatin1Char('i'))) return -1;
+  if (j - digits < 3 || j - digits > 4 || j >= n ||
+      (s.at(j) != QLatin1Char('p') && s.at(j) != QLatin1Char('i')))
+    return -1;
   ++j;
   while (j < n && isRuleSpace(s.at(j))) ++j;
   return j < n && s.at(j) == QLatin1Char(')') ? j + 1 : -1;
@@ -168,7 +177,16 @@ qsizetype qualityWordEnd(const QString &s, qsizetype i) {
       if (end < 0) end = word("hevc");
       if (end < 0) end = word("h265");
       break;
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
       if ((at(i) == '4' || at(i) == '8') && at(i + 1) == 'k') {
         end = i + 2;  // no resolution can start with a digit and 'k'
         break;

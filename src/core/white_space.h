@@ -11,15 +11,25 @@
 
 namespace solvane {
 
-[[nodiscard]] constexpr bool isRuleSpace(char16_t c) noexcept
-{
-    switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
+[[nodiscard]] constexpr bool isRuleSpace(char16_t c) noexcept {
+  switch (c) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
+  }
 }
 
 [[nodiscard]] inline bool isRuleSpace(QChar c) noexcept { return isRuleSpace(c.unicode()); }
@@ -27,7 +37,7 @@ namespace solvane {
 // The same characters for a regular-expression class, without the brackets:
 // "[" SOLVANE_RULE_SPACE "]" or "[^" SOLVANE_RULE_SPACE "<>]".
 #define SOLVANE_RULE_SPACE \
-    R"(\t\n\x{0B}\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})"
+  R"(\t\n\x{0B}\f\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})"
 
 // `text` without white space at either end.
 [[nodiscard]] QString trimmedRuleSpace(QStringView text);

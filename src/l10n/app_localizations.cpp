@@ -23,8 +23,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcL10n, "solvane.l10n")
 
 icu::UnicodeString toIcu(const QString &s) {
-  return icu::UnicodeString(reinterpret_cast<const UChar *>(s.utf16()),
-                            static_cast<int32_t>(s.size()));
+  return icu::UnicodeString(reinterpret_cast<const UChar *>(s.utf16()), static_cast<int32_t>(s.size()));
 }
 
 QString fromIcu(const icu::UnicodeString &s) {
@@ -81,11 +80,8 @@ Prepared prepare(const QString &text) {
       case UMSGPAT_ARG_TYPE_SIMPLE:
         if (mp.getSubstring(mp.getPart(i + 2)) == u"number") out.numericNames.insert(fromIcu(name));
         break;
-      case UMSGPAT_ARG_TYPE_NONE:
-        simples.push_back({part.getIndex(), limit, name, false});
-        break;
-      default:
-        break;
+      case UMSGPAT_ARG_TYPE_NONE: simples.push_back({part.getIndex(), limit, name, false}); break;
+      default: break;
     }
   }
 
@@ -150,8 +146,7 @@ const QString &textOf(const l10n::MessageEntry &e, Language language) {
 Catalog loadCatalog() {
   Catalog c;
   QStringList files;
-  QDirIterator it(QStringLiteral(":/solvane/l10n/messages"), {QStringLiteral("*.json")},
-                  QDir::Files);
+  QDirIterator it(QStringLiteral(":/solvane/l10n/messages"), {QStringLiteral("*.json")}, QDir::Files);
   while (it.hasNext()) files << it.next();
   files.sort();
   if (files.isEmpty()) c.table.loadProblems << QStringLiteral("no message files are embedded");
@@ -252,8 +247,7 @@ icu::Formattable toFormattable(const QVariant &v, bool numeric) {
     case QMetaType::Float:
       if (numeric) return icu::Formattable(v.toDouble());
       return icu::Formattable(toIcu(QString::number(v.toDouble())));
-    default:
-      break;
+    default: break;
   }
   const QString s = v.toString();
   if (numeric) {
@@ -312,8 +306,7 @@ Language resolveLocale(const QStringList &preferred) {
   return kFallbackLanguage;
 }
 
-Language interfaceLanguage(const std::optional<QString> &localeSetting,
-                           const QStringList &deviceLanguages) {
+Language interfaceLanguage(const std::optional<QString> &localeSetting, const QStringList &deviceLanguages) {
   if (localeSetting) return resolveLocale({*localeSetting});
   return resolveLocale(deviceLanguages);
 }
@@ -344,13 +337,9 @@ const AppLocalizations &lookupAppLocalizations(const QString &code) {
   throw UnsupportedLocaleError(code);
 }
 
-bool AppLocalizations::isRtl() const {
-  return language_ == Language::he || language_ == Language::ar;
-}
+bool AppLocalizations::isRtl() const { return language_ == Language::he || language_ == Language::ar; }
 
-bool AppLocalizations::contains(const QString &key) const {
-  return catalog().index.contains(key);
-}
+bool AppLocalizations::contains(const QString &key) const { return catalog().index.contains(key); }
 
 QString AppLocalizations::text(const QString &key) const { return format(key, {}); }
 
@@ -376,8 +365,7 @@ QString AppLocalizations::format(const QString &key, const QVariantMap &args) co
   UErrorCode status = U_ZERO_ERROR;
   c->format->format(names.data(), values.data(), static_cast<int32_t>(names.size()), out, status);
   if (U_FAILURE(status)) {
-    qCWarning(lcL10n) << "message" << key << localeName() << "cannot be formatted:"
-                      << u_errorName(status);
+    qCWarning(lcL10n) << "message" << key << localeName() << "cannot be formatted:" << u_errorName(status);
     return c->raw;
   }
   return fromIcu(out);

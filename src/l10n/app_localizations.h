@@ -36,8 +36,7 @@ namespace solvane {
 // The supported languages, in their order of preference for resolution.
 enum class Language { ar, en, he, ru };
 
-inline constexpr Language kSupportedLanguages[] = {Language::ar, Language::en, Language::he,
-                                                  Language::ru};
+inline constexpr Language kSupportedLanguages[] = {Language::ar, Language::en, Language::he, Language::ru};
 inline constexpr Language kFallbackLanguage = Language::he;
 
 // "ar", "en", "he" or "ru".

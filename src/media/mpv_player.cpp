@@ -65,14 +65,10 @@ enum Observed : std::uint64_t {
 
 QVariant toVariant(const mpv_node &node) {
   switch (node.format) {
-    case MPV_FORMAT_STRING:
-      return QString::fromUtf8(node.u.string);
-    case MPV_FORMAT_FLAG:
-      return node.u.flag != 0;
-    case MPV_FORMAT_INT64:
-      return QVariant::fromValue<qlonglong>(node.u.int64);
-    case MPV_FORMAT_DOUBLE:
-      return node.u.double_;
+    case MPV_FORMAT_STRING: return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG: return node.u.flag != 0;
+    case MPV_FORMAT_INT64: return QVariant::fromValue<qlonglong>(node.u.int64);
+    case MPV_FORMAT_DOUBLE: return node.u.double_;
     case MPV_FORMAT_NODE_ARRAY: {
       QVariantList list;
       for (int i = 0; i < node.u.list->num; ++i) list.append(toVariant(node.u.list->values[i]));
@@ -85,8 +81,7 @@ QVariant toVariant(const mpv_node &node) {
       }
       return map;
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -107,9 +102,12 @@ TrackLists trackListsFromNode(const QVariant &trackList) {
     const QString type = m.value(QStringLiteral("type")).toString();
     MediaTrack t{m.value(QStringLiteral("id")).toString(), m.value(QStringLiteral("title")).toString(),
                  m.value(QStringLiteral("lang")).toString(), m.value(QStringLiteral("codec")).toString()};
-    if (type == QLatin1String("video")) lists.video.append(t);
-    else if (type == QLatin1String("audio")) lists.audio.append(t);
-    else if (type == QLatin1String("sub")) lists.subtitle.append(t);
+    if (type == QLatin1String("video"))
+      lists.video.append(t);
+    else if (type == QLatin1String("audio"))
+      lists.audio.append(t);
+    else if (type == QLatin1String("sub"))
+      lists.subtitle.append(t);
   }
   return lists;
 }
@@ -249,7 +247,8 @@ void MpvPlayer::handle(const mpv_event &event) {
     case MPV_EVENT_LOG_MESSAGE: {
       const auto *m = static_cast<const mpv_event_log_message *>(event.data);
       if (m->log_level > MPV_LOG_LEVEL_ERROR) return;
-      const QString line = QString::fromUtf8(m->prefix) + QStringLiteral(": ") + QString::fromUtf8(m->text).trimmed();
+      const QString line =
+          QString::fromUtf8(m->prefix) + QStringLiteral(": ") + QString::fromUtf8(m->text).trimmed();
       if (loadsInFlight_ > 0 || !fileLoaded_) {
         loadLog_ = line;
         return;
@@ -303,7 +302,8 @@ void MpvPlayer::handle(const mpv_event &event) {
       fileLoaded_ = false;
       if (e->reason == MPV_END_FILE_REASON_ERROR) {
         QString message = QStringLiteral("loading failed: ") + QString::fromUtf8(mpv_error_string(e->error));
-        if (!loadLog_.isEmpty()) message += QStringLiteral(" (") + std::exchange(loadLog_, {}) + QLatin1Char(')');
+        if (!loadLog_.isEmpty())
+          message += QStringLiteral(" (") + std::exchange(loadLog_, {}) + QLatin1Char(')');
         emit errorOccurred(message);
       } else if (e->reason == MPV_END_FILE_REASON_EOF) {
         emit endReached();
@@ -357,7 +357,8 @@ void MpvPlayer::handle(const mpv_event &event) {
           return;
         }
         case kObsTrackList: {
-          const auto next = trackListsFromNode(has ? toVariant(*static_cast<mpv_node *>(p->data)) : QVariant());
+          const auto next =
+              trackListsFromNode(has ? toVariant(*static_cast<mpv_node *>(p->data)) : QVariant());
           if (next != tracks_) {
             tracks_ = next;
             emit tracksChanged(tracks_);
@@ -369,20 +370,19 @@ void MpvPlayer::handle(const mpv_event &event) {
         case kObsSid: {
           SelectedTracks next = selected_;
           const QString v = selectedText(*p);
-          (event.reply_userdata == kObsVid ? next.video : event.reply_userdata == kObsAid ? next.audio
-                                                                                        : next.subtitle) = v;
+          (event.reply_userdata == kObsVid   ? next.video
+           : event.reply_userdata == kObsAid ? next.audio
+                                             : next.subtitle) = v;
           if (next != selected_) {
             selected_ = next;
             emit selectedTracksChanged(selected_);
           }
           return;
         }
-        default:
-          return;
+        default: return;
       }
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -408,9 +408,11 @@ void MpvPlayer::command(std::initializer_list<QByteArray> args) {
 
 bool MpvPlayer::setStringProperty(const QString &name, const QString &value) {
   if (!core_) return false;
-  const int rc = mpv_set_property_string(core_->handle(), name.toUtf8().constData(), value.toUtf8().constData());
+  const int rc =
+      mpv_set_property_string(core_->handle(), name.toUtf8().constData(), value.toUtf8().constData());
   if (rc < 0) {
-    emit errorOccurred(QStringLiteral("cannot set %1: %2").arg(name, QString::fromUtf8(mpv_error_string(rc))));
+    emit errorOccurred(
+        QStringLiteral("cannot set %1: %2").arg(name, QString::fromUtf8(mpv_error_string(rc))));
     return false;
   }
   return true;
@@ -431,7 +433,8 @@ bool MpvPlayer::addDemuxerOptions(const QString &pairs) {
   const char *argv[] = {n::kChangeList, n::kDemuxerLavfOptions, n::kAdd, p.constData(), nullptr};
   const int rc = mpv_command(core_->handle(), argv);
   if (rc < 0) {
-    emit errorOccurred(QStringLiteral("cannot add demuxer options: ") + QString::fromUtf8(mpv_error_string(rc)));
+    emit errorOccurred(QStringLiteral("cannot add demuxer options: ") +
+                       QString::fromUtf8(mpv_error_string(rc)));
     return false;
   }
   return true;
@@ -451,7 +454,8 @@ void MpvPlayer::load(const PendingOpen &request) {
   if (!core_) return;
   // Header values may hold commas, so they go in as a string array.
   std::vector<QByteArray> lines;
-  for (const auto &[name, value] : request.headers) lines.push_back((name + QStringLiteral(": ") + value).toUtf8());
+  for (const auto &[name, value] : request.headers)
+    lines.push_back((name + QStringLiteral(": ") + value).toUtf8());
   std::vector<mpv_node> values(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     values[i].format = MPV_FORMAT_STRING;

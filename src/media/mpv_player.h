@@ -41,7 +41,8 @@ class MpvCore {
   // On the render thread with the OpenGL context current. `update` is called
   // from any thread when a new frame should be drawn. One context per core.
   using ProcAddress = void *(*)(void *ctx, const char *name);
-  bool createRenderContext(ProcAddress procAddress, void *procContext, void (*update)(void *), void *updateContext);
+  bool createRenderContext(ProcAddress procAddress, void *procContext, void (*update)(void *),
+                           void *updateContext);
   // On the render thread with the context current; the render context is
   // gone afterwards.
   void freeRenderContext();

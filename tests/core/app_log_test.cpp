@@ -46,14 +46,16 @@ class AppLogTest : public ::testing::Test {
   test::TempDir home;
 };
 
-const QRegularExpression kEntry(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}(\d{3})? (.*)$)"));
+const QRegularExpression kEntry(
+    QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}(\d{3})? (.*)$)"));
 
 TEST(AppLogFormat, TimeHasMicrosecondsOnlyWhenNotZero) {
   const QDateTime t(QDate(2026, 3, 1), QTime(18, 4, 5, 123));
   EXPECT_EQ(AppLog::formatTime(t, 456), QStringLiteral("2026-03-01T18:04:05.123456"));
   EXPECT_EQ(AppLog::formatTime(t, 7), QStringLiteral("2026-03-01T18:04:05.123007"));
   EXPECT_EQ(AppLog::formatTime(t, 0), QStringLiteral("2026-03-01T18:04:05.123"));
-  EXPECT_EQ(AppLog::formatTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 0))), QStringLiteral("2026-01-02T03:04:05.000"));
+  EXPECT_EQ(AppLog::formatTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 0))),
+            QStringLiteral("2026-01-02T03:04:05.000"));
 }
 
 TEST_F(AppLogTest, StartLineNamesVersionAndSystem) {
@@ -169,7 +171,8 @@ TEST_F(AppLogTest, ConcurrentWritersNeverMixLines) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < kEach; ++i) AppLog::write(QStringLiteral("w%1 n%2 %3").arg(t).arg(i).arg(QString(100, QLatin1Char('p'))));
+      for (int i = 0; i < kEach; ++i)
+        AppLog::write(QStringLiteral("w%1 n%2 %3").arg(t).arg(i).arg(QString(100, QLatin1Char('p'))));
     });
   }
   for (auto &th : threads) th.join();

@@ -51,12 +51,22 @@ TEST(CoroutineTemporaries, BraceBuiltTemporaryInsideCoAwaitIsDestroyedTwice) {
     bool temporary;  // breaks the rule
   } cases[] = {
       {"lambda handed to QtConcurrent::run",
-       [] { return [](int) -> QCoro::Task<void> { co_await QtConcurrent::run([t = Tracker{}] { return 1; }); }(0); },
+       [] {
+         return
+             [](int) -> QCoro::Task<void> { co_await QtConcurrent::run([t = Tracker{}] { return 1; }); }(0);
+       },
        true},
-      {"aggregate argument", [] { return [](int) -> QCoro::Task<void> { co_await takeHolder(Holder{}); }(0); }, true},
-      {"braced argument", [] { return [](int) -> QCoro::Task<void> { co_await takeHolder({Tracker{}, 2}); }(0); }, true},
+      {"aggregate argument",
+       [] { return [](int) -> QCoro::Task<void> { co_await takeHolder(Holder{}); }(0); }, true},
+      {"braced argument",
+       [] { return [](int) -> QCoro::Task<void> {
+              co_await takeHolder({Tracker{}, 2});
+            }(0); }, true},
       {"lambda converted to std::function",
-       [] { return [](int) -> QCoro::Task<void> { co_await takeFunction([t = Tracker{}] { return 1; }); }(0); }, true},
+       [] {
+         return [](int) -> QCoro::Task<void> { co_await takeFunction([t = Tracker{}] { return 1; }); }(0);
+       },
+       true},
       {"named future",
        [] {
          return [](int) -> QCoro::Task<void> {

@@ -6,8 +6,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <stdexcept>
@@ -54,9 +54,10 @@ TEST_F(HttpClientTest, SendsUserAgentAndDeliversEveryStatus) {
 
 TEST_F(HttpClientTest, RequestHeadersAddToOrReplaceTheDefaults) {
   server.route("/h", {.body = "x", .headers = {{"X-Reply", "yes"}}});
-  const HttpResponse r =
-      client->send({.url = server.url("/h"), .headers = {{"User-Agent", "Channel/1.0"}, {"Referer", "http://a/"}}})
-          .result();
+  const HttpResponse r = client
+                             ->send({.url = server.url("/h"),
+                                     .headers = {{"User-Agent", "Channel/1.0"}, {"Referer", "http://a/"}}})
+                             .result();
   EXPECT_EQ(r.header("x-reply"), "yes");
   const auto seen = server.requestsTo("/h");
   ASSERT_EQ(seen.size(), 1u);
@@ -115,8 +116,8 @@ TEST_F(HttpClientTest, TotalTimeoutEndsASteadyTrickle) {
   // Never idle for as long as the receive time-out, but far from complete.
   server.route("/trickle", {.body = QByteArray(100, 't'), .pieceSize = 1, .piecePause = 100ms});
   server.route("/quick", {.body = "done"});
-  const HttpException e = failure(
-      client->send({.url = server.url("/trickle"), .receiveTimeout = 5s, .totalTimeout = 1s}));
+  const HttpException e =
+      failure(client->send({.url = server.url("/trickle"), .receiveTimeout = 5s, .totalTimeout = 1s}));
   EXPECT_EQ(e.kind(), HttpErrorKind::totalTimeout);
   EXPECT_EQ(e.status(), 200);
   EXPECT_EQ(client->send({.url = server.url("/quick"), .totalTimeout = 1s}).result().body, "done");
@@ -144,10 +145,11 @@ TEST_F(HttpClientTest, ProbingTakesTheFirstBytesHeadAndRanges) {
   std::atomic<int> chunks = 0;
   HttpResponse streamed = client
                               ->send({.url = server.url("/live"),
-                                      .onChunk = [&](int status, QByteArrayView) {
-                                        EXPECT_EQ(status, 200);
-                                        return ++chunks < 3;
-                                      },
+                                      .onChunk =
+                                          [&](int status, QByteArrayView) {
+                                            EXPECT_EQ(status, 200);
+                                            return ++chunks < 3;
+                                          },
                                       .keepBody = false})
                               .result();
   EXPECT_TRUE(streamed.truncated);
@@ -167,14 +169,16 @@ TEST_F(HttpClientTest, ProbingTakesTheFirstBytesHeadAndRanges) {
 TEST_F(HttpClientTest, AcceptStatusTurnsOtherStatusesIntoFailures) {
   server.route("/gone", {.status = 410, .body = "gone"});
   const auto only2xx = [](int s) { return s >= 200 && s < 300; };
-  EXPECT_EQ(failureKind(client->send({.url = server.url("/gone"), .acceptStatus = only2xx})), HttpErrorKind::badStatus);
+  EXPECT_EQ(failureKind(client->send({.url = server.url("/gone"), .acceptStatus = only2xx})),
+            HttpErrorKind::badStatus);
 }
 
 TEST_F(HttpClientTest, AnExceptionOfACallbackFailsTheRequest) {
   server.route("/live", {.endless = true});
-  auto future = client->send({.url = server.url("/live"),
-                              .onChunk = [](int, QByteArrayView) -> bool { throw std::runtime_error("parser gave up"); },
-                              .keepBody = false});
+  auto future = client->send(
+      {.url = server.url("/live"),
+       .onChunk = [](int, QByteArrayView) -> bool { throw std::runtime_error("parser gave up"); },
+       .keepBody = false});
   EXPECT_THROW(
       {
         try {
@@ -195,7 +199,8 @@ TEST_F(HttpClientTest, CancelAbortsAWaitingRequest) {
   cancel.cancel();
   EXPECT_EQ(failureKind(future), HttpErrorKind::cancelled);
   // Cancelled before it starts.
-  EXPECT_EQ(failureKind(client->send({.url = server.url("/never"), .cancel = cancel})), HttpErrorKind::cancelled);
+  EXPECT_EQ(failureKind(client->send({.url = server.url("/never"), .cancel = cancel})),
+            HttpErrorKind::cancelled);
 }
 
 TEST_F(HttpClientTest, ConnectionFailureIsANetworkError) {
@@ -208,7 +213,8 @@ TEST_F(HttpClientTest, ConnectionFailureIsANetworkError) {
 }
 
 TEST_F(HttpClientTest, DecodesJsonAndText) {
-  server.route("/j", {.body = R"({"a":[1,2]})", .headers = {{"Content-Type", "application/json; charset=utf-8"}}});
+  server.route("/j",
+               {.body = R"({"a":[1,2]})", .headers = {{"Content-Type", "application/json; charset=utf-8"}}});
   server.route("/t", {.body = "caf\xe9", .headers = {{"Content-Type", "text/plain; charset=ISO-8859-1"}}});
   server.route("/bad", {.body = "<html>", .headers = {{"Content-Type", "text/html"}}});
   const HttpResponse j = client->get(server.url("/j")).result();
@@ -234,9 +240,11 @@ TEST_F(HttpClientTest, RequestsRunInParallelOnSeparateConnections) {
   constexpr int kParallel = 12;
   // Each answer waits until every request has arrived, so they overlap for sure.
   server.route("/p", test::HttpServer::Handler([&](const test::RecordedRequest &) {
-    for (int i = 0; i < 2000 && static_cast<int>(server.requestsTo("/p").size()) < kParallel; ++i) QThread::msleep(5);
-    return test::Reply{.body = "p"};
-  }));
+                 for (int i = 0; i < 2000 && static_cast<int>(server.requestsTo("/p").size()) < kParallel;
+                      ++i)
+                   QThread::msleep(5);
+                 return test::Reply{.body = "p"};
+               }));
   QList<QFuture<HttpResponse>> futures;
   for (int i = 0; i < kParallel; ++i) futures.append(createHttpClient()->get(server.url("/p")));
   for (auto &f : futures) EXPECT_EQ(f.result().body, "p");
@@ -253,7 +261,8 @@ TEST_F(HttpClientTest, SequentialRequestsReuseAConnection) {
 QByteArray gzip(const QByteArray &data) {
   z_stream z{};
   deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))), Qt::Uninitialized);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))),
+                 Qt::Uninitialized);
   z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
   z.avail_in = static_cast<uInt>(data.size());
   z.next_out = reinterpret_cast<Bytef *>(out.data());
@@ -268,11 +277,12 @@ TEST_F(HttpClientTest, CompressedBodiesAreDecodedAndCappedByTheirDecodedSize) {
   const QByteArray plain(10 << 20, '\0');
   const QByteArray packed = gzip(plain);
   server.route("/z", test::HttpServer::Handler([&](const test::RecordedRequest &r) {
-    if (!r.header("Accept-Encoding").contains("gzip")) return test::Reply{.body = "raw"};
-    return test::Reply{.body = packed, .headers = {{"Content-Encoding", "gzip"}}};
-  }));
+                 if (!r.header("Accept-Encoding").contains("gzip")) return test::Reply{.body = "raw"};
+                 return test::Reply{.body = packed, .headers = {{"Content-Encoding", "gzip"}}};
+               }));
   EXPECT_EQ(client->get(server.url("/z")).result().body, plain);
-  EXPECT_EQ(failureKind(client->send({.url = server.url("/z"), .maxBodyBytes = 1 << 20})), HttpErrorKind::bodyTooLarge);
+  EXPECT_EQ(failureKind(client->send({.url = server.url("/z"), .maxBodyBytes = 1 << 20})),
+            HttpErrorKind::bodyTooLarge);
 }
 
 class HttpDownloadTest : public HttpClientTest {
@@ -314,9 +324,10 @@ TEST_F(HttpDownloadTest, FailureOrCancelLeavesNoFileAndKeepsTheOldTarget) {
 
   HttpCancel cancel;
   std::atomic<bool> started = false;
-  auto cancelled = client->download(
-      {.url = server.url("/stall"), .cancel = cancel, .onProgress = [&](std::int64_t, std::int64_t) { started = true; }},
-      dir.file("new.bin"));
+  auto cancelled = client->download({.url = server.url("/stall"),
+                                     .cancel = cancel,
+                                     .onProgress = [&](std::int64_t, std::int64_t) { started = true; }},
+                                    dir.file("new.bin"));
   while (!started) QThread::msleep(5);
   cancel.cancel();
   EXPECT_EQ(failureKind(cancelled), HttpErrorKind::cancelled);

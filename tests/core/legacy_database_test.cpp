@@ -39,7 +39,9 @@ class LegacyDatabaseTest : public ::testing::Test {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
-  [[nodiscard]] QString log() const { return QString::fromUtf8(read(support() + QStringLiteral("/tovin.log"))); }
+  [[nodiscard]] QString log() const {
+    return QString::fromUtf8(read(support() + QStringLiteral("/tovin.log")));
+  }
   [[nodiscard]] QStringList supportFiles() const {
     return QDir(support()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
@@ -58,7 +60,8 @@ TEST_F(LegacyDatabaseTest, CopiesOnlyTheLegacyFileAndKeepsIt) {
   EXPECT_TRUE(moveDesktopDatabase());
   EXPECT_EQ(read(target()), data);
   EXPECT_EQ(read(legacy()), data);
-  EXPECT_TRUE(log().contains(QStringLiteral(" moved database from Documents to ") + QDir::toNativeSeparators(target())));
+  EXPECT_TRUE(log().contains(QStringLiteral(" moved database from Documents to ") +
+                             QDir::toNativeSeparators(target())));
   EXPECT_EQ(supportFiles(), (QStringList{"tovin.log", "tovin.sqlite"}));
   // The next start copies nothing.
   put(legacy(), "newer");

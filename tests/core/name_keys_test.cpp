@@ -21,26 +21,28 @@ TEST(NameKeys, NormalizeChannelName) {
       {"Channel 4K", "channel"},
       {"4Kids TV", "4kidstv"},
       {"News ( 720p )", "news"},
-      {"News (720P)", "news"},                // lower-cased before the resolution rule
-      {"Film HD SD hevc", "film"},             // quality words in a row
+      {"News (720P)", "news"},      // lower-cased before the resolution rule
+      {"Film HD SD hevc", "film"},  // quality words in a row
       {"HD-SD|FHD", ""},
-      {"SDTV", "sdtv"},                        // a quality word must end at a non-letter
+      {"SDTV", "sdtv"},  // a quality word must end at a non-letter
       {"Kan 11 (2160i)", "kan11"},
-      {"Movies 4k8k", "movies4k8k"},           // "4k" followed by a digit is not a quality word
-      {"כאן 11 HD", "כאן11"},                  // Hebrew letters stay
-      {"Первый канал HD", "первыйканал"},      // Cyrillic lower-cased
+      {"Movies 4k8k", "movies4k8k"},       // "4k" followed by a digit is not a quality word
+      {"כאן 11 HD", "כאן11"},              // Hebrew letters stay
+      {"Первый канал HD", "первыйканал"},  // Cyrillic lower-cased
       {"قناة الجزيرة hd", "قناةالجزيرة"},
       {"ÉCOLE TV", "écoletv"},
-      {"Kanal\u00A0HD", "kanal"},              // a no-break space separates words
-      {"数字 ٣ HD", "数字٣"},                  // digits of any script are kept
-      {"\U0001D400BC HD", "\U0001D400bc"},     // a letter outside the basic plane
+      {"Kanal\u00A0HD", "kanal"},           // a no-break space separates words
+      {"数字 ٣ HD", "数字٣"},               // digits of any script are kept
+      {"\U0001D400BC HD", "\U0001D400bc"},  // a letter outside the basic plane
       {"[only brackets]", ""},
       {"a(1080p)b", "ab"},
       {"Hdmi", "hdmi"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(normalizeChannelName(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
-    EXPECT_EQ(detail::normalizeChannelNameByPatterns(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+    EXPECT_EQ(detail::normalizeChannelNameByPatterns(QString::fromUtf8(c.input)),
+              QString::fromUtf8(c.expected))
+        << c.input;
   }
 }
 
@@ -48,10 +50,13 @@ TEST(NameKeys, NormalizeChannelName) {
 // built from the pieces the rules react to.
 TEST(NameKeys, FastNameKeyMatchesTheDefinition) {
   const char *pieces[] = {
-      "HD", "hd", "UHD", "fhd", "SD", "4K", "8k", "4Kids", "hevc", "H265", "h264", "1080p", "720P", "2160i", "10800p",
-      "99p", "576i", "(", ")", "[", "]", "( 720p )", "(1080p)", "(12345p)", "[x]", " ", "  ", "-", "|", ".", "_",
-      "\u00A0", "\u3000", "\t", "\n", "Sky", "BBC", "One", "2", "11", "כאן", "Первый", "قناة", "数字", "٣", "²", "é",
-      "E\u0301", "\U0001D400", "\U0001F600", "ß", "İ", "Σ", "x", "pi", "p", "i",
+      "HD",   "hd",   "UHD",     "fhd",        "SD",         "4K",       "8k",   "4Kids", "hevc",
+      "H265", "h264", "1080p",   "720P",       "2160i",      "10800p",   "99p",  "576i",  "(",
+      ")",    "[",    "]",       "( 720p )",   "(1080p)",    "(12345p)", "[x]",  " ",     "  ",
+      "-",    "|",    ".",       "_",          "\u00A0",     "\u3000",   "\t",   "\n",    "Sky",
+      "BBC",  "One",  "2",       "11",         "כאן",        "Первый",   "قناة", "数字",  "٣",
+      "²",    "é",    "E\u0301", "\U0001D400", "\U0001F600", "ß",        "İ",    "Σ",     "x",
+      "pi",   "p",    "i",
   };
   const int count = static_cast<int>(std::size(pieces));
   std::uint32_t seed = 12345;
@@ -69,21 +74,40 @@ TEST(NameKeys, FastNameKeyMatchesTheDefinition) {
 
 TEST(NameKeys, NormalizeTvgId) {
   const Case cases[] = {
-      {"BBCOne.uk@SD", "bbcone.uk"}, {" Kan11.il@HD ", "kan11.il"}, {"@x", ""},
-      {"", ""},                      {"  Plain.Id ", "plain.id"},    {"a@b@c", "a"},
+      {"BBCOne.uk@SD", "bbcone.uk"},
+      {" Kan11.il@HD ", "kan11.il"},
+      {"@x", ""},
+      {"", ""},
+      {"  Plain.Id ", "plain.id"},
+      {"a@b@c", "a"},
   };
-  for (const auto &c : cases) EXPECT_EQ(normalizeTvgId(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+  for (const auto &c : cases)
+    EXPECT_EQ(normalizeTvgId(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
 }
 
 TEST(NameKeys, ChannelInitials) {
   const Case cases[] = {
-      {"BBC One HD", "BO"}, {"CNN", "CN"},      {"Kan 11", "K1"},        {"[HD]", "["},
-      {"", "?"},            {"   ", "?"},       {"fox-news", "FN"},      {"5", "5"},
-      {"(1080p)", "("},     {"a_b.c", "AB"},    {"sky|sport", "SS"},     {"ערוץ 2", "ע2"},
-      {"x", "X"},           {"  HD  ", "H"},    {"\U0001F600\U0001F601 tv", "\U0001F600T"},
-      {"\U0001F600", "\U0001F600"},             {"Movies 720P", "MO"},   {"HDTV", "HD"},
+      {"BBC One HD", "BO"},
+      {"CNN", "CN"},
+      {"Kan 11", "K1"},
+      {"[HD]", "["},
+      {"", "?"},
+      {"   ", "?"},
+      {"fox-news", "FN"},
+      {"5", "5"},
+      {"(1080p)", "("},
+      {"a_b.c", "AB"},
+      {"sky|sport", "SS"},
+      {"ערוץ 2", "ע2"},
+      {"x", "X"},
+      {"  HD  ", "H"},
+      {"\U0001F600\U0001F601 tv", "\U0001F600T"},
+      {"\U0001F600", "\U0001F600"},
+      {"Movies 720P", "MO"},
+      {"HDTV", "HD"},
   };
-  for (const auto &c : cases) EXPECT_EQ(channelInitials(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
+  for (const auto &c : cases)
+    EXPECT_EQ(channelInitials(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
 }
 
 TEST(NameKeys, ColorForName) {

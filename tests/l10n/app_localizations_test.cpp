@@ -79,8 +79,15 @@ TEST(LocaleResolution, SettingThenDeviceThenHebrew) {
 
 TEST(LocaleResolution, CanonicalCodes) {
   const std::pair<const char *, const char *> cases[] = {
-      {"iw", "he"}, {"in_ID", "id"}, {"ji", "yi"}, {"jw", "jv"}, {"mo-MD", "ro"},
-      {"he-IL", "he"}, {"ar_EG@calendar=islamic", "ar"}, {"RU", "ru"}, {"", ""},
+      {"iw", "he"},
+      {"in_ID", "id"},
+      {"ji", "yi"},
+      {"jw", "jv"},
+      {"mo-MD", "ro"},
+      {"he-IL", "he"},
+      {"ar_EG@calendar=islamic", "ar"},
+      {"RU", "ru"},
+      {"", ""},
   };
   for (const auto &[in, out] : cases) {
     EXPECT_EQ(canonicalLanguageCode(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
@@ -109,22 +116,21 @@ QString n16(const char16_t *s) { return QString::fromUtf16(s); }
 
 TEST(Plurals, ChannelCount) {
   const PluralCase cases[] = {
-      {Language::en, 0, u"0 channels"}, {Language::en, 1, u"1 channel"},
-      {Language::en, 2, u"2 channels"}, {Language::en, 1500, u"1500 channels"},
-      {Language::he, 0, u"0 ערוצים"},   {Language::he, 1, u"ערוץ אחד"},
-      {Language::he, 2, u"2 ערוצים"},   {Language::he, 20, u"20 ערוצים"},
-      {Language::ar, 0, u"لا قنوات"},   {Language::ar, 1, u"قناة واحدة"},
-      {Language::ar, 2, u"قناتان"},     {Language::ar, 5, u"5 قنوات"},
-      {Language::ar, 11, u"11 قناة"},   {Language::ar, 21, u"21 قناة"},
-      {Language::ar, 22, u"22 قناة"},   {Language::ar, 100, u"100 قناة"},
-      {Language::ar, 102, u"102 قناة"}, {Language::ar, 103, u"103 قنوات"},
-      {Language::ar, 2500, u"2500 قناة"},
-      {Language::ru, 0, u"0 каналов"},  {Language::ru, 1, u"1 канал"},
-      {Language::ru, 2, u"2 канала"},   {Language::ru, 5, u"5 каналов"},
-      {Language::ru, 11, u"11 каналов"}, {Language::ru, 21, u"21 канал"},
-      {Language::ru, 22, u"22 канала"}, {Language::ru, 100, u"100 каналов"},
-      {Language::ru, 102, u"102 канала"}, {Language::ru, 112, u"112 каналов"},
-      {Language::ru, 12345, u"12345 каналов"},
+      {Language::en, 0, u"0 channels"},    {Language::en, 1, u"1 channel"},
+      {Language::en, 2, u"2 channels"},    {Language::en, 1500, u"1500 channels"},
+      {Language::he, 0, u"0 ערוצים"},      {Language::he, 1, u"ערוץ אחד"},
+      {Language::he, 2, u"2 ערוצים"},      {Language::he, 20, u"20 ערוצים"},
+      {Language::ar, 0, u"لا قنوات"},      {Language::ar, 1, u"قناة واحدة"},
+      {Language::ar, 2, u"قناتان"},        {Language::ar, 5, u"5 قنوات"},
+      {Language::ar, 11, u"11 قناة"},      {Language::ar, 21, u"21 قناة"},
+      {Language::ar, 22, u"22 قناة"},      {Language::ar, 100, u"100 قناة"},
+      {Language::ar, 102, u"102 قناة"},    {Language::ar, 103, u"103 قنوات"},
+      {Language::ar, 2500, u"2500 قناة"},  {Language::ru, 0, u"0 каналов"},
+      {Language::ru, 1, u"1 канал"},       {Language::ru, 2, u"2 канала"},
+      {Language::ru, 5, u"5 каналов"},     {Language::ru, 11, u"11 каналов"},
+      {Language::ru, 21, u"21 канал"},     {Language::ru, 22, u"22 канала"},
+      {Language::ru, 100, u"100 каналов"}, {Language::ru, 102, u"102 канала"},
+      {Language::ru, 112, u"112 каналов"}, {Language::ru, 12345, u"12345 каналов"},
   };
   for (const PluralCase &c : cases) {
     EXPECT_EQ(AppLocalizations::forLanguage(c.language).channelCount(c.n), n16(c.expected))
@@ -147,12 +153,10 @@ TEST(Plurals, EveryHoursAndLinkCount) {
         << languageCode(c.language).toStdString() << " " << c.n;
   }
   const PluralCase links[] = {
-      {Language::en, 1, u"1 link"},     {Language::en, 3, u"3 links"},
-      {Language::he, 1, u"קישור אחד"}, {Language::he, 2, u"2 קישורים"},
-      {Language::ar, 1, u"رابط واحد"}, {Language::ar, 2, u"رابطان"},
-      {Language::ar, 4, u"4 روابط"},   {Language::ar, 15, u"15 رابط"},
-      {Language::ar, 0, u"0 رابط"},    {Language::ru, 1, u"1 ссылка"},
-      {Language::ru, 4, u"4 ссылки"},  {Language::ru, 7, u"7 ссылок"},
+      {Language::en, 1, u"1 link"},     {Language::en, 3, u"3 links"},   {Language::he, 1, u"קישור אחד"},
+      {Language::he, 2, u"2 קישורים"},  {Language::ar, 1, u"رابط واحد"}, {Language::ar, 2, u"رابطان"},
+      {Language::ar, 4, u"4 روابط"},    {Language::ar, 15, u"15 رابط"},  {Language::ar, 0, u"0 رابط"},
+      {Language::ru, 1, u"1 ссылка"},   {Language::ru, 4, u"4 ссылки"},  {Language::ru, 7, u"7 ссылок"},
       {Language::ru, 14, u"14 ссылок"},
   };
   for (const PluralCase &c : links) {

@@ -71,8 +71,8 @@ bool applyRange(const QByteArray &rangeHeader, Reply &reply) {
   }
   last = std::min(last, size - 1);
   if (first >= size || first > last) return false;
-  const QByteArray contentRange = "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
-                                  QByteArray::number(size);
+  const QByteArray contentRange =
+      "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size);
   reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Range", contentRange));
   reply.body = reply.body.mid(first, last - first + 1);
   reply.status = 206;
@@ -136,7 +136,8 @@ void HttpServer::redirect(const QByteArray &from, const QByteArray &location, in
 
 void HttpServer::redirectChain(const QByteArray &prefix, int length) {
   route(prefix + "/0", Reply{.body = "end"});
-  for (int i = 1; i <= length; ++i) redirect(prefix + '/' + QByteArray::number(i), prefix + '/' + QByteArray::number(i - 1));
+  for (int i = 1; i <= length; ++i)
+    redirect(prefix + '/' + QByteArray::number(i), prefix + '/' + QByteArray::number(i - 1));
 }
 
 std::vector<RecordedRequest> HttpServer::requests() const {
@@ -316,7 +317,8 @@ void HttpServer::serve(int fd) {
       bool ok = true;
       for (qsizetype at = 0; ok && at < reply.body.size(); at += reply.pieceSize) {
         if (at > 0 && reply.piecePause.count() > 0 && !pause(reply.piecePause)) ok = false;
-        if (ok) ok = sendBody(fd, reply.body.constData() + at, std::min(reply.pieceSize, reply.body.size() - at));
+        if (ok)
+          ok = sendBody(fd, reply.body.constData() + at, std::min(reply.pieceSize, reply.body.size() - at));
       }
       if (!ok) break;
     } else if (!sendBody(fd, reply.body.constData(), reply.body.size())) {

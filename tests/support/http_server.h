@@ -73,7 +73,8 @@ class HttpServer {
   void route(const QByteArray &path, Reply reply);
   void route(const QByteArray &path, Handler handler);
   // Serves the file's bytes (read at request time) with ranges.
-  void serveFile(const QByteArray &path, const QString &filePath, QByteArray contentType = "application/octet-stream");
+  void serveFile(const QByteArray &path, const QString &filePath,
+                 QByteArray contentType = "application/octet-stream");
   void redirect(const QByteArray &from, const QByteArray &location, int status = 302);
   // `prefix`/n redirects to `prefix`/(n-1) for n > 0; `prefix`/0 answers 200 "end".
   void redirectChain(const QByteArray &prefix, int length);

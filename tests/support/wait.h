@@ -53,8 +53,10 @@ template <typename T>
 T await(QFuture<T> future, std::chrono::milliseconds timeout = kWaitTimeout) {
   if (!waitUntil([&] { return future.isFinished(); }, timeout)) {
     ADD_FAILURE() << "future did not finish in time";
-    if constexpr (!std::is_void_v<T>) return T{};
-    else return;
+    if constexpr (!std::is_void_v<T>)
+      return T{};
+    else
+      return;
   }
   if constexpr (std::is_void_v<T>) {
     future.waitForFinished();  // rethrows a stored failure
@@ -71,8 +73,10 @@ T awaitBlocking(QFuture<T> future, std::chrono::milliseconds timeout = kWaitTime
   while (!future.isFinished()) {
     if (deadline.hasExpired()) {
       ADD_FAILURE() << "future did not finish in time";
-      if constexpr (!std::is_void_v<T>) return T{};
-      else return;
+      if constexpr (!std::is_void_v<T>)
+        return T{};
+      else
+        return;
     }
     QThread::msleep(1);
   }

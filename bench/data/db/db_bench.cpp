@@ -85,12 +85,13 @@ void plainReplace(sqlite3 *db, std::int64_t sourceId, const PlainRows &rows) {
   check(sqlite3_step(del), db);
   sqlite3_finalize(del);
   sqlite3_stmt *ins = nullptr;
-  check(sqlite3_prepare_v2(db,
-                           "INSERT INTO channels (source_id, position, name, url, tvg_id, tvg_name, logo, "
-                           "group_title, language, country, user_agent, referrer, catchup_type, "
-                           "catchup_days, catchup_source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &ins, nullptr),
-        db);
+  check(
+      sqlite3_prepare_v2(db,
+                         "INSERT INTO channels (source_id, position, name, url, tvg_id, tvg_name, logo, "
+                         "group_title, language, country, user_agent, referrer, catchup_type, "
+                         "catchup_days, catchup_source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         -1, &ins, nullptr),
+      db);
   for (std::size_t i = 0; i < rows.text.size(); ++i) {
     sqlite3_reset(ins);
     sqlite3_clear_bindings(ins);
@@ -100,7 +101,8 @@ void plainReplace(sqlite3 *db, std::int64_t sourceId, const PlainRows &rows) {
       sqlite3_bind_text(ins, 3 + k, rows.text[i][static_cast<std::size_t>(k)].data(),
                         static_cast<int>(rows.text[i][static_cast<std::size_t>(k)].size()), SQLITE_STATIC);
     if (rows.hasLanguage[i])
-      sqlite3_bind_text(ins, 9, rows.language[i].data(), static_cast<int>(rows.language[i].size()), SQLITE_STATIC);
+      sqlite3_bind_text(ins, 9, rows.language[i].data(), static_cast<int>(rows.language[i].size()),
+                        SQLITE_STATIC);
     check(sqlite3_step(ins), db);
   }
   sqlite3_finalize(ins);
@@ -115,7 +117,8 @@ void fastFill(const QString &file, std::int64_t sourceId, int n) {
   const std::string sql =
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n - 1) +
       ") INSERT INTO channels (source_id, position, name, url, tvg_id, tvg_name, logo, group_title) "
-      "SELECT " + std::to_string(sourceId) +
+      "SELECT " +
+      std::to_string(sourceId) +
       ", i, 'Channel ' || i || ' HD', 'http://provider.example:8080/live/user123/pass456/' || i || '.ts', "
       "'channel' || i || '.example', 'Channel ' || i, 'http://logos.example/' || i || '.png', 'News' FROM n";
   check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db);
@@ -195,7 +198,8 @@ void BM_SaveHealthBatch(benchmark::State &state) {
   const QDateTime now = QDateTime::currentDateTime();
   std::vector<StreamHealthCompanion> seed;
   for (int i = 0; i < 10000; ++i)
-    seed.push_back(StreamHealthCompanion::insert(QStringLiteral("http://s/%1").arg(i), QStringLiteral("ok"), now));
+    seed.push_back(
+        StreamHealthCompanion::insert(QStringLiteral("http://s/%1").arg(i), QStringLiteral("ok"), now));
   await(db.saveHealth(seed));
   int next = 0;
   const QString statuses[] = {QStringLiteral("ok"), QStringLiteral("dead"), QStringLiteral("slow")};

@@ -36,7 +36,9 @@ QTemporaryDir &workDir() {
   return dir;
 }
 
-std::string stamp(const QDateTime &t) { return t.toUTC().toString("yyyyMMddHHmmss").toStdString() + " +0000"; }
+std::string stamp(const QDateTime &t) {
+  return t.toUTC().toString("yyyyMMddHHmmss").toStdString() + " +0000";
+}
 
 // A guide of `channels` channels, half-hour programmes from one day back to
 // nine days ahead, written once per size.
@@ -45,7 +47,8 @@ QString guideFile(int channels) {
   if (auto it = made.find(channels); it != made.end()) return it->second;
   const QString path = workDir().filePath(QStringLiteral("guide_%1.xml").arg(channels));
   std::ofstream out(path.toStdString(), std::ios::binary);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv generator-info-name=\"bench\">\n";
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv "
+         "generator-info-name=\"bench\">\n";
   for (int c = 0; c < channels; ++c) {
     out << "  <channel id=\"ch" << c << ".il\">\n    <display-name lang=\"he\">ערוץ " << c
         << "</display-name>\n    <display-name lang=\"en\">Channel " << c << " HD</display-name>\n"
@@ -83,8 +86,8 @@ double bareSaxSeconds(const QString &path) {
   xmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);
   xmlSAXVersion(&sax, 2);
-  sax.startElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *, int, const xmlChar **, int, int,
-                          const xmlChar **) {};
+  sax.startElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *, int, const xmlChar **,
+                          int, int, const xmlChar **) {};
   sax.endElementNs = [](void *, const xmlChar *, const xmlChar *, const xmlChar *) {};
   sax.characters = [](void *, const xmlChar *, int) {};
   sax.externalSubset = nullptr;
@@ -145,7 +148,8 @@ void BM_XmltvParse(benchmark::State &state) {
   }
   state.counters["vs_baseline"] = ours / bare;
   state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
-  state.counters["MB_per_s"] = static_cast<double>(QFileInfo(path).size()) * static_cast<double>(state.iterations()) / 1e6 / ours;
+  state.counters["MB_per_s"] =
+      static_cast<double>(QFileInfo(path).size()) * static_cast<double>(state.iterations()) / 1e6 / ours;
 }
 BENCHMARK(BM_XmltvParse)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -159,7 +163,8 @@ void BM_XmltvParseAndStore(benchmark::State &state) {
   for (auto _ : state) {
     const std::int64_t before = statusKb("VmRSS:");
     resetPeak();
-    const StagedGuide staged = stageXmltvFile(path, from, to, workDir().filePath(QStringLiteral("stage.sqlite")));
+    const StagedGuide staged =
+        stageXmltvFile(path, from, to, workDir().filePath(QStringLiteral("stage.sqlite")));
     QElapsedTimer lock;
     lock.start();
     db.replaceEpgSourceFromStage(url, staged.path).waitForFinished();
@@ -179,7 +184,8 @@ MergedChannelList mergedChannels(int count) {
   out.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     auto row = std::make_shared<Channel>();
-    row->name = (i % 3 == 0) ? QStringLiteral("Channel %1 HD").arg(i % 6000) : QStringLiteral("Other %1").arg(i);
+    row->name =
+        (i % 3 == 0) ? QStringLiteral("Channel %1 HD").arg(i % 6000) : QStringLiteral("Other %1").arg(i);
     row->url = QStringLiteral("http://stream.example/%1").arg(i);
     if (i % 2 == 0) row->tvgId = QStringLiteral("ch%1.il@HD").arg(i % 7000);
     auto m = std::make_shared<MergedChannel>();

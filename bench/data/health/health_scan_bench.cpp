@@ -48,7 +48,8 @@ double processCpuMs() {
 // CPU time of the threads with that name, from the system's per-thread clocks.
 double namedThreadsCpuMs(const QByteArray &name) {
   double ms = 0;
-  for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+  for (const QString &task :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
     if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name) continue;
     QFile sched(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
@@ -60,7 +61,8 @@ double namedThreadsCpuMs(const QByteArray &name) {
 // Times each check from the scanner's side.
 class TimedChecker : public StreamChecker {
  public:
-  explicit TimedChecker(std::shared_ptr<StreamChecker> inner) : StreamChecker(nullptr), inner_(std::move(inner)) {}
+  explicit TimedChecker(std::shared_ptr<StreamChecker> inner)
+      : StreamChecker(nullptr), inner_(std::move(inner)) {}
   QFuture<CheckResult> check(const QString &url, const TextHeaders &headers) override {
     QElapsedTimer clock;
     clock.start();
@@ -82,44 +84,55 @@ class TimedChecker : public StreamChecker {
 std::pair<QStringList, int> serveLinks(test::HttpServer &server) {
   const QByteArray ts = tsPackets(20);
   const auto reply = [](int status, QByteArray body, QByteArray type) {
-    return test::Reply{.status = status, .body = std::move(body), .headers = {{"Content-Type", std::move(type)}},
+    return test::Reply{.status = status,
+                       .body = std::move(body),
+                       .headers = {{"Content-Type", std::move(type)}},
                        .delay = kDelay};
   };
   server.route("/ts", reply(200, ts, "video/mp2t"));
   server.route("/missing", reply(404, "not found", "text/plain"));
   server.route("/hls/master.m3u8",
-               reply(200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640x360\nlow.m3u8\n"
-                          "#EXT-X-STREAM-INF:BANDWIDTH=3000000,RESOLUTION=1280x720\nhigh.m3u8\n",
+               reply(200,
+                     "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640x360\nlow.m3u8\n"
+                     "#EXT-X-STREAM-INF:BANDWIDTH=3000000,RESOLUTION=1280x720\nhigh.m3u8\n",
                      "application/vnd.apple.mpegurl"));
-  server.route("/hls/low.m3u8",
-               reply(200, "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\nseg.ts\n", "application/vnd.apple.mpegurl"));
+  server.route("/hls/low.m3u8", reply(200, "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\nseg.ts\n",
+                                      "application/vnd.apple.mpegurl"));
   server.route("/hls/seg.ts", reply(200, ts, "video/mp2t"));
   for (const QByteArray hop : {"/r2", "/r1"}) {
     const QByteArray next = hop == "/r2" ? "/r1" : "/ts";
-    server.route(hop, test::HttpServer::Handler([next](const test::RecordedRequest &r) {
-                   return test::Reply{.status = 302, .headers = {{"Location", next + '?' + r.query}}, .delay = kDelay};
-                 }));
+    server.route(
+        hop, test::HttpServer::Handler([next](const test::RecordedRequest &r) {
+          return test::Reply{.status = 302, .headers = {{"Location", next + '?' + r.query}}, .delay = kDelay};
+        }));
   }
   QStringList links;
   int responses = 0;
   for (int i = 0; i < kLinks; ++i) {
     const QString q = QStringLiteral("?link=%1").arg(i);
     switch (i % 20) {
-      case 0: case 1: case 2: case 3: case 4:
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
         links.append(server.url(QStringLiteral("/hls/master.m3u8") + q).toString());
         responses += 3;
         break;
-      case 5: case 6: case 7: case 8:
+      case 5:
+      case 6:
+      case 7:
+      case 8:
         links.append(server.url(QStringLiteral("/missing") + q).toString());
         responses += 1;
         break;
-      case 9: case 10: case 11:
+      case 9:
+      case 10:
+      case 11:
         links.append(server.url(QStringLiteral("/r2") + q).toString());
         responses += 3;
         break;
-      default:
-        links.append(server.url(QStringLiteral("/ts") + q).toString());
-        responses += 1;
+      default: links.append(server.url(QStringLiteral("/ts") + q).toString()); responses += 1;
     }
   }
   return {links, responses};

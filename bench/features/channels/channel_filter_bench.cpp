@@ -13,14 +13,13 @@ namespace {
 std::shared_ptr<const MergedChannelList> fixture() {
   static const auto list = [] {
     const QStringList words{"News", "Sport", "Kino", "Music", "Kids", "Nova", "Prime", "World",
-                            "Info", "Radio", "TV", "Live", "One", "Plus", "Max", "Star"};
+                            "Info", "Radio", "TV",   "Live",  "One",  "Plus", "Max",   "Star"};
     const QStringList groups{"News", "Sports;Entertainment", "Movies", "Music", "Kids", "General"};
     std::vector<Channel> rows;
     rows.reserve(100000);
     for (int i = 0; i < 50000; ++i) {
-      const QString name = QStringLiteral("%1 %2 %3 HD")
-                               .arg(words[i % words.size()], words[(i / 16) % words.size()])
-                               .arg(i);
+      const QString name =
+          QStringLiteral("%1 %2 %3 HD").arg(words[i % words.size()], words[(i / 16) % words.size()]).arg(i);
       for (int link = 0; link < 2; ++link) {
         Channel row;
         row.id = static_cast<std::int64_t>(rows.size()) + 1;
@@ -63,8 +62,7 @@ void BM_SearchKeystrokeInGroup(benchmark::State &state) {
   (void)filterChannels(list, std::nullopt, QStringLiteral("warm"), keys);
   qsizetype n = 1;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        filterChannels(list, QStringLiteral("Sports"), typed.left(n), keys)->size());
+    benchmark::DoNotOptimize(filterChannels(list, QStringLiteral("Sports"), typed.left(n), keys)->size());
     n = n % typed.size() + 1;
   }
 }

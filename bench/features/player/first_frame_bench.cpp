@@ -54,12 +54,11 @@ QByteArray hlsUrl() { return server().url(QStringLiteral("/hls/master.m3u8")).to
 double bareFirstFrame() {
   std::setlocale(LC_NUMERIC, "C");
   mpv_handle *h = mpv_create();
-  for (const auto &[k, v] : {std::pair{"title", "Solvane"}, std::pair{"demuxer-max-bytes", "67108864"},
-                             std::pair{"ytdl", "no"}, std::pair{"load-scripts", "no"},
-                             std::pair{"input-default-bindings", "no"}, std::pair{"vo", "null"},
-                             std::pair{"ao", "null"}, std::pair{"hwdec", "no"},
-                             std::pair{"demuxer-lavf-o",
-                                       "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"}}) {
+  for (const auto &[k, v] :
+       {std::pair{"title", "Solvane"}, std::pair{"demuxer-max-bytes", "67108864"}, std::pair{"ytdl", "no"},
+        std::pair{"load-scripts", "no"}, std::pair{"input-default-bindings", "no"}, std::pair{"vo", "null"},
+        std::pair{"ao", "null"}, std::pair{"hwdec", "no"},
+        std::pair{"demuxer-lavf-o", "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"}}) {
     mpv_set_option_string(h, k, v);
   }
   mpv_request_log_messages(h, "error");
@@ -140,8 +139,8 @@ void BM_FirstFrameAfterFailover(benchmark::State &state) {
     QtTimerFactory timers;
     test::FakeCaptions captions;
     test::Texts texts;
-    ChannelPlayback playback({&player, std::make_shared<test::FakeServices>(), std::make_shared<test::FakeFinder>(),
-                              &captions, &timers, &texts},
+    ChannelPlayback playback({&player, std::make_shared<test::FakeServices>(),
+                              std::make_shared<test::FakeFinder>(), &captions, &timers, &texts},
                              MergedChannelList{channel}, 0);
     QElapsedTimer clock;
     clock.start();

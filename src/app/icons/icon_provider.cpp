@@ -34,9 +34,9 @@ QByteArray IconImageProvider::tinted(const QString &name, const QColor &color) {
 QImage IconImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
   const qsizetype mark = id.indexOf(u'?');
   const QString name = id.left(mark);
-  const QColor color(mark < 0 ? QStringLiteral("white")
-                              : QUrlQuery(id.mid(mark + 1)).queryItemValue(QStringLiteral("color"),
-                                                                           QUrl::FullyDecoded));
+  const QColor color(
+      mark < 0 ? QStringLiteral("white")
+               : QUrlQuery(id.mid(mark + 1)).queryItemValue(QStringLiteral("color"), QUrl::FullyDecoded));
   QByteArray svg = tinted(name, color);
   if (svg.isEmpty()) {
     qWarning("icon: no icon \"%s\"", qPrintable(id));
@@ -53,7 +53,8 @@ QImage IconImageProvider::requestImage(const QString &id, QSize *size, const QSi
 }
 
 Icons *Icons::create(QQmlEngine *engine, QJSEngine *) {
-  if (engine->imageProvider(kProviderId) == nullptr) engine->addImageProvider(kProviderId, new IconImageProvider);
+  if (engine->imageProvider(kProviderId) == nullptr)
+    engine->addImageProvider(kProviderId, new IconImageProvider);
   return new Icons(nullptr);
 }
 
@@ -63,7 +64,8 @@ QUrl Icons::url(const QString &name, const QColor &color) const {
   url.setHost(kProviderId);
   url.setPath(u'/' + name);
   QUrlQuery query;
-  query.addQueryItem(QStringLiteral("color"), color.name(QColor::HexArgb).replace(u'#', QStringLiteral("%23")));
+  query.addQueryItem(QStringLiteral("color"),
+                     color.name(QColor::HexArgb).replace(u'#', QStringLiteral("%23")));
   url.setQuery(query);
   return url;
 }

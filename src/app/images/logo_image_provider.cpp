@@ -91,8 +91,8 @@ LogoImageProvider::LogoImageProvider(std::shared_ptr<ImageCache> memory, QString
     : memory_(std::move(memory)), diskDir_(std::move(diskDir)), client_(std::move(client)) {
   // Logos of channels long gone would otherwise pile up on disk.
   (void)QtConcurrent::run([dir = diskDir_] {
-    const QDateTime cutoff =
-        QDateTime::currentDateTime().addSecs(-std::chrono::duration_cast<std::chrono::seconds>(kKeptFor).count());
+    const QDateTime cutoff = QDateTime::currentDateTime().addSecs(
+        -std::chrono::duration_cast<std::chrono::seconds>(kKeptFor).count());
     for (const QFileInfo &file : QDir(dir).entryInfoList(QDir::Files)) {
       if (file.lastModified() < cutoff) QFile::remove(file.filePath());
     }
@@ -103,21 +103,22 @@ QQuickImageResponse *LogoImageProvider::requestImageResponse(const QString &id, 
   auto *response = new LogoResponse;
   const auto delivery = response->delivery();
   const QUrl url(QUrl::fromPercentEncoding(id.toUtf8()));
-  const QString key = url.toString() + QStringLiteral("@%1x%2").arg(requestedSize.width()).arg(requestedSize.height());
+  const QString key =
+      url.toString() + QStringLiteral("@%1x%2").arg(requestedSize.width()).arg(requestedSize.height());
 
   if (auto hit = memory_->find(key)) {
     LogoResponse::deliver(delivery, std::move(*hit), {});
     return response;
   }
 
-  const QString diskPath =
-      QDir(diskDir_).filePath(QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex()));
+  const QString diskPath = QDir(diskDir_).filePath(
+      QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex()));
   const auto memory = memory_;
   const QString dir = diskDir_;
   // Decodes, keeps the bytes on disk when `save` (before the image is handed
   // over, so a later lookup finds them) and delivers.
-  const auto finish = [memory, key, requestedSize, delivery, dir, diskPath](const QByteArray &bytes,
-                                                                          const QString &failure, bool save) {
+  const auto finish = [memory, key, requestedSize, delivery, dir, diskPath](
+                          const QByteArray &bytes, const QString &failure, bool save) {
     QImage image = bytes.isEmpty() ? QImage() : decode(bytes, requestedSize);
     if (image.isNull()) {
       LogoResponse::deliver(delivery, {}, failure.isEmpty() ? QStringLiteral("not an image") : failure);

@@ -38,8 +38,9 @@ inline std::vector<int> longestIncreasing(const std::vector<int> &targets) {
   std::vector<int> tails;  // index into targets of the smallest tail per length
   std::vector<int> previous(targets.size(), -1);
   for (int i = 0; i < static_cast<int>(targets.size()); ++i) {
-    const auto at = std::lower_bound(tails.begin(), tails.end(), targets[static_cast<std::size_t>(i)],
-                                     [&](int t, int value) { return targets[static_cast<std::size_t>(t)] < value; });
+    const auto at =
+        std::lower_bound(tails.begin(), tails.end(), targets[static_cast<std::size_t>(i)],
+                         [&](int t, int value) { return targets[static_cast<std::size_t>(t)] < value; });
     if (at != tails.begin()) previous[static_cast<std::size_t>(i)] = *(at - 1);
     if (at == tails.end()) {
       tails.push_back(i);

@@ -114,8 +114,7 @@ void ElementBase::didChange() {
 
 void Ref::invalidate(const ProviderBase &provider) { owner_.scope().invalidate(provider); }
 
-ProviderScope::ProviderScope(std::vector<Override> overrides)
-    : context_(std::make_unique<QObject>()) {
+ProviderScope::ProviderScope(std::vector<Override> overrides) : context_(std::make_unique<QObject>()) {
   for (const Override &o : overrides) overrides_[o.provider()] = o.factory();
 }
 

@@ -148,8 +148,7 @@ Published<T> publish(R &&r) {
   using P = Published<T>;
   if constexpr (std::is_same_v<std::remove_cvref_t<R>, P>) {
     return std::forward<R>(r);
-  } else if constexpr (std::is_same_v<P, std::shared_ptr<const T>> &&
-                       !std::is_convertible_v<R &&, P>) {
+  } else if constexpr (std::is_same_v<P, std::shared_ptr<const T>> && !std::is_convertible_v<R &&, P>) {
     return std::make_shared<const T>(std::forward<R>(r));
   } else {
     return P(std::forward<R>(r));
@@ -178,8 +177,7 @@ void reportListenerFailure(const char *provider, std::exception_ptr e) noexcept;
 class Subscription {
  public:
   Subscription() = default;
-  explicit Subscription(std::weak_ptr<detail::ListenerRecordBase> record)
-      : record_(std::move(record)) {}
+  explicit Subscription(std::weak_ptr<detail::ListenerRecordBase> record) : record_(std::move(record)) {}
   Subscription(Subscription &&) noexcept = default;
   Subscription &operator=(Subscription &&o) noexcept {
     if (this != &o) {
@@ -223,8 +221,7 @@ class ProviderBase {
   ProviderBase &operator=(const ProviderBase &) = delete;
 
   [[nodiscard]] const char *name() const { return name_; }
-  [[nodiscard]] virtual std::unique_ptr<detail::ElementBase> createElement(
-      ProviderScope &scope) const = 0;
+  [[nodiscard]] virtual std::unique_ptr<detail::ElementBase> createElement(ProviderScope &scope) const = 0;
 
  private:
   const char *name_;
@@ -458,9 +455,7 @@ class ProviderScope {
     invalidate(provider);
     return read(provider);
   }
-  [[nodiscard]] bool exists(const ProviderBase &provider) const {
-    return elements_.contains(&provider);
-  }
+  [[nodiscard]] bool exists(const ProviderBase &provider) const { return elements_.contains(&provider); }
   // Runs every pending recomputation now (normally a queued event does).
   void flush();
 
@@ -491,53 +486,51 @@ class Provider : public ProviderBase {
   using Build = std::function<Value(Ref &)>;
 
   template <class F>
-    requires std::invocable<F &, Ref &>
-  Provider(const char *name, F build) : ProviderBase(name), build_(wrap(std::move(build))) {}
+    requires std::invocable<F &, Ref &> Provider(const char *name, F build)
+        : ProviderBase(name), build_(wrap(std::move(build))) {}
 
-  [[nodiscard]] Override overrideWithValue(Value v) const {
-    return overrideWith([v](Ref &) { return v; });
-  }
-  // The same, from a plain value of a shared type.
-  [[nodiscard]] Override overrideWithValue(T v) const
-    requires(!std::is_same_v<Value, T>)
-  {
-    return overrideWithValue(Value(std::make_shared<const T>(std::move(v))));
-  }
-  template <class F>
-  [[nodiscard]] Override overrideWith(F build) const {
-    return Override(*this, [b = wrap(std::move(build)), this](ProviderScope &s) {
-      return std::unique_ptr<detail::ElementBase>(new ProviderElement(s, *this, b));
-    });
-  }
-  [[nodiscard]] std::unique_ptr<detail::ElementBase> createElement(ProviderScope &s) const override {
-    return std::make_unique<ProviderElement>(s, *this, build_);
-  }
-
- private:
-  template <class F>
-  static Build wrap(F f) {
-    return [f = std::move(f)](Ref &ref) mutable -> Value { return detail::publish<T>(f(ref)); };
-  }
-
-  class ProviderElement final : public detail::Element<Value> {
-   public:
-    ProviderElement(ProviderScope &s, const ProviderBase &p, Build b)
-        : detail::Element<Value>(s, p), build_(std::move(b)) {}
-
-   protected:
-    void runBuild() override {
-      try {
-        this->set(build_(this->ref()));
-      } catch (...) {
-        this->fail(std::current_exception());
-      }
+    [[nodiscard]] Override overrideWithValue(Value v) const {
+      return overrideWith([v](Ref &) { return v; });
+    }
+    // The same, from a plain value of a shared type.
+    [[nodiscard]] Override overrideWithValue(T v) const requires(!std::is_same_v<Value, T>) {
+      return overrideWithValue(Value(std::make_shared<const T>(std::move(v))));
+    }
+    template <class F>
+    [[nodiscard]] Override overrideWith(F build) const {
+      return Override(*this, [b = wrap(std::move(build)), this](ProviderScope &s) {
+        return std::unique_ptr<detail::ElementBase>(new ProviderElement(s, *this, b));
+      });
+    }
+    [[nodiscard]] std::unique_ptr<detail::ElementBase> createElement(ProviderScope &s) const override {
+      return std::make_unique<ProviderElement>(s, *this, build_);
     }
 
    private:
-    Build build_;
-  };
+    template <class F>
+    static Build wrap(F f) {
+      return [f = std::move(f)](Ref &ref) mutable -> Value { return detail::publish<T>(f(ref)); };
+    }
 
-  Build build_;
+    class ProviderElement final : public detail::Element<Value> {
+     public:
+      ProviderElement(ProviderScope &s, const ProviderBase &p, Build b)
+          : detail::Element<Value>(s, p), build_(std::move(b)) {}
+
+     protected:
+      void runBuild() override {
+        try {
+          this->set(build_(this->ref()));
+        } catch (...) {
+          this->fail(std::current_exception());
+        }
+      }
+
+     private:
+      Build build_;
+    };
+
+    Build build_;
 };
 
 // ---------------------------------------------------------------------------
@@ -569,9 +562,7 @@ class StreamSink {
   }
   template <class E>
     requires(!std::is_same_v<std::remove_cvref_t<E>, std::exception_ptr>)
-  void error(const E &e) const {
-    error(std::make_exception_ptr(e));
-  }
+  void error(const E &e) const { error(std::make_exception_ptr(e)); }
   [[nodiscard]] bool active() const { return state_->element != nullptr; }
 
  private:
@@ -753,7 +744,8 @@ class NotifierProvider : public ProviderBase {
   using Value = Published<State>;
   using Factory = std::function<std::unique_ptr<N>()>;
 
-  explicit NotifierProvider(const char *name, Factory factory = [] { return std::make_unique<N>(); })
+  explicit NotifierProvider(
+      const char *name, Factory factory = [] { return std::make_unique<N>(); })
       : ProviderBase(name), factory_(std::move(factory)) {}
 
   // A different notifier (a fake derived from N) in one scope.
@@ -823,22 +815,22 @@ void Ref::listen(const P &provider, typename detail::ElementOf<P>::Listener f) {
 // or error), starting the provider when needed. For awaiting a job:
 //   AsyncValue<Unit> done = co_await whenSettled(scope, startupProvider);
 template <class P>
-  requires IsAsyncValue<typename P::Value>::value
-QFuture<typename P::Value> whenSettled(ProviderScope &scope, const P &provider) {
-  using V = typename P::Value;
-  V now = scope.read(provider);
-  if (!now.isLoading()) return QtFuture::makeReadyFuture(std::move(now));
-  auto promise = std::make_shared<QPromise<V>>();
-  promise->start();
-  auto sub = std::make_shared<Subscription>();
-  *sub = scope.listen(provider, [promise, sub](const auto &, const V &next) {
-    if (next.isLoading()) return;
-    promise->addResult(next);
-    promise->finish();
-    sub->cancel();
-  });
-  return promise->future();
-}
+  requires IsAsyncValue<typename P::Value>::value QFuture<typename P::Value> whenSettled(ProviderScope &scope,
+                                                                                         const P &provider) {
+    using V = typename P::Value;
+    V now = scope.read(provider);
+    if (!now.isLoading()) return QtFuture::makeReadyFuture(std::move(now));
+    auto promise = std::make_shared<QPromise<V>>();
+    promise->start();
+    auto sub = std::make_shared<Subscription>();
+    *sub = scope.listen(provider, [promise, sub](const auto &, const V &next) {
+      if (next.isLoading()) return;
+      promise->addResult(next);
+      promise->finish();
+      sub->cancel();
+    });
+    return promise->future();
+  }
 
 template <class N>
 N &ProviderScope::notifier(const NotifierProvider<N> &provider) {

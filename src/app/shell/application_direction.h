@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QGuiApplication>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 namespace solvane {
 
@@ -16,9 +16,7 @@ class ApplicationDirection : public QObject {
  public:
   explicit ApplicationDirection(QObject *parent = nullptr) : QObject(parent) {}
 
-  [[nodiscard]] static bool rightToLeft() {
-    return QGuiApplication::layoutDirection() == Qt::RightToLeft;
-  }
+  [[nodiscard]] static bool rightToLeft() { return QGuiApplication::layoutDirection() == Qt::RightToLeft; }
   void setRightToLeft(bool rightToLeft) {
     if (rightToLeft == this->rightToLeft()) return;
     QGuiApplication::setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);

@@ -68,8 +68,7 @@ void GamepadInput::poll() {
           sendKey(key, event.type == SDL_CONTROLLERBUTTONDOWN);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   _timer.setInterval(_controllers.empty() ? kIdleIntervalMs : kActiveIntervalMs);

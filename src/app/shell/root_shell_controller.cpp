@@ -67,9 +67,7 @@ void RootShellController::setMergedChannelKeys(const std::optional<QStringList> 
   schedulePendingChannel();
 }
 
-QVariantList RootShellController::playerChannels() const {
-  return ShellServices::current().playerChannels();
-}
+QVariantList RootShellController::playerChannels() const { return ShellServices::current().playerChannels(); }
 
 void RootShellController::schedulePendingChannel() {
   if (!_pendingKey || !_mergedKeys) return;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
-#include <QtQml/qqmlregistration.h>
 
 namespace solvane {
 

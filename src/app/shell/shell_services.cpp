@@ -1,8 +1,8 @@
 #include "app/shell/shell_services.h"
 
+#include "app/providers/provider.h"
 #include "app/shell/root_shell_controller.h"
 #include "app/state/channel_providers.h"
-#include "app/providers/provider.h"
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
 #include "app/state/startup.h"

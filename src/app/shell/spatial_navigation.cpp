@@ -92,7 +92,8 @@ const QQuickItem *SpatialNavigation::layerOf(const QQuickItem *item) {
   return nullptr;
 }
 
-bool SpatialNavigation::isCandidate(const QQuickItem *item, const QQuickWindow *window, const QQuickItem *layer) {
+bool SpatialNavigation::isCandidate(const QQuickItem *item, const QQuickWindow *window,
+                                    const QQuickItem *layer) {
   // isVisible() is the effective visibility: hidden tabs and pages covered by
   // a pushed page drop out.
   return item != nullptr && item->window() == window && item->isVisible() && item->isEnabled() &&
@@ -138,8 +139,7 @@ int SpatialNavigation::directionOfKey(int key) {
 
 void SpatialNavigation::ensureVisible(QQuickItem *item) {
   if (item == nullptr) return;
-  for (QQuickItem *ancestor = item->parentItem(); ancestor != nullptr;
-       ancestor = ancestor->parentItem()) {
+  for (QQuickItem *ancestor = item->parentItem(); ancestor != nullptr; ancestor = ancestor->parentItem()) {
     if (!ancestor->inherits("QQuickFlickable")) continue;
     auto *content = ancestor->property("contentItem").value<QQuickItem *>();
     if (content == nullptr) continue;

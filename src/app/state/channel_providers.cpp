@@ -34,8 +34,8 @@ struct MergeMemo {
   bool sectionOpen = false;
   std::vector<ChannelRef> filtered;
 
-  const std::vector<ChannelRef> &rowsFor(const std::shared_ptr<const std::vector<Channel>> &raw,
-                                         bool hide, const QSet<std::int64_t> &ids, bool open) {
+  const std::vector<ChannelRef> &rowsFor(const std::shared_ptr<const std::vector<Channel>> &raw, bool hide,
+                                         const QSet<std::int64_t> &ids, bool open) {
     if (raw != rows || hide != hideAdult || open != sectionOpen || ids != adultSourceIds) {
       filtered = filterAdultRows(raw, AdultFilterInput{hide, &ids, open}, verdicts);
       rows = raw;
@@ -47,8 +47,9 @@ struct MergeMemo {
   }
 };
 
-const Provider<std::shared_ptr<MergeMemo>> mergeMemoProvider(
-    "_mergeMemo", [](Ref &) { return std::make_shared<MergeMemo>(); });
+const Provider<std::shared_ptr<MergeMemo>> mergeMemoProvider("_mergeMemo", [](Ref &) {
+  return std::make_shared<MergeMemo>();
+});
 
 // The quality step's outcome per position of the last merged list. A health
 // publication keeps the channel order and hands out the same object for a
@@ -76,8 +77,8 @@ struct QualityMemo {
     out.reserve(merged.size());
     for (std::size_t i = 0; i < merged.size(); ++i) {
       const MergedChannelPtr &channel = merged[i];
-      nextOutcomes[i] = i < inputs.size() && inputs[i] == channel ? outcomes[i]
-                                                                   : qualityOutcome(channel, only, r, ids);
+      nextOutcomes[i] =
+          i < inputs.size() && inputs[i] == channel ? outcomes[i] : qualityOutcome(channel, only, r, ids);
       if (nextOutcomes[i]) out.push_back(nextOutcomes[i]);
     }
     inputs = merged;
@@ -86,8 +87,9 @@ struct QualityMemo {
   }
 };
 
-const Provider<std::shared_ptr<QualityMemo>> qualityMemoProvider(
-    "_qualityMemo", [](Ref &) { return std::make_shared<QualityMemo>(); });
+const Provider<std::shared_ptr<QualityMemo>> qualityMemoProvider("_qualityMemo", [](Ref &) {
+  return std::make_shared<QualityMemo>();
+});
 
 template <class T, class U>
 AsyncValue<T> passThrough(const AsyncValue<U> &v) {
@@ -104,14 +106,15 @@ bool hasAdultSourceLink(const MergedChannel &channel, const QSet<std::int64_t> &
 }  // namespace
 
 std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<Channel>> &rows,
-                                        const AdultFilterInput &input,
-                                        QHash<std::int64_t, bool> &verdicts) {
+                                        const AdultFilterInput &input, QHash<std::int64_t, bool> &verdicts) {
   std::vector<ChannelRef> out;
   if (!rows) return out;
   out.reserve(rows->size());
   const QSet<std::int64_t> noIds;
   const QSet<std::int64_t> &adultIds = input.adultSourceIds ? *input.adultSourceIds : noIds;
-  const auto inSection = [&](const Channel &row) { return !adultIds.isEmpty() && adultIds.contains(row.sourceId); };
+  const auto inSection = [&](const Channel &row) {
+    return !adultIds.isEmpty() && adultIds.contains(row.sourceId);
+  };
   // The verdicts of this row list only (a refresh brings new row ids, and the
   // old ones would pile up). A large list of unseen rows is classified on
   // the worker pool: the classifier reads only its fixed rules.
@@ -187,23 +190,23 @@ const StreamProvider<std::vector<Channel>> _rawChannelsProvider(
       bindWatch(ref, sink, ref.watch(databaseProvider)->watchVisibleChannels());
     });
 
-const StreamProvider<HealthByUrl> healthProvider(
-    "healthProvider", [](Ref &ref, StreamSink<HealthByUrl> sink) {
-      auto throttle = std::make_shared<HealthThrottle>(
-          makeHealthClock(), [] { return userScrolling(); },
-          [sink](std::shared_ptr<const HealthByUrl> map) { sink.data(std::move(map)); });
-      std::shared_ptr<Watch<std::vector<StreamHealthData>>> watch = ref.watch(databaseProvider)->watchHealth();
-      // Errors pass at once and the watch keeps running.
-      watch->onError([sink](const DatabaseException &e) { sink.error(std::make_exception_ptr(e)); });
-      watch->onData([t = throttle.get()](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
-        if (rows) t->offer(*rows);
-      });
-      ref.onDispose([throttle, watch]() mutable {
-        throttle->close();
-        watch.reset();  // no callback after this
-        throttle.reset();
-      });
-    });
+const StreamProvider<HealthByUrl> healthProvider("healthProvider", [](Ref &ref,
+                                                                      StreamSink<HealthByUrl> sink) {
+  auto throttle = std::make_shared<HealthThrottle>(
+      makeHealthClock(), [] { return userScrolling(); },
+      [sink](std::shared_ptr<const HealthByUrl> map) { sink.data(std::move(map)); });
+  std::shared_ptr<Watch<std::vector<StreamHealthData>>> watch = ref.watch(databaseProvider)->watchHealth();
+  // Errors pass at once and the watch keeps running.
+  watch->onError([sink](const DatabaseException &e) { sink.error(std::make_exception_ptr(e)); });
+  watch->onData([t = throttle.get()](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
+    if (rows) t->offer(*rows);
+  });
+  ref.onDispose([throttle, watch]() mutable {
+    throttle->close();
+    watch.reset();  // no callback after this
+    throttle.reset();
+  });
+});
 
 const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
     "mergedChannelsProvider", [](Ref &ref) -> AsyncValue<MergedChannelList> {
@@ -297,8 +300,9 @@ const Provider<SourceHealthMap> sourceHealthProvider("sourceHealthProvider", [](
   return out;
 });
 
-const Provider<std::shared_ptr<LogoCatalog>> logoCatalogProvider(
-    "logoCatalogProvider", [](Ref &) { return std::make_shared<LogoCatalog>(); });
+const Provider<std::shared_ptr<LogoCatalog>> logoCatalogProvider("logoCatalogProvider", [](Ref &) {
+  return std::make_shared<LogoCatalog>();
+});
 
 const Provider<std::shared_ptr<SourceRepository>> sourceRepositoryProvider(
     "sourceRepositoryProvider", [](Ref &ref) {

@@ -12,8 +12,8 @@
 // published is new and never changed afterwards.
 
 #include "app/providers/provider.h"
-#include "data/db/rows.h"
 #include "data/channels/channel_merge.h"
+#include "data/db/rows.h"
 
 #include <cstdint>
 #include <map>
@@ -65,9 +65,9 @@ struct AdultFilterInput {
   const QSet<std::int64_t> *adultSourceIds = nullptr;
   bool sectionOpen = false;
 };
-[[nodiscard]] std::vector<ChannelRef> filterAdultRows(
-    const std::shared_ptr<const std::vector<Channel>> &rows, const AdultFilterInput &input,
-    QHash<std::int64_t, bool> &verdicts);
+[[nodiscard]] std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<Channel>> &rows,
+                                                      const AdultFilterInput &input,
+                                                      QHash<std::int64_t, bool> &verdicts);
 
 // The quality step of channelsProvider for one merged channel: null when it
 // is dropped. Channels with a link from an adult-section source stay whole

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSaveFile>
 #include <QThreadPool>
-#include <QPromise>
 
 #include <nlohmann/json.hpp>
 
@@ -53,12 +53,10 @@ void writeFile(const QString &path, const QByteArray &bytes) {
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    throw PreferenceStoreError(
-        QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
   }
   if (file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PreferenceStoreError(
-        QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
   }
 }
 
@@ -154,9 +152,7 @@ static std::optional<T> typed(const std::map<QString, PreferenceValue> &values, 
   return std::nullopt;
 }
 
-std::optional<bool> PreferenceStore::getBool(const QString &key) const {
-  return typed<bool>(values_, key);
-}
+std::optional<bool> PreferenceStore::getBool(const QString &key) const { return typed<bool>(values_, key); }
 std::optional<qint64> PreferenceStore::getInt(const QString &key) const {
   return typed<qint64>(values_, key);
 }

@@ -27,9 +27,9 @@
 #include <QStringList>
 
 #include <map>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>

@@ -54,7 +54,8 @@ QString ProviderController::failureText() const {
   }
   if (!l) l = &AppLocalizations::forLanguage(kFallbackLanguage);
   // Isolated left to right, so the path reads whole in a right-to-left text.
-  const QString file = QChar(0x2066) + (logFile_.isEmpty() ? QStringLiteral("tovin.log") : logFile_) + QChar(0x2069);
+  const QString file =
+      QChar(0x2066) + (logFile_.isEmpty() ? QStringLiteral("tovin.log") : logFile_) + QChar(0x2069);
   return l->format(QStringLiteral("dataOpenFailed"), {{QStringLiteral("file"), file}});
 }
 

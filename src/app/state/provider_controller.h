@@ -94,13 +94,13 @@ class ProviderController : public QObject {
   // The data of an asynchronous provider: null while loading, and null when
   // it failed (the failure is shown).
   template <class P>
-    requires IsAsyncValue<typename P::Value>::value
-  std::shared_ptr<const typename P::Value::ValueType> readData(const P &provider) {
-    const auto value = readSafely(provider);
-    if (!value) return nullptr;
-    if (value->hasError()) noteFailure(value->error());
-    return value->value();
-  }
+    requires IsAsyncValue<typename P::Value>::value std::shared_ptr<const typename P::Value::ValueType>
+    readData(const P &provider) {
+      const auto value = readSafely(provider);
+      if (!value) return nullptr;
+      if (value->hasError()) noteFailure(value->error());
+      return value->value();
+    }
 
   // Queues one update() at the end of the current event-loop turn.
   void queueUpdate();

@@ -5,8 +5,7 @@
 namespace solvane {
 
 std::unique_ptr<ProviderScope> createRootScope(std::shared_ptr<AppDatabase> database,
-                                               std::shared_ptr<PreferenceStore> prefs,
-                                               bool deviceIsTv) {
+                                               std::shared_ptr<PreferenceStore> prefs, bool deviceIsTv) {
   auto scope = std::make_unique<ProviderScope>(std::vector<Override>{
       databaseProvider.overrideWithValue(std::move(database)),
       prefsProvider.overrideWithValue(std::move(prefs)),

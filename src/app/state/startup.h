@@ -27,9 +27,9 @@
 namespace solvane {
 
 // The catalogue lists switched on once, in this order.
-inline const QStringList kLifestyleCatalogIds = {
-    QStringLiteral("iptvorg-cat-lifestyle"), QStringLiteral("iptvorg-cat-outdoor"),
-    QStringLiteral("iptvorg-cat-auto")};
+inline const QStringList kLifestyleCatalogIds = {QStringLiteral("iptvorg-cat-lifestyle"),
+                                                 QStringLiteral("iptvorg-cat-outdoor"),
+                                                 QStringLiteral("iptvorg-cat-auto")};
 
 inline constexpr int kStartupRefreshWorkers = 3;
 

@@ -336,7 +336,8 @@ class NetworkThread {
 
     switch (t->stop) {
       case Stop::callbackFailed: return fail(*t, t->callbackError);
-      case Stop::cancelled: return fail(*t, HttpErrorKind::cancelled, QStringLiteral("cancelled: %1").arg(where));
+      case Stop::cancelled:
+        return fail(*t, HttpErrorKind::cancelled, QStringLiteral("cancelled: %1").arg(where));
       case Stop::bodyTooLarge:
         return fail(*t, HttpErrorKind::bodyTooLarge,
                     QStringLiteral("body larger than %1 bytes: %2").arg(t->cap).arg(where), resp.status);
@@ -474,9 +475,9 @@ class NetworkThread {
   std::thread thread_;
   std::mutex joinMutex_;
   std::mutex mutex_;
-  std::vector<std::unique_ptr<Transfer>> pending_;  // guarded by mutex_
-  std::vector<std::function<void()>> tasks_;        // guarded by mutex_
-  bool stopping_ = false;                           // guarded by mutex_
+  std::vector<std::unique_ptr<Transfer>> pending_;                // guarded by mutex_
+  std::vector<std::function<void()>> tasks_;                      // guarded by mutex_
+  bool stopping_ = false;                                         // guarded by mutex_
   std::unordered_map<CURL *, std::unique_ptr<Transfer>> active_;  // network thread only
 };
 
@@ -572,7 +573,8 @@ QString HttpResponse::text() const {
     const auto end = charset.indexOf(';');
     if (end >= 0) charset.truncate(end);
     charset = charset.trimmed();
-    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2) charset = charset.mid(1, charset.size() - 2);
+    if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+      charset = charset.mid(1, charset.size() - 2);
     QStringDecoder decoder(charset.constData());
     if (decoder.isValid()) return decoder.decode(body);
   }
@@ -582,7 +584,8 @@ QString HttpResponse::text() const {
 nlohmann::json HttpResponse::json() const {
   auto value = nlohmann::json::parse(body.cbegin(), body.cend(), nullptr, false);
   if (value.is_discarded()) {
-    throw HttpException(HttpErrorKind::protocol, QStringLiteral("not JSON: %1").arg(url.toDisplayString()), status);
+    throw HttpException(HttpErrorKind::protocol, QStringLiteral("not JSON: %1").arg(url.toDisplayString()),
+                        status);
   }
   return value;
 }
@@ -593,7 +596,8 @@ QFuture<HttpResponse> HttpClient::get(const QUrl &url) { return send(HttpRequest
 
 QFuture<HttpResponse> HttpClient::send(HttpRequest request) {
   if (!request.url.isValid() || !isAllowedScheme(request.url)) {
-    return failed(HttpErrorKind::protocol, QStringLiteral("unsupported address: %1").arg(request.url.toDisplayString()));
+    return failed(HttpErrorKind::protocol,
+                  QStringLiteral("unsupported address: %1").arg(request.url.toDisplayString()));
   }
   auto t = std::make_unique<Transfer>();
   t->request = std::move(request);
@@ -603,7 +607,8 @@ QFuture<HttpResponse> HttpClient::send(HttpRequest request) {
 
 QFuture<HttpResponse> HttpClient::download(HttpRequest request, const QString &filePath) {
   if (!request.url.isValid() || !isAllowedScheme(request.url)) {
-    return failed(HttpErrorKind::protocol, QStringLiteral("unsupported address: %1").arg(request.url.toDisplayString()));
+    return failed(HttpErrorKind::protocol,
+                  QStringLiteral("unsupported address: %1").arg(request.url.toDisplayString()));
   }
   auto t = std::make_unique<Transfer>();
   t->file = std::make_unique<QSaveFile>(filePath);
@@ -611,7 +616,8 @@ QFuture<HttpResponse> HttpClient::download(HttpRequest request, const QString &f
   // Opened here so the file object belongs to no event loop it could miss; it
   // is only written on the network thread from now on.
   if (!t->file->open(QIODevice::WriteOnly)) {
-    return failed(HttpErrorKind::file, QStringLiteral("cannot create %1: %2").arg(filePath, t->file->errorString()));
+    return failed(HttpErrorKind::file,
+                  QStringLiteral("cannot create %1: %2").arg(filePath, t->file->errorString()));
   }
   t->file->moveToThread(nullptr);
   request.keepBody = false;

@@ -5,8 +5,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <span>
@@ -18,219 +18,189 @@ namespace {
 
 constexpr std::int64_t kUnknownResponseMs = std::int64_t(1) << 30;
 
-QString keyOfTexts(const QString& id, const QString& name)
-{
-    QString key;
-    if (!id.trimmed().isEmpty())
-        key = normalizeTvgId(id);
-    if (key.isEmpty()) {
-        const QString n = normalizeChannelName(name);
-        if (!n.isEmpty())
-            key = u"n:"_qs + n;
-    }
-    return key;
+QString keyOfTexts(const QString &id, const QString &name) {
+  QString key;
+  if (!id.trimmed().isEmpty()) key = normalizeTvgId(id);
+  if (key.isEmpty()) {
+    const QString n = normalizeChannelName(name);
+    if (!n.isEmpty()) key = u"n:"_qs + n;
+  }
+  return key;
 }
 
-QString cleanName(const QString& name)
-{
-    static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
-    static const QRegularExpression resolution(QStringLiteral("\\([" SOLVANE_RULE_SPACE "]*[0-9]{3,4}[pi][" SOLVANE_RULE_SPACE "]*\\)"));
-    QString s = name;
-    if (s.contains(u'['))
-        s.replace(brackets, QStringLiteral(" "));
-    if (s.contains(u'('))
-        s.replace(resolution, QStringLiteral(" "));
-    s.replace(QChar(0x24BC), u' ').replace(QChar(0x24CE), u' ');
-    s = simplifiedRuleSpace(s);
-    if (s.isEmpty())
-        s = trimmedRuleSpace(name);
-    // Most names need no cleaning: share the row's text rather than hold a copy.
-    return s == name ? name : s;
+QString cleanName(const QString &name) {
+  static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
+  static const QRegularExpression resolution(
+      QStringLiteral("\\([" SOLVANE_RULE_SPACE "]*[0-9]{3,4}[pi][" SOLVANE_RULE_SPACE "]*\\)"));
+  QString s = name;
+  if (s.contains(u'[')) s.replace(brackets, QStringLiteral(" "));
+  if (s.contains(u'(')) s.replace(resolution, QStringLiteral(" "));
+  s.replace(QChar(0x24BC), u' ').replace(QChar(0x24CE), u' ');
+  s = simplifiedRuleSpace(s);
+  if (s.isEmpty()) s = trimmedRuleSpace(name);
+  // Most names need no cleaning: share the row's text rather than hold a copy.
+  return s == name ? name : s;
 }
 
-bool isFoldedSeparator(char16_t c)
-{
-    switch (c) {
-    case u'-': case u'_': case u'.': case u',': case u'\'': case u'"': case u'!': case u'?':
-    case u':': case u';': case u'(': case u')': case u'[': case u']': case u'|': case u'/':
-        return true;
-    default:
-        return false;
-    }
+bool isFoldedSeparator(char16_t c) {
+  switch (c) {
+    case u'-':
+    case u'_':
+    case u'.':
+    case u',':
+    case u'\'':
+    case u'"':
+    case u'!':
+    case u'?':
+    case u':':
+    case u';':
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u'|':
+    case u'/': return true;
+    default: return false;
+  }
 }
 
-std::int64_t heightOf(const StreamLink& l)
-{
-    return l.health && l.health->height ? *l.health->height : 0;
-}
+std::int64_t heightOf(const StreamLink &l) { return l.health && l.health->height ? *l.health->height : 0; }
 
-std::int64_t responseOf(const StreamLink& l)
-{
-    return l.health && l.health->responseMs ? *l.health->responseMs : kUnknownResponseMs;
+std::int64_t responseOf(const StreamLink &l) {
+  return l.health && l.health->responseMs ? *l.health->responseMs : kUnknownResponseMs;
 }
 
 // Category names of the rows in row order: split at ";", trimmed, each
 // distinct text once.
-std::optional<QString> joinGroups(const std::vector<const Channel*>& rows)
-{
-    QVarLengthArray<QStringView, 8> parts;
-    const QString* single = nullptr;
-    for (const Channel* row : rows) {
-        if (!row->groupTitle)
-            continue;
-        for (QStringView part : QStringView(*row->groupTitle).tokenize(u';')) {
-            part = part.trimmed();
-            if (part.isEmpty() || std::find(parts.begin(), parts.end(), part) != parts.end())
-                continue;
-            parts.append(part);
-            if (part.size() == row->groupTitle->size())
-                single = &*row->groupTitle;
-        }
+std::optional<QString> joinGroups(const std::vector<const Channel *> &rows) {
+  QVarLengthArray<QStringView, 8> parts;
+  const QString *single = nullptr;
+  for (const Channel *row : rows) {
+    if (!row->groupTitle) continue;
+    for (QStringView part : QStringView(*row->groupTitle).tokenize(u';')) {
+      part = part.trimmed();
+      if (part.isEmpty() || std::find(parts.begin(), parts.end(), part) != parts.end()) continue;
+      parts.append(part);
+      if (part.size() == row->groupTitle->size()) single = &*row->groupTitle;
     }
-    if (parts.isEmpty())
-        return std::nullopt;
-    if (parts.size() == 1)
-        return single ? *single : parts.front().toString();
-    QString joined;
-    for (QStringView part : parts) {
-        if (!joined.isEmpty())
-            joined += u';';
-        joined += part;
-    }
-    return joined;
+  }
+  if (parts.isEmpty()) return std::nullopt;
+  if (parts.size() == 1) return single ? *single : parts.front().toString();
+  QString joined;
+  for (QStringView part : parts) {
+    if (!joined.isEmpty()) joined += u';';
+    joined += part;
+  }
+  return joined;
 }
 
 }  // namespace
 
-std::optional<HealthStatus> StreamLink::status() const
-{
-    return health ? HealthStatus::fromCode(health->status) : std::nullopt;
+std::optional<HealthStatus> StreamLink::status() const {
+  return health ? HealthStatus::fromCode(health->status) : std::nullopt;
 }
 
-std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Channel>>& rows)
-{
-    std::vector<ChannelRef> refs;
-    if (!rows)
-        return refs;
-    refs.reserve(rows->size());
-    for (const Channel& row : *rows)
-        refs.emplace_back(rows, &row);
-    return refs;
+std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Channel>> &rows) {
+  std::vector<ChannelRef> refs;
+  if (!rows) return refs;
+  refs.reserve(rows->size());
+  for (const Channel &row : *rows) refs.emplace_back(rows, &row);
+  return refs;
 }
 
-std::optional<std::int64_t> MergedChannel::bestHeight() const
-{
-    std::optional<std::int64_t> best;
-    for (const StreamLink& l : links) {
-        const auto s = l.status();
-        if ((s && s->isBroken()) || !l.health || !l.health->height)
-            continue;
-        if (!best || *l.health->height > *best)
-            best = *l.health->height;
-    }
-    return best;
+std::optional<std::int64_t> MergedChannel::bestHeight() const {
+  std::optional<std::int64_t> best;
+  for (const StreamLink &l : links) {
+    const auto s = l.status();
+    if ((s && s->isBroken()) || !l.health || !l.health->height) continue;
+    if (!best || *l.health->height > *best) best = *l.health->height;
+  }
+  return best;
 }
 
-bool MergedChannel::allBroken() const
-{
-    return std::all_of(links.begin(), links.end(), [](const StreamLink& l) {
-        const auto s = l.status();
-        return s && s->isBroken();
-    });
+bool MergedChannel::allBroken() const {
+  return std::all_of(links.begin(), links.end(), [](const StreamLink &l) {
+    const auto s = l.status();
+    return s && s->isBroken();
+  });
 }
 
-int statusRank(std::optional<HealthStatus> status)
-{
-    if (!status)
-        return 2;
-    switch (*status) {
+int statusRank(std::optional<HealthStatus> status) {
+  if (!status) return 2;
+  switch (*status) {
     case HealthStatus::ok: return 0;
     case HealthStatus::slow: return 1;
     case HealthStatus::unknown: return 3;
     case HealthStatus::geoBlocked: return 4;
     case HealthStatus::dead: break;
+  }
+  return 5;
+}
+
+int compareLinks(const StreamLink &a, const StreamLink &b) {
+  if (const int d = statusRank(a.status()) - statusRank(b.status()); d != 0) return d;
+  if (const auto ha = heightOf(a), hb = heightOf(b); ha != hb) return ha > hb ? -1 : 1;
+  if (const auto ra = responseOf(a), rb = responseOf(b); ra != rb) return ra < rb ? -1 : 1;
+  return 0;
+}
+
+QString mergeKey(const Channel &row) {
+  const QString key = keyOfTexts(row.tvgId ? *row.tvgId : QString(), row.name);
+  return key.isEmpty() ? u"u:"_qs + row.url : key;
+}
+
+QString cleanDisplayName(const QString &name) { return cleanName(name); }
+
+QString foldForSearch(QStringView text) {
+  // Lower-casing may change the length outside ASCII, so only ASCII text
+  // is lowered here code unit by code unit.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  const QString lowered = ascii ? QString() : text.toString().toLower();
+  const QStringView source = ascii ? text : QStringView(lowered);
+  QString out(source.size(), Qt::Uninitialized);
+  char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+  char16_t *o = begin;
+  bool pendingBlank = false;
+  for (const QChar qc : source) {
+    char16_t c = qc.unicode();
+    if (c < 0x80) {
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    } else if ((c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F)) {
+      continue;
     }
-    return 5;
-}
-
-int compareLinks(const StreamLink& a, const StreamLink& b)
-{
-    if (const int d = statusRank(a.status()) - statusRank(b.status()); d != 0)
-        return d;
-    if (const auto ha = heightOf(a), hb = heightOf(b); ha != hb)
-        return ha > hb ? -1 : 1;
-    if (const auto ra = responseOf(a), rb = responseOf(b); ra != rb)
-        return ra < rb ? -1 : 1;
-    return 0;
-}
-
-QString mergeKey(const Channel& row)
-{
-    const QString key = keyOfTexts(row.tvgId ? *row.tvgId : QString(), row.name);
-    return key.isEmpty() ? u"u:"_qs + row.url : key;
-}
-
-QString cleanDisplayName(const QString& name)
-{
-    return cleanName(name);
-}
-
-QString foldForSearch(QStringView text)
-{
-    // Lower-casing may change the length outside ASCII, so only ASCII text
-    // is lowered here code unit by code unit.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    const QString lowered = ascii ? QString() : text.toString().toLower();
-    const QStringView source = ascii ? text : QStringView(lowered);
-    QString out(source.size(), Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
-    char16_t* o = begin;
-    bool pendingBlank = false;
-    for (const QChar qc : source) {
-        char16_t c = qc.unicode();
-        if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z')
-                c = char16_t(c + 32);
-        } else if ((c >= 0x0591 && c <= 0x05C7) || (c >= 0x064B && c <= 0x065F)) {
-            continue;
-        }
-        if (qc.isSpace() || isFoldedSeparator(c)) {
-            pendingBlank = true;
-            continue;
-        }
-        if (pendingBlank && o != begin)
-            *o++ = u' ';
-        pendingBlank = false;
-        *o++ = c;
+    if (qc.isSpace() || isFoldedSeparator(c)) {
+      pendingBlank = true;
+      continue;
     }
-    out.truncate(o - begin);
-    out.squeeze();
-    return out;
+    if (pendingBlank && o != begin) *o++ = u' ';
+    pendingBlank = false;
+    *o++ = c;
+  }
+  out.truncate(o - begin);
+  out.squeeze();
+  return out;
 }
 
-QString channelSearchText(const MergedChannel& channel)
-{
-    QString text;
-    qsizetype size = channel.name.size() + 8;
-    for (const StreamLink& link : channel.links)
-        size += link.channel->name.size() + 1;
-    text.reserve(size + 64);
-    text += channel.name;
-    text += u' ';
-    text += channel.tvgName().value_or(QString());
-    text += u' ';
-    text += channel.groups.value_or(QString());
-    text += u' ';
-    text += channel.country().value_or(QString());
-    text += u' ';
-    bool first = true;
-    for (const StreamLink& link : channel.links) {
-        if (!first)
-            text += u' ';
-        text += link.channel->name;
-        first = false;
-    }
-    return foldForSearch(text);
+QString channelSearchText(const MergedChannel &channel) {
+  QString text;
+  qsizetype size = channel.name.size() + 8;
+  for (const StreamLink &link : channel.links) size += link.channel->name.size() + 1;
+  text.reserve(size + 64);
+  text += channel.name;
+  text += u' ';
+  text += channel.tvgName().value_or(QString());
+  text += u' ';
+  text += channel.groups.value_or(QString());
+  text += u' ';
+  text += channel.country().value_or(QString());
+  text += u' ';
+  bool first = true;
+  for (const StreamLink &link : channel.links) {
+    if (!first) text += u' ';
+    text += link.channel->name;
+    first = false;
+  }
+  return foldForSearch(text);
 }
 
 namespace {
@@ -240,68 +210,60 @@ namespace {
 // compares strings only when the stored half matches, which keeps lookups
 // for a large health map cheap.
 class UrlIndex {
-public:
-    explicit UrlIndex(std::size_t count) : seed_(std::max<std::size_t>(QHashSeed::globalSeed(), 1))
-    {
-        std::size_t size = 16;
-        while (size < count * 2)
-            size *= 2;
-        slots_.assign(size, 0);
-        mask_ = size - 1;
+ public:
+  explicit UrlIndex(std::size_t count) : seed_(std::max<std::size_t>(QHashSeed::globalSeed(), 1)) {
+    std::size_t size = 16;
+    while (size < count * 2) size *= 2;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+  }
+
+  // The row already holding the address, or -1 after recording `row`.
+  std::int64_t insert(const std::vector<QString> &urls, std::uint32_t row) {
+    const QString &url = urls[row];
+    const std::uint64_t h = qHash(QStringView(url), seed_);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) {
+        slots_[i] = (h & kHigh) | (std::uint64_t(row) + 1);
+        return -1;
+      }
+      if ((slot & kHigh) == (h & kHigh) && urls[(slot & ~kHigh) - 1] == url)
+        return std::int64_t((slot & ~kHigh) - 1);
     }
+  }
 
-    // The row already holding the address, or -1 after recording `row`.
-    std::int64_t insert(const std::vector<QString>& urls, std::uint32_t row)
-    {
-        const QString& url = urls[row];
-        const std::uint64_t h = qHash(QStringView(url), seed_);
-        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            const std::uint64_t slot = slots_[i];
-            if (slot == 0) {
-                slots_[i] = (h & kHigh) | (std::uint64_t(row) + 1);
-                return -1;
-            }
-            if ((slot & kHigh) == (h & kHigh) && urls[(slot & ~kHigh) - 1] == url)
-                return std::int64_t((slot & ~kHigh) - 1);
-        }
+  std::uint64_t hash(QStringView url) const { return qHash(url, seed_); }
+
+  std::int64_t find(const std::vector<QString> &urls, QStringView url, std::uint64_t h) const {
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) return -1;
+      if ((slot & kHigh) == (h & kHigh) && urls[(slot & ~kHigh) - 1] == url)
+        return std::int64_t((slot & ~kHigh) - 1);
     }
+  }
 
-    std::uint64_t hash(QStringView url) const { return qHash(url, seed_); }
-
-    std::int64_t find(const std::vector<QString>& urls, QStringView url, std::uint64_t h) const
-    {
-        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            const std::uint64_t slot = slots_[i];
-            if (slot == 0)
-                return -1;
-            if ((slot & kHigh) == (h & kHigh) && urls[(slot & ~kHigh) - 1] == url)
-                return std::int64_t((slot & ~kHigh) - 1);
-        }
+  // The first row whose stored hash half matches, without comparing texts:
+  // -1 when there is none, so the address is surely absent.
+  std::int64_t candidate(std::uint64_t h) const {
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) return -1;
+      if ((slot & kHigh) == (h & kHigh)) return std::int64_t((slot & ~kHigh) - 1);
     }
+  }
 
-    // The first row whose stored hash half matches, without comparing texts:
-    // -1 when there is none, so the address is surely absent.
-    std::int64_t candidate(std::uint64_t h) const
-    {
-        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-            const std::uint64_t slot = slots_[i];
-            if (slot == 0)
-                return -1;
-            if ((slot & kHigh) == (h & kHigh))
-                return std::int64_t((slot & ~kHigh) - 1);
-        }
-    }
+  void prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
 
-    void prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
+ private:
+  static constexpr std::uint64_t kHigh = ~std::uint64_t(0xFFFFFFFF);
 
-private:
-    static constexpr std::uint64_t kHigh = ~std::uint64_t(0xFFFFFFFF);
-
-    // Never 0: Qt hashes with its fast hardware-assisted function only under
-    // a non-zero seed.
-    std::size_t seed_;
-    std::vector<std::uint64_t> slots_;
-    std::size_t mask_ = 0;
+  // Never 0: Qt hashes with its fast hardware-assisted function only under
+  // a non-zero seed.
+  std::size_t seed_;
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
 };
 
 // The part of a merge that depends on the rows only: which rows form which
@@ -311,81 +273,75 @@ private:
 // ranked again. The plan holds the rows it was made from, so their
 // addresses cannot be reused by other rows while it compares against them.
 struct MergePlan {
-    struct Group {
-        QString key;
-        std::uint32_t first = 0;  // its rows: members[first, first + count)
-        std::uint32_t count = 0;
-        std::optional<QString> groups;
-        std::optional<QString> firstLogo;
-    };
-    std::vector<ChannelRef> rows;
-    std::vector<QString> urls;        // per row, side by side for the index
-    std::vector<QString> cleanNames;  // per row
-    std::vector<Group> groups;
-    // Indices into `rows`, group after group, each group's in row order: one
-    // array read in order at every merge.
-    std::vector<std::uint32_t> members;
-    UrlIndex index{0};
+  struct Group {
+    QString key;
+    std::uint32_t first = 0;  // its rows: members[first, first + count)
+    std::uint32_t count = 0;
+    std::optional<QString> groups;
+    std::optional<QString> firstLogo;
+  };
+  std::vector<ChannelRef> rows;
+  std::vector<QString> urls;        // per row, side by side for the index
+  std::vector<QString> cleanNames;  // per row
+  std::vector<Group> groups;
+  // Indices into `rows`, group after group, each group's in row order: one
+  // array read in order at every merge.
+  std::vector<std::uint32_t> members;
+  UrlIndex index{0};
 
-    std::span<const std::uint32_t> rowsOf(const Group& g) const { return {members.data() + g.first, g.count}; }
+  std::span<const std::uint32_t> rowsOf(const Group &g) const { return {members.data() + g.first, g.count}; }
 
-    bool madeFrom(const std::vector<ChannelRef>& other) const
-    {
-        if (other.size() != rows.size())
-            return false;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (other[i].get() != rows[i].get())
-                return false;
-        }
-        return true;
+  bool madeFrom(const std::vector<ChannelRef> &other) const {
+    if (other.size() != rows.size()) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (other[i].get() != rows[i].get()) return false;
     }
+    return true;
+  }
 };
 
-std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef>& rows)
-{
-    auto plan = std::make_shared<MergePlan>();
-    plan->rows = rows;
-    plan->cleanNames.resize(rows.size());
-    plan->index = UrlIndex(rows.size());
-    plan->urls.reserve(rows.size());
-    for (const ChannelRef& row : rows)
-        plan->urls.push_back(row->url);
-    QHash<QString, std::size_t> groupOf;
-    groupOf.reserve(qsizetype(rows.size()));
-    std::vector<std::vector<std::uint32_t>> rowsOf;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Channel& row = *rows[i];
-        if (plan->index.insert(plan->urls, std::uint32_t(i)) >= 0)
-            continue;  // the first row with an address wins
-        QString key = mergeKey(row);
-        auto it = groupOf.constFind(key);
-        if (it == groupOf.constEnd()) {
-            it = groupOf.insert(key, plan->groups.size());
-            plan->groups.push_back(MergePlan::Group{std::move(key), 0, 0, {}, {}});
-            rowsOf.emplace_back();
-        }
-        rowsOf[*it].push_back(std::uint32_t(i));
-        plan->cleanNames[i] = cleanName(row.name);
+std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
+  auto plan = std::make_shared<MergePlan>();
+  plan->rows = rows;
+  plan->cleanNames.resize(rows.size());
+  plan->index = UrlIndex(rows.size());
+  plan->urls.reserve(rows.size());
+  for (const ChannelRef &row : rows) plan->urls.push_back(row->url);
+  QHash<QString, std::size_t> groupOf;
+  groupOf.reserve(qsizetype(rows.size()));
+  std::vector<std::vector<std::uint32_t>> rowsOf;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Channel &row = *rows[i];
+    if (plan->index.insert(plan->urls, std::uint32_t(i)) >= 0)
+      continue;  // the first row with an address wins
+    QString key = mergeKey(row);
+    auto it = groupOf.constFind(key);
+    if (it == groupOf.constEnd()) {
+      it = groupOf.insert(key, plan->groups.size());
+      plan->groups.push_back(MergePlan::Group{std::move(key), 0, 0, {}, {}});
+      rowsOf.emplace_back();
     }
-    plan->members.reserve(rows.size());
-    std::vector<const Channel*> members;
-    for (std::size_t gi = 0; gi < plan->groups.size(); ++gi) {
-        MergePlan::Group& g = plan->groups[gi];
-        g.first = std::uint32_t(plan->members.size());
-        g.count = std::uint32_t(rowsOf[gi].size());
-        plan->members.insert(plan->members.end(), rowsOf[gi].begin(), rowsOf[gi].end());
-        members.clear();
-        for (std::uint32_t i : rowsOf[gi])
-            members.push_back(rows[i].get());
-        g.groups = joinGroups(members);
-        for (const Channel* row : members) {
-            if (row->logo) {
-                g.firstLogo = row->logo;
-                break;
-            }
-        }
+    rowsOf[*it].push_back(std::uint32_t(i));
+    plan->cleanNames[i] = cleanName(row.name);
+  }
+  plan->members.reserve(rows.size());
+  std::vector<const Channel *> members;
+  for (std::size_t gi = 0; gi < plan->groups.size(); ++gi) {
+    MergePlan::Group &g = plan->groups[gi];
+    g.first = std::uint32_t(plan->members.size());
+    g.count = std::uint32_t(rowsOf[gi].size());
+    plan->members.insert(plan->members.end(), rowsOf[gi].begin(), rowsOf[gi].end());
+    members.clear();
+    for (std::uint32_t i : rowsOf[gi]) members.push_back(rows[i].get());
+    g.groups = joinGroups(members);
+    for (const Channel *row : members) {
+      if (row->logo) {
+        g.firstLogo = row->logo;
+        break;
+      }
     }
-    return plan;
+  }
+  return plan;
 }
 
 // The last merge: its plan, its channels and the health record each row was
@@ -393,203 +349,183 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef>& rows)
 // exactly as before, so the earlier object is handed out again; the records
 // stay alive through the links of those channels.
 struct LastMerge {
-    std::shared_ptr<const MergePlan> plan;
-    MergedChannelList channels;                    // one per plan group
-    std::vector<const StreamHealthData*> healthOf; // per plan row
+  std::shared_ptr<const MergePlan> plan;
+  MergedChannelList channels;                      // one per plan group
+  std::vector<const StreamHealthData *> healthOf;  // per plan row
 };
 
 // Both records belong to the same address; the fields that change with
 // every probe are compared first.
-bool sameRecord(const StreamHealthData* a, const StreamHealthData* b)
-{
-    if (a == b)
-        return true;
-    if (!a || !b)
-        return false;
-    return a->checkedAt == b->checkedAt && a->failCount == b->failCount
-           && a->responseMs == b->responseMs && a->height == b->height && a->width == b->width
-           && a->bandwidth == b->bandwidth && a->status == b->status
-           && a->previousStatus == b->previousStatus && a->url == b->url;
+bool sameRecord(const StreamHealthData *a, const StreamHealthData *b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return a->checkedAt == b->checkedAt && a->failCount == b->failCount && a->responseMs == b->responseMs &&
+         a->height == b->height && a->width == b->width && a->bandwidth == b->bandwidth &&
+         a->status == b->status && a->previousStatus == b->previousStatus && a->url == b->url;
 }
 
 }  // namespace
 
 struct MergeCache::State {
-    LastMerge last;
+  LastMerge last;
 };
 
 MergeCache::MergeCache() : state_(std::make_unique<State>()) {}
 MergeCache::~MergeCache() = default;
 
-MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
-                                const std::shared_ptr<const HealthByUrl>& healthByUrl, MergeCache& cache)
-{
-    MergedChannelList result;
-    LastMerge& last = cache.state_->last;
-    if (rows.empty()) {
-        last = LastMerge{};
-        return result;
-    }
-
-    if (!last.plan || !last.plan->madeFrom(rows)) {
-        last.plan = {};  // the old plan goes first, so the two are never held at once
-        last.plan = makePlan(rows);
-        last.channels.clear();
-        last.healthOf.assign(rows.size(), nullptr);
-    }
-    const MergePlan& plan = *last.plan;
-    const bool reuse = !last.channels.empty();
-
-    // The record of every row, and whether it equals the one the row was
-    // ranked with last time. Each record is looked at while it is at hand, and
-    // the walk runs in stages that fetch ahead what the next entries need:
-    // with every key, slot and row far apart in memory, waiting for memory
-    // is most of the work.
-    std::vector<const StreamHealthData*> recordOf(rows.size(), nullptr);
-    std::vector<char> sameAsLast(rows.size(), 0);
-    if (healthByUrl && !healthByUrl->isEmpty()) {
-        struct Probe {
-            QStringView key;
-            const StreamHealthData* record;
-            std::uint64_t hash;
-            std::int64_t row;
-        };
-        std::vector<Probe> probes;
-        probes.reserve(std::size_t(healthByUrl->size()));
-        for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it)
-            probes.push_back(Probe{it.key(), &it.value(), 0, -1});
-        constexpr std::size_t kAhead = 8;
-        const std::size_t n = probes.size();
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n)
-                __builtin_prefetch(probes[k + kAhead].key.data());
-            probes[k].hash = plan.index.hash(probes[k].key);
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n)
-                plan.index.prefetch(probes[k + kAhead].hash);
-            probes[k].row = plan.index.candidate(probes[k].hash);
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n && probes[k + kAhead].row >= 0) {
-                const auto ahead = std::size_t(probes[k + kAhead].row);
-                __builtin_prefetch(&plan.urls[ahead]);
-                __builtin_prefetch(last.healthOf[ahead]);
-            }
-            Probe& p = probes[k];
-            if (p.row < 0)
-                continue;
-            if (QStringView(plan.urls[std::size_t(p.row)]) != p.key)
-                p.row = plan.index.find(plan.urls, p.key, p.hash);  // two addresses share a hash half
-            if (p.row < 0)
-                continue;
-            const auto row = std::size_t(p.row);
-            recordOf[row] = p.record;
-            sameAsLast[row] = reuse && sameRecord(p.record, last.healthOf[row]);
-        }
-    }
-    const auto healthOf = [&](std::uint32_t i) { return recordOf[i]; };
-
-    result.reserve(plan.groups.size());
-    std::vector<MergedChannel*> fresh;  // channels built now, for their search texts
-    std::vector<const StreamHealthData*> found;
-    for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
-        const MergePlan::Group& g = plan.groups[gi];
-        const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
-        found.clear();
-        bool unchanged = reuse;
-        for (std::uint32_t i : groupRows) {
-            found.push_back(healthOf(i));
-            unchanged = unchanged && (found.back() ? sameAsLast[i] != 0 : !last.healthOf[i]);
-        }
-        if (unchanged) {
-            result.push_back(last.channels[gi]);
-            continue;
-        }
-
-        auto merged = std::make_shared<MergedChannel>();
-        merged->key = g.key;
-        merged->links.reserve(groupRows.size());
-        for (std::size_t k = 0; k < groupRows.size(); ++k) {
-            const std::uint32_t i = groupRows[k];
-            last.healthOf[i] = found[k];
-            merged->links.push_back(StreamLink{
-                rows[i], found[k] ? std::shared_ptr<const StreamHealthData>(healthByUrl, found[k]) : nullptr});
-        }
-        std::uint32_t bestRow = groupRows.front();
-        if (merged->links.size() > 1) {
-            // Ranked with their row indices, so the best row's name is known.
-            std::vector<std::pair<StreamLink, std::uint32_t>> ranked;
-            ranked.reserve(groupRows.size());
-            for (std::size_t k = 0; k < groupRows.size(); ++k)
-                ranked.emplace_back(std::move(merged->links[k]), groupRows[k]);
-            std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-                return compareLinks(a.first, b.first) < 0;
-            });
-            for (std::size_t k = 0; k < ranked.size(); ++k)
-                merged->links[k] = std::move(ranked[k].first);
-            bestRow = ranked.front().second;
-        }
-        merged->groups = g.groups;
-        merged->name = plan.cleanNames[bestRow];
-        const Channel& best = *merged->links.front().channel;
-        merged->logo = best.logo ? best.logo : g.firstLogo;
-        fresh.push_back(merged.get());
-        result.push_back(std::move(merged));
-    }
-    // Folding is most of the cost of a merge of new rows; the channels are not
-    // shared yet, and each worker writes only its own.
-    constexpr std::size_t kSerialUpTo = 4096;
-    const auto fold = [](MergedChannel* c) { c->searchText = channelSearchText(*c); };
-    if (fresh.size() <= kSerialUpTo)
-        std::for_each(fresh.begin(), fresh.end(), fold);
-    else
-        QtConcurrent::blockingMap(fresh, fold);
-    last.channels = result;
+MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
+                                const std::shared_ptr<const HealthByUrl> &healthByUrl, MergeCache &cache) {
+  MergedChannelList result;
+  LastMerge &last = cache.state_->last;
+  if (rows.empty()) {
+    last = LastMerge{};
     return result;
-}
+  }
 
-MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
-                                const std::shared_ptr<const HealthByUrl>& healthByUrl)
-{
-    MergeCache cache;
-    return mergeChannels(rows, healthByUrl, cache);
-}
+  if (!last.plan || !last.plan->madeFrom(rows)) {
+    last.plan = {};  // the old plan goes first, so the two are never held at once
+    last.plan = makePlan(rows);
+    last.channels.clear();
+    last.healthOf.assign(rows.size(), nullptr);
+  }
+  const MergePlan &plan = *last.plan;
+  const bool reuse = !last.channels.empty();
 
-MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl)
-{
-    return mergeChannels(channelRefs(std::make_shared<const std::vector<Channel>>(rows)),
-                         std::make_shared<const HealthByUrl>(healthByUrl));
-}
-
-bool linkQualifies(const StreamLink& link, const QualityRules& rules)
-{
-    if (link.status() != HealthStatus::ok)
-        return false;
-    if (link.health->responseMs && *link.health->responseMs > rules.maxLoadMs)
-        return false;
-    return rules.minHeight <= 0 || heightOf(link) >= rules.minHeight;
-}
-
-MergedChannelPtr keepQualityLinks(const MergedChannelPtr& channel, const QualityRules& rules)
-{
-    std::vector<StreamLink> kept;
-    for (const StreamLink& l : channel->links) {
-        if (linkQualifies(l, rules))
-            kept.push_back(l);
+  // The record of every row, and whether it equals the one the row was
+  // ranked with last time. Each record is looked at while it is at hand, and
+  // the walk runs in stages that fetch ahead what the next entries need:
+  // with every key, slot and row far apart in memory, waiting for memory
+  // is most of the work.
+  std::vector<const StreamHealthData *> recordOf(rows.size(), nullptr);
+  std::vector<char> sameAsLast(rows.size(), 0);
+  if (healthByUrl && !healthByUrl->isEmpty()) {
+    struct Probe {
+      QStringView key;
+      const StreamHealthData *record;
+      std::uint64_t hash;
+      std::int64_t row;
+    };
+    std::vector<Probe> probes;
+    probes.reserve(std::size_t(healthByUrl->size()));
+    for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it)
+      probes.push_back(Probe{it.key(), &it.value(), 0, -1});
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = probes.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) __builtin_prefetch(probes[k + kAhead].key.data());
+      probes[k].hash = plan.index.hash(probes[k].key);
     }
-    if (kept.empty())
-        return nullptr;
-    if (kept.size() == channel->links.size())
-        return channel;
-    auto copy = std::make_shared<MergedChannel>();
-    copy->key = channel->key;
-    copy->name = channel->name;
-    copy->logo = channel->logo;
-    copy->groups = channel->groups;
-    copy->links = std::move(kept);
-    copy->searchText = channelSearchText(*copy);
-    return copy;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) plan.index.prefetch(probes[k + kAhead].hash);
+      probes[k].row = plan.index.candidate(probes[k].hash);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n && probes[k + kAhead].row >= 0) {
+        const auto ahead = std::size_t(probes[k + kAhead].row);
+        __builtin_prefetch(&plan.urls[ahead]);
+        __builtin_prefetch(last.healthOf[ahead]);
+      }
+      Probe &p = probes[k];
+      if (p.row < 0) continue;
+      if (QStringView(plan.urls[std::size_t(p.row)]) != p.key)
+        p.row = plan.index.find(plan.urls, p.key, p.hash);  // two addresses share a hash half
+      if (p.row < 0) continue;
+      const auto row = std::size_t(p.row);
+      recordOf[row] = p.record;
+      sameAsLast[row] = reuse && sameRecord(p.record, last.healthOf[row]);
+    }
+  }
+  const auto healthOf = [&](std::uint32_t i) { return recordOf[i]; };
+
+  result.reserve(plan.groups.size());
+  std::vector<MergedChannel *> fresh;  // channels built now, for their search texts
+  std::vector<const StreamHealthData *> found;
+  for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
+    const MergePlan::Group &g = plan.groups[gi];
+    const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
+    found.clear();
+    bool unchanged = reuse;
+    for (std::uint32_t i : groupRows) {
+      found.push_back(healthOf(i));
+      unchanged = unchanged && (found.back() ? sameAsLast[i] != 0 : !last.healthOf[i]);
+    }
+    if (unchanged) {
+      result.push_back(last.channels[gi]);
+      continue;
+    }
+
+    auto merged = std::make_shared<MergedChannel>();
+    merged->key = g.key;
+    merged->links.reserve(groupRows.size());
+    for (std::size_t k = 0; k < groupRows.size(); ++k) {
+      const std::uint32_t i = groupRows[k];
+      last.healthOf[i] = found[k];
+      merged->links.push_back(StreamLink{
+          rows[i], found[k] ? std::shared_ptr<const StreamHealthData>(healthByUrl, found[k]) : nullptr});
+    }
+    std::uint32_t bestRow = groupRows.front();
+    if (merged->links.size() > 1) {
+      // Ranked with their row indices, so the best row's name is known.
+      std::vector<std::pair<StreamLink, std::uint32_t>> ranked;
+      ranked.reserve(groupRows.size());
+      for (std::size_t k = 0; k < groupRows.size(); ++k)
+        ranked.emplace_back(std::move(merged->links[k]), groupRows[k]);
+      std::stable_sort(ranked.begin(), ranked.end(),
+                       [](const auto &a, const auto &b) { return compareLinks(a.first, b.first) < 0; });
+      for (std::size_t k = 0; k < ranked.size(); ++k) merged->links[k] = std::move(ranked[k].first);
+      bestRow = ranked.front().second;
+    }
+    merged->groups = g.groups;
+    merged->name = plan.cleanNames[bestRow];
+    const Channel &best = *merged->links.front().channel;
+    merged->logo = best.logo ? best.logo : g.firstLogo;
+    fresh.push_back(merged.get());
+    result.push_back(std::move(merged));
+  }
+  // Folding is most of the cost of a merge of new rows; the channels are not
+  // shared yet, and each worker writes only its own.
+  constexpr std::size_t kSerialUpTo = 4096;
+  const auto fold = [](MergedChannel *c) { c->searchText = channelSearchText(*c); };
+  if (fresh.size() <= kSerialUpTo)
+    std::for_each(fresh.begin(), fresh.end(), fold);
+  else
+    QtConcurrent::blockingMap(fresh, fold);
+  last.channels = result;
+  return result;
+}
+
+MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
+                                const std::shared_ptr<const HealthByUrl> &healthByUrl) {
+  MergeCache cache;
+  return mergeChannels(rows, healthByUrl, cache);
+}
+
+MergedChannelList mergeChannels(const std::vector<Channel> &rows, const HealthByUrl &healthByUrl) {
+  return mergeChannels(channelRefs(std::make_shared<const std::vector<Channel>>(rows)),
+                       std::make_shared<const HealthByUrl>(healthByUrl));
+}
+
+bool linkQualifies(const StreamLink &link, const QualityRules &rules) {
+  if (link.status() != HealthStatus::ok) return false;
+  if (link.health->responseMs && *link.health->responseMs > rules.maxLoadMs) return false;
+  return rules.minHeight <= 0 || heightOf(link) >= rules.minHeight;
+}
+
+MergedChannelPtr keepQualityLinks(const MergedChannelPtr &channel, const QualityRules &rules) {
+  std::vector<StreamLink> kept;
+  for (const StreamLink &l : channel->links) {
+    if (linkQualifies(l, rules)) kept.push_back(l);
+  }
+  if (kept.empty()) return nullptr;
+  if (kept.size() == channel->links.size()) return channel;
+  auto copy = std::make_shared<MergedChannel>();
+  copy->key = channel->key;
+  copy->name = channel->name;
+  copy->logo = channel->logo;
+  copy->groups = channel->groups;
+  copy->links = std::move(kept);
+  copy->searchText = channelSearchText(*copy);
+  return copy;
 }
 
 }  // namespace solvane

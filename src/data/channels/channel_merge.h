@@ -20,35 +20,35 @@ using HealthByUrl = QHash<QString, StreamHealthData>;
 // exactly that address. Both are shared, never copied, because a merge runs
 // over every visible row at every health publication.
 struct StreamLink {
-    ChannelRef channel;                              // never null
-    std::shared_ptr<const StreamHealthData> health;  // null when never checked
+  ChannelRef channel;                              // never null
+  std::shared_ptr<const StreamHealthData> health;  // null when never checked
 
-    // Absent without a health record or for an unrecognised code.
-    std::optional<HealthStatus> status() const;
+  // Absent without a health record or for an unrecognised code.
+  std::optional<HealthStatus> status() const;
 };
 
 // One logical channel made of every row with the same channel key. Shared
 // as std::shared_ptr<const MergedChannel> and never changed once built; two
 // merged channels are the same channel when their keys are equal.
 struct MergedChannel {
-    QString key;
-    QString name;                   // cleaned name of the best link's row
-    std::optional<QString> logo;
-    std::optional<QString> groups;  // category names joined with ";"
-    std::vector<StreamLink> links;  // never empty, best first
-    // The folded text a search looks in (see channelSearchText); made by the
-    // merge for each channel it builds, empty in a channel made otherwise.
-    QString searchText;
+  QString key;
+  QString name;  // cleaned name of the best link's row
+  std::optional<QString> logo;
+  std::optional<QString> groups;  // category names joined with ";"
+  std::vector<StreamLink> links;  // never empty, best first
+  // The folded text a search looks in (see channelSearchText); made by the
+  // merge for each channel it builds, empty in a channel made otherwise.
+  QString searchText;
 
-    // Of the best link's row.
-    const std::optional<QString>& tvgId() const { return links.front().channel->tvgId; }
-    const std::optional<QString>& tvgName() const { return links.front().channel->tvgName; }
-    const std::optional<QString>& country() const { return links.front().channel->country; }
+  // Of the best link's row.
+  const std::optional<QString> &tvgId() const { return links.front().channel->tvgId; }
+  const std::optional<QString> &tvgName() const { return links.front().channel->tvgName; }
+  const std::optional<QString> &country() const { return links.front().channel->country; }
 
-    // The greatest known height among links that are not broken; 0 counts.
-    std::optional<std::int64_t> bestHeight() const;
-    // Every link dead or geo-blocked; an unchecked link is not broken.
-    bool allBroken() const;
+  // The greatest known height among links that are not broken; 0 counts.
+  std::optional<std::int64_t> bestHeight() const;
+  // Every link dead or geo-blocked; an unchecked link is not broken.
+  bool allBroken() const;
 };
 
 using MergedChannelPtr = std::shared_ptr<const MergedChannel>;
@@ -56,8 +56,8 @@ using MergedChannelList = std::vector<MergedChannelPtr>;
 
 // Thresholds of the quality filter. A minimum height of 0 or less is not tested.
 struct QualityRules {
-    std::int64_t minHeight = 0;
-    std::int64_t maxLoadMs = 0;
+  std::int64_t minHeight = 0;
+  std::int64_t maxLoadMs = 0;
 };
 
 class MergeCache;
@@ -70,39 +70,39 @@ class MergeCache;
 // are ranked again, and a channel whose records did not change is handed out
 // as the same object. So keep the row list between health publications
 // rather than copying its rows.
-MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
-                                const std::shared_ptr<const HealthByUrl>& healthByUrl, MergeCache& cache);
+MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
+                                const std::shared_ptr<const HealthByUrl> &healthByUrl, MergeCache &cache);
 // The same with a cache of its own, so the grouping is made afresh (tests,
 // one-off merges); plain values are copied into shared storage first.
-MergedChannelList mergeChannels(const std::vector<ChannelRef>& rows,
-                                const std::shared_ptr<const HealthByUrl>& healthByUrl);
-MergedChannelList mergeChannels(const std::vector<Channel>& rows, const HealthByUrl& healthByUrl);
+MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
+                                const std::shared_ptr<const HealthByUrl> &healthByUrl);
+MergedChannelList mergeChannels(const std::vector<Channel> &rows, const HealthByUrl &healthByUrl);
 
 // What one sequence of merges keeps between calls: the last merge's grouping
 // and channels, so nothing of an earlier row list. (Remembering keys and
 // names across row lists cost more in hashing and memory than it saved.)
 // One owner merges with it at a time.
 class MergeCache {
-public:
-    MergeCache();
-    ~MergeCache();
-    MergeCache(const MergeCache&) = delete;
-    MergeCache& operator=(const MergeCache&) = delete;
+ public:
+  MergeCache();
+  ~MergeCache();
+  MergeCache(const MergeCache &) = delete;
+  MergeCache &operator=(const MergeCache &) = delete;
 
-private:
-    friend MergedChannelList mergeChannels(const std::vector<ChannelRef>&,
-                                           const std::shared_ptr<const HealthByUrl>&, MergeCache&);
-    struct State;
-    std::unique_ptr<State> state_;
+ private:
+  friend MergedChannelList mergeChannels(const std::vector<ChannelRef> &,
+                                         const std::shared_ptr<const HealthByUrl> &, MergeCache &);
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // References to every row of a shared row list, sharing its ownership.
-std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Channel>>& rows);
+std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Channel>> &rows);
 
 // The channel key: the normalised tvg id, else "n:" + normalised name, else
 // "u:" + stream address. An id that normalises to nothing (such as "@SD")
 // falls through to the name, so it cannot gather unrelated channels.
-QString mergeKey(const Channel& row);
+QString mergeKey(const Channel &row);
 
 // Lower-cased, without Hebrew points (U+0591 to U+05C7) and Arabic vowel
 // marks (U+064B to U+065F), every run of white space and of - _ . , ' " ! ?
@@ -110,24 +110,24 @@ QString mergeKey(const Channel& row);
 QString foldForSearch(QStringView text);
 // The folded text of name, tvg name, categories, the best row's country and
 // the names of all link rows in link order, separated by blanks.
-QString channelSearchText(const MergedChannel& channel);
+QString channelSearchText(const MergedChannel &channel);
 
 // The display form of a channel name: without bracketed tags, resolution
 // marks in parentheses and the circled G and Y marks; the trimmed input when
 // nothing would be left.
-QString cleanDisplayName(const QString& name);
+QString cleanDisplayName(const QString &name);
 
 // Negative when a ranks before b: by status, then height (higher first), then
 // response time (lower first).
-int compareLinks(const StreamLink& a, const StreamLink& b);
+int compareLinks(const StreamLink &a, const StreamLink &b);
 
 // ok 0, slow 1, never checked 2, unknown 3, geo-blocked 4, dead 5.
 int statusRank(std::optional<HealthStatus> status);
 
-bool linkQualifies(const StreamLink& link, const QualityRules& rules);
+bool linkQualifies(const StreamLink &link, const QualityRules &rules);
 
 // The channel with only its qualifying links: null when none qualifies, the
 // very same object when all do. Name and logo are kept as they were.
-MergedChannelPtr keepQualityLinks(const MergedChannelPtr& channel, const QualityRules& rules);
+MergedChannelPtr keepQualityLinks(const MergedChannelPtr &channel, const QualityRules &rules);
 
 }  // namespace solvane

@@ -80,9 +80,7 @@ TextHeaders httpHeaders(const Channel &channel) {
 // --- Opening ---
 
 namespace {
-QString defaultPath() {
-  return QDir(paths::appSupportDir()).filePath(QStringLiteral("tovin.sqlite"));
-}
+QString defaultPath() { return QDir(paths::appSupportDir()).filePath(QStringLiteral("tovin.sqlite")); }
 
 // The registered database name: "tovin" for the program's file; another file
 // gets a name of its own so each file has one server.
@@ -105,9 +103,7 @@ AppDatabase::~AppDatabase() = default;
 ConnectionState AppDatabase::state() const { return opener_->state(); }
 QString AppDatabase::filePath() const { return opener_->path(); }
 
-void AppDatabase::post(RawJob job) {
-  opener_->post(std::move(job));
-}
+void AppDatabase::post(RawJob job) { opener_->post(std::move(job)); }
 
 void AppDatabase::subscribe(WatchBase *watch, std::uint32_t tables,
                             std::function<std::shared_ptr<const void>(SqliteDb &)> query) {
@@ -118,8 +114,8 @@ void AppDatabase::subscribe(WatchBase *watch, std::uint32_t tables,
     if (!db) {
       std::lock_guard lock(sub->mutex);
       if (WatchBase *w = sub->receiver)
-        QMetaObject::invokeMethod(w, [w, e = *failure] { w->deliverError(e); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, e = *failure] { w->deliverError(e); }, Qt::QueuedConnection);
       return;
     }
     dbdetail::currentServer()->addSubscription(sub);
@@ -134,9 +130,7 @@ std::vector<Source> readSources(SqliteDb &db) {
 }
 }  // namespace
 
-QFuture<std::vector<Source>> AppDatabase::allSources() {
-  return runJob<std::vector<Source>>(readSources);
-}
+QFuture<std::vector<Source>> AppDatabase::allSources() { return runJob<std::vector<Source>>(readSources); }
 
 std::unique_ptr<Watch<std::vector<Source>>> AppDatabase::watchSources() {
   return makeWatch<std::vector<Source>>(tb::kSources, readSources);
@@ -212,8 +206,10 @@ QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId, std::vector<Ch
         ins.bindStatic(11, e.userAgent);
         ins.bindStatic(12, e.referrer);
         ins.bindStatic(13, e.catchupType);
-        if (e.catchupDays.present() && e.catchupDays.value()) ins.bind(14, *e.catchupDays.value());
-        else ins.bindNull(14);
+        if (e.catchupDays.present() && e.catchupDays.value())
+          ins.bind(14, *e.catchupDays.value());
+        else
+          ins.bindNull(14);
         ins.bindStatic(15, e.catchupSource);
         ins.exec();
       }
@@ -245,10 +241,9 @@ QFuture<std::vector<Channel>> AppDatabase::allChannels() {
 
 QFuture<EnabledStreams> AppDatabase::enabledStreams() {
   return runJob<EnabledStreams>([](SqliteDb &db) {
-    Stmt st = db.prepare(
-        std::string("SELECT \"channels\".\"url\", \"channels\".\"user_agent\", "
-                    "\"channels\".\"referrer\" ") +
-        kVisibleJoin);
+    Stmt st = db.prepare(std::string("SELECT \"channels\".\"url\", \"channels\".\"user_agent\", "
+                                     "\"channels\".\"referrer\" ") +
+                         kVisibleJoin);
     EnabledStreams out;
     QSet<QString> seen;
     while (st.step()) {
@@ -341,8 +336,7 @@ QFuture<void> AppDatabase::setEpgMatch(QString channelKey, std::optional<QString
   });
 }
 
-QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl,
-                                            std::vector<EpgChannelsCompanion> channels,
+QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgChannelsCompanion> channels,
                                             std::vector<EpgProgramsCompanion> programs) {
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
                        programs = std::move(programs)](SqliteDb &db) {
@@ -422,19 +416,19 @@ std::unique_ptr<Watch<std::vector<EpgChannel>>> AppDatabase::watchEpgChannels() 
   });
 }
 
-QFuture<std::vector<EpgProgram>> AppDatabase::programsBetween(
-    QDateTime from, QDateTime to, std::optional<QList<QString>> channelIds) {
-  return runJob<std::vector<EpgProgram>>([from = std::move(from), to = std::move(to),
-                                          ids = std::move(channelIds)](SqliteDb &db) {
-    std::string sql = "FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ?";
-    if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
-    sql += " ORDER BY \"channel_id\", \"start\"";
-    return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
-      st.bind(1, from);
-      st.bind(2, to);
-      if (ids) st.bind(3, dbdetail::jsonArray(*ids));
-    });
-  });
+QFuture<std::vector<EpgProgram>> AppDatabase::programsBetween(QDateTime from, QDateTime to,
+                                                              std::optional<QList<QString>> channelIds) {
+  return runJob<std::vector<EpgProgram>>(
+      [from = std::move(from), to = std::move(to), ids = std::move(channelIds)](SqliteDb &db) {
+        std::string sql = "FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ?";
+        if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
+        sql += " ORDER BY \"channel_id\", \"start\"";
+        return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
+          st.bind(1, from);
+          st.bind(2, to);
+          if (ids) st.bind(3, dbdetail::jsonArray(*ids));
+        });
+      });
 }
 
 std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
@@ -457,8 +451,7 @@ QFuture<void> AppDatabase::addFavorite(QString channelKey, QString name) {
     Stmt st = db.prepare("SELECT COALESCE(MAX(position), -1) AS m FROM favorites");
     const std::int64_t m = st.step() ? st.int64(0) : -1;
     st.reset();
-    db.insert(FavoritesCompanion::insert(key, name, m + 1), InsertMode::OnConflictUpdate,
-              "channel_key");
+    db.insert(FavoritesCompanion::insert(key, name, m + 1), InsertMode::OnConflictUpdate, "channel_key");
   });
 }
 
@@ -516,8 +509,7 @@ QFuture<void> AppDatabase::recordWatching(QString channelKey, QString name, std:
 
 std::unique_ptr<Watch<std::vector<HistoryEntry>>> AppDatabase::watchHistoryEntries() {
   return makeWatch<std::vector<HistoryEntry>>(tb::kWatchHistory, [](SqliteDb &db) {
-    return db.selectRows<HistoryEntry>(
-        "FROM \"watch_history\" ORDER BY \"last_watched\" DESC LIMIT 30");
+    return db.selectRows<HistoryEntry>("FROM \"watch_history\" ORDER BY \"last_watched\" DESC LIMIT 30");
   });
 }
 
@@ -530,8 +522,7 @@ QFuture<void> AppDatabase::clearHistory() {
 // --- Reminders ---
 
 QFuture<std::int64_t> AppDatabase::addReminder(RemindersCompanion reminder) {
-  return runJob<std::int64_t>(
-      [reminder = std::move(reminder)](SqliteDb &db) { return db.insert(reminder); });
+  return runJob<std::int64_t>([reminder = std::move(reminder)](SqliteDb &db) { return db.insert(reminder); });
 }
 
 QFuture<void> AppDatabase::deleteReminder(std::int64_t id) {

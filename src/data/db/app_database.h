@@ -131,8 +131,8 @@ class AppDatabase {
   std::unique_ptr<Watch<std::vector<EpgChannel>>> watchEpgChannels();
   // Programmes with stop > from and start < to, by channel id, then start;
   // only those channels when channelIds is given (an empty set gives none).
-  QFuture<std::vector<EpgProgram>> programsBetween(
-      QDateTime from, QDateTime to, std::optional<QList<QString>> channelIds = std::nullopt);
+  QFuture<std::vector<EpgProgram>> programsBetween(QDateTime from, QDateTime to,
+                                                   std::optional<QList<QString>> channelIds = std::nullopt);
   // count * 31 XOR max(id); changes whenever the programme table does.
   std::unique_ptr<Watch<std::int64_t>> watchEpgVersion();
 
@@ -193,8 +193,7 @@ class AppDatabase {
   void subscribe(WatchBase *watch, std::uint32_t tables,
                  std::function<std::shared_ptr<const void>(dbdetail::SqliteDb &)> query);
   template <class T>
-  std::unique_ptr<Watch<T>> makeWatch(std::uint32_t tables,
-                                      std::function<T(dbdetail::SqliteDb &)> query);
+  std::unique_ptr<Watch<T>> makeWatch(std::uint32_t tables, std::function<T(dbdetail::SqliteDb &)> query);
 
   std::shared_ptr<dbdetail::Opener> opener_;
 };

@@ -37,8 +37,8 @@ struct SourcesCompanion {
   static constexpr const char *kTypeName = "SourcesCompanion";
   static constexpr const char *kTable = "sources";
   static SourcesCompanion insert(QString name, Value<OptText> url = {}, Value<bool> enabled = {},
-                                 Value<std::int64_t> refreshHours = {},
-                                 Value<OptTime> lastRefreshed = {}, Value<OptText> catalogId = {});
+                                 Value<std::int64_t> refreshHours = {}, Value<OptTime> lastRefreshed = {},
+                                 Value<OptText> catalogId = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
     f("id", "id", s.id);
@@ -82,8 +82,7 @@ struct ChannelsCompanion {
   static constexpr const char *kTypeName = "ChannelsCompanion";
   static constexpr const char *kTable = "channels";
   // The optional columns are assigned on the result.
-  static ChannelsCompanion insert(std::int64_t sourceId, std::int64_t position, QString name,
-                                  QString url);
+  static ChannelsCompanion insert(std::int64_t sourceId, std::int64_t position, QString name, QString url);
   template <class S, class F>
   static void fields(S &s, F &&f) {
     f("id", "id", s.id);
@@ -178,8 +177,7 @@ struct EpgChannelsCompanion {
 
   static constexpr const char *kTypeName = "EpgChannelsCompanion";
   static constexpr const char *kTable = "epg_channels";
-  static EpgChannelsCompanion insert(QString id, QString names, QString sourceUrl,
-                                     Value<OptText> icon = {});
+  static EpgChannelsCompanion insert(QString id, QString names, QString sourceUrl, Value<OptText> icon = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
     f("id", "id", s.id);
@@ -207,10 +205,9 @@ struct EpgProgramsCompanion {
 
   static constexpr const char *kTypeName = "EpgProgramsCompanion";
   static constexpr const char *kTable = "epg_programs";
-  static EpgProgramsCompanion insert(QString channelId, QDateTime start, QDateTime stop,
-                                     QString title, QString sourceUrl,
-                                     Value<OptText> subTitle = {}, Value<OptText> description = {},
-                                     Value<OptText> category = {});
+  static EpgProgramsCompanion insert(QString channelId, QDateTime start, QDateTime stop, QString title,
+                                     QString sourceUrl, Value<OptText> subTitle = {},
+                                     Value<OptText> description = {}, Value<OptText> category = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
     f("id", "id", s.id);
@@ -223,8 +220,7 @@ struct EpgProgramsCompanion {
     f("category", "category", s.category);
     f("sourceUrl", "source_url", s.sourceUrl);
   }
-  static constexpr const char *kRequired[] = {"channel_id", "start", "stop", "title",
-                                              "source_url"};
+  static constexpr const char *kRequired[] = {"channel_id", "start", "stop", "title", "source_url"};
   bool operator==(const EpgProgramsCompanion &) const = default;
   [[nodiscard]] ColumnValues toColumns() const;
   [[nodiscard]] QString toString() const;
@@ -271,8 +267,8 @@ struct RemindersCompanion {
     f("title", "title", s.title);
     f("start", "start", s.start);
   }
-  static constexpr const char *kRequired[] = {"channel_key", "channel_name", "epg_channel_id",
-                                              "title", "start"};
+  static constexpr const char *kRequired[] = {"channel_key", "channel_name", "epg_channel_id", "title",
+                                              "start"};
   bool operator==(const RemindersCompanion &) const = default;
   [[nodiscard]] ColumnValues toColumns() const;
   [[nodiscard]] QString toString() const;

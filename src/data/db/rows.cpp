@@ -5,9 +5,9 @@
 
 namespace solvane {
 
-#define SOLVANE_ROW_METHODS(T)                                                   \
-  std::size_t T::hashCode() const { return rowsupport::hashRow(*this); }         \
-  QString T::toString() const { return rowsupport::toText(*this); }              \
+#define SOLVANE_ROW_METHODS(T)                                           \
+  std::size_t T::hashCode() const { return rowsupport::hashRow(*this); } \
+  QString T::toString() const { return rowsupport::toText(*this); }      \
   nlohmann::ordered_json T::toJson() const { return rowsupport::toJsonRow(*this); }
 SOLVANE_ROW_METHODS(Source)
 SOLVANE_ROW_METHODS(Channel)
@@ -20,8 +20,8 @@ SOLVANE_ROW_METHODS(EpgMatch)
 SOLVANE_ROW_METHODS(Reminder)
 #undef SOLVANE_ROW_METHODS
 
-#define SOLVANE_COMPANION_METHODS(T)                                            \
-  ColumnValues T::toColumns() const { return rowsupport::columnsOf(*this); }    \
+#define SOLVANE_COMPANION_METHODS(T)                                         \
+  ColumnValues T::toColumns() const { return rowsupport::columnsOf(*this); } \
   QString T::toString() const { return rowsupport::toText(*this); }
 SOLVANE_COMPANION_METHODS(SourcesCompanion)
 SOLVANE_COMPANION_METHODS(ChannelsCompanion)
@@ -34,8 +34,7 @@ SOLVANE_COMPANION_METHODS(RemindersCompanion)
 #undef SOLVANE_COMPANION_METHODS
 
 SourcesCompanion SourcesCompanion::insert(QString name, Value<OptText> url, Value<bool> enabled,
-                                          Value<std::int64_t> refreshHours,
-                                          Value<OptTime> lastRefreshed,
+                                          Value<std::int64_t> refreshHours, Value<OptTime> lastRefreshed,
                                           Value<OptText> catalogId) {
   SourcesCompanion c;
   c.name = std::move(name);
@@ -47,8 +46,8 @@ SourcesCompanion SourcesCompanion::insert(QString name, Value<OptText> url, Valu
   return c;
 }
 
-ChannelsCompanion ChannelsCompanion::insert(std::int64_t sourceId, std::int64_t position,
-                                            QString name, QString url) {
+ChannelsCompanion ChannelsCompanion::insert(std::int64_t sourceId, std::int64_t position, QString name,
+                                            QString url) {
   ChannelsCompanion c;
   c.sourceId = sourceId;
   c.position = position;
@@ -57,10 +56,9 @@ ChannelsCompanion ChannelsCompanion::insert(std::int64_t sourceId, std::int64_t 
   return c;
 }
 
-StreamHealthCompanion StreamHealthCompanion::insert(QString url, QString status,
-                                                    QDateTime checkedAt, Value<OptInt> responseMs,
-                                                    Value<OptInt> width, Value<OptInt> height,
-                                                    Value<OptInt> bandwidth) {
+StreamHealthCompanion StreamHealthCompanion::insert(QString url, QString status, QDateTime checkedAt,
+                                                    Value<OptInt> responseMs, Value<OptInt> width,
+                                                    Value<OptInt> height, Value<OptInt> bandwidth) {
   StreamHealthCompanion c;
   c.url = std::move(url);
   c.status = std::move(status);
@@ -72,8 +70,7 @@ StreamHealthCompanion StreamHealthCompanion::insert(QString url, QString status,
   return c;
 }
 
-FavoritesCompanion FavoritesCompanion::insert(QString channelKey, QString name,
-                                              std::int64_t position) {
+FavoritesCompanion FavoritesCompanion::insert(QString channelKey, QString name, std::int64_t position) {
   FavoritesCompanion c;
   c.channelKey = std::move(channelKey);
   c.name = std::move(name);
@@ -91,11 +88,9 @@ EpgChannelsCompanion EpgChannelsCompanion::insert(QString id, QString names, QSt
   return c;
 }
 
-EpgProgramsCompanion EpgProgramsCompanion::insert(QString channelId, QDateTime start,
-                                                  QDateTime stop, QString title,
-                                                  QString sourceUrl, Value<OptText> subTitle,
-                                                  Value<OptText> description,
-                                                  Value<OptText> category) {
+EpgProgramsCompanion EpgProgramsCompanion::insert(QString channelId, QDateTime start, QDateTime stop,
+                                                  QString title, QString sourceUrl, Value<OptText> subTitle,
+                                                  Value<OptText> description, Value<OptText> category) {
   EpgProgramsCompanion c;
   c.channelId = std::move(channelId);
   c.start = std::move(start);
@@ -115,9 +110,8 @@ EpgMatchesCompanion EpgMatchesCompanion::insert(QString channelKey, QString epgC
   return c;
 }
 
-RemindersCompanion RemindersCompanion::insert(QString channelKey, QString channelName,
-                                              QString epgChannelId, QString title,
-                                              QDateTime start) {
+RemindersCompanion RemindersCompanion::insert(QString channelKey, QString channelName, QString epgChannelId,
+                                              QString title, QDateTime start) {
   RemindersCompanion c;
   c.channelKey = std::move(channelKey);
   c.channelName = std::move(channelName);

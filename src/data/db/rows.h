@@ -277,9 +277,9 @@ struct Reminder {
 
 }  // namespace solvane
 
-#define SOLVANE_ROW_STD_HASH(T)                                                   \
-  template <>                                                                     \
-  struct std::hash<solvane::T> {                                                  \
+#define SOLVANE_ROW_STD_HASH(T)                                                         \
+  template <>                                                                           \
+  struct std::hash<solvane::T> {                                                        \
     std::size_t operator()(const solvane::T &r) const noexcept { return r.hashCode(); } \
   };
 SOLVANE_ROW_STD_HASH(Source)

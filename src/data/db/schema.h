@@ -53,8 +53,7 @@ QString addColumnSql(const char *table, const char *column);
 inline constexpr const char *kChannelsSourceIndex = "CREATE INDEX channels_source ON channels (source_id)";
 inline constexpr const char *kEpgProgramsChannelStartIndex =
     "CREATE INDEX epg_programs_channel_start ON epg_programs (channel_id, start)";
-inline constexpr const char *kEpgProgramsStopIndex =
-    "CREATE INDEX epg_programs_stop ON epg_programs (stop)";
+inline constexpr const char *kEpgProgramsStopIndex = "CREATE INDEX epg_programs_stop ON epg_programs (stop)";
 
 // Statements of the creation step (tables, then indexes).
 QStringList creationStatements();

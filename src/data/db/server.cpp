@@ -78,21 +78,24 @@ void Server::start(std::function<void(std::shared_ptr<Server>)> reply) {
   std::weak_ptr<Server> weak = weak_from_this();
   running_ = true;
   thread_.start();
-  QMetaObject::invokeMethod(worker_, [this, weak, reply = std::move(reply)] {
-    std::shared_ptr<Server> self = weak.lock();
-    if (!self || !Registry::instance().add(requestName(name_), self)) {
-      // The opener holds the last reference; it must not go on this thread.
-      self.reset();
-      running_ = false;
-      thread_.quit();
-      reply(nullptr);
-      return;
-    }
-    control_ = std::make_shared<Control>(weak);
-    reply(self);
-    Registry::instance().remove(controlName(name_));
-    Registry::instance().add(controlName(name_), control_);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_,
+      [this, weak, reply = std::move(reply)] {
+        std::shared_ptr<Server> self = weak.lock();
+        if (!self || !Registry::instance().add(requestName(name_), self)) {
+          // The opener holds the last reference; it must not go on this thread.
+          self.reset();
+          running_ = false;
+          thread_.quit();
+          reply(nullptr);
+          return;
+        }
+        control_ = std::make_shared<Control>(weak);
+        reply(self);
+        Registry::instance().remove(controlName(name_));
+        Registry::instance().add(controlName(name_), control_);
+      },
+      Qt::QueuedConnection);
 }
 
 bool Server::attach() {
@@ -111,7 +114,8 @@ void Server::detach() {
   Registry::instance().remove(requestName(name_), this);
   Registry::instance().remove(controlName(name_), control_.get());
   // Jobs already queued still run; then the worker ends.
-  QMetaObject::invokeMethod(worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
   thread_.wait();
   running_ = false;
 }
@@ -121,8 +125,8 @@ void Server::hello(std::function<void()> reply) {
 }
 
 void Server::post(Job job) {
-  QMetaObject::invokeMethod(worker_, [this, job = std::move(job)] { runJob(job); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [this, job = std::move(job)] { runJob(job); }, Qt::QueuedConnection);
 }
 
 void Server::runJob(const Job &job) {
@@ -158,7 +162,8 @@ void Server::announced(std::uint32_t tables) {
     refreshQueued_ = true;
     // Behind the jobs already queued, so a burst of writes re-runs each
     // watch once.
-    QMetaObject::invokeMethod(worker_, [this] { refreshDirty(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { refreshDirty(); }, Qt::QueuedConnection);
   }
 }
 
@@ -194,15 +199,15 @@ void Server::runQuery(Subscription &sub) {
   WatchBase *w = sub.receiver;
   if (!w) return;
   if (error) {
-    QMetaObject::invokeMethod(w, [w, e = *error] { w->deliverError(e); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w, e = *error] { w->deliverError(e); }, Qt::QueuedConnection);
   } else {
-    QMetaObject::invokeMethod(w, [w, r = std::move(result)] { w->deliverResult(r); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w, r = std::move(result)] { w->deliverResult(r); }, Qt::QueuedConnection);
   }
 }
 
-Opener::Opener(QString databaseName, QString path)
-    : name_(std::move(databaseName)), path_(std::move(path)) {
+Opener::Opener(QString databaseName, QString path) : name_(std::move(databaseName)), path_(std::move(path)) {
   thread_ = std::thread([this] { connectLoop(); });
 }
 
@@ -231,12 +236,8 @@ ConnectionState Opener::state() {
 void Opener::post(Job job) {
   std::unique_lock lock(mutex_);
   switch (state_) {
-    case ConnectionState::Connected:
-      server_->post(std::move(job));
-      return;
-    case ConnectionState::Connecting:
-      pending_.push_back(std::move(job));
-      return;
+    case ConnectionState::Connected: server_->post(std::move(job)); return;
+    case ConnectionState::Connecting: pending_.push_back(std::move(job)); return;
     case ConnectionState::Failed: {
       const DatabaseException e = *failure_;
       lock.unlock();
@@ -251,8 +252,7 @@ void Opener::connectLoop() {
   const QString request = requestName(name_);
   try {
     while (!closing_) {
-      std::shared_ptr<Server> server =
-          std::dynamic_pointer_cast<Server>(Registry::instance().find(request));
+      std::shared_ptr<Server> server = std::dynamic_pointer_cast<Server>(Registry::instance().find(request));
       if (!server) {
         auto fresh = std::make_shared<Server>(name_, path_);
         std::promise<std::shared_ptr<Server>> reply;

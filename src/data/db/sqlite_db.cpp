@@ -13,10 +13,14 @@ void throwSqlite(sqlite3 *db, int rc, const QString &context) {
 }
 
 void Stmt::bind(int i, const SqlValue &v) {
-  if (const auto *n = std::get_if<std::int64_t>(&v)) bind(i, *n);
-  else if (const auto *t = std::get_if<QString>(&v)) bind(i, *t);
-  else if (const auto *d = std::get_if<double>(&v)) check(sqlite3_bind_double(s_, i, *d));
-  else bindNull(i);
+  if (const auto *n = std::get_if<std::int64_t>(&v))
+    bind(i, *n);
+  else if (const auto *t = std::get_if<QString>(&v))
+    bind(i, *t);
+  else if (const auto *d = std::get_if<double>(&v))
+    check(sqlite3_bind_double(s_, i, *d));
+  else
+    bindNull(i);
 }
 
 bool Stmt::step() {
@@ -70,9 +74,8 @@ void SqliteDb::ensureOpen() {
     migrate();
     opened_ = true;
   } catch (const DatabaseException &e) {
-    failure_ = DatabaseException(e.kind(),
-                                 QStringLiteral("Cannot open database %1: %2").arg(path_, e.message()),
-                                 e.sqliteCode());
+    failure_ = DatabaseException(
+        e.kind(), QStringLiteral("Cannot open database %1: %2").arg(path_, e.message()), e.sqliteCode());
     throw *failure_;
   }
 }
@@ -81,8 +84,7 @@ void SqliteDb::open() {
   const QFileInfo info(path_);
   QDir().mkpath(info.absolutePath());
   const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) throwSqlite(db_, rc, QStringLiteral("open"));
   sqlite3_extended_result_codes(db_, 1);
   // Another program (a shell, a backup tool) may hold the file briefly.
@@ -98,8 +100,7 @@ void SqliteDb::migrate() {
   if (stored != schema::kVersion) {
     // The steps and the version write form one transaction, so an upgrade
     // cut short leaves the old version and the next opening starts again.
-    const QStringList steps =
-        stored == 0 ? schema::creationStatements() : schema::upgradeStatements(stored);
+    const QStringList steps = stored == 0 ? schema::creationStatements() : schema::upgradeStatements(stored);
     execScript(QStringLiteral("BEGIN IMMEDIATE"));
     try {
       for (const QString &s : steps) execScript(s);
@@ -136,9 +137,10 @@ void SqliteDb::execScript(const QString &sql) {
   if (rc != SQLITE_OK) {
     const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_free(err);
-    throw DatabaseException(DatabaseException::Kind::Sqlite,
-                            QStringLiteral("%1: %2 (code %3)").arg(sql, msg).arg(sqlite3_extended_errcode(db_)),
-                            sqlite3_extended_errcode(db_));
+    throw DatabaseException(
+        DatabaseException::Kind::Sqlite,
+        QStringLiteral("%1: %2 (code %3)").arg(sql, msg).arg(sqlite3_extended_errcode(db_)),
+        sqlite3_extended_errcode(db_));
   }
 }
 

@@ -44,8 +44,7 @@ class Stmt {
   void bind(int i, std::int64_t v) { check(sqlite3_bind_int64(s_, i, v)); }
   void bind(int i, bool v) { bind(i, std::int64_t{v ? 1 : 0}); }
   void bind(int i, const QString &v) {
-    check(sqlite3_bind_text16(s_, i, v.utf16(), static_cast<int>(v.size() * 2),
-                              SQLITE_TRANSIENT));
+    check(sqlite3_bind_text16(s_, i, v.utf16(), static_cast<int>(v.size() * 2), SQLITE_TRANSIENT));
   }
   // Without a copy: the text must stay alive until the statement has stepped.
   void bindStatic(int i, const QString &v) {
@@ -58,28 +57,38 @@ class Stmt {
   void bindRef(int i, const QString &v) { bindStatic(i, v); }
   template <class T>
   void bindRef(int i, const std::optional<T> &v) {
-    if (v) bindRef(i, *v);
-    else bindNull(i);
+    if (v)
+      bindRef(i, *v);
+    else
+      bindNull(i);
   }
   void bindStatic(int i, const Value<QString> &v) {
-    if (v.present()) bindStatic(i, v.value());
-    else bindNull(i);
+    if (v.present())
+      bindStatic(i, v.value());
+    else
+      bindNull(i);
   }
   void bindStatic(int i, const Value<OptText> &v) {
-    if (v.present() && v.value()) bindStatic(i, *v.value());
-    else bindNull(i);
+    if (v.present() && v.value())
+      bindStatic(i, *v.value());
+    else
+      bindNull(i);
   }
   void bind(int i, const QDateTime &v) { bind(i, std::int64_t{v.toSecsSinceEpoch()}); }
   void bind(int i, const SqlValue &v);
   template <class T>
   void bind(int i, const std::optional<T> &v) {
-    if (v) bind(i, *v);
-    else bindNull(i);
+    if (v)
+      bind(i, *v);
+    else
+      bindNull(i);
   }
   template <class T>
   void bindValue(int i, const Value<T> &v) {
-    if (v.present()) bind(i, v.value());
-    else bindNull(i);
+    if (v.present())
+      bind(i, v.value());
+    else
+      bindNull(i);
   }
 
   // True while a row is available.
@@ -192,8 +201,7 @@ class SqliteDb {
   // Typed writes of change sets. Each validates first and announces the
   // table by the announcement rules.
   template <class C>
-  std::int64_t insert(const C &c, InsertMode mode = InsertMode::Plain,
-                      const char *conflictColumn = nullptr);
+  std::int64_t insert(const C &c, InsertMode mode = InsertMode::Plain, const char *conflictColumn = nullptr);
   // A batch: every change set written by one statement per set of present
   // columns, reset and bound again for each row. Announces the table once.
   template <class C>
@@ -246,9 +254,9 @@ void validate(const C &c, bool inserting) {
     });
   }
   if (!problems.isEmpty())
-    throw DatabaseException(DatabaseException::Kind::InvalidData,
-                            QStringLiteral("Invalid data in %1: %2")
-                                .arg(c.toString(), problems.join(QStringLiteral("; "))));
+    throw DatabaseException(
+        DatabaseException::Kind::InvalidData,
+        QStringLiteral("Invalid data in %1: %2").arg(c.toString(), problems.join(QStringLiteral("; "))));
 }
 
 template <class C>
@@ -319,8 +327,8 @@ void SqliteDb::insertAll(const std::vector<C> &rows, InsertMode mode, const char
       ++n;
     });
     if (mask != lastMask) {
-      const std::uint64_t key = (std::uint64_t{bit} << 40) |
-                                (std::uint64_t{static_cast<unsigned>(mode)} << 32) | mask;
+      const std::uint64_t key =
+          (std::uint64_t{bit} << 40) | (std::uint64_t{static_cast<unsigned>(mode)} << 32) | mask;
       std::string &sql = writeSql[key];
       if (sql.empty()) sql = insertSql<C>(c.toColumns(), mode, conflictColumn);
       st.reset();

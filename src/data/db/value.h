@@ -24,23 +24,23 @@ class Value {
   // Present. Implicit, so `c.name = QString("x")` and `c.url = std::nullopt`
   // (nullable columns only) read naturally.
   template <class U>
-    requires std::constructible_from<T, U &&> && (!std::same_as<std::remove_cvref_t<U>, Value>)
-  Value(U &&v) : present_(true), value_(std::forward<U>(v)) {}  // NOLINT(google-explicit-constructor)
+    requires std::constructible_from<T, U &&> &&(!std::same_as<std::remove_cvref_t<U>, Value>)Value(U &&v)
+        : present_(true), value_(std::forward<U>(v)) {}  // NOLINT(google-explicit-constructor)
 
-  static Value absent() { return {}; }
+    static Value absent() { return {}; }
 
-  [[nodiscard]] bool present() const { return present_; }
-  // The present value; throws std::logic_error when absent.
-  [[nodiscard]] const T &value() const {
-    if (!present_) throw std::logic_error("absent value read");
-    return value_;
-  }
+    [[nodiscard]] bool present() const { return present_; }
+    // The present value; throws std::logic_error when absent.
+    [[nodiscard]] const T &value() const {
+      if (!present_) throw std::logic_error("absent value read");
+      return value_;
+    }
 
-  bool operator==(const Value &) const = default;
+    bool operator==(const Value &) const = default;
 
- private:
-  bool present_ = false;
-  T value_{};
+   private:
+    bool present_ = false;
+    T value_{};
 };
 
 // Shorthands for the columns that admit NULL.

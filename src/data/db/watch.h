@@ -35,9 +35,7 @@ class WatchBase : public QObject {
   // Internal: called on the watch's thread.
   void deliverResult(std::shared_ptr<const void> result);
   void deliverError(const DatabaseException &e);
-  [[nodiscard]] const std::shared_ptr<dbdetail::Subscription> &subscription() const {
-    return subscription_;
-  }
+  [[nodiscard]] const std::shared_ptr<dbdetail::Subscription> &subscription() const { return subscription_; }
 
  protected:
   WatchBase();

@@ -28,7 +28,8 @@ std::optional<QString> flussonicForm(const QString &streamUrl) {
       QStringLiteral("^(.*/)(index|video|mono|tracks-[^/]*)(\\.m3u8|\\.fmp4\\.m3u8)(\\?.*)?$"));
   static const QRegularExpression mpegts(QStringLiteral("^(.*/)mpegts(\\?.*)?$"));
   if (const auto m = playlist.match(streamUrl); m.hasMatch()) {
-    const QString stem = m.captured(2) == QStringLiteral("video") ? QStringLiteral("video") : QStringLiteral("index");
+    const QString stem =
+        m.captured(2) == QStringLiteral("video") ? QStringLiteral("video") : QStringLiteral("index");
     return m.captured(1) + stem + QStringLiteral("-{utc}-{duration}.m3u8") + m.captured(4);
   }
   if (const auto m = mpegts.match(streamUrl); m.hasMatch())
@@ -137,19 +138,31 @@ QString fillCatchupTemplate(const QString &pattern, const QDateTime &start, cons
     auto timeValue = [&](const QDateTime &t) {
       return hasArg ? datePattern(arg, t) : QString::number(unixSeconds(t));
     };
-    if (name == QStringLiteral("duration")) out += QString::number(duration / divisor(arg, hasArg));
-    else if (name == QStringLiteral("offset")) out += QString::number(offset / divisor(arg, hasArg));
-    else if (name == QStringLiteral("Y")) out += QString::number(localStart.date().year());
-    else if (name == QStringLiteral("m")) out += two(localStart.date().month());
-    else if (name == QStringLiteral("d")) out += two(localStart.date().day());
-    else if (name == QStringLiteral("H")) out += two(localStart.time().hour());
-    else if (name == QStringLiteral("M")) out += two(localStart.time().minute());
-    else if (name == QStringLiteral("S")) out += two(localStart.time().second());
-    else if (name == QStringLiteral("utc") || name == QStringLiteral("start")) out += timeValue(start);
-    else if (name == QStringLiteral("utcend") || name == QStringLiteral("end")) out += timeValue(stop);
-    else if (name == QStringLiteral("lutc") || name == QStringLiteral("now") || name == QStringLiteral("timestamp"))
+    if (name == QStringLiteral("duration"))
+      out += QString::number(duration / divisor(arg, hasArg));
+    else if (name == QStringLiteral("offset"))
+      out += QString::number(offset / divisor(arg, hasArg));
+    else if (name == QStringLiteral("Y"))
+      out += QString::number(localStart.date().year());
+    else if (name == QStringLiteral("m"))
+      out += two(localStart.date().month());
+    else if (name == QStringLiteral("d"))
+      out += two(localStart.date().day());
+    else if (name == QStringLiteral("H"))
+      out += two(localStart.time().hour());
+    else if (name == QStringLiteral("M"))
+      out += two(localStart.time().minute());
+    else if (name == QStringLiteral("S"))
+      out += two(localStart.time().second());
+    else if (name == QStringLiteral("utc") || name == QStringLiteral("start"))
+      out += timeValue(start);
+    else if (name == QStringLiteral("utcend") || name == QStringLiteral("end"))
+      out += timeValue(stop);
+    else if (name == QStringLiteral("lutc") || name == QStringLiteral("now") ||
+             name == QStringLiteral("timestamp"))
       out += timeValue(now);
-    else out += m.captured(0);
+    else
+      out += m.captured(0);
   }
   out += QStringView(pattern).mid(last);
   return out;

@@ -20,14 +20,15 @@ namespace solvane {
 [[nodiscard]] bool catchupAvailable(const Channel &row, const QDateTime &start, const QDateTime &now);
 
 // The replay address, or absent when the row's type and addresses give no template.
-[[nodiscard]] std::optional<QString> buildCatchupUrl(const Channel &row, const QDateTime &start, const QDateTime &stop);
-[[nodiscard]] std::optional<QString> buildCatchupUrl(const Channel &row, const QDateTime &start, const QDateTime &stop,
-                                                     const QDateTime &now);
+[[nodiscard]] std::optional<QString> buildCatchupUrl(const Channel &row, const QDateTime &start,
+                                                     const QDateTime &stop);
+[[nodiscard]] std::optional<QString> buildCatchupUrl(const Channel &row, const QDateTime &start,
+                                                     const QDateTime &stop, const QDateTime &now);
 
 // Replaces every {name} or {name:argument} (optionally led by "$") that it
 // knows; others stay as written.
-[[nodiscard]] QString fillCatchupTemplate(const QString &pattern, const QDateTime &start, const QDateTime &stop,
-                                          const QDateTime &now);
+[[nodiscard]] QString fillCatchupTemplate(const QString &pattern, const QDateTime &start,
+                                          const QDateTime &stop, const QDateTime &now);
 
 namespace catchupdetail {
 [[nodiscard]] QString shiftForm(const QString &streamUrl);

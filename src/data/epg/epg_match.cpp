@@ -25,9 +25,9 @@ const QHash<QString, QStringList> &builtInEpgAliases() {
 
 const QStringList &epgStopWords() {
   static const QStringList words = {
-      QStringLiteral("channel"), QStringLiteral("tv"),      QStringLiteral("live"),
-      QStringLiteral("ערוץ"),    QStringLiteral("שידור"),   QStringLiteral("חי"),
-      QStringLiteral("בשידור"),  QStringLiteral("канал"),   QStringLiteral("قناة"),
+      QStringLiteral("channel"), QStringLiteral("tv"),    QStringLiteral("live"),
+      QStringLiteral("ערוץ"),    QStringLiteral("שידור"), QStringLiteral("חי"),
+      QStringLiteral("בשידור"),  QStringLiteral("канал"), QStringLiteral("قناة"),
   };
   return words;
 }

@@ -41,6 +41,7 @@ using EpgOverrides = QHash<QString, QString>;
 
 // The guide channel id, the empty text (manually none) or absent.
 [[nodiscard]] std::optional<QString> matchEpgChannel(const MergedChannel &channel, const EpgIndex &index,
-                                                     const ChannelAliases &aliases, const EpgOverrides &overrides);
+                                                     const ChannelAliases &aliases,
+                                                     const EpgOverrides &overrides);
 
 }  // namespace solvane

@@ -22,7 +22,8 @@ constexpr std::int64_t kWindowAheadSeconds = 259200;  // 3 days
 constexpr std::int64_t kNoCatchupBackSeconds = 6 * 3600;
 }  // namespace
 
-EpgRepository::EpgRepository(std::shared_ptr<AppDatabase> db, std::shared_ptr<HttpClient> client, QString tempRoot)
+EpgRepository::EpgRepository(std::shared_ptr<AppDatabase> db, std::shared_ptr<HttpClient> client,
+                             QString tempRoot)
     : db_(std::move(db)), client_(std::move(client)), tempRoot_(std::move(tempRoot)) {}
 
 EpgRepository::~EpgRepository() = default;
@@ -70,8 +71,9 @@ QCoro::Task<void> EpgRepository::saveGuide(QString url, XmltvData data) {
   std::vector<EpgProgramsCompanion> programmes;
   programmes.reserve(data.programmes.size());
   for (const XmltvProgramme &p : data.programmes) {
-    programmes.push_back(EpgProgramsCompanion::insert(p.channelId, p.start, p.stop, p.title, url, OptText(p.subTitle),
-                                                      OptText(p.description), OptText(p.category)));
+    programmes.push_back(EpgProgramsCompanion::insert(p.channelId, p.start, p.stop, p.title, url,
+                                                      OptText(p.subTitle), OptText(p.description),
+                                                      OptText(p.category)));
   }
   co_await db_->replaceEpgSource(url, std::move(channels), std::move(programmes));
 }
@@ -80,14 +82,16 @@ QCoro::Task<EpgRefreshResult> EpgRepository::refresh(QStringList manualUrls) {
   const QStringList urls = co_await guideUrls(std::move(manualUrls));
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const std::int64_t days = std::clamp<std::int64_t>(co_await db_->maxCatchupDays(), 0, 7);
-  const QDateTime windowStart = days == 0 ? now.addSecs(-kNoCatchupBackSeconds) : now.addSecs(-days * 24 * 3600);
+  const QDateTime windowStart =
+      days == 0 ? now.addSecs(-kNoCatchupBackSeconds) : now.addSecs(-days * 24 * 3600);
   const QDateTime windowEnd = now.addSecs(kWindowAheadSeconds);
 
   const QString root = tempRoot_.isEmpty() ? paths::tempDir() : tempRoot_;
   QDir().mkpath(root);
   // Made with owner-only permissions under a random name.
   QTemporaryDir work(QDir(root).filePath(QStringLiteral("solvane-guide-XXXXXX")));
-  if (!work.isValid()) throw XmltvError(QStringLiteral("no working folder for the guide: %1").arg(work.errorString()));
+  if (!work.isValid())
+    throw XmltvError(QStringLiteral("no working folder for the guide: %1").arg(work.errorString()));
 
   EpgRefreshResult result;
   for (qsizetype i = 0; i < urls.size(); ++i) {

@@ -16,13 +16,15 @@ class StageWriter final : public XmltvSink {
   explicit StageWriter(const QString &path) : path_(path) {
     QFile::remove(path);
     const QByteArray name = path.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
       fail("open");
-    exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
-         "CREATE TABLE epg_channels (id TEXT NOT NULL, names TEXT NOT NULL, icon TEXT);"
-         "CREATE TABLE epg_programs (channel_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL,"
-         " title TEXT NOT NULL, sub_title TEXT, description TEXT, category TEXT);"
-         "BEGIN");
+    exec(
+        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
+        "CREATE TABLE epg_channels (id TEXT NOT NULL, names TEXT NOT NULL, icon TEXT);"
+        "CREATE TABLE epg_programs (channel_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL,"
+        " title TEXT NOT NULL, sub_title TEXT, description TEXT, category TEXT);"
+        "BEGIN");
     channelSt_ = prepare("INSERT INTO epg_channels VALUES (?, ?, ?)");
     programmeSt_ = prepare("INSERT INTO epg_programs VALUES (?, ?, ?, ?, ?, ?, ?)");
   }
@@ -63,24 +65,28 @@ class StageWriter final : public XmltvSink {
 
  private:
   [[noreturn]] void fail(const char *what) {
-    throw DatabaseException(DatabaseException::Kind::Sqlite,
-                            QStringLiteral("guide staging %1 failed: %2")
-                                .arg(QLatin1String(what), QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "no memory")));
+    throw DatabaseException(
+        DatabaseException::Kind::Sqlite,
+        QStringLiteral("guide staging %1 failed: %2")
+            .arg(QLatin1String(what), QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "no memory")));
   }
   void exec(const char *sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("write");
   }
   sqlite3_stmt *prepare(const char *sql) {
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) fail("prepare");
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+      fail("prepare");
     return st;
   }
   static void bind(sqlite3_stmt *st, int i, const QString &v) {
     sqlite3_bind_text16(st, i, v.utf16(), static_cast<int>(v.size() * 2), SQLITE_TRANSIENT);
   }
   static void bind(sqlite3_stmt *st, int i, const std::optional<QString> &v) {
-    if (v) bind(st, i, *v);
-    else sqlite3_bind_null(st, i);
+    if (v)
+      bind(st, i, *v);
+    else
+      sqlite3_bind_null(st, i);
   }
   void step(sqlite3_stmt *st) {
     const int rc = sqlite3_step(st);

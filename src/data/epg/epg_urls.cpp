@@ -55,10 +55,12 @@ std::optional<QString> countryGuideCode(const QString &url) {
 }
 
 QStringList selectEpgUrls(const std::map<std::int64_t, QSet<QString>> &countriesBySource,
-                          const std::map<std::int64_t, QStringList> &urlsBySource, const QStringList &manualUrls) {
+                          const std::map<std::int64_t, QStringList> &urlsBySource,
+                          const QStringList &manualUrls) {
   QStringList out;
-  const bool israel = std::any_of(countriesBySource.begin(), countriesBySource.end(),
-                                  [](const auto &entry) { return entry.second.contains(QStringLiteral("IL")); });
+  const bool israel = std::any_of(countriesBySource.begin(), countriesBySource.end(), [](const auto &entry) {
+    return entry.second.contains(QStringLiteral("IL"));
+  });
   if (israel) out.append(epgEndpoints().israelGuideUrl);
   static const QSet<QString> none;
   for (const auto &[sourceId, urls] : urlsBySource) {

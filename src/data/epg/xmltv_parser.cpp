@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <zlib.h>
 
@@ -144,7 +144,8 @@ class GzipBytes {
       if (rc == Z_STREAM_END) {
         inMember_ = false;
       } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        throw XmltvError(QStringLiteral("gzip data is corrupt: %1").arg(QString::fromUtf8(z_.msg ? z_.msg : "")));
+        throw XmltvError(
+            QStringLiteral("gzip data is corrupt: %1").arg(QString::fromUtf8(z_.msg ? z_.msg : "")));
       }
     }
     return cap - z_.avail_out;
@@ -229,7 +230,8 @@ std::string declaredEncoding(std::string_view head) {
   if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
   if (!head.starts_with("<?xml")) return {};
   const std::size_t end = head.find("?>");
-  const std::string_view decl = head.substr(0, end == std::string_view::npos ? std::min<std::size_t>(head.size(), 256) : end);
+  const std::string_view decl =
+      head.substr(0, end == std::string_view::npos ? std::min<std::size_t>(head.size(), 256) : end);
   const std::size_t at = decl.find("encoding");
   if (at == std::string_view::npos) return {};
   std::size_t i = at + 8;
@@ -239,7 +241,8 @@ std::string declaredEncoding(std::string_view head) {
   const std::size_t close = decl.find(quote, i);
   if (close == std::string_view::npos) return {};
   std::string name(decl.substr(i, close - i));
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return name;
 }
 
@@ -258,7 +261,9 @@ struct Names {
                 *title = nullptr, *subTitle = nullptr, *desc = nullptr, *category = nullptr, *id = nullptr,
                 *src = nullptr, *start = nullptr, *stop = nullptr;
   void intern(xmlDictPtr dict) {
-    auto put = [dict](const char *n) { return xmlDictLookup(dict, reinterpret_cast<const xmlChar *>(n), -1); };
+    auto put = [dict](const char *n) {
+      return xmlDictLookup(dict, reinterpret_cast<const xmlChar *>(n), -1);
+    };
     channel = put("channel");
     programme = put("programme");
     icon = put("icon");
@@ -274,7 +279,9 @@ struct Names {
   }
 };
 
-QString text(const xmlChar *s, std::size_t n) { return QString::fromUtf8(reinterpret_cast<const char *>(s), static_cast<qsizetype>(n)); }
+QString text(const xmlChar *s, std::size_t n) {
+  return QString::fromUtf8(reinterpret_cast<const char *>(s), static_cast<qsizetype>(n));
+}
 QString text(const xmlChar *s) { return text(s, std::strlen(reinterpret_cast<const char *>(s))); }
 
 enum class TextField { none, displayName, title, subTitle, desc, category };
@@ -341,11 +348,16 @@ class Collector {
       return;
     }
     TextField field = TextField::none;
-    if (name == n_.displayName) field = TextField::displayName;
-    else if (name == n_.title) field = TextField::title;
-    else if (name == n_.subTitle) field = TextField::subTitle;
-    else if (name == n_.desc) field = TextField::desc;
-    else if (name == n_.category) field = TextField::category;
+    if (name == n_.displayName)
+      field = TextField::displayName;
+    else if (name == n_.title)
+      field = TextField::title;
+    else if (name == n_.subTitle)
+      field = TextField::subTitle;
+    else if (name == n_.desc)
+      field = TextField::desc;
+    else if (name == n_.category)
+      field = TextField::category;
     if (field == TextField::none) return;
     if (inChannel_ || (inProgramme_ && !skip_)) {
       open_ = field;
@@ -354,7 +366,8 @@ class Collector {
   }
 
   void characters(const xmlChar *s, int n) {
-    if (open_ != TextField::none) buffer_.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
+    if (open_ != TextField::none)
+      buffer_.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
   }
 
   void end(const xmlChar *name, const xmlChar *prefix) {
@@ -380,8 +393,7 @@ class Collector {
         case TextField::category:
           if (inProgramme_ && !programme_.category) programme_.category = std::move(value);
           break;
-        case TextField::none:
-          break;
+        case TextField::none: break;
       }
       return;
     }
@@ -441,8 +453,8 @@ void stop(ParseState &st, QString why) {
   xmlStopParser(st.ctxt);
 }
 
-void onStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *, int, const xmlChar **,
-             int nAttrs, int, const xmlChar **attrs) {
+void onStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *, int,
+             const xmlChar **, int nAttrs, int, const xmlChar **attrs) {
   stateOf(ctx).collector.start(localname, prefix, nAttrs, attrs);
 }
 void onEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *) {
@@ -525,18 +537,23 @@ void pump(Source &source, ParseState &st, const QString &path) {
     if (!st.failure.isEmpty()) throw XmltvError(st.failure);
     if (rc != XML_ERR_OK || ctxt->wellFormed == 0 || ctxt->disableSAX) {
       const xmlError *e = xmlCtxtGetLastError(ctxt);
-      QString message = e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("malformed XML");
+      QString message =
+          e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("malformed XML");
       if (e) message += QStringLiteral(" (line %1)").arg(e->line);
       throw XmltvError(message);
     }
   };
-  auto push = [&](const char *data, std::size_t size) { check(xmlParseChunk(ctxt, data, static_cast<int>(size), 0)); };
+  auto push = [&](const char *data, std::size_t size) {
+    check(xmlParseChunk(ctxt, data, static_cast<int>(size), 0));
+  };
   std::size_t kept = 0;  // bytes of an unfinished sequence moved to the front
   while (true) {
     const std::size_t total = kept + got;
     if (got == 0) {
-      if (mend) mendUtf8(raw.data(), total, push);
-      else if (total > 0) push(raw.data(), total);
+      if (mend)
+        mendUtf8(raw.data(), total, push);
+      else if (total > 0)
+        push(raw.data(), total);
       check(xmlParseChunk(ctxt, nullptr, 0, 1));
       break;
     }
@@ -568,7 +585,8 @@ void parseXmltvFile(const QString &path, const QDateTime &windowStart, const QDa
   char magic[2] = {0, 0};
   QFile peek(path);
   const bool gzip = peek.open(QIODevice::ReadOnly) && peek.read(magic, 2) == 2 &&
-                    static_cast<unsigned char>(magic[0]) == 0x1F && static_cast<unsigned char>(magic[1]) == 0x8B;
+                    static_cast<unsigned char>(magic[0]) == 0x1F &&
+                    static_cast<unsigned char>(magic[1]) == 0x8B;
   ParseState st{Collector(windowStart.toSecsSinceEpoch(), windowEnd.toSecsSinceEpoch(), sink)};
   if (gzip) {
     GzipBytes unpacked(file);
@@ -586,7 +604,8 @@ XmltvData parseXmltvFile(const QString &path, const QDateTime &windowStart, cons
 
 QFuture<XmltvData> parseXmltvFileInIsolate(const QString &path, const QDateTime &windowStart,
                                            const QDateTime &windowEnd) {
-  return QtConcurrent::run([path, windowStart, windowEnd] { return parseXmltvFile(path, windowStart, windowEnd); });
+  return QtConcurrent::run(
+      [path, windowStart, windowEnd] { return parseXmltvFile(path, windowStart, windowEnd); });
 }
 
 }  // namespace solvane

@@ -27,7 +27,9 @@ class [[nodiscard]] CheckFlow {
     std::exception_ptr error;
     std::coroutine_handle<> continuation;
 
-    CheckFlow get_return_object() { return CheckFlow(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    CheckFlow get_return_object() {
+      return CheckFlow(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct Final {
       bool await_ready() noexcept { return false; }

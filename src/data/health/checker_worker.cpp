@@ -69,7 +69,9 @@ class ReplyReceiver : public QObject {
   std::shared_ptr<IsolateStreamChecker::ReplyPort> port_;
 };
 
-CheckResult unknownResult(QString detail) { return {.status = HealthStatus::unknown, .detail = std::move(detail)}; }
+CheckResult unknownResult(QString detail) {
+  return {.status = HealthStatus::unknown, .detail = std::move(detail)};
+}
 
 QFuture<CheckResult> ready(CheckResult r) { return QtFuture::makeReadyFuture(std::move(r)); }
 
@@ -96,8 +98,8 @@ void IsolateStreamChecker::start() {
   // owns the thread and outlives everything that runs on it.
   HttpClientOptions options;
   options.thread = std::shared_ptr<HttpThread>(std::shared_ptr<void>(), worker_.get());
-  workerChecker_ =
-      std::make_shared<StreamChecker>(std::make_shared<HttpClient>(std::move(options)), requestTimeout(), slowThreshold());
+  workerChecker_ = std::make_shared<StreamChecker>(std::make_shared<HttpClient>(std::move(options)),
+                                                   requestTimeout(), slowThreshold());
 }
 
 QFuture<CheckResult> IsolateStreamChecker::check(const QString &url, const TextHeaders &headers) {

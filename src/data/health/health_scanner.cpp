@@ -29,7 +29,9 @@ struct HealthScanner::Run {
 };
 
 HealthScanner::HealthScanner(AppDatabase &db, int concurrency, std::shared_ptr<StreamChecker> checker)
-    : db_(db), concurrency_(concurrency), checker_(checker ? std::move(checker) : std::make_shared<StreamChecker>()) {}
+    : db_(db),
+      concurrency_(concurrency),
+      checker_(checker ? std::move(checker) : std::make_shared<StreamChecker>()) {}
 
 HealthScanner::~HealthScanner() = default;
 
@@ -90,10 +92,12 @@ QCoro::Task<void> HealthScanner::runSlot(Run &run) {
     if (before && *before != HealthStatus::unknown) {
       const bool wasWorking = *before == HealthStatus::ok || *before == HealthStatus::slow;
       if (wasWorking && result.status.isBroken()) ++run.stoppedWorking;
-      if (before->isBroken() && !result.status.isBroken() && result.status != HealthStatus::unknown) ++run.cameBack;
+      if (before->isBroken() && !result.status.isBroken() && result.status != HealthStatus::unknown)
+        ++run.cameBack;
     }
     run.queue.push_back(StreamHealthCompanion::insert(url, result.status.code(), QDateTime::currentDateTime(),
-                                                      result.ms, result.width, result.height, result.bandwidth));
+                                                      result.ms, result.width, result.height,
+                                                      result.bandwidth));
     ++run.progress.checked;
     if (result.status.isBroken()) {
       ++run.progress.broken;
@@ -103,7 +107,8 @@ QCoro::Task<void> HealthScanner::runSlot(Run &run) {
     if (run.onProgress) run.onProgress(run.progress);
 
     if (run.queue.size() >= kBatchRows ||
-        run.sinceWrite.nsecsElapsed() > std::chrono::duration_cast<std::chrono::nanoseconds>(kBatchInterval).count()) {
+        run.sinceWrite.nsecsElapsed() >
+            std::chrono::duration_cast<std::chrono::nanoseconds>(kBatchInterval).count()) {
       co_await write(run);
     }
   }
@@ -140,7 +145,8 @@ std::optional<ScanSummary> ScanSummary::fromJson(const QString &json) {
   const auto finished = j.find("finishedAt");
   if (finished == j.end() || !finished->is_string()) return std::nullopt;
   ScanSummary s;
-  s.finishedAt = QDateTime::fromString(QString::fromStdString(finished->get<std::string>()), Qt::ISODateWithMs);
+  s.finishedAt =
+      QDateTime::fromString(QString::fromStdString(finished->get<std::string>()), Qt::ISODateWithMs);
   if (!s.finishedAt.isValid()) return std::nullopt;
   const std::pair<const char *, int *> counts[] = {{"checked", &s.checked},
                                                    {"working", &s.working},
@@ -157,7 +163,8 @@ std::optional<ScanSummary> ScanSummary::fromJson(const QString &json) {
   return s;
 }
 
-QStringList dueUrls(const QStringList &urls, const QHash<QString, StreamHealthData> &healthByUrl, const QDateTime &now) {
+QStringList dueUrls(const QStringList &urls, const QHash<QString, StreamHealthData> &healthByUrl,
+                    const QDateTime &now) {
   constexpr std::int64_t kDay = 86400;
   constexpr std::int64_t kBrokenInterval = 3 * kDay;
   struct Due {

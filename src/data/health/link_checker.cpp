@@ -35,7 +35,9 @@ struct Fetched {
   [[nodiscard]] QString text() const { return QString::fromLatin1(bytes); }
 };
 
-QString urlKey(const QUrl &url) { return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded); }
+QString urlKey(const QUrl &url) {
+  return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
+}
 
 struct CheckContext {
   std::shared_ptr<HttpClient> client;
@@ -119,7 +121,9 @@ CheckResult contentDead(std::int64_t firstFetchMs, QString detail) {
 CheckResult timedResult(const CheckContext &c, std::int64_t firstFetchMs, QString detail,
                         const std::optional<HlsVariant> &reported) {
   const std::int64_t total = c.elapsedMs();
-  CheckResult r{.status = timingVerdict(firstFetchMs, total, c.slowThreshold), .ms = total, .detail = std::move(detail)};
+  CheckResult r{.status = timingVerdict(firstFetchMs, total, c.slowThreshold),
+                .ms = total,
+                .detail = std::move(detail)};
   if (reported) {
     r.width = reported->width;
     r.height = reported->height;
@@ -164,7 +168,8 @@ CheckFlow<CheckResult> checkHls(CheckContext &c, Fetched first, std::int64_t fir
     if (nested.isEmpty()) {
       media = std::move(variant);
     } else {
-      if (c.wasFetched(nested.front().uri)) co_return contentDead(firstFetchMs, QStringLiteral("playlist loop"));
+      if (c.wasFetched(nested.front().uri))
+        co_return contentDead(firstFetchMs, QStringLiteral("playlist loop"));
       media = co_await fetch(c, nested.front().uri, kBodyCap);
     }
   }
@@ -180,16 +185,19 @@ CheckFlow<CheckResult> checkHls(CheckContext &c, Fetched first, std::int64_t fir
 CheckFlow<CheckResult> checkContent(CheckContext &c, QUrl url) {
   Fetched first = co_await fetch(c, url, kBodyCap);
   const std::int64_t firstFetchMs = c.elapsedMs();
-  if (looksLikeHls(first.bytes, first.contentType)) co_return co_await checkHls(c, std::move(first), firstFetchMs);
+  if (looksLikeHls(first.bytes, first.contentType))
+    co_return co_await checkHls(c, std::move(first), firstFetchMs);
   const auto kind = probeMedia(first.bytes, first.contentType);
   if (!kind) {
-    co_return contentDead(firstFetchMs,
-                          QStringLiteral("not media (") + QString::fromLatin1(first.contentType) + QLatin1Char(')'));
+    co_return contentDead(firstFetchMs, QStringLiteral("not media (") +
+                                            QString::fromLatin1(first.contentType) + QLatin1Char(')'));
   }
   co_return timedResult(c, firstFetchMs, *kind, std::nullopt);
 }
 
-CheckResult failureVerdict(HealthStatus status, QString detail) { return {.status = status, .detail = std::move(detail)}; }
+CheckResult failureVerdict(HealthStatus status, QString detail) {
+  return {.status = status, .detail = std::move(detail)};
+}
 
 CheckFlow<CheckResult> checkWithVerdicts(std::shared_ptr<CheckContext> c, QUrl url) {
   try {
@@ -201,8 +209,9 @@ CheckFlow<CheckResult> checkWithVerdicts(std::shared_ptr<CheckContext> c, QUrl u
   } catch (const CheckTimeout &) {
     co_return failureVerdict(HealthStatus::dead, QStringLiteral("timeout"));
   } catch (const HttpException &e) {
-    co_return failureVerdict(HealthStatus::dead, QStringLiteral("transport: %1 %2")
-                                                     .arg(QLatin1String(httpErrorKindName(e.kind())), e.message()));
+    co_return failureVerdict(
+        HealthStatus::dead,
+        QStringLiteral("transport: %1 %2").arg(QLatin1String(httpErrorKindName(e.kind())), e.message()));
   } catch (const std::exception &e) {
     co_return failureVerdict(HealthStatus::dead, QString::fromUtf8(e.what()));
   }
@@ -300,12 +309,14 @@ std::optional<QUrl> firstSegmentUri(const QString &text, const QUrl &base) {
 bool looksLikeHls(const QByteArray &bytes, const QByteArray &contentType) {
   QByteArrayView rest(bytes);
   if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3);
-  while (!rest.isEmpty() && (rest.front() == '\n' || rest.front() == '\r' || rest.front() == ' ')) rest = rest.sliced(1);
+  while (!rest.isEmpty() && (rest.front() == '\n' || rest.front() == '\r' || rest.front() == ' '))
+    rest = rest.sliced(1);
   if (rest.startsWith("#EXTM3U")) return true;
   return contentType.contains("mpegurl");
 }
 
-std::optional<QString> probeMedia(const QByteArray &bytes, const QByteArray &contentType, bool allowUnknownBinary) {
+std::optional<QString> probeMedia(const QByteArray &bytes, const QByteArray &contentType,
+                                  bool allowUnknownBinary) {
   const qsizetype n = bytes.size();
   if (n == 0) return std::nullopt;
   const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
@@ -325,15 +336,19 @@ std::optional<QString> probeMedia(const QByteArray &bytes, const QByteArray &con
   if (n >= 3 && bytes.startsWith("FLV")) return QStringLiteral("flv");
   const QByteArray head = bytes.left(512).toLower();
   if (head.contains("<mpd")) return QStringLiteral("dash");
-  if (contentType.contains("text/html") || head.contains("<html") || head.contains("<!doctype")) return std::nullopt;
-  if (contentType.startsWith("video/") || contentType.startsWith("audio/")) return QString::fromLatin1(contentType);
+  if (contentType.contains("text/html") || head.contains("<html") || head.contains("<!doctype"))
+    return std::nullopt;
+  if (contentType.startsWith("video/") || contentType.startsWith("audio/"))
+    return QString::fromLatin1(contentType);
   // A text answer (an error page in JSON or XML, a playlist) is never taken
   // for an unknown binary stream, whatever its content type says.
-  if (allowUnknownBinary && !contentType.startsWith("text/") && !looksLikeText(bytes)) return QStringLiteral("binary");
+  if (allowUnknownBinary && !contentType.startsWith("text/") && !looksLikeText(bytes))
+    return QStringLiteral("binary");
   return std::nullopt;
 }
 
-HealthStatus timingVerdict(std::int64_t firstFetchMs, std::int64_t totalMs, std::chrono::milliseconds slowThreshold) {
+HealthStatus timingVerdict(std::int64_t firstFetchMs, std::int64_t totalMs,
+                           std::chrono::milliseconds slowThreshold) {
   const std::int64_t slow = slowThreshold.count();
   return firstFetchMs > slow || totalMs > 2 * slow ? HealthStatus::slow : HealthStatus::ok;
 }
@@ -351,7 +366,8 @@ StreamChecker::StreamChecker(std::shared_ptr<HttpClient> client, std::chrono::mi
                              std::chrono::milliseconds slowThreshold)
     : client_(std::move(client)), requestTimeout_(requestTimeout), slowThreshold_(slowThreshold) {}
 
-StreamChecker::StreamChecker(NoClient, std::chrono::milliseconds requestTimeout, std::chrono::milliseconds slowThreshold)
+StreamChecker::StreamChecker(NoClient, std::chrono::milliseconds requestTimeout,
+                             std::chrono::milliseconds slowThreshold)
     : requestTimeout_(requestTimeout), slowThreshold_(slowThreshold) {}
 
 QFuture<CheckResult> StreamChecker::check(const QString &url, const TextHeaders &headers) {
@@ -360,7 +376,8 @@ QFuture<CheckResult> StreamChecker::check(const QString &url, const TextHeaders 
   if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
     return readyResult(failureVerdict(HealthStatus::unknown, QStringLiteral("scheme")));
   }
-  if (isNeverPlayingHost(parsed.host())) return readyResult(failureVerdict(HealthStatus::dead, QStringLiteral("youtube")));
+  if (isNeverPlayingHost(parsed.host()))
+    return readyResult(failureVerdict(HealthStatus::dead, QStringLiteral("youtube")));
 
   auto context = std::make_shared<CheckContext>();
   context->client = client_ ? client_ : createHttpClient();

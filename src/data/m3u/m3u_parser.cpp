@@ -17,78 +17,64 @@
 
 namespace solvane {
 
-QString M3uEntry::toString() const
-{
-    return u"M3uEntry("_qs + name + u", "_qs + url + u')';
-}
+QString M3uEntry::toString() const { return u"M3uEntry("_qs + name + u", "_qs + url + u')'; }
 
 M3uFormatException::M3uFormatException(QString message)
-    : message_(std::move(message)), what_(toString().toUtf8())
-{
-}
+    : message_(std::move(message)), what_(toString().toUtf8()) {}
 
-QString M3uFormatException::toString() const
-{
-    return u"M3uFormatException: "_qs + message_;
-}
+QString M3uFormatException::toString() const { return u"M3uFormatException: "_qs + message_; }
 
 namespace {
 
 enum class Codec { utf8, latin1 };
 
-QByteArrayView withoutMark(QByteArrayView bytes)
-{
-    if (bytes.size() >= 3 && bytes.startsWith("\xEF\xBB\xBF"))
-        return bytes.sliced(3);
-    return bytes;
+QByteArrayView withoutMark(QByteArrayView bytes) {
+  if (bytes.size() >= 3 && bytes.startsWith("\xEF\xBB\xBF")) return bytes.sliced(3);
+  return bytes;
 }
 
 // Strict UTF-8 when valid; otherwise lenient UTF-8 when it yields fewer
 // replacement characters than other non-ASCII characters, else Latin-1.
 // `lenient` receives the lenient text when it was needed to decide.
-Codec chooseCodec(QByteArrayView bytes, QString* lenient = nullptr, bool* valid = nullptr)
-{
-    if (bytes.isValidUtf8()) {
-        if (valid)
-            *valid = true;
-        return Codec::utf8;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    qsizetype replaced = 0;
-    qsizetype other = 0;
-    for (QChar c : std::as_const(text)) {
-        if (c.unicode() == 0xFFFD)
-            ++replaced;
-        else if (c.unicode() > 0x7F)
-            ++other;
-    }
-    if (replaced < other) {
-        if (lenient)
-            *lenient = std::move(text);
-        return Codec::utf8;
-    }
-    return Codec::latin1;
+Codec chooseCodec(QByteArrayView bytes, QString *lenient = nullptr, bool *valid = nullptr) {
+  if (bytes.isValidUtf8()) {
+    if (valid) *valid = true;
+    return Codec::utf8;
+  }
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  qsizetype replaced = 0;
+  qsizetype other = 0;
+  for (QChar c : std::as_const(text)) {
+    if (c.unicode() == 0xFFFD)
+      ++replaced;
+    else if (c.unicode() > 0x7F)
+      ++other;
+  }
+  if (replaced < other) {
+    if (lenient) *lenient = std::move(text);
+    return Codec::utf8;
+  }
+  return Codec::latin1;
 }
 
 }  // namespace
 
-QString decodeM3uBytes(QByteArrayView bytes)
-{
-    bytes = withoutMark(bytes);
-    QString lenient;
-    switch (chooseCodec(bytes, &lenient)) {
+QString decodeM3uBytes(QByteArrayView bytes) {
+  bytes = withoutMark(bytes);
+  QString lenient;
+  switch (chooseCodec(bytes, &lenient)) {
     case Codec::utf8:
-        // A second mark stays in the text; the parser drops a leading one.
-        if (lenient.isNull()) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-            return decoder.decode(bytes);
-        }
-        return lenient;
+      // A second mark stays in the text; the parser drops a leading one.
+      if (lenient.isNull()) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+      }
+      return lenient;
     case Codec::latin1: break;
-    }
-    return QString::fromLatin1(bytes);
+  }
+  return QString::fromLatin1(bytes);
 }
 
 namespace {
@@ -99,58 +85,44 @@ namespace {
 
 // Byte length of the white-space character at p (0 when there is none);
 // the same characters as isRuleSpace.
-inline int spaceAt(const char* p, const char* end, Codec codec)
-{
-    const auto c = uchar(*p);
-    if (c < 0x80)
-        return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
-    if (codec == Codec::latin1)
-        return (c == 0x85 || c == 0xA0) ? 1 : 0;
-    const qsizetype left = end - p;
-    if (c == 0xC2 && left >= 2)
-        return (uchar(p[1]) == 0x85 || uchar(p[1]) == 0xA0) ? 2 : 0;
-    if (left < 3 || c < 0xE1 || (c > 0xE3 && c != 0xEF))
-        return 0;
-    const auto b1 = uchar(p[1]);
-    const auto b2 = uchar(p[2]);
-    if (c == 0xEF)
-        return (b1 == 0xBB && b2 == 0xBF) ? 3 : 0;
-    if (c == 0xE1)
-        return (b1 == 0x9A && b2 == 0x80) ? 3 : 0;
-    if (c == 0xE3)
-        return (b1 == 0x80 && b2 == 0x80) ? 3 : 0;
-    if (b1 == 0x80)
-        return ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) ? 3 : 0;
-    return (b1 == 0x81 && b2 == 0x9F) ? 3 : 0;
+inline int spaceAt(const char *p, const char *end, Codec codec) {
+  const auto c = uchar(*p);
+  if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
+  if (codec == Codec::latin1) return (c == 0x85 || c == 0xA0) ? 1 : 0;
+  const qsizetype left = end - p;
+  if (c == 0xC2 && left >= 2) return (uchar(p[1]) == 0x85 || uchar(p[1]) == 0xA0) ? 2 : 0;
+  if (left < 3 || c < 0xE1 || (c > 0xE3 && c != 0xEF)) return 0;
+  const auto b1 = uchar(p[1]);
+  const auto b2 = uchar(p[2]);
+  if (c == 0xEF) return (b1 == 0xBB && b2 == 0xBF) ? 3 : 0;
+  if (c == 0xE1) return (b1 == 0x9A && b2 == 0x80) ? 3 : 0;
+  if (c == 0xE3) return (b1 == 0x80 && b2 == 0x80) ? 3 : 0;
+  if (b1 == 0x80) return ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF) ? 3 : 0;
+  return (b1 == 0x81 && b2 == 0x9F) ? 3 : 0;
 }
 
 // Byte length of the white-space character that ends just before `end`.
-inline int spaceBefore(const char* begin, const char* end, Codec codec)
-{
-    const auto c = uchar(end[-1]);
-    if (c < 0x80)
-        return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
-    if (codec == Codec::latin1)
-        return spaceAt(end - 1, end, codec);
-    for (int len = 2; len <= 3; ++len) {
-        if (end - begin >= len && spaceAt(end - len, end, codec) == len)
-            return len;
-    }
-    return 0;
+inline int spaceBefore(const char *begin, const char *end, Codec codec) {
+  const auto c = uchar(end[-1]);
+  if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
+  if (codec == Codec::latin1) return spaceAt(end - 1, end, codec);
+  for (int len = 2; len <= 3; ++len) {
+    if (end - begin >= len && spaceAt(end - len, end, codec) == len) return len;
+  }
+  return 0;
 }
 
 struct Span {
-    const char* p = nullptr;
-    qsizetype n = 0;
+  const char *p = nullptr;
+  qsizetype n = 0;
 
-    bool empty() const { return n == 0; }
-    const char* end() const { return p + n; }
-    Span from(const char* q) const { return {q, p + n - q}; }
-    Span until(const char* q) const { return {p, q - p}; }
-    const char* find(char c) const
-    {
-        return n > 0 ? static_cast<const char*>(std::memchr(p, c, std::size_t(n))) : nullptr;
-    }
+  bool empty() const { return n == 0; }
+  const char *end() const { return p + n; }
+  Span from(const char *q) const { return {q, p + n - q}; }
+  Span until(const char *q) const { return {p, q - p}; }
+  const char *find(char c) const {
+    return n > 0 ? static_cast<const char *>(std::memchr(p, c, std::size_t(n))) : nullptr;
+  }
 };
 
 class Reader;
@@ -158,799 +130,695 @@ class Reader;
 // The entry list of a large playlist spans many megabytes of fresh memory,
 // written once from start to end; backing it with large pages spares a page
 // fault for every 4 KiB of it.
-void adviseLargeBlock(void* data, std::size_t bytes)
-{
+void adviseLargeBlock(void *data, std::size_t bytes) {
 #ifdef __linux__
-    constexpr std::uintptr_t kLarge = 2 << 20;
-    if (bytes < 4 * kLarge)
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: failure is harmless
+  constexpr std::uintptr_t kLarge = 2 << 20;
+  if (bytes < 4 * kLarge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+  if (end > begin)
+    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);  // a hint: failure is harmless
 #else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
+  Q_UNUSED(data);
+  Q_UNUSED(bytes);
 #endif
 }
 
 // No byte of s has its high bit set; eight bytes at a time.
-inline bool isAscii(Span s)
-{
-    std::uint64_t any = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= s.n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, s.p + i, 8);
-        any |= word;
-    }
-    for (; i < s.n; ++i)
-        any |= uchar(s.p[i]);
-    return (any & 0x8080808080808080u) == 0;
+inline bool isAscii(Span s) {
+  std::uint64_t any = 0;
+  qsizetype i = 0;
+  for (; i + 8 <= s.n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.p + i, 8);
+    any |= word;
+  }
+  for (; i < s.n; ++i) any |= uchar(s.p[i]);
+  return (any & 0x8080808080808080u) == 0;
 }
 
 constexpr auto kKeyChars = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-               || c == '-';
-    return t;
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  return t;
 }();
 
-inline bool isKeyChar(uchar c)
-{
-    return kKeyChars[c];
-}
+inline bool isKeyChar(uchar c) { return kKeyChars[c]; }
 
 // The attribute keys the reader uses; others are read and dropped.
 enum Key {
-    kTvgId, kTvgName, kTvgLogo, kLogo, kGroupTitle, kTvgLanguage, kTvgCountry, kHttpUserAgent,
-    kUserAgent, kHttpReferrer, kHttpReferer, kCatchup, kCatchupType, kCatchupDays, kTvgRec,
-    kTimeshift, kCatchupSource, kUrlTvg, kXTvgUrl, kTvgUrl, kKeyCount
+  kTvgId,
+  kTvgName,
+  kTvgLogo,
+  kLogo,
+  kGroupTitle,
+  kTvgLanguage,
+  kTvgCountry,
+  kHttpUserAgent,
+  kUserAgent,
+  kHttpReferrer,
+  kHttpReferer,
+  kCatchup,
+  kCatchupType,
+  kCatchupDays,
+  kTvgRec,
+  kTimeshift,
+  kCatchupSource,
+  kUrlTvg,
+  kXTvgUrl,
+  kTvgUrl,
+  kKeyCount
 };
 
-constexpr const char* kKeyNames[kKeyCount] = {
-    "tvg-id", "tvg-name", "tvg-logo", "logo", "group-title", "tvg-language", "tvg-country",
-    "http-user-agent", "user-agent", "http-referrer", "http-referer", "catchup", "catchup-type",
-    "catchup-days", "tvg-rec", "timeshift", "catchup-source", "url-tvg", "x-tvg-url", "tvg-url",
+constexpr const char *kKeyNames[kKeyCount] = {
+    "tvg-id",       "tvg-name",       "tvg-logo",        "logo",         "group-title",
+    "tvg-language", "tvg-country",    "http-user-agent", "user-agent",   "http-referrer",
+    "http-referer", "catchup",        "catchup-type",    "catchup-days", "tvg-rec",
+    "timeshift",    "catchup-source", "url-tvg",         "x-tvg-url",    "tvg-url",
 };
 
-int keyOf(Span key)
-{
-    // Candidates by length, so that a key is compared with one to four names.
-    static const auto byLength = [] {
-        std::array<std::array<std::int8_t, 5>, 16> t{};
-        for (auto& row : t)
-            row.fill(-1);
-        for (int k = 0; k < kKeyCount; ++k) {
-            auto& row = t[std::strlen(kKeyNames[k])];
-            *std::find(row.begin(), row.end(), -1) = std::int8_t(k);
-        }
-        return t;
-    }();
-    if (key.n > 15)
-        return -1;
-    char lower[16];
-    for (qsizetype i = 0; i < key.n; ++i) {
-        const char c = key.p[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+int keyOf(Span key) {
+  // Candidates by length, so that a key is compared with one to four names.
+  static const auto byLength = [] {
+    std::array<std::array<std::int8_t, 5>, 16> t{};
+    for (auto &row : t) row.fill(-1);
+    for (int k = 0; k < kKeyCount; ++k) {
+      auto &row = t[std::strlen(kKeyNames[k])];
+      *std::find(row.begin(), row.end(), -1) = std::int8_t(k);
     }
-    for (const std::int8_t k : byLength[std::size_t(key.n)]) {
-        if (k < 0)
-            break;
-        if (std::memcmp(kKeyNames[k], lower, std::size_t(key.n)) == 0)
-            return k;
-    }
-    return -1;
+    return t;
+  }();
+  if (key.n > 15) return -1;
+  char lower[16];
+  for (qsizetype i = 0; i < key.n; ++i) {
+    const char c = key.p[i];
+    lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+  }
+  for (const std::int8_t k : byLength[std::size_t(key.n)]) {
+    if (k < 0) break;
+    if (std::memcmp(kKeyNames[k], lower, std::size_t(key.n)) == 0) return k;
+  }
+  return -1;
 }
 
 // The attributes of one line: the first occurrence of each key, its value
 // trimmed, as spans of the playlist bytes.
 struct Attributes {
-    std::array<std::optional<Span>, kKeyCount> values;
+  std::array<std::optional<Span>, kKeyCount> values;
 
-    void clear() { values.fill(std::nullopt); }
-    bool has(Key k) const { return values[k].has_value(); }
-    const std::optional<Span>& raw(Key k) const { return values[k]; }
+  void clear() { values.fill(std::nullopt); }
+  bool has(Key k) const { return values[k].has_value(); }
+  const std::optional<Span> &raw(Key k) const { return values[k]; }
 };
 
 class Reader {
-public:
-    // `validUtf8`: the bytes are UTF-8 without a malformed sequence.
-    Reader(QByteArrayView bytes, Codec codec, bool validUtf8)
-        : bytes_(bytes), codec_(codec), validUtf8_(validUtf8)
-    {
-    }
+ public:
+  // `validUtf8`: the bytes are UTF-8 without a malformed sequence.
+  Reader(QByteArrayView bytes, Codec codec, bool validUtf8)
+      : bytes_(bytes), codec_(codec), validUtf8_(validUtf8) {}
 
-    M3uPlaylist read()
-    {
-        const char* p = bytes_.data();
-        const char* end = p + bytes_.size();
-        if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-            p += 3;
-        const char* begin = p;
-        // An entry takes two lines in most playlists. Reserving up front also
-        // spares the allocator from consolidating its free lists at every
-        // growth of a large vector. The lines of the first 256 KiB, scaled to
-        // the whole, stand for all of them (a large playlist is read from
-        // memory only once that way); the byte bound keeps a text of blank
-        // lines from reserving far more than the input.
-        const auto size = std::size_t(end - p);
-        const std::size_t sample = std::min<std::size_t>(size, 256 << 10);
-        std::size_t lines = 1;
-        for (const char* q = p; q < p + sample && (q = static_cast<const char*>(std::memchr(q, '\n', std::size_t(p + sample - q)))); ++q)
-            ++lines;
-        if (sample < size)
-            lines = std::size_t(double(lines) * double(size) / double(sample) * 1.05) + 1;
-        playlist_.entries.reserve(std::min(lines / 2 + 1, size / 160 + 16));
-        adviseLargeBlock(playlist_.entries.data(), playlist_.entries.capacity() * sizeof(M3uEntry));
-        // The next line feed and carriage return are each found once.
-        const char* nextLf = nullptr;
-        const char* nextCr = nullptr;
-        const auto findFrom = [end](const char* from, char c) {
-            const void* hit = std::memchr(from, c, std::size_t(end - from));
-            return hit ? static_cast<const char*>(hit) : end;
-        };
-        while (p < end) {
-            if (nextLf < p)
-                nextLf = findFrom(p, '\n');
-            if (nextCr < p)
-                nextCr = findFrom(p, '\r');
-            const char* lineEnd = std::min(nextLf, nextCr);
-            const char* next = lineEnd + 1;
-            if (lineEnd == nextCr && nextCr + 1 == nextLf)
-                next = nextLf + 1;
-            handleLine(Span{p, lineEnd - p});
-            p = next;
+  M3uPlaylist read() {
+    const char *p = bytes_.data();
+    const char *end = p + bytes_.size();
+    if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    const char *begin = p;
+    // An entry takes two lines in most playlists. Reserving up front also
+    // spares the allocator from consolidating its free lists at every
+    // growth of a large vector. The lines of the first 256 KiB, scaled to
+    // the whole, stand for all of them (a large playlist is read from
+    // memory only once that way); the byte bound keeps a text of blank
+    // lines from reserving far more than the input.
+    const auto size = std::size_t(end - p);
+    const std::size_t sample = std::min<std::size_t>(size, 256 << 10);
+    std::size_t lines = 1;
+    for (const char *q = p;
+         q < p + sample && (q = static_cast<const char *>(std::memchr(q, '\n', std::size_t(p + sample - q))));
+         ++q)
+      ++lines;
+    if (sample < size) lines = std::size_t(double(lines) * double(size) / double(sample) * 1.05) + 1;
+    playlist_.entries.reserve(std::min(lines / 2 + 1, size / 160 + 16));
+    adviseLargeBlock(playlist_.entries.data(), playlist_.entries.capacity() * sizeof(M3uEntry));
+    // The next line feed and carriage return are each found once.
+    const char *nextLf = nullptr;
+    const char *nextCr = nullptr;
+    const auto findFrom = [end](const char *from, char c) {
+      const void *hit = std::memchr(from, c, std::size_t(end - from));
+      return hit ? static_cast<const char *>(hit) : end;
+    };
+    while (p < end) {
+      if (nextLf < p) nextLf = findFrom(p, '\n');
+      if (nextCr < p) nextCr = findFrom(p, '\r');
+      const char *lineEnd = std::min(nextLf, nextCr);
+      const char *next = lineEnd + 1;
+      if (lineEnd == nextCr && nextCr + 1 == nextLf) next = nextLf + 1;
+      handleLine(Span{p, lineEnd - p});
+      p = next;
+    }
+    if (playlist_.entries.empty()) {
+      if (!sawHeader_ && !sawInfo_ && looksLikeMarkup(Span{begin, end - begin}))
+        throw M3uFormatException(kNotM3uMessage);
+      if (!sawHeader_ && !sawTag_) throw M3uFormatException(kNotM3uMessage);
+      if (!sawHeader_) throw M3uFormatException(kNoEntriesMessage);
+    } else if (!sawHeader_ && !sawInfo_ && looksLikeMarkup(Span{begin, end - begin})) {
+      // An error page (HTML or JSON) served with a success status must
+      // not pass as a header-less list of addresses.
+      throw M3uFormatException(kNotM3uMessage);
+    }
+    return std::move(playlist_);
+  }
+
+ private:
+  Span trimmed(Span s) const {
+    const char *b = s.p;
+    const char *e = s.end();
+    while (b < e) {
+      const int n = spaceAt(b, e, codec_);
+      if (!n) break;
+      b += n;
+    }
+    while (e > b) {
+      const int n = spaceBefore(b, e, codec_);
+      if (!n) break;
+      e -= n;
+    }
+    return {b, e - b};
+  }
+
+  // ASCII, the common case, is Latin-1 too, and that conversion allocates
+  // the exact size instead of shrinking a worst-case buffer afterwards.
+  QString text(Span s) const {
+    if (codec_ == Codec::latin1 || isAscii(s)) return QString::fromLatin1(s.p, s.n);
+    // QString::fromUtf8 is the faster conversion but drops a leading mark.
+    if (s.n >= 3 && std::memcmp(s.p, "\xEF\xBB\xBF", 3) == 0) return utf8_.decode(QByteArrayView(s.p, s.n));
+    return QString::fromUtf8(s.p, s.n);
+  }
+
+  std::optional<QString> get(const Attributes &a, Key k) const {
+    const auto &v = a.raw(k);
+    if (!v || v->empty()) return std::nullopt;
+    return text(*v);
+  }
+
+  // Values that repeat across a playlist (groups, countries, languages,
+  // headers, catch-up settings) share one string, which saves most of the
+  // allocations of a large playlist.
+  QString shared(Span s) {
+    if (s.n > 96) return text(s);
+    const QByteArrayView key(s.p, s.n);
+    if (const auto it = interned_.constFind(key); it != interned_.constEnd()) return *it;
+    QString value = text(s);
+    if (interned_.size() < 4096) interned_.insert(key, value);
+    return value;
+  }
+
+  std::optional<QString> getShared(const Attributes &a, Key k) {
+    const auto &v = a.raw(k);
+    if (!v || v->empty()) return std::nullopt;
+    return shared(*v);
+  }
+
+  std::optional<QString> getShared(const Attributes &a, Key first, Key second) {
+    auto v = getShared(a, first);
+    return v ? v : getShared(a, second);
+  }
+
+  std::optional<QString> get(const Attributes &a, Key first, Key second) const {
+    auto v = get(a, first);
+    return v ? v : get(a, second);
+  }
+
+  static std::optional<std::int64_t> wholeNumber(Span s) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.n && (s.p[i] == '+' || s.p[i] == '-')) negative = s.p[i++] == '-';
+    if (i == s.n) return std::nullopt;
+    std::int64_t v = 0;
+    for (; i < s.n; ++i) {
+      const char c = s.p[i];
+      if (c < '0' || c > '9' || v > (INT64_MAX - 9) / 10) return std::nullopt;
+      v = v * 10 + (c - '0');
+    }
+    return negative ? -v : v;
+  }
+
+  // The first present key decides, even when its value is no number.
+  static std::optional<std::int64_t> firstNumber(const Attributes &a, std::initializer_list<Key> keys) {
+    for (Key k : keys) {
+      if (const auto &v = a.raw(k)) return wholeNumber(*v);
+    }
+    return std::nullopt;
+  }
+
+  // Key/value pairs as the pattern
+  //   ([A-Za-z0-9_-]+)\s*=\s*("[^"]*"|'[^']*'|[^\s,"']+)
+  // finds them from left to right; text that does not match is skipped. A
+  // failed match at the start of a key run fails at every later start
+  // inside that run too, so the scan resumes after the run.
+  void parseAttributes(Span s, Attributes &out) const {
+    const char *p = s.p;
+    const char *end = s.end();
+    while (p < end) {
+      if (!isKeyChar(uchar(*p))) {
+        ++p;
+        continue;
+      }
+      const char *keyEnd = p;
+      while (keyEnd < end && isKeyChar(uchar(*keyEnd))) ++keyEnd;
+      const char *q = keyEnd;
+      while (q < end) {
+        const int n = spaceAt(q, end, codec_);
+        if (!n) break;
+        q += n;
+      }
+      if (q < end && *q == '=') {
+        ++q;
+        while (q < end) {
+          const int n = spaceAt(q, end, codec_);
+          if (!n) break;
+          q += n;
         }
-        if (playlist_.entries.empty()) {
-            if (!sawHeader_ && !sawInfo_ && looksLikeMarkup(Span{begin, end - begin}))
-                throw M3uFormatException(kNotM3uMessage);
-            if (!sawHeader_ && !sawTag_)
-                throw M3uFormatException(kNotM3uMessage);
-            if (!sawHeader_)
-                throw M3uFormatException(kNoEntriesMessage);
-        } else if (!sawHeader_ && !sawInfo_ && looksLikeMarkup(Span{begin, end - begin})) {
-            // An error page (HTML or JSON) served with a success status must
-            // not pass as a header-less list of addresses.
-            throw M3uFormatException(kNotM3uMessage);
-        }
-        return std::move(playlist_);
-    }
-
-private:
-    Span trimmed(Span s) const
-    {
-        const char* b = s.p;
-        const char* e = s.end();
-        while (b < e) {
-            const int n = spaceAt(b, e, codec_);
-            if (!n)
-                break;
-            b += n;
-        }
-        while (e > b) {
-            const int n = spaceBefore(b, e, codec_);
-            if (!n)
-                break;
-            e -= n;
-        }
-        return {b, e - b};
-    }
-
-    // ASCII, the common case, is Latin-1 too, and that conversion allocates
-    // the exact size instead of shrinking a worst-case buffer afterwards.
-    QString text(Span s) const
-    {
-        if (codec_ == Codec::latin1 || isAscii(s))
-            return QString::fromLatin1(s.p, s.n);
-        // QString::fromUtf8 is the faster conversion but drops a leading mark.
-        if (s.n >= 3 && std::memcmp(s.p, "\xEF\xBB\xBF", 3) == 0)
-            return utf8_.decode(QByteArrayView(s.p, s.n));
-        return QString::fromUtf8(s.p, s.n);
-    }
-
-    std::optional<QString> get(const Attributes& a, Key k) const
-    {
-        const auto& v = a.raw(k);
-        if (!v || v->empty())
-            return std::nullopt;
-        return text(*v);
-    }
-
-    // Values that repeat across a playlist (groups, countries, languages,
-    // headers, catch-up settings) share one string, which saves most of the
-    // allocations of a large playlist.
-    QString shared(Span s)
-    {
-        if (s.n > 96)
-            return text(s);
-        const QByteArrayView key(s.p, s.n);
-        if (const auto it = interned_.constFind(key); it != interned_.constEnd())
-            return *it;
-        QString value = text(s);
-        if (interned_.size() < 4096)
-            interned_.insert(key, value);
-        return value;
-    }
-
-    std::optional<QString> getShared(const Attributes& a, Key k)
-    {
-        const auto& v = a.raw(k);
-        if (!v || v->empty())
-            return std::nullopt;
-        return shared(*v);
-    }
-
-    std::optional<QString> getShared(const Attributes& a, Key first, Key second)
-    {
-        auto v = getShared(a, first);
-        return v ? v : getShared(a, second);
-    }
-
-    std::optional<QString> get(const Attributes& a, Key first, Key second) const
-    {
-        auto v = get(a, first);
-        return v ? v : get(a, second);
-    }
-
-    static std::optional<std::int64_t> wholeNumber(Span s)
-    {
-        qsizetype i = 0;
-        bool negative = false;
-        if (i < s.n && (s.p[i] == '+' || s.p[i] == '-'))
-            negative = s.p[i++] == '-';
-        if (i == s.n)
-            return std::nullopt;
-        std::int64_t v = 0;
-        for (; i < s.n; ++i) {
-            const char c = s.p[i];
-            if (c < '0' || c > '9' || v > (INT64_MAX - 9) / 10)
-                return std::nullopt;
-            v = v * 10 + (c - '0');
-        }
-        return negative ? -v : v;
-    }
-
-    // The first present key decides, even when its value is no number.
-    static std::optional<std::int64_t> firstNumber(const Attributes& a, std::initializer_list<Key> keys)
-    {
-        for (Key k : keys) {
-            if (const auto& v = a.raw(k))
-                return wholeNumber(*v);
-        }
-        return std::nullopt;
-    }
-
-    // Key/value pairs as the pattern
-    //   ([A-Za-z0-9_-]+)\s*=\s*("[^"]*"|'[^']*'|[^\s,"']+)
-    // finds them from left to right; text that does not match is skipped. A
-    // failed match at the start of a key run fails at every later start
-    // inside that run too, so the scan resumes after the run.
-    void parseAttributes(Span s, Attributes& out) const
-    {
-        const char* p = s.p;
-        const char* end = s.end();
-        while (p < end) {
-            if (!isKeyChar(uchar(*p))) {
-                ++p;
-                continue;
+        if (q < end) {
+          const char c = *q;
+          if (c == '"' || c == '\'') {
+            if (const char *close = Span{q + 1, end - q - 1}.find(c)) {
+              add(out, Span{p, keyEnd - p}, trimmed(Span{q + 1, close - q - 1}));
+              p = close + 1;
+              continue;
             }
-            const char* keyEnd = p;
-            while (keyEnd < end && isKeyChar(uchar(*keyEnd)))
-                ++keyEnd;
-            const char* q = keyEnd;
-            while (q < end) {
-                const int n = spaceAt(q, end, codec_);
-                if (!n)
-                    break;
-                q += n;
-            }
-            if (q < end && *q == '=') {
-                ++q;
-                while (q < end) {
-                    const int n = spaceAt(q, end, codec_);
-                    if (!n)
-                        break;
-                    q += n;
-                }
-                if (q < end) {
-                    const char c = *q;
-                    if (c == '"' || c == '\'') {
-                        if (const char* close = Span{q + 1, end - q - 1}.find(c)) {
-                            add(out, Span{p, keyEnd - p}, trimmed(Span{q + 1, close - q - 1}));
-                            p = close + 1;
-                            continue;
-                        }
-                    } else if (c != ',') {
-                        const char* e = q;
-                        while (e < end && *e != ',' && *e != '"' && *e != '\'' && !spaceAt(e, end, codec_))
-                            ++e;
-                        add(out, Span{p, keyEnd - p}, Span{q, e - q});
-                        p = e;
-                        continue;
-                    }
-                }
-            }
-            p = keyEnd;
+          } else if (c != ',') {
+            const char *e = q;
+            while (e < end && *e != ',' && *e != '"' && *e != '\'' && !spaceAt(e, end, codec_)) ++e;
+            add(out, Span{p, keyEnd - p}, Span{q, e - q});
+            p = e;
+            continue;
+          }
         }
+      }
+      p = keyEnd;
     }
+  }
 
-    static void add(Attributes& out, Span key, Span value)
-    {
-        const int k = keyOf(key);
-        if (k >= 0 && !out.values[k])
-            out.values[k] = value;
+  static void add(Attributes &out, Span key, Span value) {
+    const int k = keyOf(key);
+    if (k >= 0 && !out.values[k]) out.values[k] = value;
+  }
+
+  // The comma that ends the attributes of an entry line: the first one
+  // outside double quotes, else the last one anywhere (an unclosed quote).
+  static const char *titleComma(Span s) {
+    const char *p = s.p;
+    const char *end = s.end();
+    const char *comma = s.find(',');
+    while (comma) {
+      const char *quote = Span{p, comma - p}.find('"');
+      if (!quote) return comma;
+      const char *close = Span{quote + 1, end - quote - 1}.find('"');
+      if (!close) break;
+      p = close + 1;
+      if (comma < p) comma = Span{p, end - p}.find(',');
     }
+    for (const char *q = end; q > s.p; --q) {
+      if (q[-1] == ',') return q - 1;
+    }
+    return nullptr;
+  }
 
-    // The comma that ends the attributes of an entry line: the first one
-    // outside double quotes, else the last one anywhere (an unclosed quote).
-    static const char* titleComma(Span s)
-    {
-        const char* p = s.p;
-        const char* end = s.end();
-        const char* comma = s.find(',');
-        while (comma) {
-            const char* quote = Span{p, comma - p}.find('"');
-            if (!quote)
-                return comma;
-            const char* close = Span{quote + 1, end - quote - 1}.find('"');
-            if (!close)
-                break;
-            p = close + 1;
-            if (comma < p)
-                comma = Span{p, end - p}.find(',');
+  static Span unquote(Span s) {
+    if (s.n >= 2 && (s.p[0] == '"' || s.p[0] == '\'') && s.p[s.n - 1] == s.p[0]) return {s.p + 1, s.n - 2};
+    return s;
+  }
+
+  // Characters (code points, not bytes) before position q, which is an
+  // ASCII byte. Malformed UTF-8 counts as the replacement characters its
+  // decoding yields.
+  qsizetype charsBefore(const char *b, const char *q) const {
+    if (codec_ == Codec::latin1) return q - b;
+    if (validUtf8_ || isAscii(Span{b, q - b})) {
+      qsizetype n = 0;
+      for (const char *p = b; p < q; ++p) n += (uchar(*p) & 0xC0) != 0x80;
+      return n;
+    }
+    // The ASCII byte at q ends any sequence before it, so decoding up to
+    // it gives what decoding the whole text gives there.
+    const QString decoded = utf8_.decode(QByteArrayView(b, q + 1 - b));
+    const auto pairs =
+        std::count_if(decoded.begin(), decoded.end(), [](QChar c) { return c.isLowSurrogate(); });
+    return decoded.size() - 1 - pairs;
+  }
+
+  // A scheme of 1 to 11 characters before the first "://", or an absolute
+  // path; a "://" further on (a proxy path holding an address) leaves the
+  // path rules to decide.
+  bool looksLikeUrl(Span line) const {
+    // 11 characters of up to 4 bytes each, then "://".
+    const Span head{line.p, std::min<qsizetype>(line.n, 11 * 4 + 3)};
+    for (const char *q = head.find(':'); q; q = head.from(q + 1).find(':')) {
+      if (head.end() - q >= 3 && q[1] == '/' && q[2] == '/') {
+        const qsizetype at = charsBefore(line.p, q);
+        if (at >= 1 && at <= 11) return true;
+        break;
+      }
+    }
+    if (line.p[0] == '/') return true;
+    const auto c = uchar(line.p[0]);
+    return line.n >= 3 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && line.p[1] == ':' &&
+           line.p[2] == '\\';
+  }
+
+  bool looksLikeMarkup(Span s) const {
+    const char *p = s.p;
+    const char *end = s.end();
+    while (p < end) {
+      if (const int n = spaceAt(p, end, codec_)) {
+        p += n;
+      } else if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        p += 3;
+      } else {
+        return *p == '<' || *p == '{';
+      }
+    }
+    return false;
+  }
+
+  enum class Tag { none, header, info, option, group };
+
+  // Only the first 12 characters decide. Upper-casing may map a non-ASCII
+  // letter (such as a dotless i) onto ASCII, so those take the slow road.
+  Tag classify(Span line) const {
+    char up[12];
+    qsizetype len = 0;
+    bool ascii = true;
+    for (; len < std::min<qsizetype>(line.n, 12); ++len) {
+      const char c = line.p[len];
+      if (uchar(c) >= 0x80) {
+        ascii = false;
+        break;
+      }
+      up[len] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    }
+    QByteArray slow;
+    QByteArrayView u(up, len);
+    if (!ascii) {
+      slow = text(Span{line.p, std::min<qsizetype>(line.n, 48)}).left(12).toUpper().toUtf8();
+      u = slow;
+    }
+    if (u.startsWith("#EXTM3U")) return Tag::header;
+    if (u.startsWith("#EXTINF")) return Tag::info;
+    if (u.startsWith("#EXTVLCOPT")) return Tag::option;
+    if (u.startsWith("#EXTGRP")) return Tag::group;
+    return Tag::none;
+  }
+
+  static Span afterColon(Span line) {
+    const char *colon = line.find(':');
+    return colon ? line.from(colon + 1) : Span{line.end(), 0};
+  }
+
+  static bool equalsLower(Span s, const char *lower) {
+    const auto n = qsizetype(std::strlen(lower));
+    if (s.n != n) return false;
+    for (qsizetype i = 0; i < n; ++i) {
+      char c = s.p[i];
+      if (c >= 'A' && c <= 'Z') c = char(c + 32);
+      if (c != lower[i]) return false;
+    }
+    return true;
+  }
+
+  void handleLine(Span raw) {
+    const Span line = trimmed(raw);
+    if (line.empty()) return;
+    if (line.p[0] == '#') {
+      switch (classify(line)) {
+        case Tag::header: onHeader(line); break;
+        case Tag::info: onInfo(line); break;
+        case Tag::option: onOption(line); break;
+        case Tag::group: onGroup(line); break;
+        case Tag::none: break;
+      }
+      return;
+    }
+    if (looksLikeUrl(line)) onAddress(line);
+  }
+
+  void onHeader(Span line) {
+    sawHeader_ = sawTag_ = true;
+    Attributes a;
+    parseAttributes(line, a);
+    headerType_ = get(a, kCatchup, kCatchupType);
+    headerDays_ = firstNumber(a, {kCatchupDays, kTvgRec});
+    headerSource_ = get(a, kCatchupSource);
+    for (Key key : {kUrlTvg, kXTvgUrl, kTvgUrl}) {
+      const auto &value = a.raw(key);
+      if (!value) continue;
+      Span rest = *value;
+      while (true) {
+        const char *comma = rest.find(',');
+        const Span piece = trimmed(comma ? rest.until(comma) : rest);
+        if (!piece.empty()) {
+          QString url = text(piece);
+          if (!playlist_.epgUrls.contains(url)) playlist_.epgUrls.append(std::move(url));
         }
-        for (const char* q = end; q > s.p; --q) {
-            if (q[-1] == ',')
-                return q - 1;
-        }
-        return nullptr;
+        if (!comma) break;
+        rest = rest.from(comma + 1);
+      }
     }
+  }
 
-    static Span unquote(Span s)
-    {
-        if (s.n >= 2 && (s.p[0] == '"' || s.p[0] == '\'') && s.p[s.n - 1] == s.p[0])
-            return {s.p + 1, s.n - 2};
-        return s;
+  void onInfo(Span line) {
+    sawTag_ = sawInfo_ = true;
+    const char *colon = line.find(':');
+    const Span rest = colon ? line.from(colon + 1) : line;
+    const char *comma = titleComma(rest);
+    attrs_.clear();
+    parseAttributes(comma ? rest.until(comma) : rest, attrs_);
+    title_ = comma ? trimmed(rest.from(comma + 1)) : Span{};
+  }
+
+  void onOption(Span line) {
+    sawTag_ = true;
+    const Span rest = afterColon(line);
+    const char *eq = rest.find('=');
+    if (!eq || eq == rest.p) return;
+    const Span key = trimmed(rest.until(eq));
+    const Span value = unquote(trimmed(rest.from(eq + 1)));
+    if (value.empty()) return;
+    if (equalsLower(key, "http-user-agent"))
+      optUserAgent_ = value;
+    else if (equalsLower(key, "http-referrer") || equalsLower(key, "http-referer"))
+      optReferrer_ = value;
+  }
+
+  void onGroup(Span line) {
+    sawTag_ = true;
+    const Span group = trimmed(afterColon(line));
+    if (!group.empty()) group_ = group;
+  }
+
+  static Span value(const Attributes &a, Key k) {
+    const auto &v = a.raw(k);
+    return v ? *v : Span{};
+  }
+
+  void onAddress(Span line) {
+    const Attributes &a = attrs_;
+    M3uEntry &e = playlist_.entries.emplace_back();
+    const Span tvgName = value(a, kTvgName);
+    const Span tvgId = value(a, kTvgId);
+    Span logo = value(a, kTvgLogo);
+    if (logo.empty()) logo = value(a, kLogo);
+    // The tvg name often repeats the title; then both share one string.
+    const bool titleIsTvgName = !title_.empty() && title_.n == tvgName.n &&
+                                std::memcmp(title_.p, tvgName.p, std::size_t(title_.n)) == 0;
+    e.url = text(line);
+    if (!tvgName.empty()) e.tvgName = text(tvgName);
+    if (titleIsTvgName)
+      e.name = *e.tvgName;
+    else if (!title_.empty())
+      e.name = text(title_);
+    else if (e.tvgName)
+      e.name = *e.tvgName;
+    else
+      e.name = nameFromUrl(e.url);
+    if ((e.name.size() != title_.n || needsSimplify(title_)) && needsSimplify(e.name))
+      e.name = simplifiedRuleSpace(e.name);
+    if (e.name.isEmpty()) e.name = e.url;
+    if (!tvgId.empty()) e.tvgId = text(tvgId);
+    if (!logo.empty()) e.logo = text(logo);
+    e.groupTitle = getShared(a, kGroupTitle);
+    if (!e.groupTitle && !group_.empty()) e.groupTitle = shared(group_);
+    e.language = getShared(a, kTvgLanguage);
+    e.country = getShared(a, kTvgCountry);
+    e.userAgent = getShared(a, kHttpUserAgent, kUserAgent);
+    if (!e.userAgent && !optUserAgent_.empty()) e.userAgent = shared(optUserAgent_);
+    e.referrer = getShared(a, kHttpReferrer, kHttpReferer);
+    if (!e.referrer && !optReferrer_.empty()) e.referrer = shared(optReferrer_);
+
+    std::optional<QString> type = getShared(a, kCatchup, kCatchupType);
+    std::optional<std::int64_t> days = firstNumber(a, {kCatchupDays, kTvgRec, kTimeshift});
+    std::optional<QString> source = getShared(a, kCatchupSource);
+    if (!source) source = headerSource_;
+    if (!type && days && a.has(kTimeshift)) type = u"shift"_qs;
+    if (!type) type = headerType_;
+    if (!days) days = headerDays_;
+    if (!type && source) type = u"default"_qs;
+    if (type) {
+      e.catchupType = isLower(*type) ? *type : type->toLower();
+      e.catchupDays = days ? *days : 1;
     }
+    e.catchupSource = std::move(source);
 
-    // Characters (code points, not bytes) before position q, which is an
-    // ASCII byte. Malformed UTF-8 counts as the replacement characters its
-    // decoding yields.
-    qsizetype charsBefore(const char* b, const char* q) const
-    {
-        if (codec_ == Codec::latin1)
-            return q - b;
-        if (validUtf8_ || isAscii(Span{b, q - b})) {
-            qsizetype n = 0;
-            for (const char* p = b; p < q; ++p)
-                n += (uchar(*p) & 0xC0) != 0x80;
-            return n;
-        }
-        // The ASCII byte at q ends any sequence before it, so decoding up to
-        // it gives what decoding the whole text gives there.
-        const QString decoded = utf8_.decode(QByteArrayView(b, q + 1 - b));
-        const auto pairs = std::count_if(decoded.begin(), decoded.end(), [](QChar c) { return c.isLowSurrogate(); });
-        return decoded.size() - 1 - pairs;
+    attrs_.clear();
+    title_ = {};
+    optUserAgent_ = {};
+    optReferrer_ = {};
+    group_ = {};
+  }
+
+  // A title of plain ASCII without tabs or double blanks needs no work;
+  // anything else is checked on the text.
+  static bool needsSimplify(Span s) {
+    for (qsizetype i = 0; i < s.n; ++i) {
+      const auto c = uchar(s.p[i]);
+      if (c >= 0x80 || (c < ' ' && c != 0) || (c == ' ' && i + 1 < s.n && s.p[i + 1] == ' ')) return true;
     }
+    return false;
+  }
 
-    // A scheme of 1 to 11 characters before the first "://", or an absolute
-    // path; a "://" further on (a proxy path holding an address) leaves the
-    // path rules to decide.
-    bool looksLikeUrl(Span line) const
-    {
-        // 11 characters of up to 4 bytes each, then "://".
-        const Span head{line.p, std::min<qsizetype>(line.n, 11 * 4 + 3)};
-        for (const char* q = head.find(':'); q; q = head.from(q + 1).find(':')) {
-            if (head.end() - q >= 3 && q[1] == '/' && q[2] == '/') {
-                const qsizetype at = charsBefore(line.p, q);
-                if (at >= 1 && at <= 11)
-                    return true;
-                break;
-            }
-        }
-        if (line.p[0] == '/')
-            return true;
-        const auto c = uchar(line.p[0]);
-        return line.n >= 3 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && line.p[1] == ':'
-               && line.p[2] == '\\';
-    }
-
-    bool looksLikeMarkup(Span s) const
-    {
-        const char* p = s.p;
-        const char* end = s.end();
-        while (p < end) {
-            if (const int n = spaceAt(p, end, codec_)) {
-                p += n;
-            } else if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-                p += 3;
-            } else {
-                return *p == '<' || *p == '{';
-            }
-        }
-        return false;
-    }
-
-    enum class Tag { none, header, info, option, group };
-
-    // Only the first 12 characters decide. Upper-casing may map a non-ASCII
-    // letter (such as a dotless i) onto ASCII, so those take the slow road.
-    Tag classify(Span line) const
-    {
-        char up[12];
-        qsizetype len = 0;
-        bool ascii = true;
-        for (; len < std::min<qsizetype>(line.n, 12); ++len) {
-            const char c = line.p[len];
-            if (uchar(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-            up[len] = (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-        }
-        QByteArray slow;
-        QByteArrayView u(up, len);
-        if (!ascii) {
-            slow = text(Span{line.p, std::min<qsizetype>(line.n, 48)}).left(12).toUpper().toUtf8();
-            u = slow;
-        }
-        if (u.startsWith("#EXTM3U"))
-            return Tag::header;
-        if (u.startsWith("#EXTINF"))
-            return Tag::info;
-        if (u.startsWith("#EXTVLCOPT"))
-            return Tag::option;
-        if (u.startsWith("#EXTGRP"))
-            return Tag::group;
-        return Tag::none;
-    }
-
-    static Span afterColon(Span line)
-    {
-        const char* colon = line.find(':');
-        return colon ? line.from(colon + 1) : Span{line.end(), 0};
-    }
-
-    static bool equalsLower(Span s, const char* lower)
-    {
-        const auto n = qsizetype(std::strlen(lower));
-        if (s.n != n)
-            return false;
-        for (qsizetype i = 0; i < n; ++i) {
-            char c = s.p[i];
-            if (c >= 'A' && c <= 'Z')
-                c = char(c + 32);
-            if (c != lower[i])
-                return false;
-        }
+  static bool needsSimplify(QStringView s) {
+    bool prevSpace = true;
+    for (QChar ch : s) {
+      if (ch == u' ') {
+        if (prevSpace) return true;
+        prevSpace = true;
+      } else if (isRuleSpace(ch)) {
         return true;
+      } else {
+        prevSpace = false;
+      }
     }
+    return prevSpace && !s.isEmpty();
+  }
 
-    void handleLine(Span raw)
-    {
-        const Span line = trimmed(raw);
-        if (line.empty())
-            return;
-        if (line.p[0] == '#') {
-            switch (classify(line)) {
-            case Tag::header: onHeader(line); break;
-            case Tag::info: onInfo(line); break;
-            case Tag::option: onOption(line); break;
-            case Tag::group: onGroup(line); break;
-            case Tag::none: break;
-            }
-            return;
-        }
-        if (looksLikeUrl(line))
-            onAddress(line);
-    }
+  static QString nameFromUrl(QStringView line);
 
-    void onHeader(Span line)
-    {
-        sawHeader_ = sawTag_ = true;
-        Attributes a;
-        parseAttributes(line, a);
-        headerType_ = get(a, kCatchup, kCatchupType);
-        headerDays_ = firstNumber(a, {kCatchupDays, kTvgRec});
-        headerSource_ = get(a, kCatchupSource);
-        for (Key key : {kUrlTvg, kXTvgUrl, kTvgUrl}) {
-            const auto& value = a.raw(key);
-            if (!value)
-                continue;
-            Span rest = *value;
-            while (true) {
-                const char* comma = rest.find(',');
-                const Span piece = trimmed(comma ? rest.until(comma) : rest);
-                if (!piece.empty()) {
-                    QString url = text(piece);
-                    if (!playlist_.epgUrls.contains(url))
-                        playlist_.epgUrls.append(std::move(url));
-                }
-                if (!comma)
-                    break;
-                rest = rest.from(comma + 1);
-            }
-        }
-    }
+  static bool isLower(const QString &s) {
+    return std::none_of(s.begin(), s.end(), [](QChar c) { return c.toLower() != c; });
+  }
 
-    void onInfo(Span line)
-    {
-        sawTag_ = sawInfo_ = true;
-        const char* colon = line.find(':');
-        const Span rest = colon ? line.from(colon + 1) : line;
-        const char* comma = titleComma(rest);
-        attrs_.clear();
-        parseAttributes(comma ? rest.until(comma) : rest, attrs_);
-        title_ = comma ? trimmed(rest.from(comma + 1)) : Span{};
-    }
-
-    void onOption(Span line)
-    {
-        sawTag_ = true;
-        const Span rest = afterColon(line);
-        const char* eq = rest.find('=');
-        if (!eq || eq == rest.p)
-            return;
-        const Span key = trimmed(rest.until(eq));
-        const Span value = unquote(trimmed(rest.from(eq + 1)));
-        if (value.empty())
-            return;
-        if (equalsLower(key, "http-user-agent"))
-            optUserAgent_ = value;
-        else if (equalsLower(key, "http-referrer") || equalsLower(key, "http-referer"))
-            optReferrer_ = value;
-    }
-
-    void onGroup(Span line)
-    {
-        sawTag_ = true;
-        const Span group = trimmed(afterColon(line));
-        if (!group.empty())
-            group_ = group;
-    }
-
-    static Span value(const Attributes& a, Key k)
-    {
-        const auto& v = a.raw(k);
-        return v ? *v : Span{};
-    }
-
-    void onAddress(Span line)
-    {
-        const Attributes& a = attrs_;
-        M3uEntry& e = playlist_.entries.emplace_back();
-        const Span tvgName = value(a, kTvgName);
-        const Span tvgId = value(a, kTvgId);
-        Span logo = value(a, kTvgLogo);
-        if (logo.empty())
-            logo = value(a, kLogo);
-        // The tvg name often repeats the title; then both share one string.
-        const bool titleIsTvgName = !title_.empty() && title_.n == tvgName.n
-                                    && std::memcmp(title_.p, tvgName.p, std::size_t(title_.n)) == 0;
-        e.url = text(line);
-        if (!tvgName.empty())
-            e.tvgName = text(tvgName);
-        if (titleIsTvgName)
-            e.name = *e.tvgName;
-        else if (!title_.empty())
-            e.name = text(title_);
-        else if (e.tvgName)
-            e.name = *e.tvgName;
-        else
-            e.name = nameFromUrl(e.url);
-        if ((e.name.size() != title_.n || needsSimplify(title_)) && needsSimplify(e.name))
-            e.name = simplifiedRuleSpace(e.name);
-        if (e.name.isEmpty())
-            e.name = e.url;
-        if (!tvgId.empty())
-            e.tvgId = text(tvgId);
-        if (!logo.empty())
-            e.logo = text(logo);
-        e.groupTitle = getShared(a, kGroupTitle);
-        if (!e.groupTitle && !group_.empty())
-            e.groupTitle = shared(group_);
-        e.language = getShared(a, kTvgLanguage);
-        e.country = getShared(a, kTvgCountry);
-        e.userAgent = getShared(a, kHttpUserAgent, kUserAgent);
-        if (!e.userAgent && !optUserAgent_.empty())
-            e.userAgent = shared(optUserAgent_);
-        e.referrer = getShared(a, kHttpReferrer, kHttpReferer);
-        if (!e.referrer && !optReferrer_.empty())
-            e.referrer = shared(optReferrer_);
-
-        std::optional<QString> type = getShared(a, kCatchup, kCatchupType);
-        std::optional<std::int64_t> days = firstNumber(a, {kCatchupDays, kTvgRec, kTimeshift});
-        std::optional<QString> source = getShared(a, kCatchupSource);
-        if (!source)
-            source = headerSource_;
-        if (!type && days && a.has(kTimeshift))
-            type = u"shift"_qs;
-        if (!type)
-            type = headerType_;
-        if (!days)
-            days = headerDays_;
-        if (!type && source)
-            type = u"default"_qs;
-        if (type) {
-            e.catchupType = isLower(*type) ? *type : type->toLower();
-            e.catchupDays = days ? *days : 1;
-        }
-        e.catchupSource = std::move(source);
-
-        attrs_.clear();
-        title_ = {};
-        optUserAgent_ = {};
-        optReferrer_ = {};
-        group_ = {};
-    }
-
-    // A title of plain ASCII without tabs or double blanks needs no work;
-    // anything else is checked on the text.
-    static bool needsSimplify(Span s)
-    {
-        for (qsizetype i = 0; i < s.n; ++i) {
-            const auto c = uchar(s.p[i]);
-            if (c >= 0x80 || (c < ' ' && c != 0) || (c == ' ' && i + 1 < s.n && s.p[i + 1] == ' '))
-                return true;
-        }
-        return false;
-    }
-
-    static bool needsSimplify(QStringView s)
-    {
-        bool prevSpace = true;
-        for (QChar ch : s) {
-            if (ch == u' ') {
-                if (prevSpace)
-                    return true;
-                prevSpace = true;
-            } else if (isRuleSpace(ch)) {
-                return true;
-            } else {
-                prevSpace = false;
-            }
-        }
-        return prevSpace && !s.isEmpty();
-    }
-
-    static QString nameFromUrl(QStringView line);
-
-    static bool isLower(const QString& s)
-    {
-        return std::none_of(s.begin(), s.end(), [](QChar c) { return c.toLower() != c; });
-    }
-
-    QByteArrayView bytes_;
-    Codec codec_;
-    bool validUtf8_;
-    // Keeps a mark at the start of a piece (QString::fromUtf8 would drop it),
-    // so that a quoted value reads as the same characters as in the text.
-    mutable QStringDecoder utf8_{QStringDecoder::Utf8,
-                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
-    M3uPlaylist playlist_;
-    bool sawHeader_ = false;
-    bool sawTag_ = false;
-    bool sawInfo_ = false;
-    std::optional<QString> headerType_;
-    std::optional<std::int64_t> headerDays_;
-    std::optional<QString> headerSource_;
-    Attributes attrs_;
-    Span title_;
-    Span optUserAgent_;
-    Span optReferrer_;
-    Span group_;
-    QHash<QByteArrayView, QString> interned_;
+  QByteArrayView bytes_;
+  Codec codec_;
+  bool validUtf8_;
+  // Keeps a mark at the start of a piece (QString::fromUtf8 would drop it),
+  // so that a quoted value reads as the same characters as in the text.
+  mutable QStringDecoder utf8_{QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+  M3uPlaylist playlist_;
+  bool sawHeader_ = false;
+  bool sawTag_ = false;
+  bool sawInfo_ = false;
+  std::optional<QString> headerType_;
+  std::optional<std::int64_t> headerDays_;
+  std::optional<QString> headerSource_;
+  Attributes attrs_;
+  Span title_;
+  Span optUserAgent_;
+  Span optReferrer_;
+  Span group_;
+  QHash<QByteArrayView, QString> interned_;
 };
 
-inline int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+inline int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 // Percent-escapes are decoded once, so an encoded "%" stays a "%", and a "%"
 // without two hex digits is kept as it is.
-QString percentDecoded(QStringView s)
-{
-    if (!s.contains(u'%'))
-        return s.toString();
-    const QByteArray bytes = s.toUtf8();
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '%' && i + 2 < bytes.size()) {
-            const int hi = hexValue(bytes[i + 1]);
-            const int lo = hexValue(bytes[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.append(char(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.append(bytes[i]);
+QString percentDecoded(QStringView s) {
+  if (!s.contains(u'%')) return s.toString();
+  const QByteArray bytes = s.toUtf8();
+  QByteArray out;
+  out.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '%' && i + 2 < bytes.size()) {
+      const int hi = hexValue(bytes[i + 1]);
+      const int lo = hexValue(bytes[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.append(char(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
     }
-    return QString::fromUtf8(out);
+    out.append(bytes[i]);
+  }
+  return QString::fromUtf8(out);
 }
 
 // The last non-empty path segment without its extension, else the host,
 // else the line itself.
-QString Reader::nameFromUrl(QStringView line)
-{
-    QStringView rest = line;
-    QStringView host;
-    const bool drivePath = line.size() >= 3 && line[1] == u':' && line[2] == u'\\';
-    const qsizetype scheme = line.first(std::min<qsizetype>(line.size(), 14)).indexOf(u"://");
-    if (!drivePath) {
-        if (const qsizetype hash = rest.indexOf(u'#'); hash >= 0)
-            rest = rest.first(hash);
-        if (const qsizetype query = rest.indexOf(u'?'); query >= 0)
-            rest = rest.first(query);
+QString Reader::nameFromUrl(QStringView line) {
+  QStringView rest = line;
+  QStringView host;
+  const bool drivePath = line.size() >= 3 && line[1] == u':' && line[2] == u'\\';
+  const qsizetype scheme = line.first(std::min<qsizetype>(line.size(), 14)).indexOf(u"://");
+  if (!drivePath) {
+    if (const qsizetype hash = rest.indexOf(u'#'); hash >= 0) rest = rest.first(hash);
+    if (const qsizetype query = rest.indexOf(u'?'); query >= 0) rest = rest.first(query);
+  }
+  if (scheme >= 1 && scheme <= 11) {
+    rest = rest.sliced(std::min(rest.size(), scheme + 3));
+    const qsizetype slash = rest.indexOf(u'/');
+    QStringView authority = slash >= 0 ? rest.first(slash) : rest;
+    rest = slash >= 0 ? rest.sliced(slash) : QStringView();
+    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0) authority = authority.sliced(at + 1);
+    if (authority.startsWith(u'[')) {
+      const qsizetype close = authority.indexOf(u']');
+      host = close > 0 ? authority.sliced(1, close - 1) : authority;
+    } else {
+      const qsizetype colon = authority.indexOf(u':');
+      host = colon >= 0 ? authority.first(colon) : authority;
     }
-    if (scheme >= 1 && scheme <= 11) {
-        rest = rest.sliced(std::min(rest.size(), scheme + 3));
-        const qsizetype slash = rest.indexOf(u'/');
-        QStringView authority = slash >= 0 ? rest.first(slash) : rest;
-        rest = slash >= 0 ? rest.sliced(slash) : QStringView();
-        if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0)
-            authority = authority.sliced(at + 1);
-        if (authority.startsWith(u'[')) {
-            const qsizetype close = authority.indexOf(u']');
-            host = close > 0 ? authority.sliced(1, close - 1) : authority;
-        } else {
-            const qsizetype colon = authority.indexOf(u':');
-            host = colon >= 0 ? authority.first(colon) : authority;
-        }
+  }
+  qsizetype end = rest.size();
+  while (end > 0) {
+    qsizetype start = end - 1;
+    while (start >= 0 && rest[start] != u'/' && !(drivePath && rest[start] == u'\\')) --start;
+    QStringView segment = rest.sliced(start + 1, end - start - 1);
+    if (!segment.isEmpty()) {
+      const qsizetype dot = segment.lastIndexOf(u'.');
+      if (dot > 0) segment = segment.first(dot);
+      return percentDecoded(segment);
     }
-    qsizetype end = rest.size();
-    while (end > 0) {
-        qsizetype start = end - 1;
-        while (start >= 0 && rest[start] != u'/' && !(drivePath && rest[start] == u'\\'))
-            --start;
-        QStringView segment = rest.sliced(start + 1, end - start - 1);
-        if (!segment.isEmpty()) {
-            const qsizetype dot = segment.lastIndexOf(u'.');
-            if (dot > 0)
-                segment = segment.first(dot);
-            return percentDecoded(segment);
-        }
-        end = start;
-    }
-    if (!host.isEmpty())
-        return percentDecoded(host).toLower();
-    return line.toString();
+    end = start;
+  }
+  if (!host.isEmpty()) return percentDecoded(host).toLower();
+  return line.toString();
 }
 
-M3uPlaylist parseBytes(QByteArrayView bytes, Codec codec, bool validUtf8)
-{
-    return Reader(bytes, codec, validUtf8).read();
+M3uPlaylist parseBytes(QByteArrayView bytes, Codec codec, bool validUtf8) {
+  return Reader(bytes, codec, validUtf8).read();
 }
 
 }  // namespace
 
-M3uPlaylist M3uParser::parse(QStringView text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return parseBytes(bytes, Codec::utf8, bytes.isValidUtf8());
+M3uPlaylist M3uParser::parse(QStringView text) {
+  const QByteArray bytes = text.toUtf8();
+  return parseBytes(bytes, Codec::utf8, bytes.isValidUtf8());
 }
 
-M3uPlaylist parseM3uBytes(QByteArrayView bytes)
-{
-    bytes = withoutMark(bytes);
-    bool valid = false;
-    const Codec codec = chooseCodec(bytes, nullptr, &valid);
-    return parseBytes(bytes, codec, valid);
+M3uPlaylist parseM3uBytes(QByteArrayView bytes) {
+  bytes = withoutMark(bytes);
+  bool valid = false;
+  const Codec codec = chooseCodec(bytes, nullptr, &valid);
+  return parseBytes(bytes, codec, valid);
 }
 
-QFuture<M3uPlaylist> parseM3uBytesInIsolate(QByteArray bytes)
-{
-    return QtConcurrent::run([input = std::move(bytes)]() { return parseM3uBytes(input); });
+QFuture<M3uPlaylist> parseM3uBytesInIsolate(QByteArray bytes) {
+  return QtConcurrent::run([input = std::move(bytes)]() { return parseM3uBytes(input); });
 }
 
 }  // namespace solvane

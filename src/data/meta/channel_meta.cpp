@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QtConcurrent>
 
-#include <nlohmann/json.hpp>
 #include <zlib.h>
+#include <nlohmann/json.hpp>
 
 namespace solvane {
 namespace {

@@ -19,21 +19,21 @@ enum class CatalogSection { israel, categories, languages, world };
 QString toString(CatalogSection section);
 
 struct CatalogSource {
-    QString id;
-    QString url;
-    CatalogSection section;
-    bool on = true;
-    std::optional<QString> category;
-    std::optional<QString> nativeName;
-    std::optional<int> approxChannels;
+  QString id;
+  QString url;
+  CatalogSection section;
+  bool on = true;
+  std::optional<QString> category;
+  std::optional<QString> nativeName;
+  std::optional<int> approxChannels;
 };
 
 // The 38 built-in public playlists in listing order; built on first use.
-const std::vector<CatalogSource>& kSourceCatalog();
+const std::vector<CatalogSource> &kSourceCatalog();
 
 // The first entry whose id equals `id` exactly; null when there is none. The
 // entries live for the whole process.
-const CatalogSource* catalogById(const std::optional<QString>& id);
-const CatalogSource* catalogById(const QString& id);
+const CatalogSource *catalogById(const std::optional<QString> &id);
+const CatalogSource *catalogById(const QString &id);
 
 }  // namespace solvane

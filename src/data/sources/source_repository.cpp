@@ -23,18 +23,12 @@ namespace solvane {
 
 QString sourceErrorKindName(SourceErrorKind kind) {
   switch (kind) {
-    case SourceErrorKind::network:
-      return QStringLiteral("network");
-    case SourceErrorKind::http:
-      return QStringLiteral("http");
-    case SourceErrorKind::notM3u:
-      return QStringLiteral("notM3u");
-    case SourceErrorKind::file:
-      return QStringLiteral("file");
-    case SourceErrorKind::tooSlow:
-      return QStringLiteral("tooSlow");
-    case SourceErrorKind::unknown:
-      break;
+    case SourceErrorKind::network: return QStringLiteral("network");
+    case SourceErrorKind::http: return QStringLiteral("http");
+    case SourceErrorKind::notM3u: return QStringLiteral("notM3u");
+    case SourceErrorKind::file: return QStringLiteral("file");
+    case SourceErrorKind::tooSlow: return QStringLiteral("tooSlow");
+    case SourceErrorKind::unknown: break;
   }
   return QStringLiteral("unknown");
 }

@@ -71,7 +71,8 @@ using SourceRefresher = std::function<QCoro::Task<int>(std::int64_t)>;
 QCoro::Task<void> refreshSources(std::vector<std::int64_t> ids, SourceRefresher refresh, int parallel = 3);
 
 // Ids of the due sources (SourceRepository::isDue), in the given order.
-[[nodiscard]] std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources, const QDateTime &now);
+[[nodiscard]] std::vector<std::int64_t> dueSourceIds(const std::vector<Source> &sources,
+                                                     const QDateTime &now);
 
 struct SourceRepositoryOptions {
   // Idle limit while a playlist downloads.

@@ -59,8 +59,11 @@ QVariant AdultSourcesModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> AdultSourcesModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"}, {NameRole, "name"}, {RefreshingRole, "refreshing"},
-          {FailedRole, "failed"}, {LineRole, "line"}};
+  return {{SourceIdRole, "sourceId"},
+          {NameRole, "name"},
+          {RefreshingRole, "refreshing"},
+          {FailedRole, "failed"},
+          {LineRole, "line"}};
 }
 
 AdultScreenController::AdultScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
@@ -89,7 +92,8 @@ void AdultScreenController::update() {
                 l ? **l : AppLocalizations::forLanguage(kFallbackLanguage));
   QVariantList offered;
   for (const OneTapList &one : offeredOneTapLists(adultSources(all))) {
-    offered.append(QVariantMap{{QStringLiteral("label"), one.label}, {QStringLiteral("address"), one.address}});
+    offered.append(
+        QVariantMap{{QStringLiteral("label"), one.label}, {QStringLiteral("address"), one.address}});
   }
   oneTap_ = offered;
   const auto parental = readSafely(parentalProvider);
@@ -142,7 +146,8 @@ QCoro::Task<bool> openSection(QPointer<QQuickItem> context) {
     picker.insert(QStringLiteral("minimumDate"), QDate(1900, 1, 1));
     picker.insert(QStringLiteral("maximumDate"), today);
     picker.insert(QStringLiteral("selectedDate"), QDate(today.year() - 30, 1, 1));
-    picker.insert(QStringLiteral("helpText"), scope->read(localizationsProvider)->text(QStringLiteral("adultBirthDate")));
+    picker.insert(QStringLiteral("helpText"),
+                  scope->read(localizationsProvider)->text(QStringLiteral("adultBirthDate")));
     const QVariant chosen = co_await showModuleDialog(context, QStringLiteral("DatePickerDialog"), picker);
     if (!chosen.canConvert<QDate>() || !chosen.toDate().isValid() || !context) co_return false;
     if (!co_await adult.verifyAge(chosen.toDate())) {

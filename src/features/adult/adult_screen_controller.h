@@ -11,10 +11,10 @@
 #include "features/adult/state/adult_section.h"
 #include "l10n/app_localizations.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcoroqmltask.h>
 

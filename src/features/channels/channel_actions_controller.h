@@ -6,10 +6,10 @@
 #include "features/channels/channels_screen_controller.h"
 #include "features/parental/state/parental.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQuickItem>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 namespace solvane {
 

@@ -13,8 +13,8 @@ constexpr std::size_t kMaxDecorated = 2000;
 bool slowOf(const MergedChannel &c) { return c.links.front().status() == HealthStatus::slow; }
 
 bool sameDisplay(const MergedChannel &a, const MergedChannel &b) {
-  return a.name == b.name && a.logo == b.logo && qualityBadge(a.bestHeight()) == qualityBadge(b.bestHeight()) &&
-         slowOf(a) == slowOf(b);
+  return a.name == b.name && a.logo == b.logo &&
+         qualityBadge(a.bestHeight()) == qualityBadge(b.bestHeight()) && slowOf(a) == slowOf(b);
 }
 
 }  // namespace
@@ -59,8 +59,8 @@ void ChannelGridModel::update(const std::shared_ptr<const MergedChannelList> &ch
   list_ = channels ? channels : std::make_shared<const MergedChannelList>();
   bool forgotten = false;
   if (decorated_ > kMaxDecorated) {
-    decorated_ = static_cast<std::size_t>(
-        std::count_if(rows_.begin(), rows_.end(), [](const ChannelGridRow &r) { return r.decoration.has_value(); }));
+    decorated_ = static_cast<std::size_t>(std::count_if(
+        rows_.begin(), rows_.end(), [](const ChannelGridRow &r) { return r.decoration.has_value(); }));
     if (decorated_ > kMaxDecorated) {
       forgetDecorations();
       forgotten = true;
@@ -104,7 +104,7 @@ QVariant ChannelGridModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> ChannelGridModel::roleNames() const {
-  return {{KeyRole, "key"},     {NameRole, "name"},     {LogoRole, "logo"},     {BadgeRole, "badge"},
+  return {{KeyRole, "key"},       {NameRole, "name"}, {LogoRole, "logo"},          {BadgeRole, "badge"},
           {MarkedRole, "marked"}, {SlowRole, "slow"}, {ProgrammeRole, "programme"}};
 }
 

@@ -9,8 +9,8 @@
 #include "app/models/keyed_list_model.h"
 #include "data/channels/channel_merge.h"
 
-#include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <QString>
 
 #include <functional>
 #include <optional>

@@ -95,12 +95,12 @@ void ChannelsScreenController::update() {
 
   const ChannelMeta noMeta;
   std::vector<GroupRow> groupRows;
-  for (const GroupEntry &g : groupEntries(localizations(), mode_, groups ? **groups : std::vector<GroupInfo>{},
-                                          static_cast<int>(channels_->size()),
-                                          selected ? **selected : std::optional<QString>(),
-                                          meta ? *meta : noMeta)) {
-    groupRows.push_back(GroupRow{g.key ? GroupRow::Kind::group : GroupRow::Kind::all, g.key.value_or(QString()),
-                                 g.label, g.count, g.selected});
+  for (const GroupEntry &g :
+       groupEntries(localizations(), mode_, groups ? **groups : std::vector<GroupInfo>{},
+                    static_cast<int>(channels_->size()), selected ? **selected : std::optional<QString>(),
+                    meta ? *meta : noMeta)) {
+    groupRows.push_back(GroupRow{g.key ? GroupRow::Kind::group : GroupRow::Kind::all,
+                                 g.key.value_or(QString()), g.label, g.count, g.selected});
   }
   if (showAdultLock_) {
     groupRows.push_back(
@@ -123,8 +123,11 @@ void ChannelsScreenController::update() {
 }
 
 int ChannelsScreenController::content() const {
-  switch (channelsContent({.failed = failed(), .loaded = loaded_, .shown = channels_->size(),
-                           .merged = mergedCount_, .refreshing = refreshing_})) {
+  switch (channelsContent({.failed = failed(),
+                           .loaded = loaded_,
+                           .shown = channels_->size(),
+                           .merged = mergedCount_,
+                           .refreshing = refreshing_})) {
     case ChannelsContent::loading: return Loading;
     case ChannelsContent::qualityEmpty: return QualityEmpty;
     case ChannelsContent::noChannels: return NoChannels;
@@ -146,13 +149,14 @@ QString ChannelsScreenController::scanText() const {
   const AppLocalizations &l = localizations();
   return l.text(QStringLiteral("channelsChecking")) + u' ' +
          l.format(QStringLiteral("channelsCheckedProgress"),
-                  {{"checked", QString::number(scan_->checked)},
-                   {"total", QString::number(scan_->total)}});
+                  {{"checked", QString::number(scan_->checked)}, {"total", QString::number(scan_->total)}});
 }
 
 int ChannelsScreenController::totalCount() const { return model_.rowCount(); }
 
-QString ChannelsScreenController::countText() const { return localizations().channelCount(model_.rowCount()); }
+QString ChannelsScreenController::countText() const {
+  return localizations().channelCount(model_.rowCount());
+}
 
 void ChannelsScreenController::setGroupMode(int mode) {
   if (mode < 0 || mode > 2 || !scope()) return;
@@ -161,7 +165,8 @@ void ChannelsScreenController::setGroupMode(int mode) {
 
 void ChannelsScreenController::selectGroup(const QVariant &key) {
   if (!scope()) return;
-  scope()->notifier(selectedGroupProvider)
+  scope()
+      ->notifier(selectedGroupProvider)
       .set(key.isNull() || !key.isValid() ? std::nullopt : std::optional<QString>(key.toString()));
 }
 

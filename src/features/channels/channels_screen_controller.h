@@ -2,16 +2,16 @@
 
 #include "app/providers/provider.h"
 #include "app/state/provider_controller.h"
-#include "features/channels/state/channels_content.h"
-#include "features/channels/state/channel_filter.h"
 #include "features/channels/channel_grid_model.h"
 #include "features/channels/groups_model.h"
+#include "features/channels/state/channel_filter.h"
+#include "features/channels/state/channels_content.h"
 #include "features/health/state/scan_controller.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariant>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 

@@ -39,8 +39,11 @@ QVariant GroupsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> GroupsModel::roleNames() const {
-  return {{KeyRole, "key"},           {LabelRole, "label"}, {CountRole, "count"},
-          {SelectedRole, "selected"}, {AdultRole, "adult"}};
+  return {{KeyRole, "key"},
+          {LabelRole, "label"},
+          {CountRole, "count"},
+          {SelectedRole, "selected"},
+          {AdultRole, "adult"}};
 }
 
 }  // namespace solvane

@@ -6,8 +6,8 @@
 
 #include "app/models/keyed_list_model.h"
 
-#include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <QString>
 
 #include <optional>
 #include <vector>

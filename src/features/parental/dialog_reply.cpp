@@ -1,6 +1,5 @@
 #include "features/parental/dialog_reply.h"
 
-
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -25,7 +24,8 @@ QCoro::Task<QVariant> showModuleDialog(QPointer<QQuickItem> context, QString typ
   QQmlEngine *engine = qmlEngine(context);
   if (!engine) co_return QVariant();
   QQmlComponent component(engine);
-  component.setData(QByteArray("import Solvane\n") + type.toUtf8() + " {}\n", QUrl(QStringLiteral("qrc:/qt/qml/Solvane/shown_%1.qml").arg(type)));
+  component.setData(QByteArray("import Solvane\n") + type.toUtf8() + " {}\n",
+                    QUrl(QStringLiteral("qrc:/qt/qml/Solvane/shown_%1.qml").arg(type)));
   if (!component.isReady()) {
     qWarning("dialog %s: %s", qPrintable(type), qPrintable(component.errorString()));
     co_return QVariant();

@@ -4,12 +4,12 @@
 // dialog gets a `reply` object and calls reply.finish(value) once when it
 // closes (a second call is ignored); it is destroyed afterwards.
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,6 +39,7 @@ class DialogReply : public QObject {
 // Opens the dialog type `type` of the Solvane module in the window of
 // `context` and yields the value it finished with; an invalid value when
 // `context` has no window or the dialog cannot be created.
-QCoro::Task<QVariant> showModuleDialog(QPointer<QQuickItem> context, QString type, QVariantMap properties = {});
+QCoro::Task<QVariant> showModuleDialog(QPointer<QQuickItem> context, QString type,
+                                       QVariantMap properties = {});
 
 }  // namespace solvane

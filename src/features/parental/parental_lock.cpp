@@ -13,7 +13,8 @@ QCoro::Task<bool> QmlPinDialogs::enterPin(std::function<bool(const QString &)> s
   PinCheck check(std::move(submit));
   QVariantMap properties;
   properties.insert(QStringLiteral("check"), QVariant::fromValue(&check));
-  const QVariant result = co_await showModuleDialog(context_, QStringLiteral("PinDialog"), std::move(properties));
+  const QVariant result =
+      co_await showModuleDialog(context_, QStringLiteral("PinDialog"), std::move(properties));
   co_return result.toBool();
 }
 

@@ -8,9 +8,9 @@
 
 #include "features/parental/state/parental.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcoroqmltask.h>
 

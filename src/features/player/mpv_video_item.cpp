@@ -71,9 +71,12 @@ MpvVideoItem::MpvVideoItem(QQuickItem *parent)
   // mpv draws with the origin at the top; the scene graph expects the bottom.
   setMirrorVertically(true);
   connect(frames_.get(), &MpvFrameSignal::frameReady, this, &QQuickItem::update, Qt::QueuedConnection);
-  connect(frames_.get(), &MpvFrameSignal::contextReady, this, [this] {
-    if (player_) player_->videoOutputReady();
-  }, Qt::QueuedConnection);
+  connect(
+      frames_.get(), &MpvFrameSignal::contextReady, this,
+      [this] {
+        if (player_) player_->videoOutputReady();
+      },
+      Qt::QueuedConnection);
 }
 
 MpvVideoItem::~MpvVideoItem() = default;

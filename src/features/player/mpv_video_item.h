@@ -12,9 +12,9 @@
 
 #include "media/mpv_player.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QQuickFramebufferObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 

@@ -21,11 +21,12 @@ class L10nTexts : public PlaybackTexts {
  public:
   QString linkFailed(int position, int count) const override {
     return uiTexts().format(QStringLiteral("playerLinkFailed"),
-                         {{QStringLiteral("position"), QString::number(position)},
-                          {QStringLiteral("count"), QString::number(count)}});
+                            {{QStringLiteral("position"), QString::number(position)},
+                             {QStringLiteral("count"), QString::number(count)}});
   }
   QString linksFound(int count) const override {
-    return uiTexts().format(QStringLiteral("playerLinksFound"), {{QStringLiteral("count"), QString::number(count)}});
+    return uiTexts().format(QStringLiteral("playerLinksFound"),
+                            {{QStringLiteral("count"), QString::number(count)}});
   }
   QString channelHidden(const QString &name) const override {
     return uiTexts().format(QStringLiteral("playerChannelHidden"), {{QStringLiteral("name"), name}});
@@ -88,7 +89,9 @@ int PlayerScreenController::count() const {
   return static_cast<int>(playback_ ? playback_->channels().size() : parsed_.size());
 }
 
-QString PlayerScreenController::channelName() const { return playback_ ? playback_->channel().name : QString(); }
+QString PlayerScreenController::channelName() const {
+  return playback_ ? playback_->channel().name : QString();
+}
 
 QString PlayerScreenController::channelLogo() const {
   return playback_ ? playback_->channel().logo.value_or(QString()) : QString();
@@ -107,8 +110,12 @@ QString PlayerScreenController::notice() const {
 
 bool PlayerScreenController::playing() const { return player_->playing(); }
 
-double PlayerScreenController::behindSeconds() const { return playback_ ? secondsOf(playback_->behind()) : 0; }
-double PlayerScreenController::windowSeconds() const { return playback_ ? secondsOf(playback_->window()) : 0; }
+double PlayerScreenController::behindSeconds() const {
+  return playback_ ? secondsOf(playback_->behind()) : 0;
+}
+double PlayerScreenController::windowSeconds() const {
+  return playback_ ? secondsOf(playback_->window()) : 0;
+}
 QString PlayerScreenController::behindText() const {
   return formatBehind(playback_ ? playback_->behind() : Micros(0));
 }
@@ -120,11 +127,14 @@ void PlayerScreenController::start() {
   const int first = std::clamp(index_, 0, static_cast<int>(parsed_.size()) - 1);
   playback_ = std::make_unique<ChannelPlayback>(
       ChannelPlayback::Parts{player_, std::make_shared<ScopePlaybackServices>(*scope),
-                             std::make_shared<NoReplacementFinder>(), captions_.get(), timers_.get(), texts_.get()},
+                             std::make_shared<NoReplacementFinder>(), captions_.get(), timers_.get(),
+                             texts_.get()},
       parsed_, first);
   connect(playback_.get(), &ChannelPlayback::changed, this, &PlayerScreenController::changed);
-  connect(playback_.get(), &ChannelPlayback::controlsRequested, this, &PlayerScreenController::controlsRequested);
-  connect(playback_.get(), &ChannelPlayback::snackBarRequested, this, &PlayerScreenController::snackBarRequested);
+  connect(playback_.get(), &ChannelPlayback::controlsRequested, this,
+          &PlayerScreenController::controlsRequested);
+  connect(playback_.get(), &ChannelPlayback::snackBarRequested, this,
+          &PlayerScreenController::snackBarRequested);
   connect(playback_.get(), &ChannelPlayback::closeRequested, this, &PlayerScreenController::closeRequested);
   playback_->start();
   emit changed();
@@ -149,7 +159,8 @@ void PlayerScreenController::playOrPause() {
 }
 void PlayerScreenController::toggleMute() {
   muted_ = !muted_;
-  player_->setStringProperty(QString::fromLatin1(mpvname::kMute), muted_ ? QStringLiteral("yes") : QStringLiteral("no"));
+  player_->setStringProperty(QString::fromLatin1(mpvname::kMute),
+                             muted_ ? QStringLiteral("yes") : QStringLiteral("no"));
   emit changed();
 }
 void PlayerScreenController::switchBy(int delta) {

@@ -9,9 +9,9 @@
 
 #include "features/player/state/channel_playback.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 

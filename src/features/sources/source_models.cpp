@@ -19,9 +19,9 @@ void SourceCardsModel::update(const SourcesTabInputs &inputs, const AppLocalizat
     r.enabled = s.enabled;
     r.refreshing = inputs.refreshing.contains(s.id);
     const auto counts = inputs.linkCounts.find(s.id);
-    r.status = sourceCardStatus(l, s, r.refreshing,
-                                counts == inputs.linkCounts.end() ? std::nullopt
-                                                                  : std::optional<SourceLinkCounts>(*counts));
+    r.status = sourceCardStatus(
+        l, s, r.refreshing,
+        counts == inputs.linkCounts.end() ? std::nullopt : std::optional<SourceLinkCounts>(*counts));
     r.error = sourceCardError(l, s, r.refreshing);
     next.push_back(std::move(r));
   }
@@ -50,8 +50,8 @@ QVariant SourceCardsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> SourceCardsModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"}, {NameRole, "name"},         {UrlRole, "url"},
-          {IsFileRole, "isFile"},     {EnabledRole, "enabled"},   {RefreshingRole, "refreshing"},
+  return {{SourceIdRole, "sourceId"}, {NameRole, "name"},       {UrlRole, "url"},
+          {IsFileRole, "isFile"},     {EnabledRole, "enabled"}, {RefreshingRole, "refreshing"},
           {StatusRole, "status"},     {ErrorRole, "error"}};
 }
 
@@ -110,10 +110,16 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> LibraryModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"},         {EntryIdRole, "entryId"},     {TitleRole, "title"},
-          {StatusRole, "status"},             {StatusErrorRole, "statusError"}, {EnabledRole, "enabled"},
-          {RefreshingRole, "refreshing"},     {SectionTitleRole, "sectionTitle"},
-          {FirstInSectionRole, "firstInSection"}, {LastInSectionRole, "lastInSection"}};
+  return {{SourceIdRole, "sourceId"},
+          {EntryIdRole, "entryId"},
+          {TitleRole, "title"},
+          {StatusRole, "status"},
+          {StatusErrorRole, "statusError"},
+          {EnabledRole, "enabled"},
+          {RefreshingRole, "refreshing"},
+          {SectionTitleRole, "sectionTitle"},
+          {FirstInSectionRole, "firstInSection"},
+          {LastInSectionRole, "lastInSection"}};
 }
 
 }  // namespace solvane

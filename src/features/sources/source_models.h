@@ -11,9 +11,9 @@
 #include "features/sources/state/sources_screen.h"
 #include "l10n/app_localizations.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QSet>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <optional>
@@ -23,8 +23,8 @@ namespace solvane {
 
 // Everything the tab shows, as published by the provider graph.
 struct SourcesTabInputs {
-  std::vector<Source> sources;            // all rows, ascending id
-  QSet<std::int64_t> refreshing;          // ids being refreshed now
+  std::vector<Source> sources;                       // all rows, ascending id
+  QSet<std::int64_t> refreshing;                     // ids being refreshed now
   QHash<std::int64_t, SourceLinkCounts> linkCounts;  // enabled sources only
 };
 
@@ -45,12 +45,12 @@ class SourceCardsModel : public KeyedListModel<SourceCardsModel, SourceCardRow, 
   enum Roles {
     SourceIdRole = Qt::UserRole + 1,
     NameRole,
-    UrlRole,       // the link, or "Local file"
+    UrlRole,  // the link, or "Local file"
     IsFileRole,
     EnabledRole,
     RefreshingRole,
     StatusRole,
-    ErrorRole,     // empty when there is none to show
+    ErrorRole,  // empty when there is none to show
   };
   Q_ENUM(Roles)
 

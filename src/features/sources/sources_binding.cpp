@@ -58,7 +58,8 @@ void SourcesController::update() {
   SourcesTabInputs in;
   in.sources = *rows;
   in.refreshing = **refreshing;
-  for (const auto &[id, h] : **health) in.linkCounts.insert(id, SourceLinkCounts{h.checked, h.total, h.working});
+  for (const auto &[id, h] : **health)
+    in.linkCounts.insert(id, SourceLinkCounts{h.checked, h.total, h.working});
   setInputs(std::move(in));
 }
 

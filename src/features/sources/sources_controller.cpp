@@ -96,7 +96,8 @@ QVariantMap SourcesController::source(qint64 sourceId) const {
           {QStringLiteral("hours"), static_cast<int>(s->refreshHours)}};
 }
 
-QVariantMap SourcesController::checkForm(bool isFile, const QString &link, const QString &name, int hours) const {
+QVariantMap SourcesController::checkForm(bool isFile, const QString &link, const QString &name,
+                                         int hours) const {
   const SourceFormCheck check = submitSourceForm(*l_, isFile, link, name, hours);
   return {{QStringLiteral("linkError"), check.linkError.value_or(QString())},
           {QStringLiteral("nameError"), check.nameError.value_or(QString())},

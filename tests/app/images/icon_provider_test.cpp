@@ -30,7 +30,8 @@ TEST(IconProvider, DrawsAnIconInTheAskedColourAndNothingElse) {
   // The centre of the plus sign is painted red; a corner stays clear.
   EXPECT_EQ(image.pixelColor(24, 24), QColor(255, 0, 0));
   EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
-  EXPECT_TRUE(provider.requestImage(QStringLiteral("no_such_icon?color=%23ffffff"), &size, QSize(24, 24)).isNull());
+  EXPECT_TRUE(
+      provider.requestImage(QStringLiteral("no_such_icon?color=%23ffffff"), &size, QSize(24, 24)).isNull());
 }
 
 }  // namespace

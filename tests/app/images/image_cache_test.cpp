@@ -102,7 +102,8 @@ TEST_F(LogoProviderTest, AStaleCopyIsRefreshedAndStandsInWhenTheAddressFails) {
   const auto age = [&](int days) {
     QFile file(disk.file(files[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
   };
 
   age(8);

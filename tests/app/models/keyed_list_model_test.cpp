@@ -48,9 +48,10 @@ class Mirror {
                        const int at = dest > first ? dest - (last - first + 1) : dest;
                        rows_.insert(rows_.begin() + at, moved.begin(), moved.end());
                      });
-    QObject::connect(&m, &QAbstractItemModel::dataChanged, [this](const QModelIndex &a, const QModelIndex &b) {
-      for (int i = a.row(); i <= b.row(); ++i) rows_[static_cast<std::size_t>(i)] = read(i);
-    });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged,
+                     [this](const QModelIndex &a, const QModelIndex &b) {
+                       for (int i = a.row(); i <= b.row(); ++i) rows_[static_cast<std::size_t>(i)] = read(i);
+                     });
     QObject::connect(&m, &QAbstractItemModel::modelReset, [this] { reload(); });
   }
   [[nodiscard]] const std::vector<QString> &rows() const { return rows_; }
@@ -85,8 +86,10 @@ std::vector<int> range(int from, int to) {
 
 struct Signals {
   explicit Signals(TestModel &m)
-      : inserted(&m, &QAbstractItemModel::rowsInserted), removed(&m, &QAbstractItemModel::rowsRemoved),
-        moved(&m, &QAbstractItemModel::rowsMoved), changed(&m, &QAbstractItemModel::dataChanged),
+      : inserted(&m, &QAbstractItemModel::rowsInserted),
+        removed(&m, &QAbstractItemModel::rowsRemoved),
+        moved(&m, &QAbstractItemModel::rowsMoved),
+        changed(&m, &QAbstractItemModel::dataChanged),
         reset(&m, &QAbstractItemModel::modelReset) {}
   [[nodiscard]] int structural() const {
     return static_cast<int>(inserted.count() + removed.count() + moved.count());

@@ -78,7 +78,8 @@ const Provider<int> fragileProvider("fragile", [](Ref &ref) {
   if (gFailing) throw std::runtime_error("fragile failed");
   return a;
 });
-const Provider<int> aboveFragileProvider("aboveFragile", [](Ref &ref) { return ref.watch(fragileProvider) + 1; });
+const Provider<int> aboveFragileProvider("aboveFragile",
+                                         [](Ref &ref) { return ref.watch(fragileProvider) + 1; });
 
 void turn() { QCoreApplication::processEvents(); }
 
@@ -147,8 +148,7 @@ TEST_F(ProviderKernel, ReadOfAChainsEndIsFresh) {
 TEST_F(ProviderKernel, ChainsEndRecomputedOncePerTurnAndOnlyOnNewInput) {
   ProviderScope scope;
   std::vector<int> seen;
-  Subscription s =
-      scope.listen(chainEndProvider, [&](const auto &, int next) { seen.push_back(next); });
+  Subscription s = scope.listen(chainEndProvider, [&](const auto &, int next) { seen.push_back(next); });
   scope.notifier(aProvider).set(1);
   scope.notifier(aProvider).set(3);
   turn();
@@ -354,13 +354,12 @@ struct FakeWatch {
 FakeWatch *gWatch = nullptr;
 int gWatchesDestroyed = 0;
 
-const StreamProvider<std::vector<int>> rowsProvider(
-    "rows", [](Ref &ref, StreamSink<std::vector<int>> sink) {
-      auto w = std::make_unique<FakeWatch>();
-      w->destroyed = &gWatchesDestroyed;
-      gWatch = w.get();
-      bindWatch(ref, sink, std::move(w));
-    });
+const StreamProvider<std::vector<int>> rowsProvider("rows", [](Ref &ref, StreamSink<std::vector<int>> sink) {
+  auto w = std::make_unique<FakeWatch>();
+  w->destroyed = &gWatchesDestroyed;
+  gWatch = w.get();
+  bindWatch(ref, sink, std::move(w));
+});
 const Provider<std::size_t> rowCountProvider("rowCount", [](Ref &ref) -> std::size_t {
   const auto rows = ref.watch(rowsProvider);
   return rows.hasValue() ? rows->size() : 0;

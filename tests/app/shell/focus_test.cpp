@@ -214,8 +214,7 @@ TEST(SpatialNavigation, MovingDownAListScrollsTheFocusedTileIntoView) {
     QCoreApplication::processEvents();
     QQuickItem *expected = row(i);
     ASSERT_NE(expected, nullptr) << i;
-    ASSERT_EQ(window.view().activeFocusItem(), expected->property("focusItem").value<QQuickItem *>())
-        << i;
+    ASSERT_EQ(window.view().activeFocusItem(), expected->property("focusItem").value<QQuickItem *>()) << i;
     const QRectF shown = expected->mapRectToItem(list, QRectF(0, 0, expected->width(), expected->height()));
     EXPECT_GE(shown.top(), -0.5) << i;
     EXPECT_LE(shown.bottom(), list->height() + 0.5) << i;

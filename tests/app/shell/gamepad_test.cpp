@@ -32,8 +32,8 @@ TEST(GamepadInput, ButtonsOfAVirtualControllerBecomeKeysOfTheFocusedWindow) {
   window.requestActivate();
   ASSERT_TRUE(test::waitUntil([&] { return QGuiApplication::focusWindow() == &window; }));
 
-  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6,
-                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+  const int device =
+      SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, SDL_CONTROLLER_BUTTON_MAX, 0);
   ASSERT_GE(device, 0) << SDL_GetError();
   SDL_Joystick *joystick = SDL_JoystickOpen(device);
   ASSERT_NE(joystick, nullptr);
@@ -54,8 +54,7 @@ TEST(GamepadInput, ButtonsOfAVirtualControllerBecomeKeysOfTheFocusedWindow) {
     SDL_JoystickSetVirtualButton(joystick, c.button, SDL_RELEASED);
     SDL_JoystickUpdate();
     input.poll();
-    EXPECT_EQ(window.keys, (std::vector<std::pair<int, bool>>{{c.key, true}, {c.key, false}}))
-        << c.button;
+    EXPECT_EQ(window.keys, (std::vector<std::pair<int, bool>>{{c.key, true}, {c.key, false}})) << c.button;
   }
   // Unmapped buttons send nothing.
   window.keys.clear();

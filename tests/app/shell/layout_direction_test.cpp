@@ -37,7 +37,8 @@ TEST(LayoutDirection, DialogButtonsFollowTheLanguage) {
     ShellWindow window(1280, 720, language);
     for (const Case &c : cases) {
       const QByteArray qml = QByteArray(c.dialog) + " {}";
-      QQuickItem *host = window.create(window.item("homeScreen"), "Item { property var dialog: " + qml + " }");
+      QQuickItem *host =
+          window.create(window.item("homeScreen"), "Item { property var dialog: " + qml + " }");
       ASSERT_NE(host, nullptr) << c.dialog;
       QObject *dialog = host->property("dialog").value<QObject *>();
       ASSERT_NE(dialog, nullptr) << c.dialog;
@@ -45,8 +46,10 @@ TEST(LayoutDirection, DialogButtonsFollowTheLanguage) {
       ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); })) << c.dialog;
       auto *footer = dialog->property("footer").value<QQuickItem *>();
       ASSERT_NE(footer, nullptr);
-      QQuickItem *cancel = findVisual(footer, [](QQuickItem *i) { return i->property("flat").toBool() && i->isVisible(); });
-      QQuickItem *accent = findVisual(footer, [](QQuickItem *i) { return i->property("textColor").isValid() && i->isVisible(); });
+      QQuickItem *cancel =
+          findVisual(footer, [](QQuickItem *i) { return i->property("flat").toBool() && i->isVisible(); });
+      QQuickItem *accent = findVisual(
+          footer, [](QQuickItem *i) { return i->property("textColor").isValid() && i->isVisible(); });
       ASSERT_TRUE(cancel && accent) << c.dialog;
       ASSERT_TRUE(waitUntil([&] { return accent->width() > 0 && cancel->width() > 0; }));
       // Dark text on the accent colour.
@@ -73,7 +76,8 @@ TEST(LayoutDirection, LatinTitleAndSegmentEndsFollowHebrew) {
     QQuickItem *tab = window.item("channelsScreen");
     QQuickItem *title = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-      title = findVisual(tab, [](QQuickItem *i) { return i->objectName() == u"topBarTitle" && i->isVisible(); });
+      title =
+          findVisual(tab, [](QQuickItem *i) { return i->objectName() == u"topBarTitle" && i->isVisible(); });
       return title != nullptr;
     }));
     EXPECT_EQ(title->property("text").toString(), "Solvane");
@@ -88,7 +92,8 @@ TEST(LayoutDirection, LatinTitleAndSegmentEndsFollowHebrew) {
     std::vector<QQuickItem *> segments;
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
       for (QQuickItem *child : i->childItems()) {
-        if (child->property("accessibleRole").isValid() && child->property("frameColor").isValid()) segments.push_back(child);
+        if (child->property("accessibleRole").isValid() && child->property("frameColor").isValid())
+          segments.push_back(child);
         walk(child);
       }
     };

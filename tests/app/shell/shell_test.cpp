@@ -9,16 +9,16 @@
 
 #include "app/shell/root_shell_controller.h"
 #include "app/shell/shell_services.h"
-#include "app/state/user_scrolling.h"
+#include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
-#include "support/temp_home.h"
-#include "app/state/channel_providers.h"
+#include "app/state/user_scrolling.h"
 #include "features/channels/channel_test_data.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/guide/state/guide_services.h"
 #include "features/update/state/update_controller.h"
 #include "shell_window.h"
+#include "support/temp_home.h"
 
 namespace solvane {
 namespace {
@@ -71,11 +71,9 @@ TEST(RootShell, ClickingANavigationItemSelectsItsDestination) {
     QQuickItem *nav = window.item(width >= 840 ? "navigationRail" : "navigationBar");
     auto *repeater = nav->property("items").value<QObject *>();
     QQuickItem *guideItem = nullptr;
-    QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, guideItem),
-                              Q_ARG(int, 2));
+    QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, guideItem), Q_ARG(int, 2));
     ASSERT_NE(guideItem, nullptr);
-    const QPointF centre = guideItem->mapToScene(
-        QPointF(guideItem->width() / 2, guideItem->height() / 2));
+    const QPointF centre = guideItem->mapToScene(QPointF(guideItem->width() / 2, guideItem->height() / 2));
     QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre.toPoint());
     EXPECT_EQ(window.currentIndex(), RootShellController::Guide) << width;
     EXPECT_TRUE(window.item("guideScreen")->isVisible());
@@ -88,8 +86,8 @@ TEST(RootShell, RailStandsAtTheStartSideOfTheLanguage) {
     bool right;
     const char *homeLabel;
   };
-  for (const Case c : {Case{"en", false, "Home"}, Case{"ru", false, "Главная"},
-                       Case{"he", true, "בית"}, Case{"ar", true, "الرئيسية"}}) {
+  for (const Case c : {Case{"en", false, "Home"}, Case{"ru", false, "Главная"}, Case{"he", true, "בית"},
+                       Case{"ar", true, "الرئيسية"}}) {
     ShellWindow window(1280, 720, c.language);
     QQuickItem *rail = window.item("navigationRail");
     const QRectF rect = rail->mapRectToScene(QRectF(0, 0, rail->width(), rail->height()));
@@ -328,9 +326,7 @@ class FakeUpdateController : public UpdateController {
     setState(UpdateState{.upToDate = true});
     return QtFuture::makeReadyFuture();
   }
-  void found(int code) {
-    setState(UpdateState{.info = UpdateInfo{code, QStringLiteral("2.%1").arg(code)}});
-  }
+  void found(int code) { setState(UpdateState{.info = UpdateInfo{code, QStringLiteral("2.%1").arg(code)}}); }
 };
 
 TEST(ScopeShellServices, FeedTheShellAndClearThePendingChannel) {
@@ -383,7 +379,8 @@ TEST_F(ShellControllerTest, RootShellShowsTheSettingsResetSnack) {
   QQuickItem *snack = window.item("settingsResetSnack");
   ASSERT_NE(snack, nullptr);
   ASSERT_TRUE(waitUntil([&] { return snack->isVisible(); }));
-  EXPECT_EQ(snack->property("text").toString(), QStringLiteral("Your settings could not be read and were reset."));
+  EXPECT_EQ(snack->property("text").toString(),
+            QStringLiteral("Your settings could not be read and were reset."));
 }
 
 TEST(ScopeShellServices, SettingsResetNoticeComesFromThePreferenceStoreOnce) {

@@ -35,9 +35,7 @@ class ShellWindow {
   [[nodiscard]] QQuickItem *item(const char *objectName) {
     return root()->findChild<QQuickItem *>(QLatin1String(objectName));
   }
-  [[nodiscard]] QObject *controller() {
-    return item("rootShell")->property("controller").value<QObject *>();
-  }
+  [[nodiscard]] QObject *controller() { return item("rootShell")->property("controller").value<QObject *>(); }
   void goTo(int index) { QMetaObject::invokeMethod(controller(), "goTo", Q_ARG(int, index)); }
   [[nodiscard]] int currentIndex() { return controller()->property("currentIndex").toInt(); }
 

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QQmlContext>
-#include <QQuickItem>
 #include <QFile>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 
 #include <memory>
@@ -17,8 +17,8 @@
 
 #include "app/state/roots.h"
 #include "core/app_log.h"
-#include "data/db/app_database.h"
 #include "core/app_paths.h"
+#include "data/db/app_database.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
@@ -51,9 +51,11 @@ TEST(AppMain, StartsInOrderAndHandsTheRootApplicationToTheEngine) {
   const QString log = QString::fromUtf8(read(support + QStringLiteral("/tovin.log")));
   const QStringList lines = log.split(QLatin1Char('\n'));
   ASSERT_GE(lines.size(), 2);
-  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" --- start v1.5.5 ") + AppLog::systemText())) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" --- start v1.5.5 ") + AppLog::systemText()))
+      << lines[0].toStdString();
   // The start line comes before the database copy's line.
-  EXPECT_TRUE(lines[1].contains(QStringLiteral(" moved database from Documents to "))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].contains(QStringLiteral(" moved database from Documents to ")))
+      << lines[1].toStdString();
   EXPECT_EQ(read(support + QStringLiteral("/tovin.sqlite")), "old database");
   EXPECT_FALSE(detectTv().result());
 
@@ -97,7 +99,8 @@ TEST(AppMain, QmlModulesAreCheckedBeforeAnyScreen) {
 
   QQuickView view;
   view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  view.rootContext()->setContextProperty(QStringLiteral("missingModules"), QStringList{QStringLiteral("Solvane.NotThere")});
+  view.rootContext()->setContextProperty(QStringLiteral("missingModules"),
+                                         QStringList{QStringLiteral("Solvane.NotThere")});
   view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/ModulesMissingPage.qml")));
   ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().value(0).toString());
   auto *names = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("missingModuleNames"));
@@ -114,11 +117,13 @@ TEST(AppMain, QmlErrorsAreLogged) {
 
   QQmlEngine engine;
   QQmlComponent component(&engine);
-  component.setData("import QtQuick\nItem { width: missingThing.width }", QUrl(QStringLiteral("qrc:/broken.qml")));
+  component.setData("import QtQuick\nItem { width: missingThing.width }",
+                    QUrl(QStringLiteral("qrc:/broken.qml")));
   std::unique_ptr<QObject> object(component.create());
   ASSERT_NE(object, nullptr);
   const QString log = QString::fromUtf8(read(home.file(QStringLiteral("tovin.log"))));
-  EXPECT_TRUE(log.contains(QStringLiteral(" QT qrc:/broken.qml:2:8: ReferenceError: missingThing is not defined\nnull\n")))
+  EXPECT_TRUE(log.contains(
+      QStringLiteral(" QT qrc:/broken.qml:2:8: ReferenceError: missingThing is not defined\nnull\n")))
       << log.toStdString();
 
   paths::overrideAppSupportDir({});

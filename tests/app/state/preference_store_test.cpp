@@ -136,7 +136,7 @@ TEST(PreferenceStore, ValuesItDoesNotModelSurviveARewrite) {
     const char *key;
     const char *json;  // the value as the file must hold it; null pointer: absent
   } cases[] = {
-      {"bufferSeconds", "720.0"}, {"n", "null"},    {"o", R"({"x":[1,2.5],"y":"z"})"},
+      {"bufferSeconds", "720.0"}, {"n", "null"},         {"o", R"({"x":[1,2.5],"y":"z"})"},
       {"mixed", R"(["a",1])"},    {"locale", R"("ru")"}, {"f", nullptr},
       {"replaced", "3"},
   };
@@ -160,7 +160,8 @@ TEST(PreferenceStore, TypedReadsAndOtherTypesAbsent) {
   EXPECT_EQ(store->getBool(QStringLiteral("b")), true);
   EXPECT_EQ(store->getInt(QStringLiteral("i")), 48);
   EXPECT_EQ(store->getString(QStringLiteral("s")), QStringLiteral("he"));
-  EXPECT_EQ(store->getStringList(QStringLiteral("l")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+  EXPECT_EQ(store->getStringList(QStringLiteral("l")),
+            (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
   EXPECT_EQ(store->getInt(QStringLiteral("big")), 9000000000LL);
   // A key read with another type than it holds is absent.
   EXPECT_EQ(store->getInt(QStringLiteral("b")), std::nullopt);

@@ -81,7 +81,8 @@ TEST(ProviderController, CoalescesChangesAndShowsFailuresUntilTheyClear) {
   scope.notifier(firstProvider).set(-1);
   ASSERT_TRUE(test::waitUntil([&] { return c.failed(); }));
   EXPECT_EQ(c.sum, 3) << "what could be read is still shown";
-  EXPECT_TRUE(c.failureText().startsWith(QStringLiteral("The data could not be opened."))) << c.failureText().toStdString();
+  EXPECT_TRUE(c.failureText().startsWith(QStringLiteral("The data could not be opened.")))
+      << c.failureText().toStdString();
 
   scope.notifier(firstProvider).set(1);
   ASSERT_TRUE(test::waitUntil([&] { return !c.failed(); }));
@@ -138,7 +139,8 @@ TEST(ScreenFailure, UnopenableDatabaseReachesTheTabs) {
       auto db = std::make_shared<AppDatabase>(c.prepare(home.path()));
       ProviderScope scope({
           databaseProvider.overrideWithValue(db),
-          prefsProvider.overrideWithValue(PreferenceStore::load(home.file(QStringLiteral("preferences.json")))),
+          prefsProvider.overrideWithValue(
+              PreferenceStore::load(home.file(QStringLiteral("preferences.json")))),
           deviceIsTvProvider.overrideWithValue(false),
           deviceLanguagesProvider.overrideWithValue(
               std::make_shared<const QStringList>(QStringList{QStringLiteral("en")})),
@@ -148,7 +150,8 @@ TEST(ScreenFailure, UnopenableDatabaseReachesTheTabs) {
       ASSERT_TRUE(test::waitUntil([&] {
         return channels.content() == ChannelsScreenController::Failed && sources.failed() &&
                channels.failureText().contains(logFile) && sources.failureText().contains(logFile);
-      })) << channels.content() << " " << sources.failureText().toStdString();
+      })) << channels.content()
+          << " " << sources.failureText().toStdString();
       EXPECT_FALSE(sources.loaded());
       EXPECT_TRUE(sources.failureText().startsWith(QStringLiteral("The data could not be opened.")));
       QFile log(logFile);
@@ -174,7 +177,6 @@ TEST(ScreenFailure, AGoodDatabaseLoads) {
       << channels.content();
   EXPECT_FALSE(sources.failed());
   EXPECT_FALSE(channels.failed());
-
 }
 
 std::string what(const std::exception_ptr &e) {
@@ -194,10 +196,12 @@ TEST(ScreenFailure, AFailureAfterLoadingIsAnnouncedWithTheFailedState) {
   AppLog::resetForTesting();
   std::optional<StreamSink<std::vector<Source>>> rows;
   ProviderScope scope({
-      databaseProvider.overrideWithValue(std::make_shared<AppDatabase>(home.file(QStringLiteral("tovin.sqlite")))),
+      databaseProvider.overrideWithValue(
+          std::make_shared<AppDatabase>(home.file(QStringLiteral("tovin.sqlite")))),
       prefsProvider.overrideWithValue(PreferenceStore::load(home.file(QStringLiteral("preferences.json")))),
       deviceIsTvProvider.overrideWithValue(false),
-      deviceLanguagesProvider.overrideWithValue(std::make_shared<const QStringList>(QStringList{QStringLiteral("en")})),
+      deviceLanguagesProvider.overrideWithValue(
+          std::make_shared<const QStringList>(QStringList{QStringLiteral("en")})),
       sourcesProvider.overrideWith([&](Ref &, StreamSink<std::vector<Source>> sink) {
         sink.data(std::vector<Source>{});
         rows = sink;
@@ -215,7 +219,8 @@ TEST(ScreenFailure, AFailureAfterLoadingIsAnnouncedWithTheFailedState) {
   SourcesController sourcesTab(&scope, nullptr);
   ASSERT_TRUE(test::waitUntil([&] {
     return sourcesTab.loaded() && channelsTab.content() == ChannelsScreenController::NoChannels;
-  })) << channelsTab.content() << " " << what(channelsTab.failure()) << " / " << what(sourcesTab.failure());
+  })) << channelsTab.content()
+      << " " << what(channelsTab.failure()) << " / " << what(sourcesTab.failure());
 
   std::vector<int> contentSeen;
   std::vector<bool> loadedSeen;

@@ -32,14 +32,15 @@ TEST(StreamOverDatabase, LoadingThenRowsThenChanges) {
   auto db = std::make_shared<AppDatabase>(dir.file(QStringLiteral("tovin.sqlite")));
   ProviderScope scope({databaseProvider.overrideWithValue(db)});
   std::vector<QStringList> seen;
-  Subscription s = scope.listen(sourceNamesProvider,
-                                [&](const auto &, const auto &names) { seen.push_back(*names); });
+  Subscription s =
+      scope.listen(sourceNamesProvider, [&](const auto &, const auto &names) { seen.push_back(*names); });
   EXPECT_TRUE(scope.read(testSourcesProvider).isLoading());
   ASSERT_TRUE(test::waitUntil([&] { return scope.read(testSourcesProvider).hasValue(); }));
   EXPECT_TRUE(scope.read(testSourcesProvider)->empty());
 
   db->addSource(SourcesCompanion::insert(QStringLiteral("News"))).waitForFinished();
-  ASSERT_TRUE(test::waitUntil([&] { return !seen.empty() && seen.back() == QStringList{QStringLiteral("News")}; }));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return !seen.empty() && seen.back() == QStringList{QStringLiteral("News")}; }));
 }
 
 }  // namespace

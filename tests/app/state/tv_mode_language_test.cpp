@@ -32,18 +32,18 @@ TEST_F(TvAndLanguage, TvFollowsTheSettingOnADesktop) {
 }
 
 TEST_F(TvAndLanguage, TvDeviceIgnoresTheSetting) {
-  ProviderScope scope(
-      {prefsProvider.overrideWithValue(store_), deviceIsTvProvider.overrideWithValue(true)});
+  ProviderScope scope({prefsProvider.overrideWithValue(store_), deviceIsTvProvider.overrideWithValue(true)});
   EXPECT_TRUE(scope.read(isTvProvider));
   EXPECT_FALSE(scope.exists(tvModeProvider)) << "the setting is not even built";
 }
 
 TEST_F(TvAndLanguage, LanguageFollowsSettingThenDevice) {
-  ProviderScope scope({prefsProvider.overrideWithValue(store_),
-                       deviceLanguagesProvider.overrideWithValue(
-                           QStringList{QStringLiteral("de-DE"), QStringLiteral("ru-RU")})});
+  ProviderScope scope(
+      {prefsProvider.overrideWithValue(store_), deviceLanguagesProvider.overrideWithValue(QStringList{
+                                                    QStringLiteral("de-DE"), QStringLiteral("ru-RU")})});
   std::vector<Language> seen;
-  Subscription s = scope.listen(interfaceLanguageProvider, [&](const auto &, Language l) { seen.push_back(l); });
+  Subscription s =
+      scope.listen(interfaceLanguageProvider, [&](const auto &, Language l) { seen.push_back(l); });
   EXPECT_EQ(scope.read(interfaceLanguageProvider), Language::ru);
   scope.notifier(localeProvider).set(QStringLiteral("en"));
   QCoreApplication::processEvents();

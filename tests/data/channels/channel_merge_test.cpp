@@ -6,343 +6,319 @@
 
 using namespace solvane;
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-Channel row(const char* name, const char* url, const char* tvgId = nullptr,
-            const char* group = nullptr, const char* logo = nullptr)
-{
-    Channel c;
-    c.name = QString::fromUtf8(name);
-    c.url = QString::fromUtf8(url);
-    if (tvgId)
-        c.tvgId = QString::fromUtf8(tvgId);
-    if (group)
-        c.groupTitle = QString::fromUtf8(group);
-    if (logo)
-        c.logo = QString::fromUtf8(logo);
-    return c;
+Channel row(const char *name, const char *url, const char *tvgId = nullptr, const char *group = nullptr,
+            const char *logo = nullptr) {
+  Channel c;
+  c.name = QString::fromUtf8(name);
+  c.url = QString::fromUtf8(url);
+  if (tvgId) c.tvgId = QString::fromUtf8(tvgId);
+  if (group) c.groupTitle = QString::fromUtf8(group);
+  if (logo) c.logo = QString::fromUtf8(logo);
+  return c;
 }
 
-StreamHealthData health(const char* url, const char* status, std::optional<std::int64_t> height = {},
-                        std::optional<std::int64_t> responseMs = {})
-{
-    StreamHealthData h;
-    h.url = QString::fromUtf8(url);
-    h.status = QString::fromUtf8(status);
-    h.height = height;
-    h.responseMs = responseMs;
-    return h;
+StreamHealthData health(const char *url, const char *status, std::optional<std::int64_t> height = {},
+                        std::optional<std::int64_t> responseMs = {}) {
+  StreamHealthData h;
+  h.url = QString::fromUtf8(url);
+  h.status = QString::fromUtf8(status);
+  h.height = height;
+  h.responseMs = responseMs;
+  return h;
 }
 
-HealthByUrl healthMap(std::initializer_list<StreamHealthData> items)
-{
-    HealthByUrl map;
-    for (const StreamHealthData& h : items)
-        map.insert(h.url, h);
-    return map;
+HealthByUrl healthMap(std::initializer_list<StreamHealthData> items) {
+  HealthByUrl map;
+  for (const StreamHealthData &h : items) map.insert(h.url, h);
+  return map;
 }
 
-QStringList urlsOf(const MergedChannel& c)
-{
-    QStringList out;
-    for (const StreamLink& l : c.links)
-        out << l.channel->url;
-    return out;
+QStringList urlsOf(const MergedChannel &c) {
+  QStringList out;
+  for (const StreamLink &l : c.links) out << l.channel->url;
+  return out;
 }
 
 }  // namespace
 
-TEST(HealthStatusCodes, RoundTrip)
-{
-    struct Case {
-        QString code;
-        std::optional<HealthStatus> status;
-    } cases[] = {
-        {u"ok"_qs, HealthStatus::ok},         {u"slow"_qs, HealthStatus::slow},
-        {u"dead"_qs, HealthStatus::dead},     {u"geo_blocked"_qs, HealthStatus::geoBlocked},
-        {u"unknown"_qs, HealthStatus::unknown}, {u"Dead"_qs, std::nullopt},
-        {u"geoBlocked"_qs, std::nullopt},     {u""_qs, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(HealthStatus::fromCode(c.code), c.status) << c.code.toStdString();
-        if (c.status) {
-            EXPECT_EQ(c.status->code(), c.code);
-        }
+TEST(HealthStatusCodes, RoundTrip) {
+  struct Case {
+    QString code;
+    std::optional<HealthStatus> status;
+  } cases[] = {
+      {u"ok"_qs, HealthStatus::ok},           {u"slow"_qs, HealthStatus::slow},
+      {u"dead"_qs, HealthStatus::dead},       {u"geo_blocked"_qs, HealthStatus::geoBlocked},
+      {u"unknown"_qs, HealthStatus::unknown}, {u"Dead"_qs, std::nullopt},
+      {u"geoBlocked"_qs, std::nullopt},       {u""_qs, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(HealthStatus::fromCode(c.code), c.status) << c.code.toStdString();
+    if (c.status) {
+      EXPECT_EQ(c.status->code(), c.code);
     }
-    EXPECT_EQ(HealthStatus::fromCode(std::optional<QString>()), std::nullopt);
-    EXPECT_TRUE(HealthStatus(HealthStatus::geoBlocked).isBroken());
-    EXPECT_FALSE(HealthStatus(HealthStatus::unknown).isBroken());
+  }
+  EXPECT_EQ(HealthStatus::fromCode(std::optional<QString>()), std::nullopt);
+  EXPECT_TRUE(HealthStatus(HealthStatus::geoBlocked).isBroken());
+  EXPECT_FALSE(HealthStatus(HealthStatus::unknown).isBroken());
 }
 
-TEST(ChannelMerge, Keys)
-{
-    struct Case {
-        Channel row;
-        const char* key;
-    } cases[] = {
-        {row("Nova HD", "http://a/1"), "n:nova"},
-        {row("Anything", "http://a/2", "Nova.us@HD"), "nova.us"},
-        {row("Anything", "http://a/3", " nova.us"), "nova.us"},
-        {row("Sport 2 (1080p) [Geo]", "http://a/4", "   "), "n:sport2"},
-        {row("4K", "http://a/5"), "u:http://a/5"},
-        {row("4K", "http://a/6"), "u:http://a/6"},
-        // An id with nothing before "@" must not gather unrelated channels.
-        {row("Kan 11", "http://a/7", "@SD"), "n:kan11"},
-        {row("HD", "http://a/8", "@SD"), "u:http://a/8"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(mergeKey(c.row), QString::fromUtf8(c.key)) << c.row.url.toStdString();
+TEST(ChannelMerge, Keys) {
+  struct Case {
+    Channel row;
+    const char *key;
+  } cases[] = {
+      {row("Nova HD", "http://a/1"), "n:nova"},
+      {row("Anything", "http://a/2", "Nova.us@HD"), "nova.us"},
+      {row("Anything", "http://a/3", " nova.us"), "nova.us"},
+      {row("Sport 2 (1080p) [Geo]", "http://a/4", "   "), "n:sport2"},
+      {row("4K", "http://a/5"), "u:http://a/5"},
+      {row("4K", "http://a/6"), "u:http://a/6"},
+      // An id with nothing before "@" must not gather unrelated channels.
+      {row("Kan 11", "http://a/7", "@SD"), "n:kan11"},
+      {row("HD", "http://a/8", "@SD"), "u:http://a/8"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(mergeKey(c.row), QString::fromUtf8(c.key)) << c.row.url.toStdString();
 }
 
-TEST(ChannelMerge, DisplayNames)
-{
-    struct Case {
-        const char* name;
-        const char* shown;
-    } cases[] = {
-        {"[VIP] Channel One (1080p) Ⓖ", "Channel One"},
-        {"[VIP]", "[VIP]"},
-        {"  News ( 1080i )  Live Ⓨ ", "News Live"},
-        {"Film (720P)", "Film (720P)"},
-        {"Film\t (720p)", "Film"},
-        {"   ", ""},
-        // No-break and other Unicode spaces are white space too.
-        {"\xC2\xA0News\xC2\xA0\xC2\xA0Live\xE2\x80\xAF", "News Live"},
-        {"Film (\xC2\xA0" "720p\xE3\x80\x80)", "Film"},
-        {"\xEF\xBB\xBFOne\xEF\xBB\xBF Two", "One Two"},
-        {"\xC2\xA0\xE2\x80\x83", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(cleanDisplayName(QString::fromUtf8(c.name)), QString::fromUtf8(c.shown)) << c.name;
+TEST(ChannelMerge, DisplayNames) {
+  struct Case {
+    const char *name;
+    const char *shown;
+  } cases[] = {
+      {"[VIP] Channel One (1080p) Ⓖ", "Channel One"},
+      {"[VIP]", "[VIP]"},
+      {"  News ( 1080i )  Live Ⓨ ", "News Live"},
+      {"Film (720P)", "Film (720P)"},
+      {"Film\t (720p)", "Film"},
+      {"   ", ""},
+      // No-break and other Unicode spaces are white space too.
+      {"\xC2\xA0News\xC2\xA0\xC2\xA0Live\xE2\x80\xAF", "News Live"},
+      {"Film (\xC2\xA0"
+       "720p\xE3\x80\x80)",
+       "Film"},
+      {"\xEF\xBB\xBFOne\xEF\xBB\xBF Two", "One Two"},
+      {"\xC2\xA0\xE2\x80\x83", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(cleanDisplayName(QString::fromUtf8(c.name)), QString::fromUtf8(c.shown)) << c.name;
 }
 
-TEST(ChannelMerge, FoldsRowsInFirstSeenOrder)
-{
-    EXPECT_TRUE(mergeChannels(std::vector<Channel>(), HealthByUrl()).empty());
-    EXPECT_TRUE(mergeChannels(std::vector<ChannelRef>(), nullptr).empty());
+TEST(ChannelMerge, FoldsRowsInFirstSeenOrder) {
+  EXPECT_TRUE(mergeChannels(std::vector<Channel>(), HealthByUrl()).empty());
+  EXPECT_TRUE(mergeChannels(std::vector<ChannelRef>(), nullptr).empty());
 
-    const std::vector<Channel> rows = {
-        row("Nova HD", "http://a/nova", nullptr, "News; Sports"),
-        row("Other", "http://a/other", "other.uk", nullptr, "http://l/other.png"),
-        row("Nova", "http://b/nova", nullptr, "news;;Kids", "http://l/nova.png"),
-        row("Renamed", "http://a/nova", "x.us"),  // same address: skipped wholly
-        row("4K", "http://c/1"),
-        row("4K", "http://c/2"),
-        row("Kan 11", "http://d/1", "@SD"),
-        row("Kan 11 HD", "http://d/2", "@HD"),
-    };
-    const MergedChannelList merged = mergeChannels(rows, {});
-    ASSERT_EQ(merged.size(), 5u);
-    EXPECT_EQ(merged[0]->key, u"n:nova"_qs);
-    EXPECT_EQ(urlsOf(*merged[0]), (QStringList{u"http://a/nova"_qs, u"http://b/nova"_qs}));
-    EXPECT_EQ(merged[0]->groups, u"News;Sports;news;Kids"_qs);
-    EXPECT_EQ(merged[0]->name, u"Nova HD"_qs);
-    EXPECT_EQ(merged[0]->logo, u"http://l/nova.png"_qs);  // first present logo
-    EXPECT_EQ(merged[1]->key, u"other.uk"_qs);
-    EXPECT_FALSE(merged[1]->groups);
-    EXPECT_EQ(merged[2]->key, u"u:http://c/1"_qs);
-    EXPECT_EQ(merged[3]->key, u"u:http://c/2"_qs);
-    EXPECT_EQ(merged[4]->key, u"n:kan11"_qs);
-    EXPECT_EQ(merged[4]->links.size(), 2u);
-    EXPECT_FALSE(merged[4]->tvgName());
+  const std::vector<Channel> rows = {
+      row("Nova HD", "http://a/nova", nullptr, "News; Sports"),
+      row("Other", "http://a/other", "other.uk", nullptr, "http://l/other.png"),
+      row("Nova", "http://b/nova", nullptr, "news;;Kids", "http://l/nova.png"),
+      row("Renamed", "http://a/nova", "x.us"),  // same address: skipped wholly
+      row("4K", "http://c/1"),
+      row("4K", "http://c/2"),
+      row("Kan 11", "http://d/1", "@SD"),
+      row("Kan 11 HD", "http://d/2", "@HD"),
+  };
+  const MergedChannelList merged = mergeChannels(rows, {});
+  ASSERT_EQ(merged.size(), 5u);
+  EXPECT_EQ(merged[0]->key, u"n:nova"_qs);
+  EXPECT_EQ(urlsOf(*merged[0]), (QStringList{u"http://a/nova"_qs, u"http://b/nova"_qs}));
+  EXPECT_EQ(merged[0]->groups, u"News;Sports;news;Kids"_qs);
+  EXPECT_EQ(merged[0]->name, u"Nova HD"_qs);
+  EXPECT_EQ(merged[0]->logo, u"http://l/nova.png"_qs);  // first present logo
+  EXPECT_EQ(merged[1]->key, u"other.uk"_qs);
+  EXPECT_FALSE(merged[1]->groups);
+  EXPECT_EQ(merged[2]->key, u"u:http://c/1"_qs);
+  EXPECT_EQ(merged[3]->key, u"u:http://c/2"_qs);
+  EXPECT_EQ(merged[4]->key, u"n:kan11"_qs);
+  EXPECT_EQ(merged[4]->links.size(), 2u);
+  EXPECT_FALSE(merged[4]->tvgName());
 }
 
-TEST(ChannelMerge, RanksLinksAndFollowsTheBest)
-{
-    const std::vector<Channel> rows = {
-        row("Nova (720p)", "http://a/720", "nova.us", nullptr, "http://l/a.png"),
-        row("Nova [B]", "http://a/1080", "nova.us", nullptr, ""),
-        row("Nova", "http://a/2160", "nova.us"),
-        row("Nova", "http://a/never", "nova.us"),
-        row("Nova", "http://a/unknown", "nova.us"),
-        row("Nova", "http://a/geo", "nova.us"),
-        row("Nova", "http://a/dead", "nova.us"),
-    };
-    const HealthByUrl h = healthMap({
-        health("http://a/720", "ok", 720, 900),
-        health("http://a/1080", "ok", 1080, 2000),
-        health("http://a/2160", "slow", 2160),
-        health("http://a/unknown", "unknown"),
-        health("http://a/geo", "geo_blocked"),
-        health("http://a/dead", "dead", 4320),
-    });
-    const MergedChannelList merged = mergeChannels(rows, h);
-    ASSERT_EQ(merged.size(), 1u);
-    const MergedChannel& c = *merged[0];
-    EXPECT_EQ(urlsOf(c), (QStringList{u"http://a/1080"_qs, u"http://a/720"_qs, u"http://a/2160"_qs,
-                                      u"http://a/never"_qs, u"http://a/unknown"_qs,
-                                      u"http://a/geo"_qs, u"http://a/dead"_qs}));
-    EXPECT_EQ(c.name, u"Nova"_qs);
-    EXPECT_EQ(c.logo, u""_qs);  // an empty logo of the best row counts as present
-    EXPECT_EQ(c.tvgId(), u"nova.us"_qs);
-    EXPECT_EQ(c.bestHeight(), 2160);
+TEST(ChannelMerge, RanksLinksAndFollowsTheBest) {
+  const std::vector<Channel> rows = {
+      row("Nova (720p)", "http://a/720", "nova.us", nullptr, "http://l/a.png"),
+      row("Nova [B]", "http://a/1080", "nova.us", nullptr, ""),
+      row("Nova", "http://a/2160", "nova.us"),
+      row("Nova", "http://a/never", "nova.us"),
+      row("Nova", "http://a/unknown", "nova.us"),
+      row("Nova", "http://a/geo", "nova.us"),
+      row("Nova", "http://a/dead", "nova.us"),
+  };
+  const HealthByUrl h = healthMap({
+      health("http://a/720", "ok", 720, 900),
+      health("http://a/1080", "ok", 1080, 2000),
+      health("http://a/2160", "slow", 2160),
+      health("http://a/unknown", "unknown"),
+      health("http://a/geo", "geo_blocked"),
+      health("http://a/dead", "dead", 4320),
+  });
+  const MergedChannelList merged = mergeChannels(rows, h);
+  ASSERT_EQ(merged.size(), 1u);
+  const MergedChannel &c = *merged[0];
+  EXPECT_EQ(urlsOf(c),
+            (QStringList{u"http://a/1080"_qs, u"http://a/720"_qs, u"http://a/2160"_qs, u"http://a/never"_qs,
+                         u"http://a/unknown"_qs, u"http://a/geo"_qs, u"http://a/dead"_qs}));
+  EXPECT_EQ(c.name, u"Nova"_qs);
+  EXPECT_EQ(c.logo, u""_qs);  // an empty logo of the best row counts as present
+  EXPECT_EQ(c.tvgId(), u"nova.us"_qs);
+  EXPECT_EQ(c.bestHeight(), 2160);
 }
 
-TEST(ChannelMerge, CompareLinks)
-{
-    const auto link = [](std::optional<StreamHealthData> h) {
-        return StreamLink{std::make_shared<const Channel>(row("x", "http://x")),
-                          h ? std::make_shared<const StreamHealthData>(*h) : nullptr};
-    };
-    struct Case {
-        StreamLink a;
-        StreamLink b;
-        int sign;
-    } cases[] = {
-        // never checked ranks ahead of unknown
-        {link(std::nullopt), link(health("u", "unknown")), -1},
-        {link(health("u", "bogus")), link(health("u", "unknown")), -1},
-        {link(health("u", "ok", 720, 900)), link(health("u", "ok", 1080, 2000)), 1},
-        {link(health("u", "ok", 2160)), link(health("u", "slow", 2160)), -1},
-        // no height and height 0 tie; then the faster first
-        {link(health("u", "ok", std::nullopt, 500)), link(health("u", "ok", 0, 400)), 1},
-        {link(health("u", "ok", 720)), link(health("u", "ok", 720, 5000)), 1},
-        {link(health("u", "ok", 720, 100)), link(health("u", "ok", 720, 100)), 0},
-        {link(health("u", "geo_blocked")), link(health("u", "dead")), -1},
-    };
-    for (const Case& c : cases) {
-        const int got = compareLinks(c.a, c.b);
-        EXPECT_EQ((got > 0) - (got < 0), c.sign);
-    }
-    EXPECT_EQ(statusRank(std::nullopt), 2);
-    EXPECT_EQ(statusRank(HealthStatus::dead), 5);
+TEST(ChannelMerge, CompareLinks) {
+  const auto link = [](std::optional<StreamHealthData> h) {
+    return StreamLink{std::make_shared<const Channel>(row("x", "http://x")),
+                      h ? std::make_shared<const StreamHealthData>(*h) : nullptr};
+  };
+  struct Case {
+    StreamLink a;
+    StreamLink b;
+    int sign;
+  } cases[] = {
+      // never checked ranks ahead of unknown
+      {link(std::nullopt), link(health("u", "unknown")), -1},
+      {link(health("u", "bogus")), link(health("u", "unknown")), -1},
+      {link(health("u", "ok", 720, 900)), link(health("u", "ok", 1080, 2000)), 1},
+      {link(health("u", "ok", 2160)), link(health("u", "slow", 2160)), -1},
+      // no height and height 0 tie; then the faster first
+      {link(health("u", "ok", std::nullopt, 500)), link(health("u", "ok", 0, 400)), 1},
+      {link(health("u", "ok", 720)), link(health("u", "ok", 720, 5000)), 1},
+      {link(health("u", "ok", 720, 100)), link(health("u", "ok", 720, 100)), 0},
+      {link(health("u", "geo_blocked")), link(health("u", "dead")), -1},
+  };
+  for (const Case &c : cases) {
+    const int got = compareLinks(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign);
+  }
+  EXPECT_EQ(statusRank(std::nullopt), 2);
+  EXPECT_EQ(statusRank(HealthStatus::dead), 5);
 }
 
-TEST(ChannelMerge, HeightsAndBroken)
-{
-    const auto channel = [](std::initializer_list<StreamHealthData> hs, int unchecked = 0) {
-        std::vector<Channel> rows;
-        for (const StreamHealthData& h : hs)
-            rows.push_back(row("Same", h.url.toUtf8().constData()));
-        for (int i = 0; i < unchecked; ++i)
-            rows.push_back(row("Same", QByteArray("http://never/" + QByteArray::number(i)).constData()));
-        return mergeChannels(rows, healthMap(hs)).front();
-    };
-    const auto mixed = channel({health("http://1", "dead", 2160), health("http://2", "ok", 720),
-                                health("http://3", "unknown", 1080)});
-    EXPECT_EQ(mixed->bestHeight(), 1080);
-    EXPECT_FALSE(mixed->allBroken());
-    EXPECT_EQ(channel({health("http://1", "ok")})->bestHeight(), std::nullopt);
-    EXPECT_EQ(channel({health("http://1", "ok", 0)})->bestHeight(), 0);
-    EXPECT_FALSE(channel({health("http://1", "dead")}, 1)->allBroken());
-    EXPECT_TRUE(channel({health("http://1", "dead"), health("http://2", "geo_blocked")})->allBroken());
+TEST(ChannelMerge, HeightsAndBroken) {
+  const auto channel = [](std::initializer_list<StreamHealthData> hs, int unchecked = 0) {
+    std::vector<Channel> rows;
+    for (const StreamHealthData &h : hs) rows.push_back(row("Same", h.url.toUtf8().constData()));
+    for (int i = 0; i < unchecked; ++i)
+      rows.push_back(row("Same", QByteArray("http://never/" + QByteArray::number(i)).constData()));
+    return mergeChannels(rows, healthMap(hs)).front();
+  };
+  const auto mixed = channel(
+      {health("http://1", "dead", 2160), health("http://2", "ok", 720), health("http://3", "unknown", 1080)});
+  EXPECT_EQ(mixed->bestHeight(), 1080);
+  EXPECT_FALSE(mixed->allBroken());
+  EXPECT_EQ(channel({health("http://1", "ok")})->bestHeight(), std::nullopt);
+  EXPECT_EQ(channel({health("http://1", "ok", 0)})->bestHeight(), 0);
+  EXPECT_FALSE(channel({health("http://1", "dead")}, 1)->allBroken());
+  EXPECT_TRUE(channel({health("http://1", "dead"), health("http://2", "geo_blocked")})->allBroken());
 }
 
-TEST(ChannelMerge, QualityRules)
-{
-    const auto link = [](std::optional<StreamHealthData> h) {
-        return StreamLink{std::make_shared<const Channel>(row("x", "http://x")),
-                          h ? std::make_shared<const StreamHealthData>(*h) : nullptr};
-    };
-    struct Case {
-        StreamLink link;
-        QualityRules rules;
-        bool passes;
-    } cases[] = {
-        {link(health("u", "ok")), {720, 3000}, false},
-        {link(health("u", "ok")), {0, 3000}, true},
-        {link(health("u", "ok", 720, 3000)), {720, 3000}, true},
-        {link(health("u", "ok", 720, 3001)), {720, 3000}, false},
-        {link(health("u", "ok", 1080)), {-1, 10}, true},
-        {link(health("u", "ok", 480)), {720, 3000}, false},
-        {link(health("u", "slow", 1080, 100)), {0, 3000}, false},
-        {link(health("u", "unknown")), {0, 3000}, false},
-        {link(std::nullopt), {0, 3000}, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(linkQualifies(c.link, c.rules), c.passes);
+TEST(ChannelMerge, QualityRules) {
+  const auto link = [](std::optional<StreamHealthData> h) {
+    return StreamLink{std::make_shared<const Channel>(row("x", "http://x")),
+                      h ? std::make_shared<const StreamHealthData>(*h) : nullptr};
+  };
+  struct Case {
+    StreamLink link;
+    QualityRules rules;
+    bool passes;
+  } cases[] = {
+      {link(health("u", "ok")), {720, 3000}, false},
+      {link(health("u", "ok")), {0, 3000}, true},
+      {link(health("u", "ok", 720, 3000)), {720, 3000}, true},
+      {link(health("u", "ok", 720, 3001)), {720, 3000}, false},
+      {link(health("u", "ok", 1080)), {-1, 10}, true},
+      {link(health("u", "ok", 480)), {720, 3000}, false},
+      {link(health("u", "slow", 1080, 100)), {0, 3000}, false},
+      {link(health("u", "unknown")), {0, 3000}, false},
+      {link(std::nullopt), {0, 3000}, false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(linkQualifies(c.link, c.rules), c.passes);
 }
 
-TEST(ChannelMerge, KeepQualityLinks)
-{
-    const std::vector<Channel> rows = {
-        row("Best [A]", "http://a/1", "q.us", nullptr, "http://l/1.png"),
-        row("Other", "http://a/2", "q.us"),
-    };
-    const QualityRules rules{720, 3000};
-    const auto merge = [&](std::initializer_list<StreamHealthData> hs) {
-        return mergeChannels(rows, healthMap(hs)).front();
-    };
+TEST(ChannelMerge, KeepQualityLinks) {
+  const std::vector<Channel> rows = {
+      row("Best [A]", "http://a/1", "q.us", nullptr, "http://l/1.png"),
+      row("Other", "http://a/2", "q.us"),
+  };
+  const QualityRules rules{720, 3000};
+  const auto merge = [&](std::initializer_list<StreamHealthData> hs) {
+    return mergeChannels(rows, healthMap(hs)).front();
+  };
 
-    const auto all = merge({health("http://a/1", "ok", 1080, 100), health("http://a/2", "ok", 720, 200)});
-    EXPECT_EQ(keepQualityLinks(all, rules), all);
+  const auto all = merge({health("http://a/1", "ok", 1080, 100), health("http://a/2", "ok", 720, 200)});
+  EXPECT_EQ(keepQualityLinks(all, rules), all);
 
-    EXPECT_EQ(keepQualityLinks(merge({health("http://a/1", "dead")}), rules), nullptr);
+  EXPECT_EQ(keepQualityLinks(merge({health("http://a/1", "dead")}), rules), nullptr);
 
-    const auto some = merge({health("http://a/1", "ok", 1080, 9000), health("http://a/2", "ok", 720, 200)});
-    const auto kept = keepQualityLinks(some, rules);
-    ASSERT_NE(kept, nullptr);
-    EXPECT_NE(kept, some);
-    EXPECT_EQ(urlsOf(*kept), QStringList{u"http://a/2"_qs});
-    // name and logo stay those of the former best link
-    EXPECT_EQ(kept->name, u"Best"_qs);
-    EXPECT_EQ(kept->logo, u"http://l/1.png"_qs);
-    EXPECT_EQ(kept->key, some->key);
-    EXPECT_EQ(some->links.size(), 2u);
+  const auto some = merge({health("http://a/1", "ok", 1080, 9000), health("http://a/2", "ok", 720, 200)});
+  const auto kept = keepQualityLinks(some, rules);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(kept, some);
+  EXPECT_EQ(urlsOf(*kept), QStringList{u"http://a/2"_qs});
+  // name and logo stay those of the former best link
+  EXPECT_EQ(kept->name, u"Best"_qs);
+  EXPECT_EQ(kept->logo, u"http://l/1.png"_qs);
+  EXPECT_EQ(kept->key, some->key);
+  EXPECT_EQ(some->links.size(), 2u);
 }
 
-TEST(ChannelMerge, SameRowsWithNewHealthAreRankedAgain)
-{
-    auto rows = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{
-        row("Nova [A]", "http://a/1", "nova.us", nullptr, "http://l/a.png"),
-        row("Nova [B]", "http://a/2", "nova.us"),
-        row("Other", "http://b/1", "other.us"),
-    });
-    const std::vector<ChannelRef> refs = channelRefs(rows);
-    MergeCache cache;
-    const auto first = std::make_shared<const HealthByUrl>(
-        healthMap({health("http://a/1", "ok", 1080), health("http://b/1", "ok")}));
-    const auto second = std::make_shared<const HealthByUrl>(
-        healthMap({health("http://a/1", "dead"), health("http://a/2", "ok", 720), health("http://b/1", "ok")}));
+TEST(ChannelMerge, SameRowsWithNewHealthAreRankedAgain) {
+  auto rows = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{
+      row("Nova [A]", "http://a/1", "nova.us", nullptr, "http://l/a.png"),
+      row("Nova [B]", "http://a/2", "nova.us"),
+      row("Other", "http://b/1", "other.us"),
+  });
+  const std::vector<ChannelRef> refs = channelRefs(rows);
+  MergeCache cache;
+  const auto first = std::make_shared<const HealthByUrl>(
+      healthMap({health("http://a/1", "ok", 1080), health("http://b/1", "ok")}));
+  const auto second = std::make_shared<const HealthByUrl>(
+      healthMap({health("http://a/1", "dead"), health("http://a/2", "ok", 720), health("http://b/1", "ok")}));
 
-    const MergedChannelList a = mergeChannels(refs, first, cache);
-    ASSERT_EQ(a.size(), 2u);
-    EXPECT_EQ(urlsOf(*a[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
+  const MergedChannelList a = mergeChannels(refs, first, cache);
+  ASSERT_EQ(a.size(), 2u);
+  EXPECT_EQ(urlsOf(*a[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
 
-    const MergedChannelList b = mergeChannels(refs, second, cache);
-    ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(urlsOf(*b[0]), (QStringList{u"http://a/2"_qs, u"http://a/1"_qs}));
-    EXPECT_EQ(b[0]->links[0].status(), HealthStatus::ok);
-    EXPECT_EQ(b[0]->logo, u"http://l/a.png"_qs);  // the best row has none: first present logo
-    // A channel whose records did not change comes out as the same value.
-    EXPECT_EQ(b[1], a[1]);
-    EXPECT_EQ(b[1]->links[0].health->status, u"ok"_qs);
-    // A record that is gone counts as a change too.
-    const auto third = std::make_shared<const HealthByUrl>(healthMap({health("http://a/2", "ok", 720)}));
-    const MergedChannelList c = mergeChannels(refs, third, cache);
-    ASSERT_EQ(c.size(), 2u);
-    EXPECT_FALSE(c[1]->links[0].health);
-    EXPECT_EQ(c[0]->links[0].health->status, u"ok"_qs);
-    EXPECT_FALSE(c[0]->links[1].health);
+  const MergedChannelList b = mergeChannels(refs, second, cache);
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(urlsOf(*b[0]), (QStringList{u"http://a/2"_qs, u"http://a/1"_qs}));
+  EXPECT_EQ(b[0]->links[0].status(), HealthStatus::ok);
+  EXPECT_EQ(b[0]->logo, u"http://l/a.png"_qs);  // the best row has none: first present logo
+  // A channel whose records did not change comes out as the same value.
+  EXPECT_EQ(b[1], a[1]);
+  EXPECT_EQ(b[1]->links[0].health->status, u"ok"_qs);
+  // A record that is gone counts as a change too.
+  const auto third = std::make_shared<const HealthByUrl>(healthMap({health("http://a/2", "ok", 720)}));
+  const MergedChannelList c = mergeChannels(refs, third, cache);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_FALSE(c[1]->links[0].health);
+  EXPECT_EQ(c[0]->links[0].health->status, u"ok"_qs);
+  EXPECT_FALSE(c[0]->links[1].health);
 
-    // Back to the first map and on to other rows with other addresses.
-    EXPECT_EQ(urlsOf(*mergeChannels(refs, first, cache)[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
-    const MergedChannelList other = mergeChannels(
-        channelRefs(std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Kan", "http://k/1")})),
-        first, cache);
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_EQ(other[0]->key, u"n:kan"_qs);
-    EXPECT_FALSE(other[0]->links[0].health);
+  // Back to the first map and on to other rows with other addresses.
+  EXPECT_EQ(urlsOf(*mergeChannels(refs, first, cache)[0]), (QStringList{u"http://a/1"_qs, u"http://a/2"_qs}));
+  const MergedChannelList other = mergeChannels(channelRefs(std::make_shared<const std::vector<Channel>>(
+                                                    std::vector<Channel>{row("Kan", "http://k/1")})),
+                                                first, cache);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(other[0]->key, u"n:kan"_qs);
+  EXPECT_FALSE(other[0]->links[0].health);
 }
 
-TEST(ChannelMerge, TheCacheKeepsNothingOfEarlierRows)
-{
-    MergeCache cache;
-    std::weak_ptr<const MergedChannel> early;
-    std::weak_ptr<const std::vector<Channel>> earlyRows;
-    {
-        auto rows = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Nova", "http://a/1")});
-        earlyRows = rows;
-        early = mergeChannels(channelRefs(rows), nullptr, cache).front();
-    }
-    EXPECT_FALSE(early.expired());  // the cache holds the last merge
-    auto other = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Kan", "http://k/1")});
-    EXPECT_EQ(mergeChannels(channelRefs(other), nullptr, cache).front()->key, u"n:kan"_qs);
-    EXPECT_TRUE(early.expired());
-    EXPECT_TRUE(earlyRows.expired());
+TEST(ChannelMerge, TheCacheKeepsNothingOfEarlierRows) {
+  MergeCache cache;
+  std::weak_ptr<const MergedChannel> early;
+  std::weak_ptr<const std::vector<Channel>> earlyRows;
+  {
+    auto rows = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Nova", "http://a/1")});
+    earlyRows = rows;
+    early = mergeChannels(channelRefs(rows), nullptr, cache).front();
+  }
+  EXPECT_FALSE(early.expired());  // the cache holds the last merge
+  auto other = std::make_shared<const std::vector<Channel>>(std::vector<Channel>{row("Kan", "http://k/1")});
+  EXPECT_EQ(mergeChannels(channelRefs(other), nullptr, cache).front()->key, u"n:kan"_qs);
+  EXPECT_TRUE(early.expired());
+  EXPECT_TRUE(earlyRows.expired());
 }

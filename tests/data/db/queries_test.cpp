@@ -85,38 +85,68 @@ TEST_F(AnnouncementTest, WritesAnnounceByTheRules) {
   };
 
   const std::vector<Case> cases = {
-      {"insert source", [](AppDatabase &d) { awaitBlocking(d.addSource(SourcesCompanion::insert(QStringLiteral("A")))); }, S{"sources", "visible"}},
+      {"insert source",
+       [](AppDatabase &d) { awaitBlocking(d.addSource(SourcesCompanion::insert(QStringLiteral("A")))); },
+       S{"sources", "visible"}},
       {"update without values", [](AppDatabase &d) { awaitBlocking(d.updateSource(1, {})); }, S{}},
       {"update of no row", [&](AppDatabase &d) { awaitBlocking(d.updateSource(99, enabledOnly)); }, S{}},
-      {"update of a row", [&](AppDatabase &d) { awaitBlocking(d.updateSource(1, hours)); }, S{"sources", "visible"}},
-      {"replace channels", [](AppDatabase &d) { awaitBlocking(d.replaceChannels(1, entries(2, QStringLiteral("a")))); }, S{"visible"}},
-      {"replace for a missing source", [](AppDatabase &d) { awaitBlocking(d.replaceChannels(99, entries(1, QStringLiteral("z")))); }, S{}, true},
-      {"replace with a bad entry", [&](AppDatabase &d) { awaitBlocking(d.replaceChannels(1, withoutUrl)); }, S{}, true},
-      {"failed replacements kept the rows", [](AppDatabase &d) { ASSERT_EQ(awaitBlocking(d.allChannels()).size(), 2u); }, S{}},
+      {"update of a row", [&](AppDatabase &d) { awaitBlocking(d.updateSource(1, hours)); },
+       S{"sources", "visible"}},
+      {"replace channels",
+       [](AppDatabase &d) { awaitBlocking(d.replaceChannels(1, entries(2, QStringLiteral("a")))); },
+       S{"visible"}},
+      {"replace for a missing source",
+       [](AppDatabase &d) { awaitBlocking(d.replaceChannels(99, entries(1, QStringLiteral("z")))); }, S{},
+       true},
+      {"replace with a bad entry", [&](AppDatabase &d) { awaitBlocking(d.replaceChannels(1, withoutUrl)); },
+       S{}, true},
+      {"failed replacements kept the rows",
+       [](AppDatabase &d) { ASSERT_EQ(awaitBlocking(d.allChannels()).size(), 2u); }, S{}},
       {"empty health list", [](AppDatabase &d) { awaitBlocking(d.saveHealth({})); }, S{}},
-      {"health", [&](AppDatabase &d) { awaitBlocking(d.saveHealth({health("http://s/a/0", "ok")})); }, S{"health"}},
-      {"orphan health", [&](AppDatabase &d) { awaitBlocking(d.saveHealth({health("http://gone", "dead")})); }, S{"health"}},
-      {"prune health", [](AppDatabase &d) {
+      {"health", [&](AppDatabase &d) { awaitBlocking(d.saveHealth({health("http://s/a/0", "ok")})); },
+       S{"health"}},
+      {"orphan health", [&](AppDatabase &d) { awaitBlocking(d.saveHealth({health("http://gone", "dead")})); },
+       S{"health"}},
+      {"prune health",
+       [](AppDatabase &d) {
          awaitBlocking(d.pruneHealth());
          EXPECT_FALSE(awaitBlocking(d.healthByUrl()).contains(QStringLiteral("http://gone")));
-       }, S{}},
-      {"remove missing match", [](AppDatabase &d) { awaitBlocking(d.setEpgMatch(QStringLiteral("k"), std::nullopt)); }, S{}},
-      {"store empty match", [](AppDatabase &d) { awaitBlocking(d.setEpgMatch(QStringLiteral("k"), QString())); }, S{"matches"}},
-      {"replace guide", [](AppDatabase &d) {
-         awaitBlocking(d.replaceEpgSource(QStringLiteral("g"), {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("g"))},
-                                  {EpgProgramsCompanion::insert(QStringLiteral("c1"), at(1000), at(2000), QStringLiteral("P"), QStringLiteral("g"))}));
-       }, S{"epgChannels", "programs"}},
-      {"cleanup that keeps all", [](AppDatabase &d) { awaitBlocking(d.cleanupEpg(at(10), {QStringLiteral("g")})); }, S{}},
-      {"cleanup of everything", [](AppDatabase &d) { awaitBlocking(d.cleanupEpg(at(10), {})); }, S{"epgChannels", "programs"}},
-      {"remove missing favourite", [](AppDatabase &d) { awaitBlocking(d.removeFavorite(QStringLiteral("x"))); }, S{}},
-      {"add favourite", [](AppDatabase &d) { awaitBlocking(d.addFavorite(QStringLiteral("x"), QStringLiteral("X"))); }, S{"favorites"}},
+       },
+       S{}},
+      {"remove missing match",
+       [](AppDatabase &d) { awaitBlocking(d.setEpgMatch(QStringLiteral("k"), std::nullopt)); }, S{}},
+      {"store empty match",
+       [](AppDatabase &d) { awaitBlocking(d.setEpgMatch(QStringLiteral("k"), QString())); }, S{"matches"}},
+      {"replace guide",
+       [](AppDatabase &d) {
+         awaitBlocking(d.replaceEpgSource(
+             QStringLiteral("g"),
+             {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("g"))},
+             {EpgProgramsCompanion::insert(QStringLiteral("c1"), at(1000), at(2000), QStringLiteral("P"),
+                                           QStringLiteral("g"))}));
+       },
+       S{"epgChannels", "programs"}},
+      {"cleanup that keeps all",
+       [](AppDatabase &d) { awaitBlocking(d.cleanupEpg(at(10), {QStringLiteral("g")})); }, S{}},
+      {"cleanup of everything", [](AppDatabase &d) { awaitBlocking(d.cleanupEpg(at(10), {})); },
+       S{"epgChannels", "programs"}},
+      {"remove missing favourite",
+       [](AppDatabase &d) { awaitBlocking(d.removeFavorite(QStringLiteral("x"))); }, S{}},
+      {"add favourite",
+       [](AppDatabase &d) { awaitBlocking(d.addFavorite(QStringLiteral("x"), QStringLiteral("X"))); },
+       S{"favorites"}},
       {"empty reorder", [](AppDatabase &d) { awaitBlocking(d.reorderFavorites({})); }, S{}},
-      {"record watching", [](AppDatabase &d) { awaitBlocking(d.recordWatching(QStringLiteral("x"), QStringLiteral("X"), 0)); }, S{"history"}},
+      {"record watching",
+       [](AppDatabase &d) { awaitBlocking(d.recordWatching(QStringLiteral("x"), QStringLiteral("X"), 0)); },
+       S{"history"}},
       {"clear history", [](AppDatabase &d) { awaitBlocking(d.clearHistory()); }, S{"history"}},
       {"clear empty history", [](AppDatabase &d) { awaitBlocking(d.clearHistory()); }, S{}},
-      {"add reminder", [](AppDatabase &d) {
-         awaitBlocking(d.addReminder(RemindersCompanion::insert(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("c1"), QStringLiteral("P"), at(5000))));
-       }, S{"reminders"}},
+      {"add reminder",
+       [](AppDatabase &d) {
+         awaitBlocking(d.addReminder(RemindersCompanion::insert(
+             QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("c1"), QStringLiteral("P"), at(5000))));
+       },
+       S{"reminders"}},
       {"delete missing reminder", [](AppDatabase &d) { awaitBlocking(d.deleteReminder(99)); }, S{}},
       {"delete missing source", [](AppDatabase &d) { awaitBlocking(d.deleteSource(99)); }, S{}},
       {"delete source", [](AppDatabase &d) { awaitBlocking(d.deleteSource(1)); }, S{"sources", "visible"}},
@@ -125,8 +155,10 @@ TEST_F(AnnouncementTest, WritesAnnounceByTheRules) {
     SCOPED_TRACE(c.name);
     barrier(db_);
     counts_.clear();
-    if (c.fails) EXPECT_THROW(c.op(db_), DatabaseException);
-    else c.op(db_);
+    if (c.fails)
+      EXPECT_THROW(c.op(db_), DatabaseException);
+    else
+      c.op(db_);
     barrier(db_);
     EXPECT_EQ(rerun(), c.expected);
   }
@@ -172,7 +204,9 @@ TEST_F(QueriesTest, SaveHealthKeepsPreviousStatusAndFailureCount) {
   StreamHealthCompanion noStatus;
   noStatus.url = QStringLiteral("http://other");
   noStatus.checkedAt = at(1);
-  EXPECT_THROW(awaitBlocking(db_.saveHealth({StreamHealthCompanion::insert(QStringLiteral("http://x"), QStringLiteral("ok"), at(1)), noStatus})),
+  EXPECT_THROW(awaitBlocking(db_.saveHealth(
+                   {StreamHealthCompanion::insert(QStringLiteral("http://x"), QStringLiteral("ok"), at(1)),
+                    noStatus})),
                DatabaseException);
   EXPECT_EQ(awaitBlocking(db_.healthByUrl()).size(), 1);
 }
@@ -185,11 +219,11 @@ TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
   watch->onData([&](auto r) { seen.push_back(r); });
   for (int round = 1; round <= 8; ++round) {
     (void)db_.replaceChannels(id, entries(300, QStringLiteral("r%1-").arg(round)));
-    if (round == 4) (void)db_.replaceChannels(id, {entry(QStringLiteral("bad"), QString()), ChannelsCompanion{}});
+    if (round == 4)
+      (void)db_.replaceChannels(id, {entry(QStringLiteral("bad"), QString()), ChannelsCompanion{}});
   }
-  ASSERT_TRUE(waitUntil([&] {
-    return !seen.empty() && seen.back()->front().name == QStringLiteral("r8-0");
-  }));
+  ASSERT_TRUE(
+      waitUntil([&] { return !seen.empty() && seen.back()->front().name == QStringLiteral("r8-0"); }));
   for (const auto &r : seen) {
     ASSERT_EQ(r->size(), 300u);
     const QString prefix = r->front().name.section(QLatin1Char('-'), 0, 0);
@@ -211,7 +245,8 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   auto catchup = entry(QStringLiteral("c"), QStringLiteral("http://c"));
   catchup.catchupType = QStringLiteral("shift");
   catchup.catchupDays = OptInt(3);
-  awaitBlocking(db_.replaceChannels(b, {withHeaders, entry(QStringLiteral("b1"), QStringLiteral("http://dup"))}));
+  awaitBlocking(
+      db_.replaceChannels(b, {withHeaders, entry(QStringLiteral("b1"), QStringLiteral("http://dup"))}));
   awaitBlocking(db_.replaceChannels(a, {entry(QStringLiteral("a0"), QStringLiteral("http://a0")), catchup}));
   auto offCatchup = catchup;
   offCatchup.catchupDays = OptInt(30);
@@ -242,14 +277,16 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   EXPECT_EQ(awaitBlocking(db_.maxCatchupDays()), 0);
 
   // The prune keeps addresses that any channel row holds, enabled or not.
-  awaitBlocking(db_.saveHealth({StreamHealthCompanion::insert(QStringLiteral("http://a0"), QStringLiteral("ok"), at(1)),
-                        StreamHealthCompanion::insert(QStringLiteral("http://none"), QStringLiteral("ok"), at(1))}));
+  awaitBlocking(db_.saveHealth(
+      {StreamHealthCompanion::insert(QStringLiteral("http://a0"), QStringLiteral("ok"), at(1)),
+       StreamHealthCompanion::insert(QStringLiteral("http://none"), QStringLiteral("ok"), at(1))}));
   awaitBlocking(db_.pruneHealth());
   EXPECT_EQ(awaitBlocking(db_.healthByUrl()).keys(), QList<QString>{QStringLiteral("http://a0")});
 }
 
 TEST_F(QueriesTest, SourceUpdatesTouchOnlyPresentColumns) {
-  const auto id = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("S"), QStringLiteral("http://x"))));
+  const auto id =
+      awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("S"), QStringLiteral("http://x"))));
   SourcesCompanion failed;
   failed.lastError = QStringLiteral("timeout");
   failed.channelCount = 7;
@@ -277,21 +314,24 @@ TEST_F(QueriesTest, SourceUpdatesTouchOnlyPresentColumns) {
 TEST_F(QueriesTest, GuideQueries) {
   const QString g = QStringLiteral("http://guide");
   auto prog = [&](const char *ch, qint64 start, qint64 stop, std::int64_t id) {
-    auto p = EpgProgramsCompanion::insert(QString::fromLatin1(ch), at(start), at(stop), QStringLiteral("T"), g);
+    auto p =
+        EpgProgramsCompanion::insert(QString::fromLatin1(ch), at(start), at(stop), QStringLiteral("T"), g);
     p.id = id;
     return p;
   };
   auto version = db_.watchEpgVersion();
   ASSERT_TRUE(waitUntil([&] { return version->latestResult() != nullptr; }));
   EXPECT_EQ(*version->latestResult(), 0);
-  awaitBlocking(db_.replaceEpgSource(g, {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("One"), g)},
-                             {prog("c2", 100, 200, 3), prog("c1", 200, 300, 7)}));
+  awaitBlocking(
+      db_.replaceEpgSource(g, {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("One"), g)},
+                           {prog("c2", 100, 200, 3), prog("c1", 200, 300, 7)}));
   ASSERT_TRUE(waitUntil([&] { return *version->latestResult() != 0; }));
   EXPECT_EQ(*version->latestResult(), 57);
   // A guide that fails part-way leaves the stored one whole.
   EpgProgramsCompanion untitled;
   untitled.channelId = QStringLiteral("c1");
-  EXPECT_THROW(awaitBlocking(db_.replaceEpgSource(g, {}, {prog("c1", 1, 2, 20), untitled})), DatabaseException);
+  EXPECT_THROW(awaitBlocking(db_.replaceEpgSource(g, {}, {prog("c1", 1, 2, 20), untitled})),
+               DatabaseException);
   EXPECT_EQ(awaitBlocking(db_.programsBetween(at(0), at(1000))).size(), 2u);
 
   // Strict bounds; an empty id set gives nothing; a 40,000-element set binds as one value.
@@ -348,8 +388,9 @@ TEST_F(QueriesTest, FavouritesHistoryAndReminders) {
 
   // History: totals add up, the newest 100 stay, the watch shows 30.
   test::RawDb raw(db_.filePath());
-  raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-           "INSERT INTO watch_history SELECT 'old' || i, 'Old', 1000 + i, 5 FROM n;");
+  raw.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+      "INSERT INTO watch_history SELECT 'old' || i, 'Old', 1000 + i, 5 FROM n;");
   auto history = db_.watchHistoryEntries();
   awaitBlocking(db_.recordWatching(QStringLiteral("new"), QStringLiteral("N"), 0));
   awaitBlocking(db_.recordWatching(QStringLiteral("new"), QStringLiteral("N2"), 20));
@@ -364,8 +405,8 @@ TEST_F(QueriesTest, FavouritesHistoryAndReminders) {
 
   const auto id = awaitBlocking(db_.addReminder(RemindersCompanion::insert(
       QStringLiteral("k"), QStringLiteral("K"), QStringLiteral("e"), QStringLiteral("T"), at(9000))));
-  awaitBlocking(db_.addReminder(RemindersCompanion::insert(QStringLiteral("k"), QStringLiteral("K"),
-                                                   QStringLiteral("e"), QStringLiteral("T0"), at(100))));
+  awaitBlocking(db_.addReminder(RemindersCompanion::insert(
+      QStringLiteral("k"), QStringLiteral("K"), QStringLiteral("e"), QStringLiteral("T0"), at(100))));
   auto reminders = db_.watchReminders();
   barrier(db_);
   ASSERT_EQ(reminders->latestResult()->size(), 2u);

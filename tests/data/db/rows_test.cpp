@@ -1,5 +1,5 @@
-#include "data/db/companions.h"
 #include "data/db/rows.h"
+#include "data/db/companions.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,12 @@ Source makeSource() {
 TEST(RowsTest, TextForms) {
   const Favorite fav{QStringLiteral("n:newsone"), QStringLiteral("News One"), 0,
                      local(2024, 5, 1, 20, 15, 0)};
-  EXPECT_EQ(fav.toString(),
-            QStringLiteral("Favorite(channelKey: n:newsone, name: News One, position: 0, "
-                           "addedAt: 2024-05-01 20:15:00.000)"));
+  EXPECT_EQ(fav.toString(), QStringLiteral("Favorite(channelKey: n:newsone, name: News One, position: 0, "
+                                           "addedAt: 2024-05-01 20:15:00.000)"));
   const QString src = makeSource().toString();
-  EXPECT_TRUE(src.startsWith(QStringLiteral("Source(id: 3, name: Home, url: null, localPath: /p/x.m3u, "
-                                            "enabled: true, refreshHours: 24, lastRefreshed: null")))
+  EXPECT_TRUE(
+      src.startsWith(QStringLiteral("Source(id: 3, name: Home, url: null, localPath: /p/x.m3u, "
+                                    "enabled: true, refreshHours: 24, lastRefreshed: null")))
       << src.toStdString();
   auto c = SourcesCompanion::insert(QStringLiteral("A"));
   c.lastError = std::nullopt;

@@ -69,8 +69,7 @@ void buildOldFile(const QString &path, int version) {
   raw.exec("INSERT INTO channels (source_id, position, name, url) VALUES (1, 0, 'One', 'http://s/1');");
   if (version >= 3)
     raw.exec("INSERT INTO stream_health (url, status, checked_at) VALUES ('http://s/1', 'ok', 100);");
-  if (version >= 5)
-    raw.exec("INSERT INTO favorites (channel_key, name, position) VALUES ('k', 'One', 0);");
+  if (version >= 5) raw.exec("INSERT INTO favorites (channel_key, name, position) VALUES ('k', 'One', 0);");
   raw.exec("PRAGMA user_version = " + std::to_string(version) + ";");
 }
 
@@ -112,10 +111,9 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
   RawDb raw(path("new.sqlite"));
   EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
                      "LIKE 'sqlite_%' ORDER BY rowid"),
-            (std::vector<std::string>{"favorites", "watch_history", "sources", "channels",
-                                      "stream_health", "epg_channels", "epg_programs",
-                                      "epg_matches", "reminders", "channels_source",
-                                      "epg_programs_channel_start", "epg_programs_stop"}));
+            (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
+                                      "epg_channels", "epg_programs", "epg_matches", "reminders",
+                                      "channels_source", "epg_programs_channel_start", "epg_programs_stop"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
 }
@@ -219,7 +217,7 @@ TEST_F(SchemaTest, StorageForms) {
   AppDatabase db(path("forms.sqlite"));
   const QDateTime start(QDate(2024, 3, 1), QTime(12, 0, 0, 999));
   awaitBlocking(db.addReminder(RemindersCompanion::insert(QStringLiteral("k"), QStringLiteral("N"),
-                                                  QStringLiteral("e"), QStringLiteral("T"), start)));
+                                                          QStringLiteral("e"), QStringLiteral("T"), start)));
   const qint64 before = QDateTime::currentSecsSinceEpoch();
   const std::int64_t id = awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
   const Source s = awaitBlocking(db.sourceById(id));

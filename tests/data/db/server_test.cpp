@@ -1,6 +1,6 @@
+#include "data/db/server.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
-#include "data/db/server.h"
 #include "db_test_util.h"
 #include "support/temp_home.h"
 
@@ -70,8 +70,8 @@ TEST(ServerTest, StaleRegistrationIsReplaced) {
   auto dead = std::make_shared<dbdetail::Server>(QStringLiteral("tovin@") + file, file);
   const QString name = dbdetail::requestName(QStringLiteral("tovin@") + file);
   ASSERT_TRUE(dbdetail::Registry::instance().add(name, dead));
-  ASSERT_TRUE(dbdetail::Registry::instance().add(
-      dbdetail::controlName(QStringLiteral("tovin@") + file), std::make_shared<dbdetail::Control>(dead)));
+  ASSERT_TRUE(dbdetail::Registry::instance().add(dbdetail::controlName(QStringLiteral("tovin@") + file),
+                                                 std::make_shared<dbdetail::Control>(dead)));
   AppDatabase db(file);
   EXPECT_TRUE(awaitBlocking(db.allSources()).empty());
   EXPECT_NE(dbdetail::Registry::instance().find(name), dead);

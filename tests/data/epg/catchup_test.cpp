@@ -74,20 +74,22 @@ TEST(CatchupForms, RewriteTheStreamAddress) {
     std::optional<QString> xtream;
   };
   const Case cases[] = {
-      {QStringLiteral("http://h/channel/index.m3u8?a=1"), QStringLiteral("http://h/channel/index-{utc}-{duration}.m3u8?a=1"),
+      {QStringLiteral("http://h/channel/index.m3u8?a=1"),
+       QStringLiteral("http://h/channel/index-{utc}-{duration}.m3u8?a=1"), std::nullopt},
+      {QStringLiteral("http://h/c/mono.m3u8"), QStringLiteral("http://h/c/index-{utc}-{duration}.m3u8"),
        std::nullopt},
-      {QStringLiteral("http://h/c/mono.m3u8"), QStringLiteral("http://h/c/index-{utc}-{duration}.m3u8"), std::nullopt},
       {QStringLiteral("http://h/c/video.fmp4.m3u8"), QStringLiteral("http://h/c/video-{utc}-{duration}.m3u8"),
        std::nullopt},
-      {QStringLiteral("http://h/c/tracks-v1a1.m3u8"), QStringLiteral("http://h/c/index-{utc}-{duration}.m3u8"),
-       std::nullopt},
-      {QStringLiteral("http://h/c/mpegts?token=x"), QStringLiteral("http://h/c/timeshift_abs-{utc}.ts?token=x"),
-       std::nullopt},
+      {QStringLiteral("http://h/c/tracks-v1a1.m3u8"),
+       QStringLiteral("http://h/c/index-{utc}-{duration}.m3u8"), std::nullopt},
+      {QStringLiteral("http://h/c/mpegts?token=x"),
+       QStringLiteral("http://h/c/timeshift_abs-{utc}.ts?token=x"), std::nullopt},
       {QStringLiteral("http://h:8080/live/A/B/123.m3u8"), std::nullopt,
        QStringLiteral("http://h:8080/timeshift/A/B/{duration:60}/{Y}-{m}-{d}:{H}-{M}/123.ts")},
       {QStringLiteral("https://h:8443/A/B/123.m3u8"), std::nullopt,
        QStringLiteral("https://h:8443/timeshift/A/B/{duration:60}/{Y}-{m}-{d}:{H}-{M}/123.ts")},
-      {QStringLiteral("http://h/A/B/123"), std::nullopt, QStringLiteral("http://h/timeshift/A/B/{duration:60}/{Y}-{m}-{d}:{H}-{M}/123.ts")},
+      {QStringLiteral("http://h/A/B/123"), std::nullopt,
+       QStringLiteral("http://h/timeshift/A/B/{duration:60}/{Y}-{m}-{d}:{H}-{M}/123.ts")},
       {QStringLiteral("http://h/live/A/B/C/123.m3u8"), std::nullopt, std::nullopt},
       {QStringLiteral("http://h/c/stream.ts"), std::nullopt, std::nullopt},
   };
@@ -96,7 +98,8 @@ TEST(CatchupForms, RewriteTheStreamAddress) {
     EXPECT_EQ(xtreamForm(c.url), c.xtream) << c.url.toStdString();
   }
   EXPECT_EQ(shiftForm(QStringLiteral("http://h/s")), QStringLiteral("http://h/s?utc={utc}&lutc={lutc}"));
-  EXPECT_EQ(shiftForm(QStringLiteral("http://h/s?a=1")), QStringLiteral("http://h/s?a=1&utc={utc}&lutc={lutc}"));
+  EXPECT_EQ(shiftForm(QStringLiteral("http://h/s?a=1")),
+            QStringLiteral("http://h/s?a=1&utc={utc}&lutc={lutc}"));
 }
 
 TEST(BuildCatchupUrl, ChoosesTheTemplateByType) {
@@ -116,7 +119,8 @@ TEST(BuildCatchupUrl, ChoosesTheTemplateByType) {
   };
   const QString s = QStringLiteral("http://h/s");
   const Case cases[] = {
-      {QStringLiteral("default"), s, QStringLiteral("http://other/{utc}"), QStringLiteral("http://other/") + u},
+      {QStringLiteral("default"), s, QStringLiteral("http://other/{utc}"),
+       QStringLiteral("http://other/") + u},
       {QStringLiteral("default"), s, std::nullopt, s + shift},
       {QStringLiteral("append"), s, src, s + QStringLiteral("?from=") + u},
       {QStringLiteral("append"), s, std::nullopt, s + shift},
@@ -134,9 +138,11 @@ TEST(BuildCatchupUrl, ChoosesTheTemplateByType) {
   };
   for (const Case &c : cases) {
     Channel r = catchupRow(c.type, 1, c.url, c.source);
-    EXPECT_EQ(buildCatchupUrl(r, start, stop, now), c.expected) << c.type.value_or("-").toStdString() << " " << c.url.toStdString();
+    EXPECT_EQ(buildCatchupUrl(r, start, stop, now), c.expected)
+        << c.type.value_or("-").toStdString() << " " << c.url.toStdString();
   }
-  EXPECT_TRUE(buildCatchupUrl(catchupRow(QStringLiteral("xc"), 1, xcUrl), start, stop, now)->contains(u"/timeshift/A/B/60/"));
+  EXPECT_TRUE(buildCatchupUrl(catchupRow(QStringLiteral("xc"), 1, xcUrl), start, stop, now)
+                  ->contains(u"/timeshift/A/B/60/"));
 }
 
 TEST(FillCatchupTemplate, ReplacesEveryPlaceholderInLocalTime) {
@@ -168,17 +174,20 @@ TEST(FillCatchupTemplate, ReplacesEveryPlaceholderInLocalTime) {
         {QStringLiteral("{m}{M}"), QStringLiteral("0305")},
     };
     for (const Case &c : cases) {
-      EXPECT_EQ(fillCatchupTemplate(c.pattern, start, stop, now), c.expected) << zone << " " << c.pattern.toStdString();
+      EXPECT_EQ(fillCatchupTemplate(c.pattern, start, stop, now), c.expected)
+          << zone << " " << c.pattern.toStdString();
     }
   }
 }
 
 TEST(BuildCatchupUrl, CopesWithAVeryLongAddress) {
-  const QString longUrl = QStringLiteral("http://h/") + QString(100'000, u'a') + QStringLiteral("/index.m3u8");
+  const QString longUrl =
+      QStringLiteral("http://h/") + QString(100'000, u'a') + QStringLiteral("/index.m3u8");
   const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
   for (const char *type : {"flussonic", "xc", "shift", "default"}) {
-    const auto url = buildCatchupUrl(catchupRow(QString::fromLatin1(type), 1, longUrl, QStringLiteral("{utc}").repeated(5000)),
-                                     start, start.addSecs(60), start.addSecs(120));
+    const auto url = buildCatchupUrl(
+        catchupRow(QString::fromLatin1(type), 1, longUrl, QStringLiteral("{utc}").repeated(5000)), start,
+        start.addSecs(60), start.addSecs(120));
     ASSERT_TRUE(url) << type;
     EXPECT_GT(url->size(), 10'000) << type;
   }
@@ -198,14 +207,16 @@ TEST(CatchupLinkFor, SkipsBrokenLinks) {
     return l;
   };
   const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
-  MergedChannel onlyDead{QStringLiteral("k"), QStringLiteral("K"), {}, {}, {link("http://dead", "dead", "shift")}};
+  MergedChannel onlyDead{
+      QStringLiteral("k"), QStringLiteral("K"), {}, {}, {link("http://dead", "dead", "shift")}};
   EXPECT_EQ(catchupLinkFor(onlyDead, start), std::nullopt);
-  MergedChannel mixed{QStringLiteral("k"),
-                      QStringLiteral("K"),
-                      {},
-                      {},
-                      {link("http://geo", "geo_blocked", "shift"), link("http://plain", std::nullopt, std::nullopt),
-                       link("http://slow", "slow", "shift"), link("http://ok", "ok", "shift")}};
+  MergedChannel mixed{
+      QStringLiteral("k"),
+      QStringLiteral("K"),
+      {},
+      {},
+      {link("http://geo", "geo_blocked", "shift"), link("http://plain", std::nullopt, std::nullopt),
+       link("http://slow", "slow", "shift"), link("http://ok", "ok", "shift")}};
   ASSERT_TRUE(catchupLinkFor(mixed, start));
   EXPECT_EQ(catchupLinkFor(mixed, start)->url, QStringLiteral("http://slow"));
 }

@@ -1,5 +1,5 @@
-#include "data/epg/epg_endpoints.h"
 #include "data/epg/epg_match.h"
+#include "data/epg/epg_endpoints.h"
 #include "data/epg/epg_urls.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,8 @@
 namespace solvane {
 namespace {
 
-Channel row(QString name, std::optional<QString> tvgId = std::nullopt, std::optional<QString> country = std::nullopt) {
+Channel row(QString name, std::optional<QString> tvgId = std::nullopt,
+            std::optional<QString> country = std::nullopt) {
   Channel c;
   c.name = std::move(name);
   c.url = QStringLiteral("http://stream/") + c.name;
@@ -32,7 +33,8 @@ TEST(ChannelCountry, TakesTheTvgIdEndingThenTheCountryText) {
       {std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(channelCountry(row("x", c.tvgId, c.country)), c.expected) << c.tvgId.value_or("-").toStdString();
+    EXPECT_EQ(channelCountry(row("x", c.tvgId, c.country)), c.expected)
+        << c.tvgId.value_or("-").toStdString();
   }
 }
 
@@ -86,7 +88,8 @@ MergedChannel merged(QString key, QString name, std::vector<Channel> rows) {
   MergedChannel m;
   m.key = std::move(key);
   m.name = std::move(name);
-  for (Channel &r : rows) m.links.push_back(StreamLink{std::make_shared<const Channel>(std::move(r)), nullptr});
+  for (Channel &r : rows)
+    m.links.push_back(StreamLink{std::make_shared<const Channel>(std::move(r)), nullptr});
   return m;
 }
 
@@ -100,7 +103,8 @@ TEST(MatchEpgChannel, FollowsTheRulesInOrder) {
       guideChannel(QStringLiteral("cartoons.us"), QStringLiteral("Toons")),
       guideChannel(QStringLiteral("Music.DE"), QStringLiteral("Tunes")),
   });
-  const ChannelAliases catalogue = {{QStringLiteral("kids.xx"), {QStringLiteral("Kids"), QStringLiteral("Toons")}}};
+  const ChannelAliases catalogue = {
+      {QStringLiteral("kids.xx"), {QStringLiteral("Kids"), QStringLiteral("Toons")}}};
   const EpgOverrides overrides = {{QStringLiteral("manual.none"), QString()},
                                   {QStringLiteral("manual.pick"), QStringLiteral("sport5.il")}};
   struct Case {
@@ -112,17 +116,21 @@ TEST(MatchEpgChannel, FollowsTheRulesInOrder) {
   const Case cases[] = {
       {"a manual none wins over an equal tvg id",
        merged("manual.none", "X", {row("X", QStringLiteral("channel13.il"))}), QString()},
-      {"a manual choice wins", merged("manual.pick", "News Now", {row("News Now")}), QStringLiteral("sport5.il")},
-      {"tvg id, any case", merged("k1", "X", {row("X", QStringLiteral("NEWS.now"))}), QStringLiteral("News.Now")},
+      {"a manual choice wins", merged("manual.pick", "News Now", {row("News Now")}),
+       QStringLiteral("sport5.il")},
+      {"tvg id, any case", merged("k1", "X", {row("X", QStringLiteral("NEWS.now"))}),
+       QStringLiteral("News.Now")},
       {"tvg id without its @ part", merged("k2", "X", {row("X", QStringLiteral("Channel13.il@SD"))}),
        QStringLiteral("channel13.il")},
-      {"display name", merged("k3", "Sport Five HD", {row("Sport Five HD")}), QStringLiteral("second.sport5")},
-      {"the first channel of a name owns it", merged("k4", "ספורט 5", {row("ספורט 5")}), QStringLiteral("sport5.il")},
+      {"display name", merged("k3", "Sport Five HD", {row("Sport Five HD")}),
+       QStringLiteral("second.sport5")},
+      {"the first channel of a name owns it", merged("k4", "ספורט 5", {row("ספורט 5")}),
+       QStringLiteral("sport5.il")},
       {"tvg name", merged("k5", "Z", {[] {
-                             Channel c = row("Z");
-                             c.tvgName = QStringLiteral("Tunes");
-                             return c;
-                           }()}),
+                            Channel c = row("Z");
+                            c.tvgName = QStringLiteral("Tunes");
+                            return c;
+                          }()}),
        QStringLiteral("Music.DE")},
       {"built-in alias", merged("k6", "Unknown", {row("Unknown", QStringLiteral("channel13.il@x"))}),
        QStringLiteral("channel13.il")},
@@ -130,8 +138,8 @@ TEST(MatchEpgChannel, FollowsTheRulesInOrder) {
        QStringLiteral("cartoons.us")},
       {"id without its country ending as a name", merged("k8", "Cartoons", {row("Cartoons")}),
        QStringLiteral("cartoons.us")},
-      {"loose key drops stop words and separators", merged("k9", "News-Now Live TV", {row("News-Now Live TV")}),
-       QStringLiteral("News.Now")},
+      {"loose key drops stop words and separators",
+       merged("k9", "News-Now Live TV", {row("News-Now Live TV")}), QStringLiteral("News.Now")},
       {"an upper-case ending stays part of the name", merged("k10", "Music", {row("Music")}), std::nullopt},
       {"nothing fits", merged("k11", "Weather", {row("Weather")}), std::nullopt},
   };
@@ -142,8 +150,10 @@ TEST(MatchEpgChannel, FollowsTheRulesInOrder) {
 }
 
 TEST(MatchEpgChannel, HebrewAliasFindsTheChannelWhenTheIdDiffers) {
-  const EpgIndex index = EpgIndex::build({guideChannel(QStringLiteral("hebrew13"), QStringLiteral("רשת 13"))});
-  EXPECT_EQ(matchEpgChannel(merged("k", "Thirteen", {row("Thirteen", QStringLiteral("Channel13.il@SD"))}), index, {}, {}),
+  const EpgIndex index =
+      EpgIndex::build({guideChannel(QStringLiteral("hebrew13"), QStringLiteral("רשת 13"))});
+  EXPECT_EQ(matchEpgChannel(merged("k", "Thirteen", {row("Thirteen", QStringLiteral("Channel13.il@SD"))}),
+                            index, {}, {}),
             QStringLiteral("hebrew13"));
 }
 
@@ -154,7 +164,8 @@ TEST(EpgNameKeys, GivesAtMostTwoKeys) {
   };
   const Case cases[] = {
       {QStringLiteral("BBC One HD"), {QStringLiteral("bbcone")}},
-      {QStringLiteral("Sky Sports (UK) Live"), {QStringLiteral("skysportsuklive"), QStringLiteral("skysports")}},
+      {QStringLiteral("Sky Sports (UK) Live"),
+       {QStringLiteral("skysportsuklive"), QStringLiteral("skysports")}},
       {QStringLiteral("Channel 5 Live"), {QStringLiteral("channel5live")}},  // "5" is too short
       {QStringLiteral("ערוץ 12"), {QStringLiteral("ערוץ12"), QStringLiteral("12")}},
       {QStringLiteral("TV"), {QStringLiteral("tv")}},

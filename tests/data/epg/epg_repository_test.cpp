@@ -15,7 +15,9 @@
 namespace solvane {
 namespace {
 
-QByteArray xmltvTime(const QDateTime &t) { return t.toUTC().toString("yyyyMMddHHmmss").toLatin1() + " +0000"; }
+QByteArray xmltvTime(const QDateTime &t) {
+  return t.toUTC().toString("yyyyMMddHHmmss").toLatin1() + " +0000";
+}
 
 // A guide of one channel with programmes around now.
 QByteArray guide(const QByteArray &channelId, const QByteArray &title) {
@@ -28,8 +30,9 @@ QByteArray guide(const QByteArray &channelId, const QByteArray &title) {
            "</title></programme>";
   }
   // Ended before the window (6 hours back without catch-up): never stored.
-  xml += "<programme start=\"" + xmltvTime(now.addDays(-2)) + "\" stop=\"" + xmltvTime(now.addDays(-2).addSecs(3600)) +
-         "\" channel=\"" + channelId + "\"><title>old</title></programme>";
+  xml += "<programme start=\"" + xmltvTime(now.addDays(-2)) + "\" stop=\"" +
+         xmltvTime(now.addDays(-2).addSecs(3600)) + "\" channel=\"" + channelId +
+         "\"><title>old</title></programme>";
   return xml + "</tv>";
 }
 
@@ -43,7 +46,8 @@ class EpgRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     db_ = std::make_shared<AppDatabase>(home_.file("tovin.sqlite"));
-    sourceId_ = test::await(db_->addSource(SourcesCompanion::insert(QStringLiteral("list"), OptText("http://x/list.m3u"))));
+    sourceId_ = test::await(
+        db_->addSource(SourcesCompanion::insert(QStringLiteral("list"), OptText("http://x/list.m3u"))));
     repo_ = std::make_unique<EpgRepository>(db_, createHttpClient(), temp_.path());
   }
 
@@ -115,7 +119,8 @@ TEST_F(EpgRepositoryTest, AddressesNoLongerChosenAreCleanedUp) {
 
 TEST_F(EpgRepositoryTest, TheFirstStoredChannelOwnsASharedName) {
   // "zz" is stored before "aa": stored order, not id order, decides.
-  test::await(repo_->saveGuide(QStringLiteral("http://one.xml"), XmltvData{{{QStringLiteral("zz"), {QStringLiteral("Same Name")}, {}}}, {}}));
+  test::await(repo_->saveGuide(QStringLiteral("http://one.xml"),
+                               XmltvData{{{QStringLiteral("zz"), {QStringLiteral("Same Name")}, {}}}, {}}));
   test::await(repo_->saveGuide(QStringLiteral("http://two.xml"),
                                XmltvData{{{QStringLiteral("aa"), {QStringLiteral("Same Name")}, {}},
                                           {QStringLiteral("bb"), {}, QStringLiteral("http://logo")}},
@@ -126,8 +131,8 @@ TEST_F(EpgRepositoryTest, TheFirstStoredChannelOwnsASharedName) {
   ASSERT_TRUE(test::waitUntil([&] { return rows != nullptr; }));
   ASSERT_EQ(rows->size(), 3u);
   EXPECT_EQ(rows->at(0).id, QStringLiteral("zz"));
-  EXPECT_EQ(rows->at(2), (EpgChannel{QStringLiteral("bb"), QStringLiteral("bb"), QStringLiteral("http://logo"),
-                                     QStringLiteral("http://two.xml")}));
+  EXPECT_EQ(rows->at(2), (EpgChannel{QStringLiteral("bb"), QStringLiteral("bb"),
+                                     QStringLiteral("http://logo"), QStringLiteral("http://two.xml")}));
   EXPECT_EQ(EpgIndex::build(*rows).names.value(QStringLiteral("samename")), QStringLiteral("zz"));
 }
 

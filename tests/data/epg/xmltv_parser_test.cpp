@@ -28,12 +28,12 @@ TEST(ParseXmltvDate, ReadsTheFormsGuidesUse) {
       {QStringLiteral("20240101"), utc(2024, 1, 1)},
       {QStringLiteral("  20240101120000 +0000 trailing words"), utc(2024, 1, 1, 12)},
       {QStringLiteral("20240101120000 +02"), utc(2024, 1, 1, 12)},  // incomplete zone is ignored
-      {QStringLiteral("202401011"), utc(2024, 1, 1)},                 // a lone hour digit is ignored
-      {QStringLiteral("20241232000000"), utc(2025, 1, 1)},            // day 32 rolls over
-      {QStringLiteral("20241301000000"), utc(2025, 1, 1)},            // month 13 rolls over
-      {QStringLiteral("20240100000000"), utc(2023, 12, 31)},          // day 0 is the day before
-      {QStringLiteral("20240101250000"), utc(2024, 1, 2, 1)},         // hour 25
-      {QStringLiteral("20240229235960 +0000"), utc(2024, 3, 1)},      // second 60
+      {QStringLiteral("202401011"), utc(2024, 1, 1)},               // a lone hour digit is ignored
+      {QStringLiteral("20241232000000"), utc(2025, 1, 1)},          // day 32 rolls over
+      {QStringLiteral("20241301000000"), utc(2025, 1, 1)},          // month 13 rolls over
+      {QStringLiteral("20240100000000"), utc(2023, 12, 31)},        // day 0 is the day before
+      {QStringLiteral("20240101250000"), utc(2024, 1, 2, 1)},       // hour 25
+      {QStringLiteral("20240229235960 +0000"), utc(2024, 3, 1)},    // second 60
       {QStringLiteral("2024010"), std::nullopt},
       {QStringLiteral("2024-01-01 12:00"), std::nullopt},
       {QStringLiteral("junk"), std::nullopt},
@@ -41,7 +41,8 @@ TEST(ParseXmltvDate, ReadsTheFormsGuidesUse) {
       {std::nullopt, std::nullopt},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(parseXmltvDate(c.text), c.expected) << c.text.value_or(QStringLiteral("<absent>")).toStdString();
+    EXPECT_EQ(parseXmltvDate(c.text), c.expected)
+        << c.text.value_or(QStringLiteral("<absent>")).toStdString();
   }
 }
 
@@ -87,8 +88,8 @@ const QByteArray kGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
   <programme start="20240102060000 +0000" stop="20240102070000 +0000" channel="kan11.il"><title>Starts at the window end</title></programme>
   <programme start="20240101050000 +0000" stop="20240101060100 +0000" channel="quiet.il"><title>Overlaps by a minute</title></programme>
   <programme start="20240102055900 +0000" stop="20240102080000 +0000" channel="quiet.il"><title>Bad byte )"
-                        "\xC3\x28"
-                        R"( here</title></programme>
+                          "\xC3\x28"
+                          R"( here</title></programme>
   <programme start="20240101080000 +0000" stop="20240101090000 +0000"><title>No channel</title></programme>
 </tv>
 )";
@@ -120,7 +121,9 @@ TEST(ParseXmltvFile, ReadsTheFieldsOfARealisticGuide) {
   const XmltvData data = parseXmltvFile(write(dir, "guide.xml", kGuide), kWindowStart, kWindowEnd);
 
   const std::vector<XmltvChannel> channels = {
-      {QStringLiteral("kan11.il"), {QStringLiteral("כאן 11"), QStringLiteral("Kan 11")}, QStringLiteral("http://logo/kan11.png")},
+      {QStringLiteral("kan11.il"),
+       {QStringLiteral("כאן 11"), QStringLiteral("Kan 11")},
+       QStringLiteral("http://logo/kan11.png")},
       {QStringLiteral("quiet.il"), {}, std::nullopt},
       {QStringLiteral("blank.uk"), {}, QStringLiteral("http://logo/late.png")},
   };
@@ -156,10 +159,11 @@ TEST(ParseXmltvFile, HonoursADeclaredSingleByteEncoding) {
   };
   for (const Case &c : cases) {
     test::TempDir dir;
-    const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"") + c.encoding +
-                           "\"?>\n<tv><channel id=\"a\"><display-name>" + c.title +
-                           "</display-name></channel><programme start=\"20240101100000\" channel=\"a\"><title>" +
-                           c.title + "</title></programme></tv>";
+    const QByteArray xml =
+        QByteArray("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+        "\"?>\n<tv><channel id=\"a\"><display-name>" + c.title +
+        "</display-name></channel><programme start=\"20240101100000\" channel=\"a\"><title>" + c.title +
+        "</title></programme></tv>";
     // Also packed in two members split inside the declaration.
     for (const QByteArray &bytes : {xml, gzip(xml.left(20)) + gzip(xml.mid(20))}) {
       const XmltvData data = parseXmltvFile(write(dir, "guide.xml", bytes), kWindowStart, kWindowEnd);
@@ -175,7 +179,8 @@ TEST(ParseXmltvFile, MendsMalformedUtf8AcrossChunkBoundaries) {
   // A long text puts broken and whole multi-byte sequences at every offset
   // of the reader's chunks.
   QByteArray filler;
-  for (int i = 0; i < 700000; ++i) filler += (i % 7 == 0) ? QByteArray("\xD7\x90") : QByteArray(i % 11 == 0 ? "\xE2\x82" : "a");
+  for (int i = 0; i < 700000; ++i)
+    filler += (i % 7 == 0) ? QByteArray("\xD7\x90") : QByteArray(i % 11 == 0 ? "\xE2\x82" : "a");
   const QByteArray xml = "<tv><channel id=\"a\"><display-name>" + filler + "</display-name></channel></tv>";
   test::TempDir dir;
   const XmltvData data = parseXmltvFile(write(dir, "guide.xml", xml), kWindowStart, kWindowEnd);
@@ -197,13 +202,15 @@ TEST(ParseXmltvFile, FailsOnBrokenOrUnsafeDocuments) {
       {"unclosed root", "<tv><channel id=\"a\"/>"},
       {"undeclared entity", "<tv><channel id=\"a\"><display-name>&nope;</display-name></channel></tv>"},
       {"undeclared entity with an external DTD",
-       "<!DOCTYPE tv SYSTEM \"xmltv.dtd\"><tv><channel id=\"a\"><display-name>&nope;</display-name></channel></tv>"},
+       "<!DOCTYPE tv SYSTEM \"xmltv.dtd\"><tv><channel "
+       "id=\"a\"><display-name>&nope;</display-name></channel></tv>"},
       {"external entity", "<!DOCTYPE tv [<!ENTITY x SYSTEM \"file://" + secret.toUtf8() +
                               "\">]><tv><channel id=\"a\"><display-name>&x;</display-name></channel></tv>"},
       {"external parameter entity", "<!DOCTYPE tv [<!ENTITY % p SYSTEM \"file://" + secret.toUtf8() +
                                         "\"> %p;]><tv><channel id=\"a\"/></tv>"},
       {"entity expansion bomb",
-       "<!DOCTYPE tv [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+       "<!DOCTYPE tv [<!ENTITY a "
+       "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
@@ -220,8 +227,9 @@ TEST(ParseXmltvFile, FailsOnBrokenOrUnsafeDocuments) {
 }
 
 TEST(ParseXmltvFile, DetectsGzipByItsMagicBytes) {
-  const QByteArray plain = "<tv><channel id=\"a\"><display-name>A</display-name></channel>"
-                           "<programme start=\"20240101100000\" channel=\"a\"><title>T</title></programme></tv>";
+  const QByteArray plain =
+      "<tv><channel id=\"a\"><display-name>A</display-name></channel>"
+      "<programme start=\"20240101100000\" channel=\"a\"><title>T</title></programme></tv>";
   const QByteArray packed = gzip(plain);
   struct Case {
     const char *what;

@@ -63,8 +63,9 @@ TEST_F(CheckerWorkerTest, RepliesOutOfOrderCompleteTheirOwnChecks) {
   constexpr int n = std::size(statuses);
   for (int i = 0; i < n; ++i) {
     // Later requests answer sooner.
-    server.route("/s/" + QByteArray::number(i),
-                 test::Reply{.status = statuses[i], .body = "no", .delay = std::chrono::milliseconds(60 * (n - i))});
+    server.route(
+        "/s/" + QByteArray::number(i),
+        test::Reply{.status = statuses[i], .body = "no", .delay = std::chrono::milliseconds(60 * (n - i))});
   }
   IsolateStreamChecker checker;
   QList<QFuture<CheckResult>> checks;
@@ -77,7 +78,8 @@ TEST_F(CheckerWorkerTest, RepliesOutOfOrderCompleteTheirOwnChecks) {
   for (int i = 0; i < n; ++i) {
     const CheckResult r = test::await(checks[i]);
     EXPECT_EQ(r.detail, u"http %1"_qs.arg(statuses[i]));
-    EXPECT_EQ(r.status, statuses[i] == 403 || statuses[i] == 451 ? HealthStatus::geoBlocked : HealthStatus::dead);
+    EXPECT_EQ(r.status,
+              statuses[i] == 403 || statuses[i] == 451 ? HealthStatus::geoBlocked : HealthStatus::dead);
   }
   ASSERT_TRUE(test::waitUntil([&] { return finished.size() == n; }));
   // Which order they came in depends on the machine; the pairing must not.
@@ -86,8 +88,9 @@ TEST_F(CheckerWorkerTest, RepliesOutOfOrderCompleteTheirOwnChecks) {
 
 TEST_F(CheckerWorkerTest, DisposeSettlesOutstandingChecksAtOnce) {
   server.route("/stall", test::Reply{.body = tsPackets(100), .stallAfter = 0});
-  server.route("/late", test::Reply{.body = tsPackets(4), .headers = {{"Content-Type", "video/mp2t"}},
-                                    .delay = 300ms});
+  server.route(
+      "/late",
+      test::Reply{.body = tsPackets(4), .headers = {{"Content-Type", "video/mp2t"}}, .delay = 300ms});
   auto checker = std::make_unique<IsolateStreamChecker>();
   QFuture<CheckResult> first = checker->check(url("/stall"));
   QFuture<CheckResult> second = checker->check(url("/stall"));

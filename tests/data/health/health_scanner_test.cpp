@@ -119,7 +119,11 @@ TEST_F(HealthScannerTest, TransitionsAndStoredRows) {
   }
   test::await(db.saveHealth(seed));
   checker->verdict = [&](const QString &url) {
-    return CheckResult{.status = verdicts.value(url, HealthStatus::unknown), .ms = 42, .width = 1280, .height = 720, .bandwidth = 3000000};
+    return CheckResult{.status = verdicts.value(url, HealthStatus::unknown),
+                       .ms = 42,
+                       .width = 1280,
+                       .height = 720,
+                       .bandwidth = 3000000};
   };
   std::vector<ScanProgress> progress;
   HealthScanner scanner(db, 3, checker);
@@ -133,7 +137,8 @@ TEST_F(HealthScannerTest, TransitionsAndStoredRows) {
   EXPECT_EQ(s.cameBack, back);
   ASSERT_EQ(progress.size(), 10u);
   EXPECT_EQ(progress.front(), (ScanProgress{.total = 9}));
-  EXPECT_EQ(progress.back(), (ScanProgress{.total = 9, .checked = 9, .working = 9 - broken, .broken = broken}));
+  EXPECT_EQ(progress.back(),
+            (ScanProgress{.total = 9, .checked = 9, .working = 9 - broken, .broken = broken}));
   for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_EQ(progress[i].checked, static_cast<int>(i));
 
   const auto rows = stored();
@@ -165,7 +170,8 @@ TEST_F(HealthScannerTest, ResultsAreWrittenInBatchesOf50) {
 }
 
 TEST_F(HealthScannerTest, EmptyListAndPastDeadline) {
-  for (const auto &deadline : {std::optional<QDateTime>(), std::optional(QDateTime::currentDateTime().addSecs(-1))}) {
+  for (const auto &deadline :
+       {std::optional<QDateTime>(), std::optional(QDateTime::currentDateTime().addSecs(-1))}) {
     const QStringList urls = deadline ? numbered(5) : QStringList();
     RecordingScanner scanner(db, 4, checker);
     std::vector<ScanProgress> progress;
@@ -191,7 +197,8 @@ TEST_F(HealthScannerTest, CancelStopsTakingAddresses) {
   EXPECT_EQ(checker->asked.size(), s.checked);
   const auto rows = stored();
   EXPECT_EQ(rows.size(), s.checked);
-  for (const QString &url : numbered(100)) EXPECT_EQ(rows.contains(url), checker->asked.contains(url)) << url.toStdString();
+  for (const QString &url : numbered(100))
+    EXPECT_EQ(rows.contains(url), checker->asked.contains(url)) << url.toStdString();
 }
 
 TEST_F(HealthScannerTest, ConcurrencyIsClampedTo1Through128) {
@@ -205,7 +212,8 @@ TEST_F(HealthScannerTest, ConcurrencyIsClampedTo1Through128) {
     HealthScanner scanner(db, c.concurrency, held);
     EXPECT_EQ(scanner.slotCount(), c.expected);
     auto scan = scanner.scan(numbered(300, u"http://c%1/"_qs.arg(c.concurrency)));
-    ASSERT_TRUE(test::waitUntil([&] { return static_cast<int>(held->held.size()) == c.expected; })) << c.concurrency;
+    ASSERT_TRUE(test::waitUntil([&] { return static_cast<int>(held->held.size()) == c.expected; }))
+        << c.concurrency;
     test::waitUntil([] { return false; }, 50ms);  // room for any further slot to start
     EXPECT_EQ(held->maxHeld, c.expected) << c.concurrency;
     held->hold = false;
@@ -219,7 +227,7 @@ TEST_F(HealthScannerTest, FailedWriteEndsTheScanWithItsError) {
   scanner.failAt = 1;
   EXPECT_THROW(test::await(scanner.scan(numbered(400))), std::runtime_error);
   EXPECT_LT(checker->asked.size(), 400);  // the other slots took nothing new
-  EXPECT_EQ(stored().size(), 50);          // the first batch stays written
+  EXPECT_EQ(stored().size(), 50);         // the first batch stays written
 }
 
 TEST(DueUrls, IntervalsAndOrder) {
@@ -245,22 +253,29 @@ TEST(DueUrls, IntervalsAndOrder) {
   for (const Row &r : rows) {
     const QString url = QString::fromLatin1(r.url);
     urls.append(url);
-    health.insert(url, StreamHealthData{.url = url, .status = QString::fromLatin1(r.status),
-                                        .checkedAt = now.addSecs(-r.age)});
+    health.insert(url,
+                  StreamHealthData{
+                      .url = url, .status = QString::fromLatin1(r.status), .checkedAt = now.addSecs(-r.age)});
   }
   urls.append(u"never"_qs);
   const QStringList due = dueUrls(urls, health, now);
   ASSERT_EQ(due.size(), 7);
   EXPECT_EQ(due.front(), u"never"_qs);
   EXPECT_EQ(due.mid(1, 3), (QStringList{u"geo-4d"_qs, u"dead-3d"_qs, u"slow-2d"_qs}));
-  EXPECT_EQ(QSet<QString>(due.begin() + 4, due.end()), (QSet<QString>{u"ok-1d"_qs, u"odd-1d"_qs, u"unknown-1d"_qs}));
+  EXPECT_EQ(QSet<QString>(due.begin() + 4, due.end()),
+            (QSet<QString>{u"ok-1d"_qs, u"odd-1d"_qs, u"unknown-1d"_qs}));
 }
 
 TEST(ScanSummaryJson, KeysInOrderAndRoundTrip) {
   const ScanSummary s{.finishedAt = QDateTime(QDate(2026, 12, 19), QTime(9, 30, 5, 250)),
-                      .checked = 10, .working = 7, .broken = 3, .stoppedWorking = 2, .cameBack = 1};
-  EXPECT_EQ(s.toJson(), uR"({"finishedAt":"2026-12-19T09:30:05.250","checked":10,"working":7,"broken":3,)"
-                        uR"("stoppedWorking":2,"cameBack":1})"_qs);
+                      .checked = 10,
+                      .working = 7,
+                      .broken = 3,
+                      .stoppedWorking = 2,
+                      .cameBack = 1};
+  EXPECT_EQ(s.toJson(),
+            uR"({"finishedAt":"2026-12-19T09:30:05.250","checked":10,"working":7,"broken":3,)"
+            uR"("stoppedWorking":2,"cameBack":1})"_qs);
   EXPECT_EQ(ScanSummary::fromJson(s.toJson()), s);
   const auto micro = ScanSummary::fromJson(
       uR"({"finishedAt":"2026-12-19T09:30:05.250123","checked":1,"working":1,"broken":0,"stoppedWorking":0,"cameBack":0})"_qs);
@@ -281,7 +296,8 @@ TEST(ScanSummaryJson, StrictReader) {
       R"({"finishedAt":"2026-12-19T09:30:05.250","checked":10,"working":7,"broken":3,"stoppedWorking":2,"cameBack":null})",
       R"({"finishedAt":"2026-12-19T09:30:05.250","checked":10,"working":7,"broken":3,"stoppedWorking":2,"cameBack":1,"x":0})",
   };
-  for (const char *text : bad) EXPECT_EQ(ScanSummary::fromJson(QString::fromUtf8(text)), std::nullopt) << text;
+  for (const char *text : bad)
+    EXPECT_EQ(ScanSummary::fromJson(QString::fromUtf8(text)), std::nullopt) << text;
 }
 
 }  // namespace

@@ -45,8 +45,14 @@ QByteArray at(qsizetype size, std::initializer_list<qsizetype> syncAt) {
 }
 
 TEST(MediaSniffing, Table) {
-  QByteArray ftyp("\x00\x00\x00\x18" "ftypisom", 12);
-  QByteArray moof("\x00\x00\x00\x18" "moof0000", 12);
+  QByteArray ftyp(
+      "\x00\x00\x00\x18"
+      "ftypisom",
+      12);
+  QByteArray moof(
+      "\x00\x00\x00\x18"
+      "moof0000",
+      12);
   struct Case {
     const char *name;
     QByteArray bytes;
@@ -76,8 +82,8 @@ TEST(MediaSniffing, Table) {
       {"binary declared as text", noise(4096), "text/plain", true, std::nullopt},
       {"json error as binary type", "{\"error\": \"expired token\"}\n", "application/octet-stream", true,
        std::nullopt},
-      {"xml error", "<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code></Error>", "application/xml", true,
-       std::nullopt},
+      {"xml error", "<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code></Error>", "application/xml",
+       true, std::nullopt},
       {"playlist as segment", "#EXTM3U\r\n#EXTINF:4,\r\nseg.ts\r\n", "application/vnd.apple.mpegurl", true,
        std::nullopt},
   };
@@ -120,10 +126,15 @@ TEST(CheckVerdict, SlowThresholds) {
 }
 
 TEST(CheckVerdict, TextForm) {
-  const CheckResult hls{.status = HealthStatus::geoBlocked, .ms = 120, .width = 1920, .height = 1080,
-                        .bandwidth = 5000000, .detail = u"hls ts"_qs};
+  const CheckResult hls{.status = HealthStatus::geoBlocked,
+                        .ms = 120,
+                        .width = 1920,
+                        .height = 1080,
+                        .bandwidth = 5000000,
+                        .detail = u"hls ts"_qs};
   EXPECT_EQ(hls.toString(), u"CheckResult(geo_blocked, 120ms, 1920x1080, hls ts)"_qs);
-  EXPECT_EQ(CheckResult{.status = HealthStatus::dead}.toString(), u"CheckResult(dead, nullms, nullxnull, null)"_qs);
+  EXPECT_EQ(CheckResult{.status = HealthStatus::dead}.toString(),
+            u"CheckResult(dead, nullms, nullxnull, null)"_qs);
 }
 
 TEST(CheckVerdict, NeverPlayingHosts) {
@@ -131,10 +142,11 @@ TEST(CheckVerdict, NeverPlayingHosts) {
     const char *host;
     bool never;
   } cases[] = {
-      {"youtube.com", true},       {"www.youtube.com", true},      {"m.youtube.com", true},
-      {"YouTube.COM", true},       {"youtu.be", true},             {"youtube.com.", true},
-      {"notyoutube.com", false},   {"youtube.com.example", false}, {"myyoutu.be", false},
-      {"example.com", false},
+      {"youtube.com", true},     {"www.youtube.com", true},
+      {"m.youtube.com", true},   {"YouTube.COM", true},
+      {"youtu.be", true},        {"youtube.com.", true},
+      {"notyoutube.com", false}, {"youtube.com.example", false},
+      {"myyoutu.be", false},     {"example.com", false},
   };
   for (const Case &c : cases) EXPECT_EQ(isNeverPlayingHost(QString::fromLatin1(c.host)), c.never) << c.host;
 }
@@ -147,9 +159,10 @@ TEST(MasterPlaylist, Reader) {
     QList<HlsVariant> variants;
   } cases[] = {
       {"two variants, CRLF and a byte-order mark",
-       QString::fromLatin1("\xEF\xBB\xBF#EXTM3U\r\n#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640x360\r\n"
-                           "low/index.m3u8\r\n\r\n#EXT-X-STREAM-INF:RESOLUTION=1920x1080,BANDWIDTH=5000000\r\n"
-                           "/hd/index.m3u8\r\n"),
+       QString::fromLatin1(
+           "\xEF\xBB\xBF#EXTM3U\r\n#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640x360\r\n"
+           "low/index.m3u8\r\n\r\n#EXT-X-STREAM-INF:RESOLUTION=1920x1080,BANDWIDTH=5000000\r\n"
+           "/hd/index.m3u8\r\n"),
        {{QUrl(u"http://cdn.example/live/low/index.m3u8"_qs), 800000, 640, 360},
         {QUrl(u"http://cdn.example/hd/index.m3u8"_qs), 5000000, 1920, 1080}}},
       {"average bandwidth only",
@@ -158,13 +171,15 @@ TEST(MasterPlaylist, Reader) {
       {"both bandwidths",
        u"#EXTM3U\n#EXT-X-STREAM-INF:AVERAGE-BANDWIDTH=700000,BANDWIDTH=900000\nhttp://other.example/v.m3u8\n"_qs,
        {{QUrl(u"http://other.example/v.m3u8"_qs), 900000, std::nullopt, std::nullopt}}},
-      {"no attributes", u"#EXTM3U\n#EXT-X-STREAM-INF:PROGRAM-ID=1\nv.m3u8\n"_qs,
+      {"no attributes",
+       u"#EXTM3U\n#EXT-X-STREAM-INF:PROGRAM-ID=1\nv.m3u8\n"_qs,
        {{QUrl(u"http://cdn.example/live/v.m3u8"_qs), std::nullopt, std::nullopt, std::nullopt}}},
       {"later attribute line wins",
        u"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n#EXT-X-STREAM-INF:BANDWIDTH=2\n#EXT-X-FOO\nv.m3u8\nloose.m3u8\n"_qs,
        {{QUrl(u"http://cdn.example/live/v.m3u8"_qs), 2, std::nullopt, std::nullopt}}},
       {"media playlist", u"#EXTM3U\n#EXTINF:4,\nseg1.ts\n#EXTINF:4,\nseg2.ts\n"_qs, {}},
-      {"lower-case attributes", u"#EXTM3U\n#EXT-X-STREAM-INF:bandwidth=5,resolution=2x2\nv.m3u8\n"_qs,
+      {"lower-case attributes",
+       u"#EXTM3U\n#EXT-X-STREAM-INF:bandwidth=5,resolution=2x2\nv.m3u8\n"_qs,
        {{QUrl(u"http://cdn.example/live/v.m3u8"_qs), std::nullopt, std::nullopt, std::nullopt}}},
   };
   for (const Case &c : cases) EXPECT_EQ(parseMasterPlaylist(c.text, base), c.variants) << c.name;
@@ -179,7 +194,8 @@ TEST(MasterPlaylist, FirstSegment) {
   } cases[] = {
       {"first segment line", u"#EXTM3U\r\n#EXTINF:4,\r\n  seg1.ts  \r\nseg2.ts\r\n"_qs,
        QUrl(u"http://cdn.example/live/seg1.ts"_qs)},
-      {"map before the segments", u"#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\",BYTERANGE=\"800@0\"\n#EXTINF:4,\nseg1.m4s\n"_qs,
+      {"map before the segments",
+       u"#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\",BYTERANGE=\"800@0\"\n#EXTINF:4,\nseg1.m4s\n"_qs,
        QUrl(u"http://cdn.example/live/init.mp4"_qs)},
       {"map after the first segment", u"#EXTM3U\n#EXTINF:4,\nseg1.m4s\n#EXT-X-MAP:URI=\"init.mp4\"\n"_qs,
        QUrl(u"http://cdn.example/live/seg1.m4s"_qs)},
@@ -234,8 +250,11 @@ TEST_F(LinkCheckerTest, RefusedStatuses) {
   struct Case {
     int status;
     HealthStatus verdict;
-  } cases[] = {{404, HealthStatus::dead}, {451, HealthStatus::geoBlocked}, {403, HealthStatus::geoBlocked},
-               {500, HealthStatus::dead}, {204, HealthStatus::dead}};
+  } cases[] = {{404, HealthStatus::dead},
+               {451, HealthStatus::geoBlocked},
+               {403, HealthStatus::geoBlocked},
+               {500, HealthStatus::dead},
+               {204, HealthStatus::dead}};
   for (const Case &c : cases) {
     const QByteArray path = "/status/" + QByteArray::number(c.status);
     // A refused answer with a long body is not read to its end.
@@ -303,8 +322,10 @@ TEST_F(LinkCheckerTest, Redirects) {
 
 TEST_F(LinkCheckerTest, EndlessStreamIsCutAtTheCap) {
   const QByteArray piece = tsPackets(87);  // 16356 bytes
-  server.route("/live.ts", test::Reply{.body = piece, .headers = {{"Content-Type", "video/mp2t"}},
-                                       .piecePause = 20ms, .endless = true});
+  server.route(
+      "/live.ts",
+      test::Reply{
+          .body = piece, .headers = {{"Content-Type", "video/mp2t"}}, .piecePause = 20ms, .endless = true});
   const CheckResult r = check(u"/live.ts"_qs);
   EXPECT_EQ(r.status, HealthStatus::ok);
   EXPECT_EQ(r.detail, u"ts"_qs);
@@ -334,7 +355,8 @@ TEST_F(LinkCheckerTest, HlsWalks) {
   route("/media.m3u8", "#EXTM3U\n#EXTINF:4,\nseg.ts\n", m3u8);
   route("/tags.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n", m3u8);
   route("/nobw.m3u8",
-        "#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=640x360\nmedia.m3u8\n#EXT-X-STREAM-INF:RESOLUTION=1280x720\nnone.m3u8\n",
+        "#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=640x360\nmedia.m3u8\n#EXT-X-STREAM-INF:RESOLUTION="
+        "1280x720\nnone.m3u8\n",
         m3u8);
   route("/direct.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=9,RESOLUTION=2x2\nseg.ts\n", "text/plain");
   route("/badvariant.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=9\npage.html\n", m3u8);
@@ -380,7 +402,8 @@ TEST_F(LinkCheckerTest, TextServedAsSegment) {
     HealthStatus status;
     const char *detail;
   } cases[] = {
-      {"json", "{\"error\":\"token expired\"}", "application/octet-stream", HealthStatus::dead, "segment not media"},
+      {"json", "{\"error\":\"token expired\"}", "application/octet-stream", HealthStatus::dead,
+       "segment not media"},
       {"xml", "<?xml version=\"1.0\"?><Error/>", "application/xml", HealthStatus::dead, "segment not media"},
       {"playlist", "#EXTM3U\n#EXTINF:4,\nx.ts\n", "application/vnd.apple.mpegurl", HealthStatus::dead,
        "segment not media"},
@@ -424,12 +447,36 @@ class GeneratedHlsTest : public LinkCheckerTest {
 };
 
 TEST_F(GeneratedHlsTest, TwoVariantsFetchTheLowestAndReportTheTallest) {
-  ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"testsrc=size=640x360:rate=10"_qs, u"-t"_qs, u"2"_qs,
-                      u"-filter_complex"_qs, u"[0:v]split=2[a][b];[b]scale=320:180[c]"_qs, u"-map"_qs, u"[a]"_qs,
-                      u"-map"_qs, u"[c]"_qs, u"-c:v"_qs, u"mpeg2video"_qs, u"-b:v:0"_qs, u"800k"_qs,
-                      u"-b:v:1"_qs, u"200k"_qs, u"-f"_qs, u"hls"_qs, u"-hls_time"_qs, u"1"_qs,
-                      u"-hls_list_size"_qs, u"0"_qs, u"-master_pl_name"_qs, u"master.m3u8"_qs,
-                      u"-var_stream_map"_qs, u"v:0 v:1"_qs, u"-hls_segment_filename"_qs, u"v%v_%03d.ts"_qs,
+  ASSERT_TRUE(ffmpeg({u"-f"_qs,
+                      u"lavfi"_qs,
+                      u"-i"_qs,
+                      u"testsrc=size=640x360:rate=10"_qs,
+                      u"-t"_qs,
+                      u"2"_qs,
+                      u"-filter_complex"_qs,
+                      u"[0:v]split=2[a][b];[b]scale=320:180[c]"_qs,
+                      u"-map"_qs,
+                      u"[a]"_qs,
+                      u"-map"_qs,
+                      u"[c]"_qs,
+                      u"-c:v"_qs,
+                      u"mpeg2video"_qs,
+                      u"-b:v:0"_qs,
+                      u"800k"_qs,
+                      u"-b:v:1"_qs,
+                      u"200k"_qs,
+                      u"-f"_qs,
+                      u"hls"_qs,
+                      u"-hls_time"_qs,
+                      u"1"_qs,
+                      u"-hls_list_size"_qs,
+                      u"0"_qs,
+                      u"-master_pl_name"_qs,
+                      u"master.m3u8"_qs,
+                      u"-var_stream_map"_qs,
+                      u"v:0 v:1"_qs,
+                      u"-hls_segment_filename"_qs,
+                      u"v%v_%03d.ts"_qs,
                       u"v%v.m3u8"_qs}));
   serveFolder("/hls/");
   server.redirect("/channel", "/hls/master.m3u8");
@@ -445,11 +492,27 @@ TEST_F(GeneratedHlsTest, TwoVariantsFetchTheLowestAndReportTheTallest) {
 }
 
 TEST_F(GeneratedHlsTest, FragmentedMp4FetchesTheInitSection) {
-  ASSERT_TRUE(ffmpeg({u"-f"_qs, u"lavfi"_qs, u"-i"_qs, u"testsrc=size=320x180:rate=10"_qs, u"-t"_qs, u"2"_qs,
-                      u"-c:v"_qs, u"mpeg4"_qs, u"-f"_qs, u"hls"_qs, u"-hls_time"_qs, u"1"_qs,
-                      u"-hls_list_size"_qs, u"0"_qs, u"-hls_segment_type"_qs, u"fmp4"_qs,
-                      u"-hls_fmp4_init_filename"_qs, u"init.mp4"_qs, u"-hls_segment_filename"_qs,
-                      u"seg_%03d.m4s"_qs, u"media.m3u8"_qs}));
+  ASSERT_TRUE(ffmpeg({u"-f"_qs,
+                      u"lavfi"_qs,
+                      u"-i"_qs,
+                      u"testsrc=size=320x180:rate=10"_qs,
+                      u"-t"_qs,
+                      u"2"_qs,
+                      u"-c:v"_qs,
+                      u"mpeg4"_qs,
+                      u"-f"_qs,
+                      u"hls"_qs,
+                      u"-hls_time"_qs,
+                      u"1"_qs,
+                      u"-hls_list_size"_qs,
+                      u"0"_qs,
+                      u"-hls_segment_type"_qs,
+                      u"fmp4"_qs,
+                      u"-hls_fmp4_init_filename"_qs,
+                      u"init.mp4"_qs,
+                      u"-hls_segment_filename"_qs,
+                      u"seg_%03d.m4s"_qs,
+                      u"media.m3u8"_qs}));
   serveFolder("/f/");
   const CheckResult r = check(u"/f/media.m3u8"_qs);
   EXPECT_EQ(r.status, HealthStatus::ok) << r.toString().toStdString();

@@ -158,8 +158,9 @@ TEST_F(SourceRepositoryTest, ChannelsAndStampCommitTogether) {
 
   // The stamp fails after the new channel rows are written: neither may stay.
   await(db_.runJob<void>([](dbdetail::SqliteDb &db) {
-    db.execScript(QStringLiteral("CREATE TRIGGER refuse_stamp BEFORE UPDATE OF channel_count ON sources "
-                                 "BEGIN SELECT RAISE(ABORT, 'stamp refused'); END;"));
+    db.execScript(
+        QStringLiteral("CREATE TRIGGER refuse_stamp BEFORE UPDATE OF channel_count ON sources "
+                       "BEGIN SELECT RAISE(ABORT, 'stamp refused'); END;"));
   }));
   server_.route("/list.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,Only\nhttp://s/only\n"});
   EXPECT_EQ(failureCode(id), "unknown");

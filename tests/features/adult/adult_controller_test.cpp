@@ -27,8 +27,8 @@ TEST(IsAdult, EighteenWholeYearsByCalendarDate) {
       {{2024, 5, 10}, {2024, 5, 10}, false},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(isAdult(c.birth, c.now), c.adult) << c.birth.toString(Qt::ISODate).toStdString() << " at "
-                                                << c.now.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(isAdult(c.birth, c.now), c.adult)
+        << c.birth.toString(Qt::ISODate).toStdString() << " at " << c.now.toString(Qt::ISODate).toStdString();
   }
 }
 

@@ -70,11 +70,13 @@ void seed(AppDatabase &db) {
                                                      OptTime(updated), OptText(kAdultCatalogId));
   loaded.channelCount = 214;
   await(db.addSource(loaded));
-  SourcesCompanion failing = SourcesCompanion::insert("late (mirror.example.net)", OptText("http://mirror.example.net/late"),
-                                                      true, 24, {}, OptText(kAdultCatalogId));
+  SourcesCompanion failing =
+      SourcesCompanion::insert("late (mirror.example.net)", OptText("http://mirror.example.net/late"), true,
+                               24, {}, OptText(kAdultCatalogId));
   failing.lastError = OptText("http:404");
   await(db.addSource(failing));
-  SourcesCompanion pasted = SourcesCompanion::insert("Pasted list", {}, true, 24, OptTime(updated), OptText(kAdultCatalogId));
+  SourcesCompanion pasted =
+      SourcesCompanion::insert("Pasted list", {}, true, 24, OptTime(updated), OptText(kAdultCatalogId));
   pasted.channelCount = 3;
   await(db.addSource(pasted));
   // Not the section's: never shown on its page.
@@ -99,7 +101,8 @@ int main(int argc, char *argv[]) {
   auto prefs = PreferenceStore::load(dir.filePath("preferences.json"));
   auto scope = std::make_unique<ProviderScope>(std::vector<Override>{
       databaseProvider.overrideWithValue(db),
-      logoCatalogProvider.overrideWithValue(std::make_shared<LogoCatalog>(createHttpClient(), QUrl("http://127.0.0.1:9/"))),
+      logoCatalogProvider.overrideWithValue(
+          std::make_shared<LogoCatalog>(createHttpClient(), QUrl("http://127.0.0.1:9/"))),
       prefsProvider.overrideWithValue(prefs),
       deviceIsTvProvider.overrideWithValue(false),
   });

@@ -36,10 +36,12 @@ TEST(PastedSources, ParseFindsLinksOrAPlaylist) {
       {"", {}, nullptr},
       {"no links here", {}, nullptr},
       {"  http://a.test/x.m3u  \nhttps://b.test/y\nhttp://a.test/x.m3u",
-       {"http://a.test/x.m3u", "https://b.test/y"}, nullptr},
+       {"http://a.test/x.m3u", "https://b.test/y"},
+       nullptr},
       {"see (http://a.test/list.m3u).", {"http://a.test/list.m3u"}, nullptr},
       {"http://a.test/1,; <http://a.test/2> \"http://a.test/3\" 'http://a.test/4'",
-       {"http://a.test/1", "http://a.test/2", "http://a.test/3", "http://a.test/4"}, nullptr},
+       {"http://a.test/1", "http://a.test/2", "http://a.test/3", "http://a.test/4"},
+       nullptr},
       {"HTTP://upper.test/x ftp://f.test/y", {}, nullptr},
       {"http://a.test/x.m3u http://a.test/x.m3u).", {"http://a.test/x.m3u"}, nullptr},
       {"\n#EXTINF:-1,One\nhttp://a.test/1\n", {}, "#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1"},
@@ -48,9 +50,11 @@ TEST(PastedSources, ParseFindsLinksOrAPlaylist) {
       // Every Unicode white space ends a link: no-break, narrow no-break,
       // ideographic space, next line and the byte-order mark.
       {"http://a.test/1\xC2\xA0http://a.test/2\xE2\x80\xAFhttp://a.test/3\xE3\x80\x80http://a.test/4",
-       {"http://a.test/1", "http://a.test/2", "http://a.test/3", "http://a.test/4"}, nullptr},
+       {"http://a.test/1", "http://a.test/2", "http://a.test/3", "http://a.test/4"},
+       nullptr},
       {"http://a.test/5\xC2\x85http://a.test/6\xEF\xBB\xBF", {"http://a.test/5", "http://a.test/6"}, nullptr},
-      {"\xEF\xBB\xBF\xC2\xA0#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1\xC2\xA0", {},
+      {"\xEF\xBB\xBF\xC2\xA0#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1\xC2\xA0",
+       {},
        "#EXTM3U\n#EXTINF:-1,One\nhttp://a.test/1"},
   };
   for (const Case &c : cases) {
@@ -127,7 +131,8 @@ class AdultFlows : public ::testing::Test {
     scope = std::make_unique<ProviderScope>(std::vector<Override>{
         databaseProvider.overrideWithValue(db),
         prefsProvider.overrideWithValue(prefs),
-        logoCatalogProvider.overrideWithValue(std::make_shared<LogoCatalog>(createHttpClient(), logoHost.url(""))),
+        logoCatalogProvider.overrideWithValue(
+            std::make_shared<LogoCatalog>(createHttpClient(), logoHost.url(""))),
         scanControllerProvider.overrideWith([p = probes] { return std::make_unique<RecordingScan>(p); }),
     });
   }
@@ -156,7 +161,8 @@ TEST_F(AdultFlows, PastedLinksBecomeSectionSourcesLoadedAndProbedWithoutThePage)
   test::await(db->addSource(SourcesCompanion::insert(QStringLiteral("Other"), OptText(url("/other.m3u")))));
   sourcesSettled();
 
-  const QString text = url("/other.m3u") + "\n(" + url("/a.m3u") + ").\n" + url("/a.m3u") + " " + url("/b.m3u");
+  const QString text =
+      url("/other.m3u") + "\n(" + url("/a.m3u") + ").\n" + url("/a.m3u") + " " + url("/b.m3u");
   // Nobody holds the flow: it runs to its end on the program's providers.
   detach(addPastedAdultSources(*scope, text, QStringLiteral("Pasted list")));
   ASSERT_TRUE(test::waitUntil([&] {
@@ -182,7 +188,8 @@ TEST_F(AdultFlows, PastedLinksBecomeSectionSourcesLoadedAndProbedWithoutThePage)
 }
 
 TEST_F(AdultFlows, PastedPlaylistIsStoredAsOneFileSource) {
-  const QString text = QStringLiteral("#EXTINF:-1,One\nhttp://127.0.0.1/p/1\n#EXTINF:-1,Two\nhttp://127.0.0.1/p/2\n");
+  const QString text =
+      QStringLiteral("#EXTINF:-1,One\nhttp://127.0.0.1/p/1\n#EXTINF:-1,Two\nhttp://127.0.0.1/p/2\n");
   test::await(addPastedAdultSources(*scope, text, QStringLiteral("Pasted list")));
   const auto all = sources();
   ASSERT_EQ(all.size(), 1u);

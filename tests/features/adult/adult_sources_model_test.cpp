@@ -11,7 +11,8 @@
 namespace solvane {
 namespace {
 
-Source source(std::int64_t id, bool adult, std::int64_t count = 0, std::optional<QString> error = std::nullopt) {
+Source source(std::int64_t id, bool adult, std::int64_t count = 0,
+              std::optional<QString> error = std::nullopt) {
   Source s;
   s.id = id;
   s.name = QStringLiteral("List %1").arg(id);
@@ -23,7 +24,8 @@ Source source(std::int64_t id, bool adult, std::int64_t count = 0, std::optional
 
 std::vector<std::int64_t> ids(const AdultSourcesModel &m) {
   std::vector<std::int64_t> out;
-  for (int i = 0; i < m.rowCount(); ++i) out.push_back(m.data(m.index(i), AdultSourcesModel::SourceIdRole).toLongLong());
+  for (int i = 0; i < m.rowCount(); ++i)
+    out.push_back(m.data(m.index(i), AdultSourcesModel::SourceIdRole).toLongLong());
   return out;
 }
 

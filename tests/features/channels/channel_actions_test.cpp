@@ -43,8 +43,8 @@ class LockAction : public ::testing::Test {
   // The action as the sheet starts it, from the state its row showed.
   LockOutcome act(const QString &key) {
     const auto state = scope_->read(parentalProvider);
-    return test::await(runChannelLockAction(*scope_, dialogs_, key, state->hasPin,
-                                               state->lockedChannels.contains(key)));
+    return test::await(
+        runChannelLockAction(*scope_, dialogs_, key, state->hasPin, state->lockedChannels.contains(key)));
   }
   QStringList locked() { return scope_->read(parentalProvider)->lockedChannels; }
 

@@ -76,18 +76,21 @@ TEST(ChannelFilter, LanguageKeys) {
     MergedChannelPtr channel;
     QStringList keys;
   } cases[] = {
-      {"attribute split at ; and ,", channelOfRows({{.name = "A", .language = "eng, heb;ara"}}),
+      {"attribute split at ; and ,",
+       channelOfRows({{.name = "A", .language = "eng, heb;ara"}}),
        {"eng", "heb", "ara"}},
       {"tvg id before @ from the metadata",
        channelOfRows({{.name = "A", .tvgId = " I24News.il@SD", .language = "ara"}}),
        {"ara", "eng", "heb"}},
       {"source language when nothing else",
-       channelOfRows({{.name = "A", .tvgId = "unknown.il", .sourceId = 7}}), {"heb"}},
+       channelOfRows({{.name = "A", .tvgId = "unknown.il", .sourceId = 7}}),
+       {"heb"}},
       {"source language not used after an earlier link gave one",
-       channelOfRows({{.name = "A", .language = "eng"}, {.name = "A", .sourceId = 7}}), {"eng"}},
+       channelOfRows({{.name = "A", .language = "eng"}, {.name = "A", .sourceId = 7}}),
+       {"eng"}},
       {"source language of a later link when earlier gave none",
-       channelOfRows({{.name = "A", .sourceId = 1}, {.name = "A", .sourceId = 8},
-                      {.name = "A", .sourceId = 7}}),
+       channelOfRows(
+           {{.name = "A", .sourceId = 1}, {.name = "A", .sourceId = 8}, {.name = "A", .sourceId = 7}}),
        {"ara"}},
       {"nothing", channelOfRows({{.name = "A", .language = "Klingon"}}), {""}},
   };
@@ -145,8 +148,7 @@ TEST_F(ChannelFilterLists, GroupOrderAndCounts) {
   MergedChannelList many;
   const auto add = [&many](const char *group, int n) {
     for (int i = 0; i < n; ++i) {
-      many.push_back(channelOfRows({{.name = QString("%1 %2").arg(group).arg(i),
-                                     .groups = QString(group)}}));
+      many.push_back(channelOfRows({{.name = QString("%1 %2").arg(group).arg(i), .groups = QString(group)}}));
     }
   };
   add("News", 3);
@@ -179,7 +181,10 @@ TEST_F(ChannelFilterLists, Filtering) {
       {"category text", &categories, std::nullopt, "sports", {"Nova One"}},
       {"first link's country", &categories, std::nullopt, "fr", {"Music Box"}},
       {"group and search", &categories, "News", "11", {QString::fromUtf16(u"כאן 11")}},
-      {"pointed Hebrew finds plain", &categories, std::nullopt, QString::fromUtf16(u"כָּאן"),
+      {"pointed Hebrew finds plain",
+       &categories,
+       std::nullopt,
+       QString::fromUtf16(u"כָּאן"),
        {QString::fromUtf16(u"כאן 11")}},
       {"country group", &countries, "US", "", {"Toons"}},
       {"no country", &countries, "", "", {QString::fromUtf16(u"כאן 11"), "Plain"}},

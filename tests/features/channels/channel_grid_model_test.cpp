@@ -35,8 +35,8 @@ TEST(ChannelGridModel, QualityBadges) {
   struct Case {
     std::optional<std::int64_t> height;
     const char *badge;
-  } cases[] = {{std::nullopt, ""}, {0, ""}, {1, "SD"}, {576, "SD"}, {720, "HD"},
-               {1080, "FHD"},      {1999, "FHD"}, {2160, "4K"}};
+  } cases[] = {{std::nullopt, ""}, {0, ""},       {1, "SD"},     {576, "SD"},
+               {720, "HD"},        {1080, "FHD"}, {1999, "FHD"}, {2160, "4K"}};
   for (const Case &c : cases) EXPECT_EQ(qualityBadge(c.height), QString(c.badge));
 }
 

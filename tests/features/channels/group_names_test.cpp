@@ -26,10 +26,14 @@ TEST(GroupNames, CategoryNamesInFourLanguages) {
   };
   for (const Case &c : cases) {
     const QString what = c.key.value_or("(absent)");
-    EXPECT_EQ(groupDisplayName(AppLocalizations::forLanguage(Language::en), c.key), c.en) << what.toStdString();
-    EXPECT_EQ(groupDisplayName(AppLocalizations::forLanguage(Language::he), c.key), c.he) << what.toStdString();
-    EXPECT_EQ(groupDisplayName(AppLocalizations::forLanguage(Language::ar), c.key), c.ar) << what.toStdString();
-    EXPECT_EQ(groupDisplayName(AppLocalizations::forLanguage(Language::ru), c.key), c.ru) << what.toStdString();
+    EXPECT_EQ(groupDisplayName(AppLocalizations::forLanguage(Language::en), c.key), c.en)
+        << what.toStdString();
+    EXPECT_EQ(groupDisplayName(AppLocalizations::forLanguage(Language::he), c.key), c.he)
+        << what.toStdString();
+    EXPECT_EQ(groupDisplayName(AppLocalizations::forLanguage(Language::ar), c.key), c.ar)
+        << what.toStdString();
+    EXPECT_EQ(groupDisplayName(AppLocalizations::forLanguage(Language::ru), c.key), c.ru)
+        << what.toStdString();
   }
 }
 

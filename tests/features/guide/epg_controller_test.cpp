@@ -26,7 +26,8 @@ struct Script {
 
 class FakeRepository final : public EpgRepository {
  public:
-  explicit FakeRepository(std::shared_ptr<Script> script) : EpgRepository(nullptr, nullptr), script_(std::move(script)) {}
+  explicit FakeRepository(std::shared_ptr<Script> script)
+      : EpgRepository(nullptr, nullptr), script_(std::move(script)) {}
   QCoro::Task<EpgRefreshResult> refresh(QStringList manualUrls) override {
     ++script_->calls;
     script_->manualSeen = manualUrls;
@@ -55,8 +56,10 @@ class EpgControllerTest : public ::testing::Test {
   void open(bool unmetered = true) {
     scope_ = std::make_unique<ProviderScope>(std::vector<Override>{
         prefsProvider.overrideWithValue(prefs_),
-        epgRepositoryProvider.overrideWithValue(std::shared_ptr<EpgRepository>(std::make_shared<FakeRepository>(script_))),
-        networkKindProvider.overrideWithValue(std::shared_ptr<NetworkKind>(std::make_shared<FixedNetwork>(unmetered))),
+        epgRepositoryProvider.overrideWithValue(
+            std::shared_ptr<EpgRepository>(std::make_shared<FakeRepository>(script_))),
+        networkKindProvider.overrideWithValue(
+            std::shared_ptr<NetworkKind>(std::make_shared<FixedNetwork>(unmetered))),
     });
   }
   EpgController &controller() { return scope_->notifier(epgControllerProvider); }
@@ -98,7 +101,8 @@ TEST_F(EpgControllerTest, ASecondRefreshWhileOneRunsDoesNothing) {
   gate.start();
   script_->gate = gate.future();
   open();
-  (void)prefs_->setStringList(QString::fromLatin1(prefkeys::kEpgManualUrls), {QStringLiteral("http://m.xml")});
+  (void)prefs_->setStringList(QString::fromLatin1(prefkeys::kEpgManualUrls),
+                              {QStringLiteral("http://m.xml")});
   auto first = controller().refresh();
   EXPECT_TRUE(state().refreshing);
   test::await(controller().refresh());  // returns at once

@@ -1,5 +1,5 @@
-#include "features/guide/state/minute_ticker.h"
 #include "features/guide/state/now_next.h"
+#include "features/guide/state/minute_ticker.h"
 
 #include "app/state/channel_providers.h"
 #include "app/state/roots.h"
@@ -25,7 +25,8 @@ TEST(NowNextAt, WalksTheProgrammesInStartOrder) {
     p.stop = at(to);
     return p;
   };
-  const std::vector<EpgProgram> plain = {programme("ten", 10, 11), programme("eleven", 11, 12), programme("noon", 12, 13)};
+  const std::vector<EpgProgram> plain = {programme("ten", 10, 11), programme("eleven", 11, 12),
+                                         programme("noon", 12, 13)};
   const std::vector<EpgProgram> overlapping = {programme("long", 9, 13), programme("short", 10, 11),
                                                programme("later", 12, 14)};
   const std::vector<EpgProgram> gap = {programme("ten", 10, 11), programme("noon", 12, 13)};
@@ -38,11 +39,13 @@ TEST(NowNextAt, WalksTheProgrammesInStartOrder) {
   };
   const Case cases[] = {
       {"at the start", plain, at(10), QStringLiteral("ten"), QStringLiteral("eleven")},
-      {"at the stop the next one is current", plain, at(11), QStringLiteral("eleven"), QStringLiteral("noon")},
+      {"at the stop the next one is current", plain, at(11), QStringLiteral("eleven"),
+       QStringLiteral("noon")},
       {"last programme", plain, at(12, 30), QStringLiteral("noon"), std::nullopt},
       {"before everything", plain, at(9), std::nullopt, QStringLiteral("ten")},
       {"after everything", plain, at(14), std::nullopt, std::nullopt},
-      {"overlap: the latest start wins", overlapping, at(10, 30), QStringLiteral("short"), QStringLiteral("later")},
+      {"overlap: the latest start wins", overlapping, at(10, 30), QStringLiteral("short"),
+       QStringLiteral("later")},
       {"in a gap", gap, at(11, 30), std::nullopt, QStringLiteral("noon")},
   };
   for (const Case &c : cases) {
@@ -87,7 +90,8 @@ TEST(MinuteTicker, TicksOnWholeMinutesAcrossADaylightSavingChange) {
     const QDateTime start(QDate(2024, 5, 1), QTime(11, 59, 30), Qt::LocalTime);
     MinuteTicker ticker([](const QDateTime &) {}, [ms = start.toMSecsSinceEpoch()] { return ms; });
     EXPECT_EQ(ticker.pendingDelay().count(), 30'000);
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(nextMinuteBoundary(start.toMSecsSinceEpoch())).time(), QTime(12, 0));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(nextMinuteBoundary(start.toMSecsSinceEpoch())).time(),
+              QTime(12, 0));
   }
   for (const Case &c : cases) {
     LocalZone zone(c.zone);
@@ -100,7 +104,8 @@ TEST(MinuteTicker, TicksOnWholeMinutesAcrossADaylightSavingChange) {
 
     // The timer fires while the clock still reads before the boundary: no tick, armed again.
     *clock = boundary - 10;
-    ASSERT_TRUE(test::waitUntil([&] { return ticker.pendingDelay().count() == 10; }, std::chrono::minutes(2))) << c.zone;
+    ASSERT_TRUE(test::waitUntil([&] { return ticker.pendingDelay().count() == 10; }, std::chrono::minutes(2)))
+        << c.zone;
     EXPECT_EQ(ticks.size(), 1u) << c.zone;
 
     *clock = boundary;
@@ -120,7 +125,8 @@ TEST(NowNextFor, ReadsTheMatchedChannelsProgrammes) {
       EpgProgramsCompanion::insert("news.il", now.addSecs(600), now.addSecs(1800), "Up next", url),
       EpgProgramsCompanion::insert("news.il", now.addSecs(9 * 3600), now.addSecs(10 * 3600), "Too late", url),
   };
-  test::await(db->replaceEpgSource(url, {EpgChannelsCompanion::insert("news.il", "News", url)}, std::move(programmes)));
+  test::await(db->replaceEpgSource(url, {EpgChannelsCompanion::insert("news.il", "News", url)},
+                                   std::move(programmes)));
 
   auto channel = [](QString key, QString tvgId) {
     auto row = std::make_shared<Channel>();
@@ -151,8 +157,9 @@ TEST(NowNextFor, ReadsTheMatchedChannelsProgrammes) {
   EXPECT_GT(changes, 0);
 
   // A new guide reaches the channel without any other prompt.
-  test::await(db->replaceEpgSource(url, {EpgChannelsCompanion::insert("news.il", "News", url)},
-                                   {EpgProgramsCompanion::insert("news.il", now.addSecs(-60), now.addSecs(60), "Replaced", url)}));
+  test::await(db->replaceEpgSource(
+      url, {EpgChannelsCompanion::insert("news.il", "News", url)},
+      {EpgProgramsCompanion::insert("news.il", now.addSecs(-60), now.addSecs(60), "Replaced", url)}));
   EXPECT_TRUE(test::waitUntil([&] {
     const auto current = nowNextFor(scope, *channels[0]).current;
     return current && current->title == QStringLiteral("Replaced");

@@ -29,8 +29,10 @@ TEST(HashPin, MatchesSha256OfSaltColonPin) {
     const char *digest;
   };
   const Case cases[] = {
-      {"1234", "AAAAAAAAAAAAAAAAAAAAAA==", "e956ad67d5622790844ee21067246de1e5701cd87aa800e270af48fc3002c276"},
-      {"0000", "q-_Zx9aB3cD4eF5gH6iJ7w==", "fb5f2eb8dd824d4ec845c7e474b4f2ccf0f5a7ef280be54f6a72de2bfb8919ce"},
+      {"1234",
+       "AAAAAAAAAAAAAAAAAAAAAA==", "e956ad67d5622790844ee21067246de1e5701cd87aa800e270af48fc3002c276"},
+      {"0000",
+       "q-_Zx9aB3cD4eF5gH6iJ7w==", "fb5f2eb8dd824d4ec845c7e474b4f2ccf0f5a7ef280be54f6a72de2bfb8919ce"},
       {"123", "", "a3d1f6e674ae1ed16ff030f1f2bb897a2ba6bdee370c1a06e8629247911e80ca"},
       {"12 4", "salt", "e2930512384bea1c7c49515c02f1c375c1b7bb2fe869bf2fd521904627fbb6b2"},
       {"9876", "s\u00e9l", "8ec6c4fdff3fed48d704d327fd1215d8ca3a6c838ce0140b718821eca9700f5e"},
@@ -44,7 +46,8 @@ TEST(HashPin, MatchesSha256OfSaltColonPin) {
 TEST(PinField, KeepsAtMostFourDigits) {
   const std::pair<const char *, const char *> cases[] = {
       {"", ""}, {"12a3", "123"}, {"123456", "1234"}, {" 9-8.7 6", "9876"}, {"abc", ""}};
-  for (const auto &[in, out] : cases) EXPECT_EQ(pinFieldText(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+  for (const auto &[in, out] : cases)
+    EXPECT_EQ(pinFieldText(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
 TEST(PinField, NewPinNeedsFourEqualDigits) {
@@ -53,8 +56,8 @@ TEST(PinField, NewPinNeedsFourEqualDigits) {
     const char *second;
     bool ok;
   };
-  const Case cases[] = {{"1", "1", false}, {"1234", "1234", true}, {"1234", "1235", false},
-                        {"123", "123", false}, {"", "", false}, {"12a4", "12a4", false}};
+  const Case cases[] = {{"1", "1", false},     {"1234", "1234", true}, {"1234", "1235", false},
+                        {"123", "123", false}, {"", "", false},        {"12a4", "12a4", false}};
   for (const Case &c : cases) {
     EXPECT_EQ(newPinAccepted(QString::fromLatin1(c.first), QString::fromLatin1(c.second)), c.ok) << c.first;
   }
@@ -71,10 +74,10 @@ class Parental : public ::testing::Test {
   void open() {
     scope_.reset();
     store_ = PreferenceStore::load(path());
-    scope_ = std::make_unique<ProviderScope>(std::vector<Override>{
-        prefsProvider.overrideWithValue(store_), parentalProvider.overrideWith([this] {
-          return std::make_unique<ParentalController>([this] { return now_; });
-        })});
+    scope_ = std::make_unique<ProviderScope>(
+        std::vector<Override>{prefsProvider.overrideWithValue(store_), parentalProvider.overrideWith([this] {
+                                return std::make_unique<ParentalController>([this] { return now_; });
+                              })});
   }
   ParentalController &controller() { return scope_->notifier(parentalProvider); }
   std::shared_ptr<const ParentalState> state() { return scope_->read(parentalProvider); }
@@ -132,7 +135,8 @@ TEST_F(Parental, SetPinStoresSaltAndDigestNeverThePin) {
   store_->waitForWrites();
   const QString salt = *store_->getString(key(prefkeys::kParentalPinSalt));
   const QString digest = *store_->getString(key(prefkeys::kParentalPinHash));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{22}==$")).match(salt).hasMatch()) << salt.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{22}==$")).match(salt).hasMatch())
+      << salt.toStdString();
   EXPECT_EQ(digest, hashPin(QStringLiteral("1234"), salt));
   QFile file(path());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -169,7 +173,7 @@ TEST_F(Parental, UnlockWindowLastsTenMinutesFromEachCorrectPin) {
   EXPECT_EQ(*state()->unlockedUntil, noon.addSecs(600));
   EXPECT_FALSE(state()->isLockedAt(*channel, noon.addSecs(599)));
   EXPECT_TRUE(state()->isLockedAt(*channel, noon.addSecs(600)));  // strict comparison
-  EXPECT_TRUE(state()->isMarked(*channel));                         // the badge stays
+  EXPECT_TRUE(state()->isMarked(*channel));                       // the badge stays
 
   // askPin inside the window grants without a dialog and keeps the window's end.
   FakeDialogs dialogs;

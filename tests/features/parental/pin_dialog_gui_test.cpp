@@ -60,7 +60,8 @@ class PinDialogGui : public ::testing::Test {
   }
   QObject *dialogOf(QObject *item) {
     for (QObject *o = item; o; o = o->parent()) {
-      if (o->objectName() == QLatin1String("pinDialog") || o->objectName() == QLatin1String("newPinDialog")) return o;
+      if (o->objectName() == QLatin1String("pinDialog") || o->objectName() == QLatin1String("newPinDialog"))
+        return o;
     }
     return nullptr;
   }

@@ -72,8 +72,12 @@ struct Texts : PlaybackTexts {
   QString linkFailed(int p, int c) const override {
     return QStringLiteral("Link failed, switching to backup (%1/%2)").arg(p).arg(c);
   }
-  QString linksFound(int n) const override { return QStringLiteral("Found %1 replacement links, trying them…").arg(n); }
-  QString channelHidden(const QString &name) const override { return QLatin1Char('"') + name + QStringLiteral("\" was hidden"); }
+  QString linksFound(int n) const override {
+    return QStringLiteral("Found %1 replacement links, trying them…").arg(n);
+  }
+  QString channelHidden(const QString &name) const override {
+    return QLatin1Char('"') + name + QStringLiteral("\" was hidden");
+  }
 };
 
 }  // namespace solvane::test

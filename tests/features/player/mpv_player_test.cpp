@@ -1,12 +1,12 @@
 // The player layer and the failover rules on real libmpv, against streams
 // that ffmpeg made and the loopback server serves.
 
+#include "media/mpv_player.h"
 #include "core/http/http_client.h"
 #include "features/player/fake_parts.h"
 #include "features/player/state/channel_playback.h"
 #include "features/player/test_media.h"
 #include "media/mpv_names.h"
-#include "media/mpv_player.h"
 #include "support/http_server.h"
 #include "support/wait.h"
 
@@ -36,7 +36,8 @@ class MpvPlayerTest : public ::testing::Test {
 
 TEST_F(MpvPlayerTest, PlaysEveryStreamKindWithTrackListsHeadedByAutoAndNo) {
   // The HLS variants appear as one video and one audio track each.
-  for (const auto &[path, perKind] : {std::pair{"/hls/master.m3u8", 2}, std::pair{"/clip.ts", 1}, std::pair{"/clip.mp4", 1}}) {
+  for (const auto &[path, perKind] :
+       {std::pair{"/hls/master.m3u8", 2}, std::pair{"/clip.ts", 1}, std::pair{"/clip.mp4", 1}}) {
     SCOPED_TRACE(path);
     MpvPlayer player(headless());
     ASSERT_TRUE(player.valid());
@@ -63,15 +64,18 @@ TEST_F(MpvPlayerTest, PlaysEveryStreamKindWithTrackListsHeadedByAutoAndNo) {
 
 TEST_F(MpvPlayerTest, AddedDemuxerOptionsKeepTheProtocolAllowList) {
   MpvPlayer player(headless());
-  ASSERT_TRUE(player.addDemuxerOptions(QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_delay_max=5")));
+  ASSERT_TRUE(
+      player.addDemuxerOptions(QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_delay_max=5")));
   bool started = false;
   QObject::connect(&player, &MediaPlayer::videoParamsChanged, [&](VideoParams v) { started = v.width > 0; });
   player.open(server.url(QStringLiteral("/clip.ts")).toString(), {});
   ASSERT_TRUE(test::waitUntil([&] { return started; }, 20s));
   const QString options = player.stringProperty(QString::fromLatin1(mpvname::kDemuxerLavfOptions));
-  EXPECT_TRUE(options.contains(QStringLiteral("protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]")) ||
-              options.contains(QStringLiteral("protocol_whitelist=\"udp,rtp,tcp,tls,data,file,http,https,crypto\"")) ||
-              options.contains(QStringLiteral("protocol_whitelist=udp,rtp,tcp,tls,data,file,http,https,crypto")))
+  EXPECT_TRUE(
+      options.contains(QStringLiteral("protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]")) ||
+      options.contains(
+          QStringLiteral("protocol_whitelist=\"udp,rtp,tcp,tls,data,file,http,https,crypto\"")) ||
+      options.contains(QStringLiteral("protocol_whitelist=udp,rtp,tcp,tls,data,file,http,https,crypto")))
       << options.toStdString();
   EXPECT_TRUE(options.contains(QStringLiteral("reconnect_delay_max=5"))) << options.toStdString();
 }
@@ -136,7 +140,8 @@ TEST_F(MpvPlayerTest, AFailedOpenReportsAnErrorWordAndEndsBuffering) {
   QStringList errors;
   QObject::connect(&player, &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
   player.open(server.url(QStringLiteral("/missing.ts")).toString(), {});
-  ASSERT_TRUE(test::waitUntil([&] { return errors.join(' ').contains(QStringLiteral("loading failed")); }, 20s));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return errors.join(' ').contains(QStringLiteral("loading failed")); }, 20s));
   EXPECT_TRUE(isFailureMessage(errors.first())) << errors.first().toStdString();
   EXPECT_FALSE(player.buffering());
   EXPECT_FALSE(player.playing());

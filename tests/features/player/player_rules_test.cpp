@@ -1,13 +1,12 @@
 // The player page's rules over a fake player and timers moved by hand.
 
-#include "features/player/state/channel_playback.h"
-#include "features/player/state/timeshift.h"
 #include "core/http/http_client.h"
-#include "media/mpv_names.h"
-#include "support/wait.h"
 #include "features/player/fake_parts.h"
 #include "features/player/fake_player.h"
-
+#include "features/player/state/channel_playback.h"
+#include "features/player/state/timeshift.h"
+#include "media/mpv_names.h"
+#include "support/wait.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,8 +19,8 @@ using test::FakeCaptions;
 using test::FakeFinder;
 using test::FakePlayer;
 using test::FakeServices;
-using test::Texts;
 using test::ManualClock;
+using test::Texts;
 using ::testing::ElementsAre;
 
 constexpr std::size_t kWatchdog = 0, kStall = 1;
@@ -271,7 +270,8 @@ TEST_F(PlayerRules, HidingWritesDeadRowsThenClosesOrMovesOn) {
   begin({channel("k", {"a", "b"})});
   QStringList snacks;
   int closes = 0;
-  QObject::connect(playback.get(), &ChannelPlayback::snackBarRequested, [&](const QString &t) { snacks << t; });
+  QObject::connect(playback.get(), &ChannelPlayback::snackBarRequested,
+                   [&](const QString &t) { snacks << t; });
   QObject::connect(playback.get(), &ChannelPlayback::closeRequested, [&] { ++closes; });
   test::await(playback->hideBrokenChannel());
   ASSERT_EQ(services->saved.size(), 2u);
@@ -288,8 +288,8 @@ TEST_F(PlayerRules, HidingWritesDeadRowsThenClosesOrMovesOn) {
 }
 
 TEST(Timeshift, BackBytesFollowTheRewindSetting) {
-  const std::pair<int, std::int64_t> cases[] = {{0, 33554432},   {1, 33554432},          {15, 460800000},
-                                                {30, 921600000}, {60, 1073741824},       {90, 1073741824}};
+  const std::pair<int, std::int64_t> cases[] = {{0, 33554432},   {1, 33554432},    {15, 460800000},
+                                                {30, 921600000}, {60, 1073741824}, {90, 1073741824}};
   for (const auto &[minutes, bytes] : cases) EXPECT_EQ(timeshiftBackBytes(minutes), bytes) << minutes;
 }
 
@@ -323,9 +323,10 @@ TEST_F(PlayerRules, TrackingPublishesThroughThePage) {
 }
 
 TEST(Timeshift, ClockTexts) {
-  const std::pair<double, const char *> cases[] = {
-      {5, "-00:05"}, {65, "-01:05"}, {3725, "-1:02:05"}, {59.9, "-00:59"}, {3600, "-1:00:00"}, {0, "-00:00"}};
-  for (const auto &[seconds, text] : cases) EXPECT_EQ(formatBehind(microsFromSeconds(seconds)), text) << seconds;
+  const std::pair<double, const char *> cases[] = {{5, "-00:05"},    {65, "-01:05"},     {3725, "-1:02:05"},
+                                                   {59.9, "-00:59"}, {3600, "-1:00:00"}, {0, "-00:00"}};
+  for (const auto &[seconds, text] : cases)
+    EXPECT_EQ(formatBehind(microsFromSeconds(seconds)), text) << seconds;
   EXPECT_EQ(clockText(3600s), "1:00:00");
 }
 

@@ -31,7 +31,8 @@ class TestMedia {
   void serve(HttpServer &server) const {
     const QDir hls(dir_.filePath(QStringLiteral("hls")));
     for (const auto &f : hls.entryList(QDir::Files)) {
-      const QByteArray type = f.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
+      const QByteArray type =
+          f.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
       server.serveFile("/hls/" + f.toUtf8(), hls.filePath(f), type);
     }
     server.serveFile("/clip.ts", path(QStringLiteral("clip.ts")), "video/mp2t");
@@ -44,12 +45,13 @@ class TestMedia {
     QDir(dir_.path()).mkpath(QStringLiteral("hls"));
     const QStringList source = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=6",
                                 "-f", "lavfi", "-i", "sine=frequency=440:duration=6"};
-    const QStringList codecs = {"-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p",
-                                "-c:a", "aac", "-shortest"};
+    const QStringList codecs = {"-c:v",     "libx264", "-preset", "ultrafast", "-g",       "25",
+                                "-pix_fmt", "yuv420p", "-c:a",    "aac",       "-shortest"};
     for (const auto &[name, size] : {std::pair{"hi", "320x240"}, std::pair{"lo", "160x120"}}) {
-      ffmpeg(source + codecs + QStringList{"-s", size, "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
-                                            "-hls_segment_filename", path(QStringLiteral("hls/%1_%03d.ts").arg(name)),
-                                            path(QStringLiteral("hls/%1.m3u8").arg(name))});
+      ffmpeg(source + codecs +
+             QStringList{"-s", size, "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
+                         "-hls_segment_filename", path(QStringLiteral("hls/%1_%03d.ts").arg(name)),
+                         path(QStringLiteral("hls/%1.m3u8").arg(name))});
     }
     QFile master(path(QStringLiteral("hls/master.m3u8")));
     if (!master.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the master playlist");
@@ -60,7 +62,8 @@ class TestMedia {
     master.close();
     ffmpeg(source + codecs + QStringList{"-f", "mpegts", path(QStringLiteral("clip.ts"))});
     ffmpeg(source + codecs +
-           QStringList{"-movflags", "frag_keyframe+empty_moov+default_base_moof", path(QStringLiteral("clip.mp4"))});
+           QStringList{"-movflags", "frag_keyframe+empty_moov+default_base_moof",
+                       path(QStringLiteral("clip.mp4"))});
   }
 
   static void ffmpeg(const QStringList &args) {

@@ -24,8 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::await;
 
-const QByteArray kPlaylist =
-    "#EXTM3U\n#EXTINF:-1,Kan 11\nhttp://s/kan\n#EXTINF:-1,Channel 13\nhttp://s/13\n";
+const QByteArray kPlaylist = "#EXTM3U\n#EXTINF:-1,Kan 11\nhttp://s/kan\n#EXTINF:-1,Channel 13\nhttp://s/13\n";
 
 struct Snack {
   QString text;
@@ -58,7 +57,9 @@ class SourceFlowsTest : public ::testing::Test {
 
   FeedbackContext context(Language language = Language::en) {
     return FeedbackContext{&AppLocalizations::forLanguage(language),
-                           [this](const QString &text, bool failure) { snacks_.push_back({text, failure}); }};
+                           [this](const QString &text, bool failure) {
+                             snacks_.push_back({text, failure});
+                           }};
   }
   static MountedCheck shown(bool yes = true) {
     return [yes] { return yes; };
@@ -116,8 +117,8 @@ TEST_F(SourceFlowsTest, ANotFoundLinkShowsItsErrorText) {
 TEST_F(SourceFlowsTest, AGoneTabStoresTheSourceWithoutLoadingIt) {
   bool mounted = true;
   const QString url = server_.url("/list.m3u").toString();
-  QCoro::Task<void> flow = addLinkSource(services_, SourceFormResult{"Later", url, 24}, context(),
-                                         [&mounted] { return mounted; });
+  QCoro::Task<void> flow =
+      addLinkSource(services_, SourceFormResult{"Later", url, 24}, context(), [&mounted] { return mounted; });
   mounted = false;  // the tab goes away while the row is being stored
   await(std::move(flow));
 
@@ -135,7 +136,8 @@ TEST_F(SourceFlowsTest, RefreshAllKeepsAtMostThreeConnections) {
     const QByteArray path = "/list" + QByteArray::number(i) + ".m3u";
     // Slow answers keep the three first refreshes open together.
     server_.route(path, test::Reply{.body = kPlaylist, .delay = 100ms});
-    ids.push_back(insert(SourcesCompanion::insert("L" + QString::number(i), OptText(server_.url(path).toString()))));
+    ids.push_back(
+        insert(SourcesCompanion::insert("L" + QString::number(i), OptText(server_.url(path).toString()))));
   }
   const std::int64_t off =
       insert(SourcesCompanion::insert("Off", OptText(server_.url("/list.m3u").toString()), false));
@@ -153,7 +155,8 @@ TEST_F(SourceFlowsTest, RefreshAllKeepsAtMostThreeConnections) {
 
 TEST_F(SourceFlowsTest, RefreshAllGoesOnAfterFailures) {
   const std::int64_t bad = insert(SourcesCompanion::insert("Bad", OptText(server_.url("/nope").toString())));
-  const std::int64_t good = insert(SourcesCompanion::insert("Good", OptText(server_.url("/list.m3u").toString())));
+  const std::int64_t good =
+      insert(SourcesCompanion::insert("Good", OptText(server_.url("/list.m3u").toString())));
   await(refreshAllSources(await(db_->allSources()), services_.refresh, 1));
   EXPECT_EQ(row(bad).lastError, "http:404");
   EXPECT_EQ(row(good).channelCount, 2);
@@ -175,8 +178,8 @@ TEST_F(SourceFlowsTest, EditingRefreshesOnlyAChangedLink) {
   EXPECT_TRUE(refreshed_.empty());  // the card was gone
 
   server_.route("/third.m3u", test::Reply{.body = kPlaylist});
-  await(editSource(services_, row(id), SourceFormResult{"New", server_.url("/third.m3u").toString(), 12}, context(),
-                   shown()));
+  await(editSource(services_, row(id), SourceFormResult{"New", server_.url("/third.m3u").toString(), 12},
+                   context(), shown()));
   EXPECT_EQ(refreshed_, std::vector<std::int64_t>{id});
   ASSERT_EQ(snacks_.size(), 1U);
   EXPECT_EQ(snacks_[0].text, "\"New\": 2 channels loaded");
@@ -208,8 +211,8 @@ TEST_F(SourceFlowsTest, AFileSourceIsNamedAfterItsFile) {
 TEST_F(SourceFlowsTest, LibrarySwitchRefreshesOnlyStaleLists) {
   const QDateTime now = QDateTime::currentDateTime();
   auto catalogued = [&](const char *catalogId, std::optional<QDateTime> refreshed) {
-    SourcesCompanion c = SourcesCompanion::insert(catalogId, OptText(server_.url("/list.m3u").toString()), false,
-                                                  24, OptTime(refreshed), OptText(QString(catalogId)));
+    SourcesCompanion c = SourcesCompanion::insert(catalogId, OptText(server_.url("/list.m3u").toString()),
+                                                  false, 24, OptTime(refreshed), OptText(QString(catalogId)));
     return insert(c);
   };
   const std::int64_t fresh = catalogued("iptvorg-all", now.addSecs(-5 * 3600));

@@ -32,20 +32,23 @@ TEST(SourceTexts, ErrorTextsByKind) {
   const Case cases[] = {
       {SourceLoadException(SourceErrorKind::network),
        {"Could not connect. Check your internet connection and try again.",
-        "לא הצלחנו להתחבר. בדוק את החיבור לאינטרנט ונסה שוב.", "تعذّر الاتصال. تحقّق من الإنترنت وحاول مرة أخرى.",
+        "לא הצלחנו להתחבר. בדוק את החיבור לאינטרנט ונסה שוב.",
+        "تعذّر الاتصال. تحقّق من الإنترنت وحاول مرة أخرى.",
         "Не удалось подключиться. Проверьте интернет и попробуйте снова."}},
       {SourceLoadException(SourceErrorKind::http, 404),
        {"The server returned an error (404). The link may be wrong.",
         "השרת החזיר שגיאה (404). ייתכן שהקישור לא נכון.", "أعاد الخادم خطأ (404). قد يكون الرابط غير صحيح.",
         "Сервер вернул ошибку (404). Возможно, ссылка неверна."}},
       {*SourceLoadException::fromCode(QString("http")),
-       {"The server returned an error (0). The link may be wrong.", "השרת החזיר שגיאה (0). ייתכן שהקישור לא נכון.",
-        "أعاد الخادم خطأ (0). قد يكون الرابط غير صحيح.", "Сервер вернул ошибку (0). Возможно, ссылка неверна."}},
+       {"The server returned an error (0). The link may be wrong.",
+        "השרת החזיר שגיאה (0). ייתכן שהקישור לא נכון.", "أعاد الخادم خطأ (0). قد يكون الرابط غير صحيح.",
+        "Сервер вернул ошибку (0). Возможно, ссылка неверна."}},
       {SourceLoadException(SourceErrorKind::notM3u),
        {"This doesn't look like a channel list (M3U).", "הקובץ לא נראה כמו רשימת ערוצים (M3U).",
         "لا يبدو هذا قائمة قنوات (M3U).", "Это не похоже на список каналов (M3U)."}},
       {SourceLoadException(SourceErrorKind::file),
-       {"Could not read the file.", "לא הצלחנו לקרוא את הקובץ.", "تعذّرت قراءة الملف.", "Не удалось прочитать файл."}},
+       {"Could not read the file.", "לא הצלחנו לקרוא את הקובץ.", "تعذّرت قراءة الملف.",
+        "Не удалось прочитать файл."}},
       {*SourceLoadException::fromCode(QString("tooSlow")),
        {"The playlist took too long to download.", "הורדת הרשימה נמשכה זמן רב מדי.",
         "استغرق تنزيل القائمة وقتًا طويلًا جدًا.", "Плейлист загружался слишком долго."}},
@@ -73,7 +76,8 @@ TEST(SourceTexts, RefreshLabels) {
       {6, {"Every 6 hours", "כל 6 שעות", "كل 6 ساعات", "Каждые 6 часов"}},
   };
   for (const Case &c : cases) {
-    for (Language lang : kSupportedLanguages) EXPECT_EQ(refreshLabel(L(lang), c.hours), c.texts.of(lang)) << c.hours;
+    for (Language lang : kSupportedLanguages)
+      EXPECT_EQ(refreshLabel(L(lang), c.hours), c.texts.of(lang)) << c.hours;
   }
 }
 
@@ -92,8 +96,8 @@ TEST(SourceTexts, CatalogTitlesAndDisplayNames) {
        {"All Free-TV channels", "כל ערוצי " + kLri + "Free-TV" + kPdi, "كل قنوات " + kLri + "Free-TV" + kPdi,
         "Все каналы Free-TV"}},
       {"iptvorg-all",
-       {"All iptv-org channels", "כל ערוצי " + kLri + "iptv-org" + kPdi, "كل قنوات " + kLri + "iptv-org" + kPdi,
-        "Все каналы iptv-org"}},
+       {"All iptv-org channels", "כל ערוצי " + kLri + "iptv-org" + kPdi,
+        "كل قنوات " + kLri + "iptv-org" + kPdi, "Все каналы iptv-org"}},
   };
   for (const Case &c : cases) {
     const CatalogSource *entry = catalogById(c.id);
@@ -150,19 +154,32 @@ TEST(SourceTexts, CardStatusLines) {
     Texts status;
   };
   const Case cases[] = {
-      {"health known", loaded, false, health,
-       {"3 of 10 working · Updated: 3/5/2026 14:07 · Every day", "3 עובדים מתוך 10 · עודכן: 5.3.2026 14:07 · כל יום",
+      {"health known",
+       loaded,
+       false,
+       health,
+       {"3 of 10 working · Updated: 3/5/2026 14:07 · Every day",
+        "3 עובדים מתוך 10 · עודכן: 5.3.2026 14:07 · כל יום",
         "3 تعمل من 10 · آخر تحديث: 5\u200F/3\u200F/2026 14:07 · كل يوم",
         "Работают 3 из 10 · Обновлено: 05.03.2026 14:07 · Каждый день"}},
-      {"nothing checked", loaded, false, unchecked,
+      {"nothing checked",
+       loaded,
+       false,
+       unchecked,
        {"12 channels · Updated: 3/5/2026 14:07 · Every day", "12 ערוצים · עודכן: 5.3.2026 14:07 · כל יום",
         "12 قناة · آخر تحديث: 5\u200F/3\u200F/2026 14:07 · كل يوم",
         "12 каналов · Обновлено: 05.03.2026 14:07 · Каждый день"}},
-      {"switched off", off, false, health,
+      {"switched off",
+       off,
+       false,
+       health,
        {"12 channels · Updated: 3/5/2026 14:07 · Every day", "12 ערוצים · עודכן: 5.3.2026 14:07 · כל יום",
         "12 قناة · آخر تحديث: 5\u200F/3\u200F/2026 14:07 · كل يوم",
         "12 каналов · Обновлено: 05.03.2026 14:07 · Каждый день"}},
-      {"never loaded", never, false, std::nullopt,
+      {"never loaded",
+       never,
+       false,
+       std::nullopt,
        {"Not loaded yet · Every week", "עדיין לא נטען · כל שבוע", "لم يُحمّل بعد · كل أسبوع",
         "Ещё не загружен · Каждую неделю"}},
       {"refreshing", never, true, std::nullopt, {"Loading...", "טוען...", "جارٍ التحميل...", "Загрузка..."}},
@@ -172,7 +189,8 @@ TEST(SourceTexts, CardStatusLines) {
       EXPECT_EQ(sourceCardStatus(L(lang), c.source, c.refreshing, c.counts), c.status.of(lang)) << c.what;
     }
   }
-  EXPECT_EQ(sourceCardError(L(Language::en), never, false), "The server returned an error (404). The link may be wrong.");
+  EXPECT_EQ(sourceCardError(L(Language::en), never, false),
+            "The server returned an error (404). The link may be wrong.");
   EXPECT_EQ(sourceCardError(L(Language::en), never, true), "");
   EXPECT_EQ(sourceCardError(L(Language::en), loaded, false), "");
 }
@@ -202,8 +220,8 @@ TEST(SourceForm, ChoicesNamesAndChecks) {
   struct NameCase {
     const char *input, *name;
   };
-  for (const NameCase &c : {NameCase{"news.m3u8", "news"}, NameCase{"a.b.m3u", "a.b"}, NameCase{".m3u", ".m3u"},
-                            NameCase{"plain", "plain"}}) {
+  for (const NameCase &c : {NameCase{"news.m3u8", "news"}, NameCase{"a.b.m3u", "a.b"},
+                            NameCase{".m3u", ".m3u"}, NameCase{"plain", "plain"}}) {
     EXPECT_EQ(fileSourceName(c.input), c.name) << c.input;
   }
 
@@ -216,7 +234,13 @@ TEST(SourceForm, ChoicesNamesAndChecks) {
   };
   const QString invalid = "Invalid link. It must start with http:// or https://";
   const FormCase cases[] = {
-      {false, "  https://example.com/lists/tv.m3u  ", "", {}, {}, "example.com / tv.m3u", "https://example.com/lists/tv.m3u"},
+      {false,
+       "  https://example.com/lists/tv.m3u  ",
+       "",
+       {},
+       {},
+       "example.com / tv.m3u",
+       "https://example.com/lists/tv.m3u"},
       {false, "http://example.com/a//b//", " Mine ", {}, {}, "Mine", "http://example.com/a//b//"},
       {false, "http://example.com/a//b//", "", {}, {}, "example.com / b", "http://example.com/a//b//"},
       {false, "https://example.com/", "", {}, {}, "example.com", "https://example.com/"},
@@ -274,14 +298,27 @@ TEST(LibraryTexts, TileStatusLines) {
     bool error;
   };
   const Case cases[] = {
-      {"large", &huge, fresh, false, {}, "About 11500 channels · iptv-org · Very large list, takes longer to load", false},
+      {"large",
+       &huge,
+       fresh,
+       false,
+       {},
+       "About 11500 channels · iptv-org · Very large list, takes longer to load",
+       false},
       {"sized", &sized, fresh, false, {}, "About 1100 channels · iptv-org", false},
       {"unsized", &unsized, fresh, false, {}, "iptv-org", false},
       {"refreshing", &huge, failedOn, true, {}, "Loading...", false},
-      {"failed on", &huge, failedOn, false, {}, "Could not connect. Check your internet connection and try again.", true},
+      {"failed on",
+       &huge,
+       failedOn,
+       false,
+       {},
+       "Could not connect. Check your internet connection and try again.",
+       true},
       {"failed off", &sized, failedOff, false, {}, "About 1100 channels · iptv-org", false},
       {"loaded", freeTv, loaded, false, {}, "40 channels · Free-TV", false},
-      {"loaded health", freeTv, loaded, false, SourceLinkCounts{2, 40, 1}, "1 of 40 working · Free-TV", false},
+      {"loaded health", freeTv, loaded, false, SourceLinkCounts{2, 40, 1}, "1 of 40 working · Free-TV",
+       false},
   };
   for (const Case &c : cases) {
     const LibraryStatus st = libraryTileStatus(L(Language::en), *c.entry, c.source, c.refreshing, c.counts);
@@ -291,7 +328,8 @@ TEST(LibraryTexts, TileStatusLines) {
   EXPECT_EQ(libraryTileStatus(L(Language::he), huge, fresh, false, {}).text,
             "כ-11500 ערוצים · iptv-org · רשימה גדולה מאוד, הטעינה לוקחת יותר זמן");
   EXPECT_EQ(libraryTileStatus(L(Language::ar), sized, fresh, false, {}).text, "حوالي 1100 قناة · iptv-org");
-  EXPECT_EQ(libraryTileStatus(L(Language::ru), sized, fresh, false, {}).text, "Около 1100 каналов · iptv-org");
+  EXPECT_EQ(libraryTileStatus(L(Language::ru), sized, fresh, false, {}).text,
+            "Около 1100 каналов · iptv-org");
 }
 
 TEST(LibrarySection, GroupsBySectionWithTheLaterRowWinning) {
@@ -301,8 +339,9 @@ TEST(LibrarySection, GroupsBySectionWithTheLaterRowWinning) {
     s.catalogId = QString(catalogId);
     return s;
   };
-  const std::vector<Source> rows = {row(1, "iptvorg-all"), row(2, "freetv-israel"), row(3, "user-adult"),
-                                    row(4, "tovin-replacements"), row(5, "iptvorg-all"), row(6, "gone")};
+  const std::vector<Source> rows = {row(1, "iptvorg-all"), row(2, "freetv-israel"),
+                                    row(3, "user-adult"),  row(4, "tovin-replacements"),
+                                    row(5, "iptvorg-all"), row(6, "gone")};
   const std::vector<LibraryGroup> groups = libraryGroups(rows);
   ASSERT_EQ(groups.size(), 2U);  // no categories or languages rows
   EXPECT_EQ(groups[0].section, CatalogSection::israel);

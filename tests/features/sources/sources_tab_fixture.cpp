@@ -2,12 +2,12 @@
 
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
-#include "core/http/http_client.h"
-#include "data/logos/logo_catalog.h"
-#include "data/sources/source_repository.h"
 #include "app/state/roots.h"
 #include "core/app_paths.h"
+#include "core/http/http_client.h"
 #include "data/db/app_database.h"
+#include "data/logos/logo_catalog.h"
+#include "data/sources/source_repository.h"
 #include "features/settings/state/settings.h"
 
 #include <QCoreApplication>
@@ -76,8 +76,8 @@ void SourcesTabWorld::seedSamples() {
   const QDateTime updated(QDate(2026, 12, 18), QTime(21, 40));
   auto add = [this](SourcesCompanion c) { return await(db_->addSource(std::move(c))); };
 
-  SourcesCompanion working = SourcesCompanion::insert("Kan & friends", OptText("https://lists.example.org/il/kan.m3u"),
-                                                      true, 24, OptTime(updated));
+  SourcesCompanion working = SourcesCompanion::insert(
+      "Kan & friends", OptText("https://lists.example.org/il/kan.m3u"), true, 24, OptTime(updated));
   working.channelCount = 10;
   const std::int64_t workingId = add(working);
   // Link health known for four of its ten links: three working.
@@ -90,12 +90,12 @@ void SourcesTabWorld::seedSamples() {
   }
   await(db_->replaceChannels(workingId, rows));
   await(db_->saveHealth(health));
-  SourcesCompanion failing = SourcesCompanion::insert("Sports mirror", OptText("http://mirror.example.net/sport.m3u8"),
-                                                      true, 12);
+  SourcesCompanion failing =
+      SourcesCompanion::insert("Sports mirror", OptText("http://mirror.example.net/sport.m3u8"), true, 12);
   failing.lastError = OptText("http:404");
   add(failing);
-  SourcesCompanion stale = SourcesCompanion::insert("Travel", OptText("https://tv.example.com/travel.m3u"), false, 72,
-                                                    OptTime(updated.addDays(-9)));
+  SourcesCompanion stale = SourcesCompanion::insert("Travel", OptText("https://tv.example.com/travel.m3u"),
+                                                    false, 72, OptTime(updated.addDays(-9)));
   stale.channelCount = 8;
   stale.lastError = OptText("network");
   add(stale);
@@ -106,8 +106,9 @@ void SourcesTabWorld::seedSamples() {
 
   auto catalogued = [&](const char *id, bool on, std::optional<QDateTime> refreshed, std::int64_t count,
                         std::optional<QString> error) {
-    SourcesCompanion c = SourcesCompanion::insert(id, OptText(QStringLiteral("https://iptv-org.github.io/") + id),
-                                                  on, 24, OptTime(refreshed), OptText(QString(id)));
+    SourcesCompanion c =
+        SourcesCompanion::insert(id, OptText(QStringLiteral("https://iptv-org.github.io/") + id), on, 24,
+                                 OptTime(refreshed), OptText(QString(id)));
     c.channelCount = count;
     c.lastError = OptText(error);
     add(c);

@@ -58,7 +58,8 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
   auto &world = test::SourcesTabWorld::instance();
   world.setLanguage("en");
   test::HttpServer server;
-  server.route("/list.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,A\nhttp://s/a\n#EXTINF:-1,B\nhttp://s/b\n"});
+  server.route("/list.m3u",
+               test::Reply{.body = "#EXTM3U\n#EXTINF:-1,A\nhttp://s/a\n#EXTINF:-1,B\nhttp://s/b\n"});
 
   auto view = world.showTab(QSize(900, 800));
   ASSERT_TRUE(view);
@@ -72,8 +73,8 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
   EXPECT_FALSE(find(tab, "sourcesList")->isVisible());
   EXPECT_FALSE(find(tab, "refreshAllButton")->isEnabled());
 
-  SourcesCompanion catalogued = SourcesCompanion::insert("iptvorg-all", OptText(server.url("/none").toString()), false,
-                                                         24, {}, OptText(QString("iptvorg-all")));
+  SourcesCompanion catalogued = SourcesCompanion::insert(
+      "iptvorg-all", OptText(server.url("/none").toString()), false, 24, {}, OptText(QString("iptvorg-all")));
   (void)world.db()->addSource(catalogued);
   ASSERT_TRUE(waitUntil([&] { return find(tab, "sourcesList")->isVisible(); }));
   EXPECT_TRUE(find(tab, "noUserSources")->isVisible());
@@ -114,8 +115,9 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
 
   SourceCardsModel *cards = controller->cards();
   ASSERT_TRUE(waitUntil([&] {
-    return cards->rowCount() == 1 &&
-           cards->data(cards->index(0), SourceCardsModel::StatusRole).toString().startsWith("2 channels · Updated: ");
+    return cards->rowCount() == 1 && cards->data(cards->index(0), SourceCardsModel::StatusRole)
+                                         .toString()
+                                         .startsWith("2 channels · Updated: ");
   }));
   EXPECT_EQ(cards->data(cards->index(0), SourceCardsModel::NameRole), "127.0.0.1 / list.m3u");
   QObject *snack = tab->findChild<QObject *>("sourcesSnack");
@@ -126,7 +128,8 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
   // A link that answers 404: the snack and the card's red line.
   controller->addLink(server.url("/missing.m3u").toString(), "Broken", 24);
   ASSERT_TRUE(waitUntil([&] {
-    return cards->rowCount() == 2 && !cards->data(cards->index(1), SourceCardsModel::ErrorRole).toString().isEmpty();
+    return cards->rowCount() == 2 &&
+           !cards->data(cards->index(1), SourceCardsModel::ErrorRole).toString().isEmpty();
   }));
   EXPECT_EQ(cards->data(cards->index(1), SourceCardsModel::ErrorRole),
             "The server returned an error (404). The link may be wrong.");
@@ -136,7 +139,8 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
   server.route("/list.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,A\nhttp://s/a\n", .delay = 300ms});
   const qlonglong first = cards->data(cards->index(0), SourceCardsModel::SourceIdRole).toLongLong();
   controller->refresh(first);
-  ASSERT_TRUE(waitUntil([&] { return cards->data(cards->index(0), SourceCardsModel::RefreshingRole).toBool(); }));
+  ASSERT_TRUE(
+      waitUntil([&] { return cards->data(cards->index(0), SourceCardsModel::RefreshingRole).toBool(); }));
   EXPECT_EQ(cards->data(cards->index(0), SourceCardsModel::StatusRole), "Loading...");
   ASSERT_TRUE(waitUntil([&] {
     return !cards->data(cards->index(0), SourceCardsModel::RefreshingRole).toBool() &&

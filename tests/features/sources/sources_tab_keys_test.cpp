@@ -42,7 +42,8 @@ QQuickItem *findVisual(QQuickItem *root, const std::function<bool(QQuickItem *)>
 }
 
 QQuickItem *named(QQuickItem *root, const char *name) {
-  return findVisual(root, [name](QQuickItem *i) { return i->objectName() == QLatin1String(name) && i->isVisible(); });
+  return findVisual(
+      root, [name](QQuickItem *i) { return i->objectName() == QLatin1String(name) && i->isVisible(); });
 }
 
 class SourcesTabKeys : public ::testing::Test {
@@ -110,7 +111,8 @@ TEST_F(SourcesTabKeys, TheAddMenuAndBothDialogsWorkByKeysAndGiveTheFocusBack) {
   ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
   EXPECT_TRUE(focusIsIn("linkField"));
   key(Qt::Key_Escape);
-  ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool() && !sheet->property("visible").toBool(); }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return !dialog->property("visible").toBool() && !sheet->property("visible").toBool(); }));
   EXPECT_TRUE(waitUntil([&] { return focusIsIn("addSourceButton"); })) << "focus lost after the link dialog";
 
   // "From a file on this device": the file dialog opens in the window and
@@ -158,7 +160,9 @@ TEST_F(SourcesTabKeys, ANewCardIsScrolledIntoSightAndTheButtonCoversNoRow) {
   controller->addLink(server.url("/new.m3u").toString(), "Newest", 24);
   QQuickItem *card = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    card = findVisual(list, [](QQuickItem *i) { return i->property("name").toString() == u"Newest" && i->property("sourceId").isValid(); });
+    card = findVisual(list, [](QQuickItem *i) {
+      return i->property("name").toString() == u"Newest" && i->property("sourceId").isValid();
+    });
     return controller->cards()->rowCount() == before + 1 && card != nullptr;
   }));
   EXPECT_TRUE(waitUntil([&] {
@@ -169,7 +173,8 @@ TEST_F(SourcesTabKeys, ANewCardIsScrolledIntoSightAndTheButtonCoversNoRow) {
   // A library row focused below the visible part comes into sight.
   QQuickItem *lastTile = nullptr;
   findVisual(list, [&](QQuickItem *i) {
-    if (i->property("accessibleRole").toInt() == QAccessible::CheckBox && i->property("focusItem").isValid()) lastTile = i;
+    if (i->property("accessibleRole").toInt() == QAccessible::CheckBox && i->property("focusItem").isValid())
+      lastTile = i;
     return false;
   });
   ASSERT_NE(lastTile, nullptr);
@@ -182,8 +187,9 @@ TEST_F(SourcesTabKeys, ANewCardIsScrolledIntoSightAndTheButtonCoversNoRow) {
   })) << "the focused library row is out of sight";
 
   // Delete asks in red: the error colour, with dark text on it.
-  QMetaObject::invokeMethod(tab, "onCardMenu", Q_ARG(QVariant, card->property("sourceId")), Q_ARG(QVariant, "delete"),
-                            Q_ARG(QVariant, QVariant::fromValue(card->property("focusItem").value<QQuickItem *>())));
+  QMetaObject::invokeMethod(
+      tab, "onCardMenu", Q_ARG(QVariant, card->property("sourceId")), Q_ARG(QVariant, "delete"),
+      Q_ARG(QVariant, QVariant::fromValue(card->property("focusItem").value<QQuickItem *>())));
   QQuickItem *confirm = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     confirm = named(view->contentItem(), "confirmDeleteButton");
@@ -195,8 +201,9 @@ TEST_F(SourcesTabKeys, ANewCardIsScrolledIntoSightAndTheButtonCoversNoRow) {
   EXPECT_EQ(background->property("color").value<QColor>(), theme("error"));
   EXPECT_EQ(label->property("color").value<QColor>(), theme("onError"));
   key(Qt::Key_Escape);
-  EXPECT_TRUE(waitUntil([&] { return focusIsIn("sourceCard") || focused() == card->property("focusItem").value<QQuickItem *>(); }))
-      << "focus back on the card";
+  EXPECT_TRUE(waitUntil([&] {
+    return focusIsIn("sourceCard") || focused() == card->property("focusItem").value<QQuickItem *>();
+  })) << "focus back on the card";
 }
 
 // Right to left: the headings stand at the right like the rest.

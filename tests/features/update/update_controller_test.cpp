@@ -45,7 +45,8 @@ class FakeLauncher final : public InstallerLauncher {
         log.open(QIODevice::ReadOnly) && log.readAll().contains("update: running " + program.toUtf8());
     // Only the user may enter the folder, so nobody else can swap the file.
     struct stat st {};
-    const bool isPrivate = ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & 0777) == 0700;
+    const bool isPrivate =
+        ::stat(QFile::encodeName(folder).constData(), &st) == 0 && (st.st_mode & 0777) == 0700;
     std::fprintf(stderr, "launch [%s] [%s] inside=%d logged=%d private=%d\n",
                  qPrintable(QFileInfo(program).fileName()), qPrintable(arguments.join(QLatin1Char(' '))),
                  inside ? 1 : 0, logged ? 1 : 0, isPrivate ? 1 : 0);

@@ -19,8 +19,7 @@ bool isAdult(const QDate &birth, const QDate &now) {
 
 AdultState AdultController::build() {
   const auto prefs = ref().read(prefsProvider);
-  return AdultState{prefs->getBool(QString::fromLatin1(prefkeys::kAdultAgeVerified)).value_or(false),
-                    false};
+  return AdultState{prefs->getBool(QString::fromLatin1(prefkeys::kAdultAgeVerified)).value_or(false), false};
 }
 
 void AdultController::open() {

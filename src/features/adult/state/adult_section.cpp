@@ -22,9 +22,8 @@ PastedSources PastedSources::parse(const QString &text) {
   const QString trimmed = trimmedRuleSpace(text);
   PastedSources out;
   if (trimmed.contains(QLatin1String("#EXTINF"))) {
-    out.playlistText = trimmed.startsWith(QLatin1String("#EXTM3U"))
-                           ? trimmed
-                           : QStringLiteral("#EXTM3U\n") + trimmed;
+    out.playlistText =
+        trimmed.startsWith(QLatin1String("#EXTM3U")) ? trimmed : QStringLiteral("#EXTM3U\n") + trimmed;
     return out;
   }
   static const QRegularExpression link(QStringLiteral("https?://[^" SOLVANE_RULE_SPACE "<>\"']+"));
@@ -94,7 +93,8 @@ QCoro::Task<void> loadAndCheckAdultSource(ProviderScope &scope, std::int64_t sou
 
 QCoro::Task<void> addAdultLink(ProviderScope &scope, QString label, QString address) {
   const std::shared_ptr<SourceRepository> repository = scope.read(sourceRepositoryProvider);
-  const std::int64_t id = co_await repository->addUrlSource(std::move(label), std::move(address), kAdultCatalogId);
+  const std::int64_t id =
+      co_await repository->addUrlSource(std::move(label), std::move(address), kAdultCatalogId);
   co_await loadAndCheckAdultSource(scope, id);
 }
 
@@ -109,8 +109,8 @@ QCoro::Task<void> addPastedAdultSources(ProviderScope &scope, QString text, QStr
   }
   if (pasted.playlistText) {
     const std::shared_ptr<SourceRepository> repository = scope.read(sourceRepositoryProvider);
-    const std::int64_t id =
-        co_await repository->addFileSource(pasted.playlistText->toUtf8(), std::move(pastedListName), kAdultCatalogId);
+    const std::int64_t id = co_await repository->addFileSource(pasted.playlistText->toUtf8(),
+                                                               std::move(pastedListName), kAdultCatalogId);
     co_await loadAndCheckAdultSource(scope, id);
   }
   for (const QString &address : pasted.links) {

@@ -39,8 +39,8 @@ struct OneTapList {
 // The fixed lists the page offers to add with one tap, in order.
 [[nodiscard]] const std::vector<OneTapList> &oneTapLists();
 // Those whose address is not the address of one of `sectionSources`.
-[[nodiscard]] std::vector<OneTapList> offeredOneTapLists(const std::vector<Source> &sectionSources,
-                                                         const std::vector<OneTapList> &lists = oneTapLists());
+[[nodiscard]] std::vector<OneTapList> offeredOneTapLists(
+    const std::vector<Source> &sectionSources, const std::vector<OneTapList> &lists = oneTapLists());
 // The section's sources (catalogue id "user-adult") in the given order.
 [[nodiscard]] std::vector<Source> adultSources(const std::vector<Source> &sources);
 

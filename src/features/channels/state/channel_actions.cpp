@@ -2,9 +2,8 @@
 
 namespace solvane {
 
-QCoro::Task<LockOutcome> runChannelLockAction(ProviderScope &providers,
-                                              std::shared_ptr<PinDialogs> dialogs, QString channelKey,
-                                              bool hasPin, bool locked) {
+QCoro::Task<LockOutcome> runChannelLockAction(ProviderScope &providers, std::shared_ptr<PinDialogs> dialogs,
+                                              QString channelKey, bool hasPin, bool locked) {
   if (!hasPin) co_return LockOutcome::needPin;
   ParentalController &parental = providers.notifier(parentalProvider);
   if (!locked) {

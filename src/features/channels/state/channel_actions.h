@@ -16,8 +16,7 @@ enum class LockOutcome { needPin, locked, unlocked, refused };
 // without a PIN nothing changes; an unlocked channel is locked at once; a
 // locked one is unlocked after askPin grants it. Reaches the parental
 // controller through `providers`, so it runs to its end without the sheet.
-QCoro::Task<LockOutcome> runChannelLockAction(ProviderScope &providers,
-                                              std::shared_ptr<PinDialogs> dialogs, QString channelKey,
-                                              bool hasPin, bool locked);
+QCoro::Task<LockOutcome> runChannelLockAction(ProviderScope &providers, std::shared_ptr<PinDialogs> dialogs,
+                                              QString channelKey, bool hasPin, bool locked);
 
 }  // namespace solvane

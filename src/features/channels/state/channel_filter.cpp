@@ -136,8 +136,7 @@ QString channelHaystack(const MergedChannelPtr &channel) {
 
 bool matchesTokens(const MergedChannelPtr &channel, const QStringList &tokens) {
   const QString haystack = channelHaystack(channel);
-  return std::all_of(tokens.begin(), tokens.end(),
-                     [&](const QString &t) { return haystack.contains(t); });
+  return std::all_of(tokens.begin(), tokens.end(), [&](const QString &t) { return haystack.contains(t); });
 }
 
 struct GroupKeyFunction::Cache {
@@ -156,14 +155,12 @@ GroupKeyFunction::~GroupKeyFunction() = default;
 
 QStringList GroupKeyFunction::operator()(const MergedChannelPtr &channel) const {
   switch (mode_) {
-    case GroupMode::category:
-      return groupsOf(*channel);
+    case GroupMode::category: return groupsOf(*channel);
     case GroupMode::country:
       return cache_->keys.get(channel, [](const MergedChannel &c) { return countriesOf(c); });
     case GroupMode::language:
-      return cache_->keys.get(channel, [this](const MergedChannel &c) {
-        return languagesOf(c, *meta_, *sourceLanguages_);
-      });
+      return cache_->keys.get(
+          channel, [this](const MergedChannel &c) { return languagesOf(c, *meta_, *sourceLanguages_); });
   }
   return {QString()};
 }
@@ -173,8 +170,7 @@ bool GroupKeyFunction::contains(const MergedChannelPtr &channel, const QString &
   return (*this)(channel).contains(key);
 }
 
-std::vector<GroupInfo> groupChannels(const MergedChannelList &channels,
-                                     const GroupKeyFunction &keys) {
+std::vector<GroupInfo> groupChannels(const MergedChannelList &channels, const GroupKeyFunction &keys) {
   QHash<QString, int> counts;
   for (const MergedChannelPtr &channel : channels) {
     for (const QString &key : keys(channel)) ++counts[key];
@@ -191,9 +187,8 @@ std::vector<GroupInfo> groupChannels(const MergedChannelList &channels,
 }
 
 std::shared_ptr<const MergedChannelList> filterChannels(
-    const std::shared_ptr<const MergedChannelList> &channels,
-    const std::optional<QString> &selectedGroup, const QString &query,
-    const GroupKeyFunction &keys) {
+    const std::shared_ptr<const MergedChannelList> &channels, const std::optional<QString> &selectedGroup,
+    const QString &query, const GroupKeyFunction &keys) {
   if (!channels) return std::make_shared<const MergedChannelList>();
   const QString folded = normalizeForSearch(query);
   if (!selectedGroup && folded.isEmpty()) return channels;
@@ -232,9 +227,8 @@ const NotifierProvider<SelectedGroup> selectedGroupProvider("selectedGroup");
 const NotifierProvider<SearchQuery> searchQueryProvider("searchQuery");
 
 const FutureProvider<std::shared_ptr<const ChannelMeta>> channelMetaProvider(
-    "channelMeta", [](Ref &) -> QCoro::Task<std::shared_ptr<const ChannelMeta>> {
-      co_return co_await ChannelMeta::load();
-    });
+    "channelMeta",
+    [](Ref &) -> QCoro::Task<std::shared_ptr<const ChannelMeta>> { co_return co_await ChannelMeta::load(); });
 
 void GroupModeController::set(GroupMode mode) {
   setState(mode);

@@ -82,9 +82,8 @@ class GroupKeyFunction {
 // in list order. With no group and a search that folds to nothing, the very
 // list given.
 [[nodiscard]] std::shared_ptr<const MergedChannelList> filterChannels(
-    const std::shared_ptr<const MergedChannelList> &channels,
-    const std::optional<QString> &selectedGroup, const QString &query,
-    const GroupKeyFunction &keys);
+    const std::shared_ptr<const MergedChannelList> &channels, const std::optional<QString> &selectedGroup,
+    const QString &query, const GroupKeyFunction &keys);
 
 // Source ids of catalogue sources "iptvorg-lang-<code>" mapped to the code.
 [[nodiscard]] SourceLanguages sourceLanguagesOf(const std::vector<Source> &sources);

@@ -23,8 +23,9 @@ QString groupLabel(const AppLocalizations &l, GroupMode mode, const std::optiona
                                     : languageLabel(l.localeName(), *key, meta);
 }
 
-std::vector<GroupEntry> groupEntries(const AppLocalizations &l, GroupMode mode, const std::vector<GroupInfo> &groups,
-                                     int total, const std::optional<QString> &selected, const ChannelMeta &meta) {
+std::vector<GroupEntry> groupEntries(const AppLocalizations &l, GroupMode mode,
+                                     const std::vector<GroupInfo> &groups, int total,
+                                     const std::optional<QString> &selected, const ChannelMeta &meta) {
   std::vector<GroupEntry> out;
   out.reserve(groups.size() + 1);
   out.push_back({std::nullopt, groupLabel(l, mode, std::nullopt, meta), total, !selected.has_value()});

@@ -18,8 +18,8 @@ namespace solvane {
 enum class ChannelsContent { loading, qualityEmpty, noChannels, grid, failed };
 
 struct ChannelsContentInputs {
-  bool failed = false;  // a list the tab shows could not be read
-  bool loaded = false;  // the channel list has arrived
+  bool failed = false;     // a list the tab shows could not be read
+  bool loaded = false;     // the channel list has arrived
   std::size_t shown = 0;   // channels that pass the quality rules
   std::size_t merged = 0;  // channels before the quality rules
   bool refreshing = false;

@@ -45,13 +45,17 @@ QCoro::Task<void> EpgController::autoRefresh() {
     const std::int64_t age = last->secsTo(QDateTime::currentDateTime());
     // A time in the future (the clock was set back) counts as due.
     if (age >= 0 && age < kEpgAutoRefreshSeconds) co_return;
-    if (ref().read(scanWifiOnlyProvider) && !ref().read(networkKindProvider)->isOnUnmeteredNetwork()) co_return;
+    if (ref().read(scanWifiOnlyProvider) && !ref().read(networkKindProvider)->isOnUnmeteredNetwork())
+      co_return;
   }
   co_await refresh();
 }
 
 QStringList ManualEpgUrls::build() {
-  return ref().read(prefsProvider)->getStringList(QString::fromLatin1(prefkeys::kEpgManualUrls)).value_or(QStringList{});
+  return ref()
+      .read(prefsProvider)
+      ->getStringList(QString::fromLatin1(prefkeys::kEpgManualUrls))
+      .value_or(QStringList{});
 }
 
 QFuture<void> ManualEpgUrls::add(const QString &url) {

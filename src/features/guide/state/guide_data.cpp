@@ -74,11 +74,11 @@ const StreamProvider<std::int64_t> _epgVersionProvider(
       bindWatch(ref, sink, ref.watch(databaseProvider)->watchEpgVersion());
     });
 
-const StreamProvider<QDateTime> minuteTickerProvider(
-    "minuteTickerProvider", [](Ref &ref, StreamSink<QDateTime> sink) {
-      auto *ticker = new MinuteTicker([sink](const QDateTime &now) { sink.data(now); });
-      ref.onDispose([ticker] { delete ticker; });
-    });
+const StreamProvider<QDateTime> minuteTickerProvider("minuteTickerProvider", [](Ref &ref,
+                                                                                StreamSink<QDateTime> sink) {
+  auto *ticker = new MinuteTicker([sink](const QDateTime &now) { sink.data(now); });
+  ref.onDispose([ticker] { delete ticker; });
+});
 
 const StreamProvider<UpcomingPrograms> upcomingProgramsProvider(
     "upcomingProgramsProvider", [](Ref &ref, StreamSink<UpcomingPrograms> sink) {

@@ -26,6 +26,7 @@ struct NowNext {
 [[nodiscard]] NowNext nowNextAt(const std::vector<EpgProgram> &programmes, const QDateTime &now);
 
 // Calls `changed` whenever what nowNextFor reads changes.
-[[nodiscard]] std::vector<Subscription> listenNowNext(ProviderScope &providers, std::function<void()> changed);
+[[nodiscard]] std::vector<Subscription> listenNowNext(ProviderScope &providers,
+                                                      std::function<void()> changed);
 
 }  // namespace solvane

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/providers/provider.h"
-#include "data/db/rows.h"
 #include "data/channels/channel_merge.h"
+#include "data/db/rows.h"
 
 #include <QFuture>
 #include <QSet>

@@ -51,9 +51,7 @@ QCoro::Task<void> writeOrRestore(std::shared_ptr<PreferenceStore> prefs, Changes
 
 }  // namespace
 
-bool ParentalState::unlockedAt(const QDateTime &now) const {
-  return unlockedUntil && now < *unlockedUntil;
-}
+bool ParentalState::unlockedAt(const QDateTime &now) const { return unlockedUntil && now < *unlockedUntil; }
 
 bool ParentalState::unlocked() const { return unlockedAt(QDateTime::currentDateTime()); }
 
@@ -125,9 +123,7 @@ ParentalController::ParentalController(Clock clock)
 
 ParentalController::~ParentalController() = default;
 
-QDateTime ParentalController::now() const {
-  return clock_ ? clock_() : QDateTime::currentDateTime();
-}
+QDateTime ParentalController::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
 
 ParentalState ParentalController::build() {
   const std::shared_ptr<PreferenceStore> prefs = ref().read(prefsProvider);

@@ -36,8 +36,8 @@ inline constexpr int kPinLength = 4;
 
 struct ParentalState {
   bool hasPin = false;
-  QStringList lockedGroups;    // insertion order, each name once
-  QStringList lockedChannels;  // merge keys, insertion order, each once
+  QStringList lockedGroups;                // insertion order, each name once
+  QStringList lockedChannels;              // merge keys, insertion order, each once
   std::optional<QDateTime> unlockedUntil;  // memory only
 
   // Now strictly before `unlockedUntil`.

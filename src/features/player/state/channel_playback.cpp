@@ -1,8 +1,8 @@
 #include "features/player/state/channel_playback.h"
 
 #include "core/detach.h"
-#include "data/db/app_database.h"
 #include "core/http/http_client.h"
+#include "data/db/app_database.h"
 #include "features/player/state/timeshift.h"
 #include "media/mpv_names.h"
 
@@ -172,9 +172,7 @@ void ChannelPlayback::onLinkFailed() {
   detach(findReplacements());
 }
 
-bool ChannelPlayback::searchStillApplies(const QString &key) const {
-  return open_ && channel().key == key;
-}
+bool ChannelPlayback::searchStillApplies(const QString &key) const { return open_ && channel().key == key; }
 
 void ChannelPlayback::dropSearch() {
   if (!open_) return;
@@ -322,9 +320,9 @@ void ChannelPlayback::recordHistory(std::int64_t seconds) {
 }
 
 void ChannelPlayback::updateBehind() {
-  const auto next = behindAndWindow(microsFromSeconds(parts_.player->position()),
-                                    microsFromSeconds(parts_.player->bufferedEnd()),
-                                    parts_.services->timeshiftMinutes());
+  const auto next =
+      behindAndWindow(microsFromSeconds(parts_.player->position()),
+                      microsFromSeconds(parts_.player->bufferedEnd()), parts_.services->timeshiftMinutes());
   if (!open_) return;
   if (!shouldPublish(published_, next)) return;
   published_ = next;

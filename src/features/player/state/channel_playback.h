@@ -8,9 +8,9 @@
 // Everything runs on the user-interface thread. `changed` asks the page to
 // draw itself again; the other signals are requests to the page.
 
+#include "data/channels/channel_merge.h"
 #include "data/db/companions.h"
 #include "data/db/rows.h"
-#include "data/channels/channel_merge.h"
 #include "features/player/state/playback_timers.h"
 #include "features/player/state/timeshift.h"
 #include "media/media_player.h"
@@ -129,7 +129,9 @@ class ChannelPlayback : public QObject {
   [[nodiscard]] int index() const { return index_; }
   [[nodiscard]] int linkIndex() const { return linkIndex_; }
   [[nodiscard]] const MergedChannel &channel() const { return *channels_[static_cast<std::size_t>(index_)]; }
-  [[nodiscard]] const StreamLink &link() const { return channel().links[static_cast<std::size_t>(linkIndex_)]; }
+  [[nodiscard]] const StreamLink &link() const {
+    return channel().links[static_cast<std::size_t>(linkIndex_)];
+  }
   [[nodiscard]] bool locked() const { return locked_; }
   [[nodiscard]] bool started() const { return started_; }
   [[nodiscard]] bool buffering() const { return buffering_; }

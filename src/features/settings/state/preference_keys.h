@@ -7,17 +7,17 @@
 namespace solvane::prefkeys {
 
 // Settings (settings.h).
-inline constexpr char kLocale[] = "locale";                  // text; absent = follow the device
-inline constexpr char kHideAdult[] = "hideAdult";            // bool, true
-inline constexpr char kQualityOnly[] = "qualityOnly";        // bool, true
+inline constexpr char kLocale[] = "locale";                      // text; absent = follow the device
+inline constexpr char kHideAdult[] = "hideAdult";                // bool, true
+inline constexpr char kQualityOnly[] = "qualityOnly";            // bool, true
 inline constexpr char kMinQualityHeight[] = "minQualityHeight";  // int, 0
-inline constexpr char kMaxLoadMs[] = "maxLoadMs";            // int, 5000
-inline constexpr char kScanWifiOnly[] = "scanWifiOnly";      // bool, true
-inline constexpr char kAutoScan[] = "autoScan";              // bool, true
-inline constexpr char kDataSaver[] = "dataSaver";            // bool, false
-inline constexpr char kScanConcurrency[] = "scanConcurrency";  // int, 48
+inline constexpr char kMaxLoadMs[] = "maxLoadMs";                // int, 5000
+inline constexpr char kScanWifiOnly[] = "scanWifiOnly";          // bool, true
+inline constexpr char kAutoScan[] = "autoScan";                  // bool, true
+inline constexpr char kDataSaver[] = "dataSaver";                // bool, false
+inline constexpr char kScanConcurrency[] = "scanConcurrency";    // int, 48
 inline constexpr char kTimeshiftMinutes[] = "timeshiftMinutes";  // int, 30
-inline constexpr char kTvMode[] = "tvMode";                  // bool, false (TvModeSetting)
+inline constexpr char kTvMode[] = "tvMode";                      // bool, false (TvModeSetting)
 
 // Start-up job.
 inline constexpr char kSeededCatalogIds[] = "seededCatalogIds";  // list of texts, empty
@@ -41,10 +41,9 @@ inline constexpr char kRecordingsDir[] = "recordingsDir";
 inline constexpr char kUpdateLastCheck[] = "updateLastCheck";
 
 inline constexpr const char *kBackupPreferenceKeys[] = {
-    kLocale,        kHideAdult,      kQualityOnly,      kMinQualityHeight, kMaxLoadMs,
-    kScanWifiOnly,  kAutoScan,       kDataSaver,        kScanConcurrency,  kTimeshiftMinutes,
-    kAdultAgeVerified, kLockedGroups, kLockedChannels,  kParentalPinHash,  kParentalPinSalt,
-    kEpgManualUrls,
+    kLocale,         kHideAdult,       kQualityOnly,     kMinQualityHeight, kMaxLoadMs,        kScanWifiOnly,
+    kAutoScan,       kDataSaver,       kScanConcurrency, kTimeshiftMinutes, kAdultAgeVerified, kLockedGroups,
+    kLockedChannels, kParentalPinHash, kParentalPinSalt, kEpgManualUrls,
 };
 
 }  // namespace solvane::prefkeys

@@ -9,9 +9,7 @@
 
 namespace solvane {
 
-bool BoolSetting::build() {
-  return ref().read(prefsProvider)->getBool(key_).value_or(default_);
-}
+bool BoolSetting::build() { return ref().read(prefsProvider)->getBool(key_).value_or(default_); }
 
 QFuture<void> BoolSetting::set(bool value) {
   setState(value);
@@ -33,11 +31,9 @@ QFuture<void> IntSetting::set(int value) {
 
 ScanConcurrency::ScanConcurrency() : IntSetting(QString::fromLatin1(prefkeys::kScanConcurrency), 48) {}
 
-TimeshiftMinutes::TimeshiftMinutes()
-    : IntSetting(QString::fromLatin1(prefkeys::kTimeshiftMinutes), 30) {}
+TimeshiftMinutes::TimeshiftMinutes() : IntSetting(QString::fromLatin1(prefkeys::kTimeshiftMinutes), 30) {}
 
-HideAdultController::HideAdultController()
-    : BoolSetting(QString::fromLatin1(prefkeys::kHideAdult), true) {}
+HideAdultController::HideAdultController() : BoolSetting(QString::fromLatin1(prefkeys::kHideAdult), true) {}
 
 std::optional<QString> LocaleController::build() {
   return ref().read(prefsProvider)->getString(QString::fromLatin1(prefkeys::kLocale));

@@ -72,12 +72,12 @@ class LocaleController : public Notifier<std::optional<QString>> {
   std::optional<QString> build() override;
 };
 
-extern const NotifierProvider<BoolSetting> qualityOnlyProvider;     // "qualityOnly", true
-extern const NotifierProvider<IntSetting> minQualityProvider;       // "minQualityHeight", 0
-extern const NotifierProvider<IntSetting> maxLoadMsProvider;        // "maxLoadMs", 5000
-extern const NotifierProvider<BoolSetting> scanWifiOnlyProvider;    // "scanWifiOnly", true
-extern const NotifierProvider<BoolSetting> autoScanProvider;        // "autoScan", true
-extern const NotifierProvider<BoolSetting> dataSaverProvider;       // "dataSaver", false
+extern const NotifierProvider<BoolSetting> qualityOnlyProvider;            // "qualityOnly", true
+extern const NotifierProvider<IntSetting> minQualityProvider;              // "minQualityHeight", 0
+extern const NotifierProvider<IntSetting> maxLoadMsProvider;               // "maxLoadMs", 5000
+extern const NotifierProvider<BoolSetting> scanWifiOnlyProvider;           // "scanWifiOnly", true
+extern const NotifierProvider<BoolSetting> autoScanProvider;               // "autoScan", true
+extern const NotifierProvider<BoolSetting> dataSaverProvider;              // "dataSaver", false
 extern const NotifierProvider<ScanConcurrency> scanConcurrencyProvider;    // 48
 extern const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider;  // 30
 extern const NotifierProvider<HideAdultController> hideAdultProvider;      // true

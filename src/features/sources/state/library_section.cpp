@@ -38,20 +38,17 @@ QString sourceDisplayName(const AppLocalizations &l, const Source &source) {
 
 QString catalogSectionTitle(const AppLocalizations &l, CatalogSection section) {
   switch (section) {
-    case CatalogSection::israel:
-      return l.text(QStringLiteral("librarySectionIsrael"));
-    case CatalogSection::categories:
-      return l.text(QStringLiteral("librarySectionCategories"));
-    case CatalogSection::languages:
-      return l.text(QStringLiteral("librarySectionLanguages"));
-    case CatalogSection::world:
-      break;
+    case CatalogSection::israel: return l.text(QStringLiteral("librarySectionIsrael"));
+    case CatalogSection::categories: return l.text(QStringLiteral("librarySectionCategories"));
+    case CatalogSection::languages: return l.text(QStringLiteral("librarySectionLanguages"));
+    case CatalogSection::world: break;
   }
   return l.text(QStringLiteral("librarySectionWorld"));
 }
 
 QString catalogProjectLabel(const CatalogSource &entry) {
-  return entry.url.contains(QLatin1String("Free-TV")) ? QStringLiteral("Free-TV") : QStringLiteral("iptv-org");
+  return entry.url.contains(QLatin1String("Free-TV")) ? QStringLiteral("Free-TV")
+                                                      : QStringLiteral("iptv-org");
 }
 
 std::vector<LibraryGroup> libraryGroups(const std::vector<Source> &sources) {
@@ -60,8 +57,8 @@ std::vector<LibraryGroup> libraryGroups(const std::vector<Source> &sources) {
     if (s.catalogId) byCatalogId[*s.catalogId] = &s;  // a later row wins
   }
   std::vector<LibraryGroup> groups;
-  for (CatalogSection section : {CatalogSection::israel, CatalogSection::categories, CatalogSection::languages,
-                                 CatalogSection::world}) {
+  for (CatalogSection section : {CatalogSection::israel, CatalogSection::categories,
+                                 CatalogSection::languages, CatalogSection::world}) {
     LibraryGroup group{section, {}};
     for (const CatalogSource &entry : kSourceCatalog()) {
       if (entry.section != section) continue;
@@ -86,7 +83,8 @@ LibraryStatus libraryTileStatus(const AppLocalizations &l, const CatalogSource &
       parts << l.format(QStringLiteral("libraryAbout"), {{QStringLiteral("count"), *entry.approxChannels}});
     }
     parts << catalogProjectLabel(entry);
-    if (entry.approxChannels && *entry.approxChannels >= 2000) parts << l.text(QStringLiteral("libraryLarge"));
+    if (entry.approxChannels && *entry.approxChannels >= 2000)
+      parts << l.text(QStringLiteral("libraryLarge"));
   } else {
     parts << sourceCountText(l, source, counts) << catalogProjectLabel(entry);
   }

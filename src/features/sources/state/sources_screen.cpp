@@ -37,7 +37,8 @@ const icu::SimpleDateFormat *timeFormat(Language language) {
   const QByteArray name = languageCode(language).toLatin1() + "@numbers=latn";
   const icu::Locale locale(name.constData());
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(locale, status));
+  std::unique_ptr<icu::DateTimePatternGenerator> gen(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status)) return nullptr;
   const icu::UnicodeString date = gen->getBestPattern(icu::UnicodeString(u"yMd"), status);
   const icu::UnicodeString time = gen->getBestPattern(icu::UnicodeString(u"Hm"), status);
@@ -55,18 +56,14 @@ const icu::SimpleDateFormat *timeFormat(Language language) {
 
 QString sourceErrorText(const AppLocalizations &l, const SourceLoadException &e) {
   switch (e.kind()) {
-    case SourceErrorKind::network:
-      return l.text(QStringLiteral("sourceErrorNetwork"));
+    case SourceErrorKind::network: return l.text(QStringLiteral("sourceErrorNetwork"));
     case SourceErrorKind::http:
-      return l.format(QStringLiteral("sourceErrorHttp"), {{QStringLiteral("status"), e.status().value_or(0)}});
-    case SourceErrorKind::notM3u:
-      return l.text(QStringLiteral("sourceErrorNotM3u"));
-    case SourceErrorKind::file:
-      return l.text(QStringLiteral("sourceErrorFile"));
-    case SourceErrorKind::tooSlow:
-      return l.text(QStringLiteral("sourceErrorTooSlow"));
-    case SourceErrorKind::unknown:
-      break;
+      return l.format(QStringLiteral("sourceErrorHttp"),
+                      {{QStringLiteral("status"), e.status().value_or(0)}});
+    case SourceErrorKind::notM3u: return l.text(QStringLiteral("sourceErrorNotM3u"));
+    case SourceErrorKind::file: return l.text(QStringLiteral("sourceErrorFile"));
+    case SourceErrorKind::tooSlow: return l.text(QStringLiteral("sourceErrorTooSlow"));
+    case SourceErrorKind::unknown: break;
   }
   return l.text(QStringLiteral("sourceErrorUnknown"));
 }
@@ -98,7 +95,8 @@ bool isUserSource(const Source &source) { return !source.catalogId.has_value(); 
 
 bool isSourceCardRow(const Source &source) {
   if (isUserSource(source)) return true;
-  if (*source.catalogId == kReplacementsCatalogId || *source.catalogId == QLatin1String("user-adult")) return false;
+  if (*source.catalogId == kReplacementsCatalogId || *source.catalogId == QLatin1String("user-adult"))
+    return false;
   return catalogById(source.catalogId) == nullptr;
 }
 
@@ -108,7 +106,8 @@ QString sourceCardStatus(const AppLocalizations &l, const Source &source, bool r
   QStringList parts;
   if (source.lastRefreshed) {
     parts << sourceCountText(l, source, counts);
-    parts << l.format(QStringLiteral("sourceUpdated"), {{QStringLiteral("date"), formatSourceTime(l, *source.lastRefreshed)}});
+    parts << l.format(QStringLiteral("sourceUpdated"),
+                      {{QStringLiteral("date"), formatSourceTime(l, *source.lastRefreshed)}});
   } else {
     parts << l.text(QStringLiteral("sourceNotLoaded"));
   }
@@ -154,8 +153,8 @@ QString fileSourceName(const QString &fileName) {
   return dot > 0 ? fileName.left(dot) : fileName;
 }
 
-SourceFormCheck submitSourceForm(const AppLocalizations &l, bool isFile, const QString &link, const QString &name,
-                                 int hours) {
+SourceFormCheck submitSourceForm(const AppLocalizations &l, bool isFile, const QString &link,
+                                 const QString &name, int hours) {
   SourceFormCheck check;
   if (!isFile) check.linkError = linkProblem(l, link);
   const QString trimmedName = name.trimmed();
@@ -179,9 +178,10 @@ QCoro::Task<void> refreshWithFeedback(FeedbackContext context, SourceRefresher r
                                {{QStringLiteral("name"), name}, {QStringLiteral("count"), count}}),
                       false);
   } catch (const SourceLoadException &e) {
-    context.showSnack(l.format(QStringLiteral("sourceRefreshFailed"),
-                               {{QStringLiteral("name"), name}, {QStringLiteral("error"), sourceErrorText(l, e)}}),
-                      true);
+    context.showSnack(
+        l.format(QStringLiteral("sourceRefreshFailed"),
+                 {{QStringLiteral("name"), name}, {QStringLiteral("error"), sourceErrorText(l, e)}}),
+        true);
   }
 }
 

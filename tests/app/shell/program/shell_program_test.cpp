@@ -1,8 +1,8 @@
 #include "app/app_main.h"
 
+#include "app/providers/provider.h"
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
-#include "app/providers/provider.h"
 #include "app/state/roots.h"
 #include "app/state/startup.h"
 #include "core/app_log.h"
@@ -51,9 +51,11 @@ class ShellProgram : public ::testing::Test {
     paths::overrideDocumentsDir(home_.file(QStringLiteral("documents")));
     AppLog::resetForTesting();
     ASSERT_TRUE(QDir().mkpath(support));
-    server_.route("/latest.json", test::Reply{.body = R"({"versionCode":27,"apks":{"windows":"http://127.0.0.1:9/s.exe"}})"});
+    server_.route("/latest.json",
+                  test::Reply{.body = R"({"versionCode":27,"apks":{"windows":"http://127.0.0.1:9/s.exe"}})"});
     qputenv("SOLVANE_UPDATE_MANIFEST_URL", server_.url(QStringLiteral("/latest.json")).toString().toUtf8());
-    offLists_ = seedPreferences(support + QStringLiteral("/") + QString::fromLatin1(PreferenceStore::kFileName));
+    offLists_ =
+        seedPreferences(support + QStringLiteral("/") + QString::fromLatin1(PreferenceStore::kFileName));
   }
   void TearDown() override {
     paths::overrideAppSupportDir({});
@@ -104,8 +106,9 @@ TEST_F(ShellProgram, TheShellStartsTheJobChecksForUpdatesAndOpensAPendingChannel
       OptTime(QDateTime::currentDateTime()))));
   std::vector<ChannelsCompanion> rows;
   for (const char *name : {"Alpha", "Bravo", "Charlie"}) {
-    rows.push_back(ChannelsCompanion::insert(id, 0, QString::fromLatin1(name),
-                                             QStringLiteral("http://127.0.0.1:9/%1.m3u8").arg(QLatin1String(name))));
+    rows.push_back(
+        ChannelsCompanion::insert(id, 0, QString::fromLatin1(name),
+                                  QStringLiteral("http://127.0.0.1:9/%1.m3u8").arg(QLatin1String(name))));
   }
   test::await(db->replaceChannels(id, rows));
   MergedChannelList merged;

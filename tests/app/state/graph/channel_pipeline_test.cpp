@@ -43,14 +43,17 @@ class ChannelPipelineTest : public ::testing::Test {
     db = std::make_shared<AppDatabase>(dir->file(QStringLiteral("tovin.sqlite")));
     const auto add = [](SourcesCompanion s) { return test::await(db->addSource(std::move(s))); };
     main = add(SourcesCompanion::insert(QStringLiteral("Main"), OptText(QStringLiteral("http://x/a.m3u"))));
-    adult = add(SourcesCompanion::insert(QStringLiteral("Mine"), OptText(QStringLiteral("http://x/b.m3u")), true,
-                                         24, {}, OptText(kAdultCatalogId)));
-    off = add(SourcesCompanion::insert(QStringLiteral("Off"), OptText(QStringLiteral("http://x/c.m3u")), false));
-    test::await(db->replaceChannels(main, std::vector<M3uEntry>{
-        entry("News HD", "http://s/a1"), entry("Hot Night", "http://s/a2", "XXX"),
-        entry("Sport", "http://s/a3"), entry("Movies", "http://s/a4"), entry("Low", "http://s/a5")}));
-    test::await(db->replaceChannels(adult, std::vector<M3uEntry>{
-        entry("Private One", "http://s/b1", "Hot Night"), entry("Private Dead", "http://s/b2")}));
+    adult = add(SourcesCompanion::insert(QStringLiteral("Mine"), OptText(QStringLiteral("http://x/b.m3u")),
+                                         true, 24, {}, OptText(kAdultCatalogId)));
+    off = add(
+        SourcesCompanion::insert(QStringLiteral("Off"), OptText(QStringLiteral("http://x/c.m3u")), false));
+    test::await(db->replaceChannels(
+        main, std::vector<M3uEntry>{entry("News HD", "http://s/a1"), entry("Hot Night", "http://s/a2", "XXX"),
+                                    entry("Sport", "http://s/a3"), entry("Movies", "http://s/a4"),
+                                    entry("Low", "http://s/a5")}));
+    test::await(
+        db->replaceChannels(adult, std::vector<M3uEntry>{entry("Private One", "http://s/b1", "Hot Night"),
+                                                         entry("Private Dead", "http://s/b2")}));
     test::await(db->replaceChannels(off, std::vector<M3uEntry>{entry("Disabled", "http://s/c1")}));
     const QDateTime now = QDateTime::currentDateTime();
     test::await(db->saveHealth({
@@ -74,8 +77,8 @@ class ChannelPipelineTest : public ::testing::Test {
     prefs->setBool("qualityOnly", qualityOnly).waitForFinished();
     prefs->setInt("minQualityHeight", minHeight).waitForFinished();
     prefs->setBool("adultAgeVerified", true).waitForFinished();
-    auto scope = std::make_unique<ProviderScope>(
-        std::vector<Override>{databaseProvider.overrideWithValue(db), prefsProvider.overrideWithValue(prefs)});
+    auto scope = std::make_unique<ProviderScope>(std::vector<Override>{
+        databaseProvider.overrideWithValue(db), prefsProvider.overrideWithValue(prefs)});
     if (open) scope->notifier(adultProvider).open();
     EXPECT_TRUE(test::waitUntil([&] {
       return scope->read(healthProvider).hasValue() && scope->read(channelsProvider).hasValue() &&
@@ -119,8 +122,8 @@ TEST_F(ChannelPipelineTest, AdultFilterSectionAndQualityRules) {
 TEST_F(ChannelPipelineTest, OpenSectionRegroupsAsXxxAndLockRemovesItAtOnce) {
   auto scope = scopeWith(true, true, false, 0);
   const auto visible = scope->read(channelsProvider);
-  const auto it = std::find_if(visible->begin(), visible->end(),
-                               [](const auto &c) { return c->name == "Private One"; });
+  const auto it =
+      std::find_if(visible->begin(), visible->end(), [](const auto &c) { return c->name == "Private One"; });
   ASSERT_NE(it, visible->end());
   EXPECT_EQ((*it)->groups, QStringLiteral("XXX"));
 

@@ -30,10 +30,11 @@ class HealthThrottleTest : public ::testing::Test {
   HealthThrottleTest() {
     auto c = std::make_unique<FakeClock>();
     clock = c.get();
-    throttle = std::make_unique<HealthThrottle>(std::move(c), [this] { return scrolling; },
-                                                [this](std::shared_ptr<const HealthByUrl> map) {
-                                                  published.push_back({clock->elapsed(), map->value("a").status});
-                                                });
+    throttle = std::make_unique<HealthThrottle>(
+        std::move(c), [this] { return scrolling; },
+        [this](std::shared_ptr<const HealthByUrl> map) {
+          published.push_back({clock->elapsed(), map->value("a").status});
+        });
   }
   void advance(std::chrono::milliseconds d) { clock->advance(d); }
   void offer(const QString &status) { throttle->offer(rows("a", status)); }
@@ -50,10 +51,10 @@ TEST_F(HealthThrottleTest, FirstMapAtOnceThenTheNewestAtMostEveryInterval) {
   EXPECT_EQ(published[0].at, 0ms);
 
   advance(1s);
-  offer("slow");   // a timer for the remaining 7 s
+  offer("slow");  // a timer for the remaining 7 s
   EXPECT_EQ(clock->timerDelay(), 7s);
   advance(2s);
-  offer("dead");   // replaces "slow"
+  offer("dead");  // replaces "slow"
   advance(4900ms);
   EXPECT_EQ(published.size(), 1u);
   advance(100ms);

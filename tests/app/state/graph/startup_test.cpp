@@ -143,11 +143,15 @@ class StartupJobTest : public ::testing::Test {
         databaseProvider.overrideWithValue(db),
         prefsProvider.overrideWithValue(prefs),
         logoCatalogProvider.overrideWithValue(std::make_shared<LogoCatalog>(client, logoHost.url(""))),
-        epgControllerProvider.overrideWith([c = calls, g = gate.future()] { return std::make_unique<FakeEpg>(c, g); }),
-        reminderServiceProvider.overrideWithValue(std::shared_ptr<ReminderService>(std::make_shared<FakeReminders>(calls))),
-        recordingServiceProvider.overrideWithValue(std::shared_ptr<RecordingService>(std::make_shared<FakeRecordings>(calls))),
+        epgControllerProvider.overrideWith(
+            [c = calls, g = gate.future()] { return std::make_unique<FakeEpg>(c, g); }),
+        reminderServiceProvider.overrideWithValue(
+            std::shared_ptr<ReminderService>(std::make_shared<FakeReminders>(calls))),
+        recordingServiceProvider.overrideWithValue(
+            std::shared_ptr<RecordingService>(std::make_shared<FakeRecordings>(calls))),
         scanControllerProvider.overrideWith([c = calls] { return std::make_unique<FakeScan>(c); }),
-        replacementControllerProvider.overrideWith([c = calls] { return std::make_unique<FakeReplacement>(c); }),
+        replacementControllerProvider.overrideWith(
+            [c = calls] { return std::make_unique<FakeReplacement>(c); }),
     };
     for (auto &o : extra) overrides.push_back(std::move(o));
     scope = std::make_unique<ProviderScope>(std::move(overrides));
@@ -156,9 +160,7 @@ class StartupJobTest : public ::testing::Test {
     });
   }
 
-  AsyncValue<Unit> runJob() {
-    return test::await(whenSettled(*scope, startupProvider), 60s);
-  }
+  AsyncValue<Unit> runJob() { return test::await(whenSettled(*scope, startupProvider), 60s); }
 
   test::TempDir home;
   test::HttpServer server, logoHost;
@@ -223,9 +225,8 @@ TEST_F(StartupJobTest, RunsAgainAfterInvalidationForTheSourcesDueThen) {
 }
 
 TEST_F(StartupJobTest, AnEarlyFailureEndsTheJobAndIsLogged) {
-  makeScope({sourceRepositoryProvider.overrideWith([](Ref &) -> std::shared_ptr<SourceRepository> {
-    throw std::runtime_error("no repository");
-  })});
+  makeScope({sourceRepositoryProvider.overrideWith(
+      [](Ref &) -> std::shared_ptr<SourceRepository> { throw std::runtime_error("no repository"); })});
   const AsyncValue<Unit> result = runJob();
   ASSERT_TRUE(result.hasError());
   EXPECT_EQ(result.errorMessage(), "no repository");

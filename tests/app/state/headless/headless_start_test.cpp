@@ -50,7 +50,8 @@ TEST(HeadlessStart, RealRootsThenTheStartupJob) {
   QQuickView view;
   test::await(appMain(view));
   const QString log = readText(support + QStringLiteral("/tovin.log"));
-  EXPECT_TRUE(log.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" --- start v1.5.5 ") + AppLog::systemText()))
+  EXPECT_TRUE(log.section(QLatin1Char('\n'), 0, 0)
+                  .endsWith(QStringLiteral(" --- start v1.5.5 ") + AppLog::systemText()))
       << log.toStdString();
 
   ProviderScope *scope = ProviderScope::root();
@@ -62,17 +63,16 @@ TEST(HeadlessStart, RealRootsThenTheStartupJob) {
   const auto db = scope->read(databaseProvider);
   EXPECT_EQ(db->filePath(), support + QStringLiteral("/tovin.sqlite"));
   EXPECT_TRUE(QFile::exists(db->filePath()));
-  const std::int64_t version = test::await(db->runJob<std::int64_t>(
-      [](dbdetail::SqliteDb &sql) {
-        sqlite3_stmt *st = nullptr;
-        std::int64_t v = -1;
-        if (sqlite3_prepare_v2(sql.handle(), "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-          v = sqlite3_column_int64(st, 0);
-        }
-        sqlite3_finalize(st);
-        return v;
-      }));
+  const std::int64_t version = test::await(db->runJob<std::int64_t>([](dbdetail::SqliteDb &sql) {
+    sqlite3_stmt *st = nullptr;
+    std::int64_t v = -1;
+    if (sqlite3_prepare_v2(sql.handle(), "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      v = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    return v;
+  }));
   EXPECT_EQ(version, 6);
   EXPECT_TRUE(test::await(db->allSources()).empty());
   EXPECT_EQ(scope->read(prefsProvider)->getBool(QStringLiteral("lifestyleListsOn")), true);

@@ -60,10 +60,11 @@ struct Sample {
 };
 
 Sample sample(const test::HttpServer &server) {
-  static const char *const names[] = {"Kan", "Reshet", "Keshet", "i24 News", "Nova", "Sport 5", "Music One",
-                                      "Toons", "Cinema", "Docu", "Al Jazeera", "Pervyi", "France 24", "Weather Now"};
-  static const char *const groups[] = {"News", "Sports", "Music;Entertainment", "Kids", "Movies",
-                                       "Documentary", "News", "Undefined", "", "Religious"};
+  static const char *const names[] = {"Kan",        "Reshet",    "Keshet",    "i24 News",   "Nova",
+                                      "Sport 5",    "Music One", "Toons",     "Cinema",     "Docu",
+                                      "Al Jazeera", "Pervyi",    "France 24", "Weather Now"};
+  static const char *const groups[] = {"News",        "Sports", "Music;Entertainment", "Kids", "Movies",
+                                       "Documentary", "News",   "Undefined",           "",     "Religious"};
   static const char *const countries[] = {"il", "us", "fr", "ru", "gb", "de", "", "tr"};
   static const char *const languages[] = {"heb", "eng", "fra", "rus", "ara", "", "deu", "tur"};
   static const std::int64_t heights[] = {2160, 1080, 720, 576, 0, 1080, 720, 480};
@@ -99,16 +100,16 @@ Sample sample(const test::HttpServer &server) {
 QByteArray sampleGuide(const std::vector<Channel> &rows) {
   auto at = [](const QDateTime &t) { return t.toUTC().toString("yyyyMMddHHmmss").toUtf8() + " +0000"; };
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  static const char *const titles[] = {"Morning News", "Match of the Day", "Top 40", "Cartoon Hour", "The Big Film",
-                                       "Ocean Life", "Evening Report"};
+  static const char *const titles[] = {"Morning News", "Match of the Day", "Top 40",        "Cartoon Hour",
+                                       "The Big Film", "Ocean Life",       "Evening Report"};
   QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv>";
   for (std::size_t i = 0; i < 200 && i < rows.size(); ++i) {
     const QByteArray id = "guide" + QByteArray::number(static_cast<qulonglong>(i));
     xml += "<channel id=\"" + id + "\"><display-name>" + rows[i].name.toUtf8() + "</display-name></channel>";
-    xml += "<programme start=\"" + at(now.addSecs(-1200)) + "\" stop=\"" + at(now.addSecs(1800)) + "\" channel=\"" + id +
-           "\"><title>" + titles[i % 7] + "</title></programme>";
-    xml += "<programme start=\"" + at(now.addSecs(1800)) + "\" stop=\"" + at(now.addSecs(5400)) + "\" channel=\"" + id +
-           "\"><title>Later</title></programme>";
+    xml += "<programme start=\"" + at(now.addSecs(-1200)) + "\" stop=\"" + at(now.addSecs(1800)) +
+           "\" channel=\"" + id + "\"><title>" + titles[i % 7] + "</title></programme>";
+    xml += "<programme start=\"" + at(now.addSecs(1800)) + "\" stop=\"" + at(now.addSecs(5400)) +
+           "\" channel=\"" + id + "\"><title>Later</title></programme>";
   }
   return xml + "</tv>";
 }
@@ -139,7 +140,8 @@ int main(int argc, char **argv) {
   server.route("/guide.xml", test::Reply{.body = sampleGuide(s.rows)});
   EpgRepository guide(db, createHttpClient(), dir.path());
   // Loaded before the window opens, as a refresh leaves it.
-  const EpgRefreshResult loaded = QCoro::waitFor(guide.refresh({server.url(QStringLiteral("/guide.xml")).toString()}));
+  const EpgRefreshResult loaded =
+      QCoro::waitFor(guide.refresh({server.url(QStringLiteral("/guide.xml")).toString()}));
   if (!loaded.failed.isEmpty()) qWarning("the sample guide did not load");
   // The start-up job's guide refresh then keeps it: it is fresh and listed.
   (void)prefs->setStringList(QStringLiteral("epgManualUrls"), loaded.ok);
@@ -167,7 +169,8 @@ int main(int argc, char **argv) {
   view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
   view.engine()->addImageProvider(
       QStringLiteral("logo"),
-      new LogoImageProvider(std::make_shared<ImageCache>(kImageCacheCount, kImageCacheBytes), dir.filePath("logos")));
+      new LogoImageProvider(std::make_shared<ImageCache>(kImageCacheCount, kImageCacheBytes),
+                            dir.filePath("logos")));
   view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
   view.show();
   shot::settle(300);

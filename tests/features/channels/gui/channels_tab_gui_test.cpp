@@ -36,7 +36,8 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
 MergedChannelList fixture() {
   std::vector<Channel> rows;
   for (int i = 0; i < 40; ++i) {
-    testdata::RowFields fields{.name = QStringLiteral("Channel %1").arg(i), .groups = i % 2 ? "News" : "Music"};
+    testdata::RowFields fields{.name = QStringLiteral("Channel %1").arg(i),
+                               .groups = i % 2 ? "News" : "Music"};
     rows.push_back(testdata::rowOf(fields, i + 1));
   }
   return mergeChannels(rows, HealthByUrl{});
@@ -72,7 +73,9 @@ class ChannelsTabGui : public ::testing::Test {
     ASSERT_TRUE(waitUntil([this] { return cards().size() >= 12; }));
   }
 
-  QQuickItem *item(const char *name) { return view_->rootObject()->findChild<QQuickItem *>(QLatin1String(name)); }
+  QQuickItem *item(const char *name) {
+    return view_->rootObject()->findChild<QQuickItem *>(QLatin1String(name));
+  }
   // The visible cards, in reading order.
   // Delegates of a view are visual children only.
   static void collect(QQuickItem *item, std::vector<QQuickItem *> &out) {
@@ -106,7 +109,10 @@ class ChannelsTabGui : public ::testing::Test {
     }
     return {};
   }
-  void key(Qt::Key k) { QTest::keyClick(view_.get(), k); QCoreApplication::processEvents(); }
+  void key(Qt::Key k) {
+    QTest::keyClick(view_.get(), k);
+    QCoreApplication::processEvents();
+  }
 
   static QTemporaryDir *dir_;
   static ProviderScope *scope_;
@@ -144,7 +150,8 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") != nullptr; }));
   const QString url = QStringLiteral("http://127.0.0.1/stream/%1").arg(chosen.mid(8).toInt() + 1);
   QQuickItem *page = item("playerScreen");
-  const QVariantMap opened = page->property("channels").toList().value(page->property("index").toInt()).toMap();
+  const QVariantMap opened =
+      page->property("channels").toList().value(page->property("index").toInt()).toMap();
   EXPECT_EQ(opened.value("name").toString(), chosen);
   EXPECT_EQ(opened.value("url").toString(), url);
   key(Qt::Key_Escape);
@@ -208,7 +215,8 @@ TEST_F(ChannelsTabKeys, MovesKeepTheGridInPlaceAndFramesInSight) {
   const double startY = grid()->property("contentY").toDouble();
   EXPECT_EQ(startX, -grid()->property("leftMargin").toDouble());
   focusCard(0);
-  for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Left}) key(k);
+  for (const Qt::Key k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Left})
+    key(k);
   EXPECT_EQ(focusedName(), "Channel 0");
   EXPECT_EQ(grid()->property("contentX").toDouble(), startX) << "no sideways shift";
   EXPECT_EQ(grid()->property("contentY").toDouble(), startY);
@@ -320,7 +328,8 @@ TEST_F(ChannelsTabKeys, FocusComesBackFromTheActionsSheetAndThePlayer) {
   // The pushed page's back button is reached by Tab and leaves the page.
   key(Qt::Key_Return);
   // Once the page has slid over the shell.
-  ASSERT_TRUE(waitUntil([this] { return item("playerScreen") != nullptr && !item("rootShell")->isVisible(); }));
+  ASSERT_TRUE(
+      waitUntil([this] { return item("playerScreen") != nullptr && !item("rootShell")->isVisible(); }));
   QQuickItem *back = nullptr;
   for (int i = 0; i < 3 && back == nullptr; ++i) {
     key(Qt::Key_Tab);

@@ -37,12 +37,16 @@ TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
   // The pattern's colour bars reach the window: many distinct colours in the
   // middle band, which the black page and the controls alone never give.
   QSet<QRgb> colours;
-  ASSERT_TRUE(test::waitUntil([&] {
-    const QImage picture = world.view.grabWindow();
-    colours.clear();
-    for (int x = 0; x < picture.width(); x += 8) colours.insert(picture.pixel(x, picture.height() / 3) & 0xF0F0F0);
-    return colours.size() >= 6;
-  }, 20s)) << colours.size();
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const QImage picture = world.view.grabWindow();
+        colours.clear();
+        for (int x = 0; x < picture.width(); x += 8)
+          colours.insert(picture.pixel(x, picture.height() / 3) & 0xF0F0F0);
+        return colours.size() >= 6;
+      },
+      20s))
+      << colours.size();
   EXPECT_FALSE(state("failed"));
   EXPECT_EQ(world.controller()->property("linkIndex").toInt(), 0);
   // The Referer of the channel row travels with the request.
