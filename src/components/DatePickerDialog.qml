@@ -1,5 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Solvane
@@ -80,7 +83,7 @@ AppDialog {
         id: wheelLabel
         Label {
             required property int index
-            readonly property Item wheel: Tumbler.tumbler
+            readonly property T.Tumbler wheel: Tumbler.tumbler
             text: wheel === months ? Qt.locale(dialog.lang).standaloneMonthName(index, Locale.LongFormat)
                   : wheel === years ? String(dialog.firstYear + index) : String(index + 1)
             horizontalAlignment: Text.AlignHCenter
