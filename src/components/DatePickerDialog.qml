@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Templates as T
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Solvane
@@ -83,14 +82,14 @@ AppDialog {
         id: wheelLabel
         Label {
             required property int index
-            readonly property T.Tumbler wheel: Tumbler.tumbler
+            readonly property Item wheel: Tumbler.tumbler
             text: wheel === months ? Qt.locale(dialog.lang).standaloneMonthName(index, Locale.LongFormat)
                   : wheel === years ? String(dialog.firstYear + index) : String(index + 1)
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font: Theme.bodyFont
             color: Theme.onSurface
-            opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+            opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
         }
     }
 
