@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -19,7 +21,8 @@ Rectangle {
 
     SourcesController {
         id: ctl
-        onLoadedChanged: if (loaded) Qt.callLater(() => tab.populated = true)
+        // The linter of Qt 6.4 takes Qt.callLater for a QJSValue property, not a method.
+        onLoadedChanged: if (loaded) Qt.callLater(() => tab.populated = true) // qmllint disable type
         onSnack: (text, failure) => {
             snackBar.background = failure ? "#4A1F22" : Theme.snackBarBackground
             snackBar.show(text)
@@ -233,7 +236,7 @@ Rectangle {
         id: addSheet
         objectName: "addSheet"
 
-        onOpened: addChoices.itemAt(0).focusItem.forceActiveFocus()
+        onOpened: (addChoices.itemAt(0) as TvFocusable).focusItem.forceActiveFocus()
 
         Column {
             width: parent.width
