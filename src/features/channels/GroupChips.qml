@@ -14,6 +14,7 @@ ListView {
     model: controller ? controller.groups : null
 
     delegate: FilterChip {
+        objectName: "groupChip"
         required property int index
         required property var model
         readonly property bool adult: model.adult

@@ -333,6 +333,25 @@ Rectangle {
             addButton.focusItem.forceActiveFocus()
         }
         onRejected: addButton.focusItem.forceActiveFocus()
+        // The dialog's path bar paints a white field whatever the palette:
+        // it gets the theme's field colour once the dialog's items exist.
+        onVisibleChanged: if (visible) Qt.callLater(tab.recolourPathBar, tab.Overlay.overlay)
+    }
+
+    function recolourPathBar(item) {
+        if (!item)
+            return false
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (String(child).indexOf("FolderBreadcrumbBar") >= 0 && child.background) {
+                child.background.color = Theme.surfaceContainer
+                child.background.border.color = Theme.outlineVariant
+                return true
+            }
+            if (tab.recolourPathBar(child))
+                return true
+        }
+        return false
     }
 
     SnackBar {

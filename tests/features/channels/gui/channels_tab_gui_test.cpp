@@ -281,6 +281,77 @@ TEST_F(ChannelsTabKeys, TheGroupListIsReachedAndChosenByKeys) {
   ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 40; }));
 }
 
+// Choosing a group updates the rows in place: the focus stays on the
+// chosen row.
+TEST_F(ChannelsTabKeys, ChoosingAGroupKeepsTheFocusOnItsRow) {
+  waitForLayout();
+  focusCard(0);
+  key(Qt::Key_Left);
+  key(Qt::Key_Down);
+  QQuickItem *row = focusedAncestor("groupRow");
+  ASSERT_NE(row, nullptr);
+  const QString group = row->property("accessibleName").toString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 20; }));
+  QQuickItem *after = focusedAncestor("groupRow");
+  ASSERT_NE(after, nullptr) << "focus left the group list";
+  EXPECT_EQ(after->property("accessibleName").toString(), group);
+  EXPECT_TRUE(after->property("accessibleChecked").toBool());
+  // Up to the neighbouring row and choose it: the focus moves on from the
+  // chosen row and stays on the new one.
+  key(Qt::Key_Up);
+  QQuickItem *neighbour = focusedAncestor("groupRow");
+  ASSERT_NE(neighbour, nullptr);
+  const QString other = neighbour->property("accessibleName").toString();
+  ASSERT_NE(other, group);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem *r = focusedAncestor("groupRow");
+    return r && r->property("accessibleChecked").toBool();
+  }));
+  EXPECT_EQ(focusedAncestor("groupRow")->property("accessibleName").toString(), other);
+  // All groups again for the tests that follow: the top row.
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Up);
+  for (int i = 0; i < 3 && focusedAncestor("groupRow") == nullptr; ++i) key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 40; }));
+}
+
+// The narrow layout's chips: the chosen chip keeps the focus.
+TEST_F(ChannelsTabKeys, ChoosingAGroupChipKeepsTheFocusOnIt) {
+  view_->resize(700, 800);
+  QQuickItem *tab = item("channelsScreen");
+  ASSERT_TRUE(waitUntil([&] { return !tab->property("wide").toBool(); }));
+  QQuickItem *chip = nullptr;
+  std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+    for (QQuickItem *c : i->childItems()) {
+      if (chip == nullptr && c->objectName() == u"groupChip" && c->isVisible()) chip = c;
+      walk(c);
+    }
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    chip = nullptr;
+    walk(tab);
+    return chip != nullptr;
+  }));
+  QQuickItem *surface = focusOf(chip) ? focusOf(chip) : chip;
+  surface->forceActiveFocus();
+  key(Qt::Key_Right);
+  QQuickItem *next = focusedAncestor("groupChip");
+  ASSERT_NE(next, nullptr);
+  const QString group = next->property("accessibleName").toString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 20; }));
+  QQuickItem *after = focusedAncestor("groupChip");
+  ASSERT_NE(after, nullptr) << "focus left the chips";
+  EXPECT_EQ(after->property("accessibleName").toString(), group);
+  key(Qt::Key_Left);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 40; }));
+  view_->resize(1280, 800);
+  ASSERT_TRUE(waitUntil([&] { return tab->property("wide").toBool(); }));
+}
+
 TEST_F(ChannelsTabKeys, TheSelectedSegmentShowsAFrameOfAnotherColour) {
   QQuickItem *selected = nullptr;
   std::vector<QQuickItem *> segments;
