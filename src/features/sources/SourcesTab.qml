@@ -335,7 +335,7 @@ Rectangle {
         onRejected: addButton.focusItem.forceActiveFocus()
         // The dialog's path bar paints a white field whatever the palette:
         // it gets the theme's field colour once the dialog's items exist.
-        onVisibleChanged: if (visible) Qt.callLater(tab.recolourPathBar, tab.Overlay.overlay)
+        onVisibleChanged: if (visible) Qt.callLater(tab.recolourPathBar, tab.Overlay.overlay) // qmllint disable type
     }
 
     function recolourPathBar(item) {
