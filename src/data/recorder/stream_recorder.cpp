@@ -164,7 +164,14 @@ StreamRecorder::StreamRecorder(StreamRecorderOptions options) : options_(std::mo
   if (!options_.client) options_.client = createHttpClient();
 }
 
-StreamRecorder::~StreamRecorder() { stop(); }
+StreamRecorder::~StreamRecorder() {
+  stop();
+  try {
+    running_.waitForFinished();  // the run uses this object to its end
+  } catch (...) {
+    // Its failure went to whoever awaited it.
+  }
+}
 
 void StreamRecorder::stop() {
   stopped_ = true;

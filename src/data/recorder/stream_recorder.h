@@ -91,22 +91,23 @@ struct StreamRecorderOptions {
   int maxPlaylistFailures = 6;
 };
 
+// Virtual so the engine's tests may substitute it.
 class StreamRecorder {
  public:
   explicit StreamRecorder(StreamRecorderOptions options = {});
-  ~StreamRecorder();
+  virtual ~StreamRecorder();
   StreamRecorder(const StreamRecorder &) = delete;
   StreamRecorder &operator=(const StreamRecorder &) = delete;
 
   // The path of the written file (basePath + optional " (n)" + ".ts"/".mp4").
   // Fails with RecordingException, or with Error for an unreadable address or
   // a file that cannot be created or written.
-  [[nodiscard]] QFuture<QString> record(const QString &url, const QString &basePath,
-                                        const TextHeaders &headers,
-                                        std::optional<QDateTime> end = std::nullopt);
+  [[nodiscard]] virtual QFuture<QString> record(const QString &url, const QString &basePath,
+                                                const TextHeaders &headers,
+                                                std::optional<QDateTime> end = std::nullopt);
   // Returns at once; the running recording ends at its next check.
-  void stop();
-  [[nodiscard]] std::int64_t bytes() const noexcept { return bytes_.load(); }
+  virtual void stop();
+  [[nodiscard]] virtual std::int64_t bytes() const noexcept { return bytes_.load(); }
 
  private:
   struct Run;
@@ -118,6 +119,7 @@ class StreamRecorder {
   std::atomic<std::int64_t> bytes_{0};
   std::mutex mutex_;
   std::optional<HttpCancel> cancel_;  // of the streamed first request
+  QFuture<QString> running_;          // waited for by the destructor
 };
 
 }  // namespace solvane
