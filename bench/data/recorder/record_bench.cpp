@@ -104,6 +104,7 @@ void BM_RecordHlsFmp4(benchmark::State &state) {
     QFile::remove(path);
     Fmp4Rebaser rebaser;
     std::vector<QByteArray> copies = segments;
+    for (QByteArray &c : copies) c.detach();  // the copy is not part of rebasing
     QElapsedTimer r;
     r.start();
     for (QByteArray &s : copies) rebaser.rebase(s);
