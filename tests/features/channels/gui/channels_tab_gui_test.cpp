@@ -101,6 +101,15 @@ class ChannelsTabGui : public ::testing::Test {
     });
     return out;
   }
+  // The card of a model row, wherever the grid has scrolled it.
+  QQuickItem *cardAtRow(int row) {
+    std::vector<QQuickItem *> all;
+    collect(item("channelGrid"), all);
+    for (QQuickItem *c : all) {
+      if (c->parentItem() && c->parentItem()->property("index").toInt() == row) return c;
+    }
+    return nullptr;
+  }
   static QQuickItem *focusOf(QQuickItem *card) { return card->property("focusItem").value<QQuickItem *>(); }
   QString focusedName() {
     QQuickItem *focus = view_->activeFocusItem();
@@ -157,7 +166,9 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
 
-  focusOf(cards()[3])->forceActiveFocus();
+  QQuickItem *fourth = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (fourth = cardAtRow(3)) != nullptr; }));
+  focusOf(fourth)->forceActiveFocus();
   key(Qt::Key_Menu);
   QObject *sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
