@@ -8,9 +8,12 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPromise>
 #include <QRegularExpression>
 
 #include <qcoro/qcorofuture.h>
+
+#include <utility>
 
 namespace solvane {
 
@@ -175,6 +178,19 @@ QCoro::Task<std::optional<std::vector<M3uEntry>>> ReplacementFinder::download(QU
 }
 
 QCoro::Task<ReplacementResult> ReplacementFinder::run(MergedChannelList channels) {
+  // Each run rewrites the whole replacement source from what it read at its
+  // start; overlapping runs (the daily one and the player's) would lose the
+  // finds of the one that ends first, so they wait for each other.
+  static QFuture<void> lastRun = QtFuture::makeReadyFuture();
+  auto turn = std::make_shared<QPromise<void>>();
+  turn->start();
+  QFuture<void> previous = std::exchange(lastRun, turn->future());
+  struct EndTurn {
+    std::shared_ptr<QPromise<void>> turn;
+    ~EndTurn() { turn->finish(); }
+  } endTurn{turn};
+  co_await previous;
+
   auto identifying = sourceId();
   const std::int64_t id = co_await identifying;
   auto readingHealth = db_.healthByUrl();

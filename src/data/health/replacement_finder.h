@@ -50,9 +50,11 @@ class ReplacementFinder {
  public:
   ReplacementFinder(AppDatabase &database, std::shared_ptr<HttpClient> client,
                     ReplacementFinderOptions options = {});
+  virtual ~ReplacementFinder() = default;
 
-  // Fails only when the database fails; playlist problems are silent.
-  QCoro::Task<ReplacementResult> run(MergedChannelList channels);
+  // Fails only when the database fails; playlist problems are silent. Runs
+  // of this process take turns, so each starts from what the last one stored.
+  virtual QCoro::Task<ReplacementResult> run(MergedChannelList channels);
   // Creates the replacement source on first use.
   QCoro::Task<std::int64_t> sourceId();
 

@@ -270,6 +270,21 @@ TEST_F(ReplacementFinderTest, NoChannelsDropsBrokenRowsWithoutDownloading) {
   EXPECT_EQ(test::await(db.sourceById(id)).channelCount, 3);
 }
 
+TEST_F(ReplacementFinderTest, OverlappingRunsKeepEachOthersFinds) {
+  server.route("/slow.m3u", {.body = playlist(u"Kan11.il"_qs, u"http://kan/"_qs, 1), .delay = 200ms});
+  server.route("/fast.m3u", {.body = playlist(u"Reshet13.il"_qs, u"http://reshet/"_qs, 1)});
+  auto first = finder({"/slow.m3u"});
+  auto second = finder({"/fast.m3u"});
+  const auto other = channel(u"reshet13.il"_qs, {row(u"Reshet"_qs, u"http://dead/2"_qs, u"Reshet13.il"_qs)});
+  auto a = first.run({dead});
+  auto b = second.run({other});
+  EXPECT_EQ(test::await(std::move(a)).found.size(), 1u);
+  EXPECT_EQ(test::await(std::move(b)).found.size(), 1u);
+  QStringList urls;
+  for (const Channel &c : rowsOf(test::await(first.sourceId()))) urls.append(c.url);
+  EXPECT_EQ(urls, (QStringList{u"http://kan/0"_qs, u"http://reshet/0"_qs}));
+}
+
 TEST_F(ReplacementFinderTest, AddressInADisabledSourceIsNotStoredAgain) {
   const std::int64_t other = test::await(db.addSource(SourcesCompanion::insert(u"Off"_qs, {}, false)));
   test::await(db.replaceChannels(other, std::vector<M3uEntry>{entry(u"Kan"_qs, u"http://one/0"_qs)}));
