@@ -1,5 +1,6 @@
 #include "data/health/replacement_finder.h"
 
+#include "core/app_log.h"
 #include "core/http/http_client.h"
 #include "core/name_keys.h"
 #include "data/db/app_database.h"
@@ -162,7 +163,7 @@ QCoro::Task<std::int64_t> ReplacementFinder::sourceId() {
 QCoro::Task<std::optional<std::vector<M3uEntry>>> ReplacementFinder::download(QUrl url) {
   try {
     HttpRequest request;
-    request.url = std::move(url);
+    request.url = url;
     request.receiveTimeout = options_.receiveTimeout;
     request.maxBodyBytes = options_.maxPlaylistBytes;
     auto sending = client_->send(std::move(request));
@@ -171,6 +172,11 @@ QCoro::Task<std::optional<std::vector<M3uEntry>>> ReplacementFinder::download(QU
     auto parsing = parseM3uBytesInIsolate(std::move(response.body));
     M3uPlaylist playlist = co_await parsing;
     co_return std::move(playlist.entries);
+  } catch (const HttpException &e) {
+    if (e.kind() == HttpErrorKind::bodyTooLarge)
+      AppLog::write(QStringLiteral("replacement playlist larger than %1 MiB skipped: %2")
+                        .arg(options_.maxPlaylistBytes / (1024 * 1024))
+                        .arg(url.toString()));
   } catch (...) {
     // Any failure of one playlist only means it gives nothing.
   }
