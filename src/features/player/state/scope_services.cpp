@@ -72,14 +72,10 @@ bool ScopePlaybackServices::isOnUnmeteredNetwork() {
 
 void ScopePlaybackServices::log(const QString &line) { detach(AppLog::write(line)); }
 
-FinderReplacementSearch::FinderReplacementSearch(ProviderScope &scope)
-    : db_(scope.read(databaseProvider)),
-      finder_(std::make_shared<ReplacementFinder>(*db_, createHttpClient())) {}
-
 QCoro::Task<ReplacementSearchResult> FinderReplacementSearch::run(MergedChannelList channels) {
   // Held for the whole run: the page may drop this object meanwhile.
-  std::shared_ptr<AppDatabase> db = db_;
-  std::shared_ptr<ReplacementFinder> finder = finder_;
+  const std::shared_ptr<AppDatabase> db = scope_.read(databaseProvider);
+  const auto finder = std::make_shared<ReplacementFinder>(*db, createHttpClient());
   const ReplacementResult result = co_await finder->run(std::move(channels));
   ReplacementSearchResult out;
   for (const auto &[url, key] : result.found) out.foundUrls.insert(url);

@@ -28,15 +28,14 @@ class ScopePlaybackServices : public PlaybackServices {
 };
 
 // The replacement-link finder over the scope's database, with a client of
-// its own.
+// its own; the database is read when a search starts.
 class FinderReplacementSearch : public ReplacementSearch {
  public:
-  explicit FinderReplacementSearch(ProviderScope &scope);
+  explicit FinderReplacementSearch(ProviderScope &scope) : scope_(scope) {}
   QCoro::Task<ReplacementSearchResult> run(MergedChannelList channels) override;
 
  private:
-  std::shared_ptr<AppDatabase> db_;
-  std::shared_ptr<ReplacementFinder> finder_;
+  ProviderScope &scope_;
 };
 
 // Captions stay off.
