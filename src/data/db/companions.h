@@ -5,7 +5,9 @@
 // present columns. `insert(...)` builds the insert form: mandatory columns
 // as plain values, the optional ones absent unless given. Everything else is
 // set by plain assignment on a copy (`auto c = x; c.failCount = 3;`).
+// A change set over the same columns as its row visits the row's list.
 
+#include "data/db/rows.h"
 #include "data/db/value.h"
 
 #include <QDateTime>
@@ -41,18 +43,7 @@ struct SourcesCompanion {
                                  Value<OptText> catalogId = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("name", "name", s.name);
-    f("url", "url", s.url);
-    f("localPath", "local_path", s.localPath);
-    f("enabled", "enabled", s.enabled);
-    f("refreshHours", "refresh_hours", s.refreshHours);
-    f("lastRefreshed", "last_refreshed", s.lastRefreshed);
-    f("channelCount", "channel_count", s.channelCount);
-    f("epgUrls", "epg_urls", s.epgUrls);
-    f("lastError", "last_error", s.lastError);
-    f("createdAt", "created_at", s.createdAt);
-    f("catalogId", "catalog_id", s.catalogId);
+    Source::fields(s, std::forward<F>(f));
   }
   // Columns an insert requires.
   static constexpr const char *kRequired[] = {"name"};
@@ -85,22 +76,7 @@ struct ChannelsCompanion {
   static ChannelsCompanion insert(std::int64_t sourceId, std::int64_t position, QString name, QString url);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("sourceId", "source_id", s.sourceId);
-    f("position", "position", s.position);
-    f("name", "name", s.name);
-    f("url", "url", s.url);
-    f("tvgId", "tvg_id", s.tvgId);
-    f("tvgName", "tvg_name", s.tvgName);
-    f("logo", "logo", s.logo);
-    f("groupTitle", "group_title", s.groupTitle);
-    f("language", "language", s.language);
-    f("country", "country", s.country);
-    f("userAgent", "user_agent", s.userAgent);
-    f("referrer", "referrer", s.referrer);
-    f("catchupType", "catchup_type", s.catchupType);
-    f("catchupDays", "catchup_days", s.catchupDays);
-    f("catchupSource", "catchup_source", s.catchupSource);
+    Channel::fields(s, std::forward<F>(f));
   }
   static constexpr const char *kRequired[] = {"source_id", "position", "name", "url"};
   bool operator==(const ChannelsCompanion &) const = default;
@@ -210,15 +186,7 @@ struct EpgProgramsCompanion {
                                      Value<OptText> description = {}, Value<OptText> category = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("channelId", "channel_id", s.channelId);
-    f("start", "start", s.start);
-    f("stop", "stop", s.stop);
-    f("title", "title", s.title);
-    f("subTitle", "sub_title", s.subTitle);
-    f("description", "description", s.description);
-    f("category", "category", s.category);
-    f("sourceUrl", "source_url", s.sourceUrl);
+    EpgProgram::fields(s, std::forward<F>(f));
   }
   static constexpr const char *kRequired[] = {"channel_id", "start", "stop", "title", "source_url"};
   bool operator==(const EpgProgramsCompanion &) const = default;
@@ -260,12 +228,7 @@ struct RemindersCompanion {
                                    QString title, QDateTime start);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("channelKey", "channel_key", s.channelKey);
-    f("channelName", "channel_name", s.channelName);
-    f("epgChannelId", "epg_channel_id", s.epgChannelId);
-    f("title", "title", s.title);
-    f("start", "start", s.start);
+    Reminder::fields(s, std::forward<F>(f));
   }
   static constexpr const char *kRequired[] = {"channel_key", "channel_name", "epg_channel_id", "title",
                                               "start"};
