@@ -5,7 +5,8 @@
 // present columns. `insert(...)` builds the insert form: mandatory columns
 // as plain values, the optional ones absent unless given. Everything else is
 // set by plain assignment on a copy (`auto c = x; c.failCount = 3;`).
-// A change set over the same columns as its row visits the row's list.
+// A change set visits its row's column list (plus the rowid where the row
+// has none of its own).
 
 #include "data/db/rows.h"
 #include "data/db/value.h"
@@ -103,15 +104,7 @@ struct StreamHealthCompanion {
                                       Value<OptInt> height = {}, Value<OptInt> bandwidth = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("url", "url", s.url);
-    f("status", "status", s.status);
-    f("previousStatus", "previous_status", s.previousStatus);
-    f("responseMs", "response_ms", s.responseMs);
-    f("width", "width", s.width);
-    f("height", "height", s.height);
-    f("bandwidth", "bandwidth", s.bandwidth);
-    f("checkedAt", "checked_at", s.checkedAt);
-    f("failCount", "fail_count", s.failCount);
+    StreamHealthData::fields(s, f);
     f("rowid", "rowid", s.rowid);
   }
   static constexpr const char *kRequired[] = {"url", "status", "checked_at"};
@@ -132,10 +125,7 @@ struct FavoritesCompanion {
   static FavoritesCompanion insert(QString channelKey, QString name, std::int64_t position);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("channelKey", "channel_key", s.channelKey);
-    f("name", "name", s.name);
-    f("position", "position", s.position);
-    f("addedAt", "added_at", s.addedAt);
+    Favorite::fields(s, f);
     f("rowid", "rowid", s.rowid);
   }
   static constexpr const char *kRequired[] = {"channel_key", "name", "position"};
@@ -156,10 +146,7 @@ struct EpgChannelsCompanion {
   static EpgChannelsCompanion insert(QString id, QString names, QString sourceUrl, Value<OptText> icon = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("names", "names", s.names);
-    f("icon", "icon", s.icon);
-    f("sourceUrl", "source_url", s.sourceUrl);
+    EpgChannel::fields(s, f);
     f("rowid", "rowid", s.rowid);
   }
   static constexpr const char *kRequired[] = {"id", "names", "source_url"};
@@ -204,8 +191,7 @@ struct EpgMatchesCompanion {
   static EpgMatchesCompanion insert(QString channelKey, QString epgChannelId);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("channelKey", "channel_key", s.channelKey);
-    f("epgChannelId", "epg_channel_id", s.epgChannelId);
+    EpgMatch::fields(s, f);
     f("rowid", "rowid", s.rowid);
   }
   static constexpr const char *kRequired[] = {"channel_key", "epg_channel_id"};
