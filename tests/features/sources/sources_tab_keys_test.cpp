@@ -6,10 +6,11 @@
 
 #include "features/sources/sources_controller.h"
 #include "support/http_server.h"
+#include "support/quick_host.h"
+#include "support/wait.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -22,24 +23,8 @@
 namespace solvane {
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-QQuickItem *findVisual(QQuickItem *root, const std::function<bool(QQuickItem *)> &match) {
-  if (root == nullptr) return nullptr;
-  if (match(root)) return root;
-  for (QQuickItem *child : root->childItems()) {
-    if (QQuickItem *found = findVisual(child, match)) return found;
-  }
-  return nullptr;
-}
+using test::findVisual;
+using test::waitUntil;
 
 QQuickItem *named(QQuickItem *root, const char *name) {
   return findVisual(

@@ -6,10 +6,10 @@
 #include "features/settings/state/settings.h"
 
 #include "../channel_test_data.h"
+#include "support/wait.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -23,15 +23,7 @@
 namespace solvane {
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using test::waitUntil;
 
 MergedChannelList fixture() {
   std::vector<Channel> rows;
