@@ -7,7 +7,9 @@
 #include "data/m3u/m3u_parser.h"
 #include "data/m3u/playlist_gen.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +82,14 @@ Graph &graph() {
     });
     g->scope->read(channelsProvider);
     g->sink->data(g->health[0]);
-    g->scope->flush();  // the classifier's verdicts are memoised from here on
+    g->scope->flush();
+    // A large row list is merged on the worker pool; the classifier's
+    // verdicts are memoised from its completion on.
+    while (!g->scope->read(channelsProvider).hasValue()) {
+      QCoreApplication::processEvents();
+      g->scope->flush();
+      QThread::usleep(200);
+    }
     return g;
   }();
   return *instance;

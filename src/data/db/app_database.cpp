@@ -236,8 +236,10 @@ constexpr const char *kVisibleJoin =
     "WHERE \"sources\".\"enabled\" = 1";
 
 std::vector<Channel> readVisibleChannels(SqliteDb &db) {
-  return db.selectRows<Channel>(std::string(kVisibleJoin) +
-                                " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"");
+  std::vector<Channel> rows = db.selectRows<Channel>(
+      std::string(kVisibleJoin) + " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"");
+  shareRepeatedTexts(rows);
+  return rows;
 }
 }  // namespace
 
