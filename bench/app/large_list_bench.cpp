@@ -52,18 +52,18 @@ Graph &graph() {
       c.id = ++id;
       c.sourceId = 1;
       c.position = id;
-      c.name = e.name;
-      c.url = e.url;
+      c.name = e.name().toString();
+      c.url = e.url().toString();
       // One channel per entry: 200,000 merged channels.
-      c.tvgId = QStringLiteral("%1.e%2").arg(e.tvgId.value_or(QStringLiteral("ch"))).arg(id);
-      c.tvgName = e.tvgName;
-      c.logo = e.logo;
+      c.tvgId = QStringLiteral("%1.e%2").arg(e.tvgId().value_or(u"ch")).arg(id);
+      c.tvgName = ownedText(e.tvgName());
+      c.logo = ownedText(e.logo());
       c.groupTitle = e.groupTitle;
       c.country = e.country;
       rows.push_back(std::move(c));
       if (rng.below(2) == 0) {
         StreamHealthData h;
-        h.url = e.url;
+        h.url = e.url().toString();
         h.status = QString::fromLatin1(codes[rng.below(6)]);
         h.height = std::int64_t(360 * (1 + rng.below(6)));
         health.insert(h.url, h);

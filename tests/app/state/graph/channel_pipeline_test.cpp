@@ -24,8 +24,8 @@ namespace {
 
 M3uEntry entry(const QString &name, const QString &url, const QString &group = QStringLiteral("News")) {
   M3uEntry e;
-  e.name = name;
-  e.url = url;
+  e.setName(name);
+  e.setUrl(url);
   e.groupTitle = group;
   return e;
 }
