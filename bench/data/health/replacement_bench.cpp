@@ -96,7 +96,8 @@ void BM_PickReplacements(benchmark::State &state) {
       byKey.insert(channels[static_cast<std::size_t>(i)]->key, i);
     int hits = 0;
     for (const M3uEntry &e : entries)
-      if (!known.contains(e.url) && e.tvgId && byKey.contains(e.tvgId->toLower())) ++hits;
+      if (!known.contains(e.url().toString()) && e.tvgId() && byKey.contains(e.tvgId()->toString().toLower()))
+        ++hits;
     benchmark::DoNotOptimize(hits);
     bare += static_cast<double>(b.nsecsElapsed()) / 1e9;
   }

@@ -31,11 +31,11 @@ QString trimmed(const std::optional<QString> &text) { return text ? text->trimme
 
 M3uEntry entryOf(const Channel &row) {
   M3uEntry e;
-  e.name = row.name;
-  e.url = row.url;
-  e.tvgId = row.tvgId;
-  e.tvgName = row.tvgName;
-  e.logo = row.logo;
+  e.setName(row.name);
+  e.setUrl(row.url);
+  e.setTvgId(row.tvgId);
+  e.setTvgName(row.tvgName);
+  e.setLogo(row.logo);
   e.groupTitle = row.groupTitle;
   e.language = row.language;
   e.country = row.country;
@@ -64,7 +64,7 @@ std::optional<QString> countryOf(const std::optional<QString> &tvgId, const std:
 }
 
 bool sameChannelByName(const M3uEntry &entry, const MergedChannel &channel) {
-  const QString a = trimmed(entry.tvgId);
+  const QString a = trimmed(ownedText(entry.tvgId()));
   const QString b = trimmed(channel.tvgId());
   if (!a.isEmpty() && !b.isEmpty()) return normalizeTvgId(a) == normalizeTvgId(b);
   const auto ca = countryOf(a, entry.country);
@@ -91,31 +91,31 @@ std::vector<std::pair<M3uEntry, QString>> pickReplacements(const MergedChannelLi
   QHash<QString, int> counts;
   QSet<QString> seen = known;
   for (const M3uEntry &entry : entries) {
-    if (seen.contains(entry.url)) continue;
+    if (seen.contains(entry.url().toString())) continue;
     const MergedChannel *target = nullptr;
-    const QString id = trimmed(entry.tvgId);
+    const QString id = trimmed(ownedText(entry.tvgId()));
     if (!id.isEmpty()) {
       const qsizetype at = id.indexOf(QLatin1Char('@'));
       target = byKey.value((at < 0 ? id : id.left(at)).trimmed().toLower(), nullptr);
     }
     if (!target) {
-      const MergedChannel *named = byName.value(normalizeChannelName(entry.name), nullptr);
+      const MergedChannel *named = byName.value(normalizeChannelName(entry.name().toString()), nullptr);
       if (named && sameChannelByName(entry, *named)) target = named;
     }
     if (!target) continue;
     int &count = counts[target->key];
     if (count >= kPicksPerPlaylist) continue;
     ++count;
-    seen.insert(entry.url);
+    seen.insert(entry.url().toString());
 
     const Channel &tpl = *target->links.front().channel;
     M3uEntry pick;
-    pick.name = tpl.name;
-    pick.url = entry.url;
-    pick.tvgId = tpl.tvgId;
-    pick.tvgName = tpl.tvgName;
+    pick.setName(tpl.name);
+    pick.setUrl(entry.url());
+    pick.setTvgId(tpl.tvgId);
+    pick.setTvgName(tpl.tvgName);
     pick.groupTitle = tpl.groupTitle;
-    pick.logo = tpl.logo ? tpl.logo : entry.logo;
+    pick.setLogo(tpl.logo ? std::optional<QStringView>(*tpl.logo) : entry.logo());
     pick.language = tpl.language ? tpl.language : entry.language;
     pick.country = tpl.country ? tpl.country : entry.country;
     pick.userAgent = entry.userAgent;
@@ -228,8 +228,8 @@ QCoro::Task<ReplacementResult> ReplacementFinder::run(MergedChannelList channels
     std::optional<std::vector<M3uEntry>> entries = co_await fetching;
     if (!entries) continue;
     for (auto &[entry, key] : pickReplacements(channels, *entries, known)) {
-      known.insert(entry.url);
-      result.found.emplace_back(entry.url, key);
+      known.insert(entry.url().toString());
+      result.found.emplace_back(entry.url().toString(), key);
       stored.push_back(std::move(entry));
     }
   }

@@ -38,9 +38,9 @@ MergedChannelPtr channel(QString key, std::vector<Channel> rows) {
 M3uEntry entry(QString name, QString url, std::optional<QString> tvgId = {},
                std::optional<QString> country = {}) {
   M3uEntry e;
-  e.name = std::move(name);
-  e.url = std::move(url);
-  e.tvgId = std::move(tvgId);
+  e.setName(name);
+  e.setUrl(url);
+  e.setTvgId(tvgId);
   e.country = std::move(country);
   return e;
 }
@@ -80,7 +80,7 @@ TEST(PickReplacements, MatchesByIdOrByNameWithTheCountryRule) {
     ASSERT_EQ(picks.size(), c.picked ? 1u : 0u) << c.what;
     if (c.picked) {
       EXPECT_EQ(picks[0].second, c.target->key) << c.what;
-      EXPECT_EQ(picks[0].first.url, c.offered.url) << c.what;
+      EXPECT_EQ(picks[0].first.url(), c.offered.url()) << c.what;
     }
   }
 }
@@ -95,7 +95,7 @@ TEST(PickReplacements, FourPerChannelKnownSkippedTemplateFields) {
   offered.push_back(entry(u"Kan"_qs, u"http://known/1"_qs, u"Kan11.il"_qs));
   for (int i = 0; i < 6; ++i) {
     M3uEntry e = entry(u"Kan public"_qs, u"http://p/"_qs + QString::number(i), u"Kan11.il@HD"_qs, u"IL"_qs);
-    e.logo = u"http://logo"_qs;
+    e.setLogo(u"http://logo");
     e.language = u"English"_qs;
     e.userAgent = u"UA"_qs;
     e.referrer = u"http://ref"_qs;
@@ -109,14 +109,14 @@ TEST(PickReplacements, FourPerChannelKnownSkippedTemplateFields) {
   const auto picks = pickReplacements({target}, offered, {u"http://known/1"_qs});
   ASSERT_EQ(picks.size(), 4u);
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(picks[static_cast<std::size_t>(i)].first.url, u"http://p/"_qs + QString::number(i));
+    EXPECT_EQ(picks[static_cast<std::size_t>(i)].first.url(), u"http://p/"_qs + QString::number(i));
   const M3uEntry &e = picks[0].first;
-  EXPECT_EQ(e.name, u"Kan 11"_qs);
-  EXPECT_EQ(e.tvgId, u"Kan11.il"_qs);
-  EXPECT_EQ(e.tvgName, u"Kan11"_qs);
+  EXPECT_EQ(e.name(), u"Kan 11"_qs);
+  EXPECT_EQ(e.tvgId(), u"Kan11.il"_qs);
+  EXPECT_EQ(e.tvgName(), u"Kan11"_qs);
   EXPECT_EQ(e.groupTitle, u"News"_qs);
-  EXPECT_EQ(e.language, u"Hebrew"_qs);   // the template's own wins
-  EXPECT_EQ(e.logo, u"http://logo"_qs);  // the template has none
+  EXPECT_EQ(e.language, u"Hebrew"_qs);     // the template's own wins
+  EXPECT_EQ(e.logo(), u"http://logo"_qs);  // the template has none
   EXPECT_EQ(e.country, u"IL"_qs);
   EXPECT_EQ(e.userAgent, u"UA"_qs);
   EXPECT_EQ(e.referrer, u"http://ref"_qs);

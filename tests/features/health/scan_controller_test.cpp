@@ -20,6 +20,13 @@ using namespace std::chrono_literals;
 namespace solvane {
 namespace {
 
+M3uEntry entry(const QString &name, const QString &url) {
+  M3uEntry e;
+  e.setName(name);
+  e.setUrl(url);
+  return e;
+}
+
 class ScriptedChecker : public StreamChecker {
  public:
   ScriptedChecker() : StreamChecker(nullptr) {}
@@ -81,7 +88,7 @@ class HealthControllers : public ::testing::Test {
     tools->finder = [this](AppDatabase &) { return finder; };
     const std::int64_t id = test::await(db->addSource(SourcesCompanion::insert(u"List"_qs)));
     std::vector<M3uEntry> rows;
-    for (int i = 0; i < 5; ++i) rows.push_back(M3uEntry{.name = u"C"_qs + QString::number(i), .url = url(i)});
+    for (int i = 0; i < 5; ++i) rows.push_back(entry(u"C"_qs + QString::number(i), url(i)));
     test::await(db->replaceChannels(id, rows));
   }
   void TearDown() override {
@@ -165,8 +172,7 @@ TEST_F(HealthControllers, WhichScansStoreTheirSummary) {
 TEST_F(HealthControllers, StopEndsAfterTheRunningChecks) {
   auto id = test::await(db->addSource(SourcesCompanion::insert(u"Big"_qs)));
   std::vector<M3uEntry> rows;
-  for (int i = 0; i < 1000; ++i)
-    rows.push_back(M3uEntry{.name = u"B"_qs, .url = u"http://big/"_qs + QString::number(i)});
+  for (int i = 0; i < 1000; ++i) rows.push_back(entry(u"B"_qs, u"http://big/"_qs + QString::number(i)));
   test::await(db->replaceChannels(id, rows));
   test::await(prefs->setInt(u"scanConcurrency"_qs, 1));
   checker->onCheck = [this](const QString &) {
