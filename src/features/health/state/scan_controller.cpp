@@ -168,15 +168,8 @@ std::optional<ReplacementSummary> ReplacementSummary::fromJson(const QString &js
   ReplacementSummary s;
   s.at = QDateTime::fromString(QString::fromStdString(at->get<std::string>()), Qt::ISODateWithMs);
   if (!s.at.isValid()) return std::nullopt;
-  const std::pair<const char *, int *> counts[] = {
-      {"searched", &s.searched}, {"found", &s.found}, {"revived", &s.revived}};
-  for (const auto &[key, target] : counts) {
-    const auto it = j.find(key);
-    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
-    const auto v = it->get<std::int64_t>();
-    if (v < 0 || v > std::numeric_limits<int>::max()) return std::nullopt;
-    *target = static_cast<int>(v);
-  }
+  if (!readSummaryCounts(j, {{"searched", &s.searched}, {"found", &s.found}, {"revived", &s.revived}}))
+    return std::nullopt;
   return s;
 }
 
