@@ -4,8 +4,7 @@
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
-#include "data/m3u/m3u_parser.h"
-#include "data/m3u/playlist_gen.h"
+#include "data/channels/generated_rows.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -30,43 +29,11 @@ struct Graph {
 Graph &graph() {
   static Graph *instance = [] {
     auto *g = new Graph;
-    std::vector<Channel> rows;
-    HealthByUrl health;
-    const M3uPlaylist playlist = parseM3uBytes(bench::generatePlaylist(50000, 280, 11));
-    bench::Rng rng(3);
-    static const char *const codes[] = {"ok", "ok", "ok", "slow", "dead", "geo_blocked", "unknown"};
-    std::int64_t id = 0;
-    for (const M3uEntry &e : playlist.entries) {
-      Channel c;
-      c.id = ++id;
-      c.sourceId = 1 + id % 3;
-      c.position = id;
-      c.name = e.name().toString();
-      c.url = e.url().toString();
-      c.tvgId = (id % 5 == 0) ? std::nullopt : ownedText(e.tvgId());
-      c.tvgName = ownedText(e.tvgName());
-      c.logo = ownedText(e.logo());
-      c.groupTitle = e.groupTitle;
-      c.country = e.country;
-      rows.push_back(std::move(c));
-      StreamHealthData h;
-      h.url = e.url().toString();
-      h.status = QString::fromLatin1(codes[rng.below(7)]);
-      if (rng.below(4) != 0) {
-        h.height = std::int64_t(360 * (1 + rng.below(6)));
-        h.responseMs = std::int64_t(rng.below(8000));
-      }
-      health.insert(h.url, h);
-    }
+    bench::GeneratedRows generated = bench::generateRowsWithHealth(50000);
+    std::vector<Channel> rows = std::move(generated.rows);
     g->rows = rows.size();
-    HealthByUrl next = health;
-    int n = 0;
-    for (auto rec = next.begin(); rec != next.end(); ++rec, ++n) {
-      if (n % 20 == 0)
-        rec->status = rec->status == QStringLiteral("ok") ? QStringLiteral("dead") : QStringLiteral("ok");
-    }
-    g->health[0] = std::make_shared<const HealthByUrl>(std::move(health));
-    g->health[1] = std::make_shared<const HealthByUrl>(std::move(next));
+    g->health[0] = std::make_shared<const HealthByUrl>(std::move(generated.health));
+    g->health[1] = std::make_shared<const HealthByUrl>(std::move(generated.nextHealth));
 
     // Source 3 is the adult section's; hide-adult and the quality filter on.
     std::vector<Source> sources(3);

@@ -1,7 +1,6 @@
 #include "data/channels/channel_merge.h"
+#include "data/channels/generated_rows.h"
 #include "data/m3u/content_filter.h"
-#include "data/m3u/m3u_parser.h"
-#include "data/m3u/playlist_gen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,53 +21,16 @@ struct Fixture {
   std::shared_ptr<MergeCache> cache = std::make_shared<MergeCache>();
 };
 
-// Channel rows of a generated playlist, with a health record for every address.
 const Fixture &fixtureOf(int count) {
   static std::map<int, Fixture> fixtures;
   auto it = fixtures.find(count);
   if (it != fixtures.end()) return it->second;
   Fixture f;
-  HealthByUrl health;
-  const M3uPlaylist playlist = parseM3uBytes(bench::generatePlaylist(count, 280, 11));
-  bench::Rng rng(3);
-  static const char *const codes[] = {"ok", "ok", "ok", "slow", "dead", "geo_blocked", "unknown"};
-  std::int64_t id = 0;
-  for (const M3uEntry &e : playlist.entries) {
-    Channel c;
-    c.id = ++id;
-    c.sourceId = 1 + id % 3;
-    c.position = id;
-    c.name = e.name().toString();
-    c.url = e.url().toString();
-    c.tvgId = (id % 5 == 0) ? std::nullopt : ownedText(e.tvgId());  // a share without ids merge by name
-    c.tvgName = ownedText(e.tvgName());
-    c.logo = ownedText(e.logo());
-    c.groupTitle = e.groupTitle;
-    c.country = e.country;
-    c.userAgent = e.userAgent;
-    f.rows.push_back(std::move(c));
-
-    StreamHealthData h;
-    h.url = e.url().toString();
-    h.status = QString::fromLatin1(codes[rng.below(7)]);
-    if (rng.below(4) != 0) {
-      h.height = std::int64_t(360 * (1 + rng.below(6)));
-      h.responseMs = std::int64_t(rng.below(8000));
-    }
-    h.checkedAt = QDateTime::fromSecsSinceEpoch(1700000000 + id, Qt::UTC);
-    health.insert(h.url, h);
-  }
+  bench::GeneratedRows generated = bench::generateRowsWithHealth(count);
+  f.rows = std::move(generated.rows);
   f.refs = channelRefs(std::make_shared<const std::vector<Channel>>(f.rows));
-  HealthByUrl next = health;
-  int n = 0;
-  for (auto rec = next.begin(); rec != next.end(); ++rec, ++n) {
-    if (n % 20 == 0) {
-      rec->status = rec->status == u"ok"_qs ? u"dead"_qs : u"ok"_qs;
-      rec->checkedAt = rec->checkedAt.addSecs(600);
-    }
-  }
-  f.health = std::make_shared<const HealthByUrl>(std::move(health));
-  f.nextHealth = std::make_shared<const HealthByUrl>(std::move(next));
+  f.health = std::make_shared<const HealthByUrl>(std::move(generated.health));
+  f.nextHealth = std::make_shared<const HealthByUrl>(std::move(generated.nextHealth));
   const auto start = std::chrono::steady_clock::now();
   benchmark::DoNotOptimize(mergeChannels(f.refs, f.health, *f.cache).size());
   f.coldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

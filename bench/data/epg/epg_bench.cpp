@@ -17,6 +17,8 @@
 
 #include <libxml/parser.h>
 
+#include "support/peak_memory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -112,21 +114,6 @@ std::pair<QDateTime, QDateTime> window() {
   return {now.addSecs(-6 * 3600), now.addSecs(3 * 86400)};
 }
 
-std::int64_t statusKb(const char *field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
-  }
-  return 0;
-}
-
-// Starts a new peak of the resident set (Linux).
-void resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
 int channelsFor(const benchmark::State &state) {
   return fullSize() ? static_cast<int>(state.range(0)) : static_cast<int>(state.range(0)) / 50;
 }
@@ -161,8 +148,8 @@ void BM_XmltvParseAndStore(benchmark::State &state) {
   double lockMs = 0, peakMb = 0;
   std::int64_t programmes = 0;
   for (auto _ : state) {
-    const std::int64_t before = statusKb("VmRSS:");
-    resetPeak();
+    const std::int64_t before = bench::statusKb("VmRSS:");
+    bench::resetPeak();
     const StagedGuide staged =
         stageXmltvFile(path, from, to, workDir().filePath(QStringLiteral("stage.sqlite")));
     QElapsedTimer lock;
@@ -170,7 +157,7 @@ void BM_XmltvParseAndStore(benchmark::State &state) {
     db.replaceEpgSourceFromStage(url, staged.path).waitForFinished();
     lockMs = std::max(lockMs, static_cast<double>(lock.nsecsElapsed()) / 1e6);
     QFile::remove(staged.path);
-    peakMb = std::max(peakMb, static_cast<double>(statusKb("VmHWM:") - before) / 1024.0);
+    peakMb = std::max(peakMb, static_cast<double>(bench::statusKb("VmHWM:") - before) / 1024.0);
     programmes = staged.programmes;
   }
   state.counters["peak_growth_MB"] = peakMb;

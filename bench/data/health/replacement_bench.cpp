@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 
+#include "support/peak_memory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -18,20 +20,6 @@ namespace {
 
 constexpr int kChannels = 5000;
 constexpr int kEntries = 200000;
-
-std::int64_t statusKb(const char *field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field)));
-  }
-  return 0;
-}
-
-void resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
 
 // Every 40th entry belongs to a dead channel, half by tvg id, half by name.
 QByteArray publicPlaylist() {
@@ -77,13 +65,13 @@ void BM_PickReplacements(benchmark::State &state) {
   double ours = 0, bare = 0, peakRatio = 0;
   std::size_t picked = 0;
   for (auto _ : state) {
-    const std::int64_t before = statusKb("VmRSS:");
-    resetPeak();
+    const std::int64_t before = bench::statusKb("VmRSS:");
+    bench::resetPeak();
     QElapsedTimer t;
     t.start();
     const auto picks = pickReplacements(channels, entries, known);
     const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    const double growth = static_cast<double>(statusKb("VmHWM:") - before) * 1024.0;
+    const double growth = static_cast<double>(bench::statusKb("VmHWM:") - before) * 1024.0;
     peakRatio = std::max(peakRatio, growth / static_cast<double>(bytes.size()));
     picked = picks.size();
     state.SetIterationTime(s);
