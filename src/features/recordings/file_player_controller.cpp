@@ -55,7 +55,8 @@ void FilePlayerController::start() {
                << connect(p, &MediaPlayer::videoParamsChanged, this, &FilePlayerController::refresh)
                << connect(p, &MediaPlayer::audioParamsChanged, this, &FilePlayerController::refresh);
   RequestHeaders headers;
-  for (auto it = headers_.cbegin(); it != headers_.cend(); ++it) headers.append({it.key(), it.value().toString()});
+  for (auto it = headers_.cbegin(); it != headers_.cend(); ++it)
+    headers.append({it.key(), it.value().toString()});
   p->open(url_, headers);
 }
 
@@ -74,13 +75,15 @@ void FilePlayerController::playOrPause() {
 }
 
 void FilePlayerController::seek(double milliseconds) {
-  if (player_ && durationMs_ > 0) player_->seek(std::round(std::clamp(milliseconds, 0.0, durationMs_)) / 1000);
+  if (player_ && durationMs_ > 0)
+    player_->seek(std::round(std::clamp(milliseconds, 0.0, durationMs_)) / 1000);
 }
 
 void FilePlayerController::refresh() {
   // A live address reports no duration; the slider then stays disabled.
   bool ok = false;
-  const double seconds = player_ ? player_->stringProperty(QString::fromLatin1(mpvname::kDuration)).toDouble(&ok) : 0;
+  const double seconds =
+      player_ ? player_->stringProperty(QString::fromLatin1(mpvname::kDuration)).toDouble(&ok) : 0;
   durationMs_ = ok && std::isfinite(seconds) && seconds > 0 ? seconds * 1000 : 0;
   emit changed();
 }

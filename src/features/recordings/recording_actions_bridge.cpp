@@ -22,7 +22,8 @@ MergedChannelPtr channelOf(const QVariant &value) {
 
 RecordingActions::RecordingActions(QObject *parent) : RecordingActions(ProviderScope::root(), parent) {}
 
-RecordingActions::RecordingActions(ProviderScope *scope, QObject *parent) : ProviderController(scope, parent) {
+RecordingActions::RecordingActions(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent) {
   watch(recordingJobsProvider);
   recomputeNow();
   setCatchupOpener([this](const CatchupRequest &r) {
@@ -54,7 +55,8 @@ QString RecordingActions::localised(const QString &key) {
 QString RecordingActions::recordNow(const QVariant &channel, int linkIndex) {
   const MergedChannelPtr c = channelOf(channel);
   if (!scope() || !c || linkIndex < 0 || linkIndex >= static_cast<int>(c->links.size())) return {};
-  const QString key = solvane::recordNow(*scope(), *c, *c->links[static_cast<std::size_t>(linkIndex)].channel);
+  const QString key =
+      solvane::recordNow(*scope(), *c, *c->links[static_cast<std::size_t>(linkIndex)].channel);
   relist();
   return localised(key);
 }

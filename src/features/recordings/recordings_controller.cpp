@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace solvane {
 
@@ -24,7 +23,10 @@ QVariant RecordingJobsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> RecordingJobsModel::roleNames() const {
-  return {{JobIdRole, "jobId"}, {TitleRole, "title"}, {LineRole, "line"}, {KindRole, "kind"},
+  return {{JobIdRole, "jobId"},
+          {TitleRole, "title"},
+          {LineRole, "line"},
+          {KindRole, "kind"},
           {ActiveRole, "active"}};
 }
 
@@ -47,15 +49,6 @@ QHash<int, QByteArray> RecordingFilesModel::roleNames() const {
           {FileNameRole, "fileName"},
           {LineRole, "line"},
           {DeletableRole, "deletable"}};
-}
-
-bool fileOfRecordingJob(const QString &file, const RecordingJob &job) {
-  if (job.status != QLatin1String("recording")) return false;
-  const QString base = QFileInfo(file).completeBaseName();
-  const QString name = recordingBaseName(job.channelName, job.start);
-  if (base == name) return true;
-  static const QRegularExpression clash(QStringLiteral("^ \\([0-9]+\\)$"));
-  return base.startsWith(name) && clash.match(base.mid(name.size())).hasMatch();
 }
 
 RecordingsController::RecordingsController(QObject *parent)

@@ -77,10 +77,6 @@ class RecordingFilesModel : public KeyedListModel<RecordingFilesModel, Recording
   void countChanged();
 };
 
-// Whether `file` may be a file that the recording `job` writes (its base
-// name, with or without the " (n)" a name clash adds).
-[[nodiscard]] bool fileOfRecordingJob(const QString &file, const RecordingJob &job);
-
 class RecordingsController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT

@@ -48,6 +48,7 @@ QString recordNow(ProviderScope &scope, const MergedChannel &channel, const Chan
 QString scheduleRecording(ProviderScope &scope, const MergedChannel &channel, const EpgProgram &programme);
 QString stopRecording(ProviderScope &scope, const RecordingJob &job);
 // The channel's running recording in the current job list.
-[[nodiscard]] std::optional<RecordingJob> activeRecordingFor(ProviderScope &scope, const MergedChannel &channel);
+[[nodiscard]] std::optional<RecordingJob> activeRecordingFor(ProviderScope &scope,
+                                                             const MergedChannel &channel);
 
 }  // namespace solvane

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <unicode/dtptngen.h>
@@ -97,7 +98,8 @@ const StreamProvider<QList<RecordingJob>> recordingJobsProvider(
 const StreamProvider<QList<RecordingFile>> recordingFilesProvider(
     "recordingFilesProvider", [](Ref &ref, StreamSink<QList<RecordingFile>> sink) {
       const QString folder = *ref.watch(recordingsFolderProvider);
-      poll<RecordingFile>(ref, sink, std::chrono::seconds(3), [folder] { return listRecordingFiles(folder); });
+      poll<RecordingFile>(ref, sink, std::chrono::seconds(3),
+                          [folder] { return listRecordingFiles(folder); });
     });
 
 QList<RecordingFile> listRecordingFiles(const QString &folder) {
@@ -111,6 +113,15 @@ QList<RecordingFile> listRecordingFiles(const QString &folder) {
   std::stable_sort(files.begin(), files.end(),
                    [](const RecordingFile &a, const RecordingFile &b) { return a.modified > b.modified; });
   return files;
+}
+
+bool fileOfRecordingJob(const QString &file, const RecordingJob &job) {
+  if (job.status != QLatin1String("recording")) return false;
+  const QString base = QFileInfo(file).completeBaseName();
+  const QString name = recordingBaseName(job.channelName, job.start);
+  if (base == name) return true;
+  static const QRegularExpression clash(QStringLiteral("^ \\([0-9]+\\)$"));
+  return base.startsWith(name) && clash.match(base.mid(name.size())).hasMatch();
 }
 
 QList<RecordingJob> shownJobs(const QList<RecordingJob> &jobs, const QDateTime &now) {

@@ -56,6 +56,10 @@ extern const StreamProvider<QList<RecordingFile>> recordingFilesProvider;
 
 [[nodiscard]] QList<RecordingFile> listRecordingFiles(const QString &folder);
 
+// Whether `file` may be the file that the recording `job` writes into (its
+// base name, with or without the " (n)" a name clash adds).
+[[nodiscard]] bool fileOfRecordingJob(const QString &file, const RecordingJob &job);
+
 // Active jobs by start, then failed jobs that started less than two whole
 // days before `now`, in list order.
 [[nodiscard]] QList<RecordingJob> shownJobs(const QList<RecordingJob> &jobs, const QDateTime &now);
