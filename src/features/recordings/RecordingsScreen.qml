@@ -298,7 +298,7 @@ Rectangle {
 
     AppDialog {
         id: confirmDelete
-        objectName: "confirmDeleteDialog"
+        objectName: "deleteRecordingDialog"
 
         property string path
         property string fileName
@@ -320,13 +320,13 @@ Rectangle {
             background: null
             padding: 16
             Button {
-                objectName: "cancelDeleteButton"
+                objectName: "cancelDeleteRecordingButton"
                 flat: true
                 text: L10n.tr.text("recordingsCancel")
                 onClicked: confirmDelete.close()
             }
             AccentButton {
-                objectName: "confirmDeleteButton"
+                objectName: "deleteRecordingButton"
                 Material.accent: "#E5484D"
                 textColor: "white"
                 text: L10n.tr.text("recordingsDelete")
