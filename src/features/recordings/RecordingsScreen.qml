@@ -120,7 +120,7 @@ Rectangle {
                             Text {
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignLeft
-                                text: jobCard.title
+                                text: "\u2068" + jobCard.title + "\u2069"
                                 font.family: Theme.bodyFont.family
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
@@ -236,7 +236,7 @@ Rectangle {
                                     Text {
                                         Layout.fillWidth: true
                                         horizontalAlignment: Text.AlignLeft
-                                        text: fileItem.name
+                                        text: "\u2068" + fileItem.name + "\u2069"
                                         font.family: Theme.bodyFont.family
                                         font.pixelSize: 15
                                         font.weight: Font.DemiBold
@@ -280,7 +280,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAnywhere
-                text: "\u202A" + L10n.tr.text("recordingsFolder") + ": " + ctl.folder + "\u202C"
+                text: "\u202A\u2068" + L10n.tr.text("recordingsFolder") + "\u2069: " + ctl.folder + "\u202C"
                 font: Theme.labelSmallFont
                 color: Theme.onSurfaceVariant
                 Accessible.role: Accessible.StaticText

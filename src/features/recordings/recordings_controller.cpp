@@ -85,7 +85,11 @@ void RecordingsController::update() {
   std::vector<RecordingFileRow> fileRows;
   for (const RecordingFile &file : files) {
     const QFileInfo info(file.path);
-    const bool recording = std::any_of(jobs.cbegin(), jobs.cend(), [&](const RecordingJob &job) {
+    // A finished job names its file; only a file no finished job claims can
+    // be the one a running job writes into.
+    const bool finished = std::any_of(jobs.cbegin(), jobs.cend(),
+                                      [&](const RecordingJob &job) { return job.filePath == file.path; });
+    const bool recording = !finished && std::any_of(jobs.cbegin(), jobs.cend(), [&](const RecordingJob &job) {
       return fileOfRecordingJob(file.path, job);
     });
     fileRows.push_back({file.path, info.completeBaseName(), info.fileName(), fileLine(l, file), !recording});

@@ -163,14 +163,23 @@ QString recordingTimeText(const AppLocalizations &l, const QDateTime &time) {
   return fromIcu(out);
 }
 
+namespace {
+// In a right-to-left line a size must still read "10.1 MB", and a name keeps
+// its own direction.
+QString isolated(const AppLocalizations &l, const QString &text, QChar open = QChar(0x2066)) {
+  return l.isRtl() ? open + text + QChar(0x2069) : text;
+}
+}  // namespace
+
 QString jobLine(const AppLocalizations &l, const RecordingJob &job) {
-  QStringList parts{job.channelName, recordingTimeText(l, job.start), statusLabel(l, job)};
-  if (job.status == QLatin1String("recording")) parts.append(sizeText(job.bytes));
+  QStringList parts{isolated(l, job.channelName, QChar(0x2068)), recordingTimeText(l, job.start),
+                    statusLabel(l, job)};
+  if (job.status == QLatin1String("recording")) parts.append(isolated(l, sizeText(job.bytes)));
   return parts.join(QStringLiteral(" · "));
 }
 
 QString fileLine(const AppLocalizations &l, const RecordingFile &file) {
-  return recordingTimeText(l, file.modified) + QStringLiteral(" · ") + sizeText(file.size);
+  return recordingTimeText(l, file.modified) + QStringLiteral(" · ") + isolated(l, sizeText(file.size));
 }
 
 QString durationText(std::chrono::milliseconds duration) {
