@@ -20,8 +20,18 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()
+    Keys.onPressed: event => {
+        if (page.activeFocus && SpatialNavigation.directionOfKey(event.key) >= 0) {
+            folderButton.focusItem.forceActiveFocus()
+            event.accepted = true
+        }
+    }
 
     RecordingsController { id: ctl }
+
+    // The keyboard and the remote start on the folder button; the arrows
+    // lead from there to the cards.
+    Component.onCompleted: folderButton.focusItem.forceActiveFocus()
 
     Component { id: filePlayerPage; FilePlayerScreen {} }
 
@@ -44,6 +54,7 @@ Rectangle {
         title: L10n.tr.text("recordingsTitle")
 
         IconButton {
+            id: folderButton
             objectName: "chooseFolderButton"
             icon: "folder"
             toolTip: L10n.tr.text("recordingsChooseFolder")
@@ -95,6 +106,9 @@ Rectangle {
                     required property bool active
 
                     objectName: "job_" + jobId
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: title
+                    Accessible.description: line
                     width: body.width
                     implicitHeight: jobRow.implicitHeight + 24
                     radius: Theme.cardRadius
