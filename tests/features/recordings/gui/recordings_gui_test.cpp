@@ -105,6 +105,13 @@ TEST_F(RecordingsGui, RecordStopListPlayAndDelete) {
 }
 
 TEST_F(RecordingsGui, WithoutARecordingTheWindowClosesAtOnce) {
+  // The keyboard reaches the page's controls.
+  QTest::keyClick(&world.view, Qt::Key_Down);
+  QQuickItem *focused = world.view.activeFocusItem();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_NE(focused, world.item("recordingsScreen"));
+  EXPECT_TRUE(world.item("recordingsScreen")->isAncestorOf(focused));
+
   world.scheduleInAnHour();
   ASSERT_TRUE(test::waitUntil([&] { return model("jobs")->rowCount() == 1; }));
   EXPECT_EQ(at("jobs", 0, "kind"), "scheduled");
