@@ -115,6 +115,17 @@ TEST_F(RecordingsGui, WithoutARecordingTheWindowClosesAtOnce) {
   world.scheduleInAnHour();
   ASSERT_TRUE(test::waitUntil([&] { return model("jobs")->rowCount() == 1; }));
   EXPECT_EQ(at("jobs", 0, "kind"), "scheduled");
+
+  // Only a local folder is taken; the engine's jobs stay listed after it.
+  QObject *ctl = world.controller();
+  QMetaObject::invokeMethod(ctl, "chooseFolder", Q_ARG(QUrl, QUrl("https://example.org/folder")));
+  EXPECT_EQ(ctl->property("folder").toString(), world.folder);
+  const QString other = world.dir.filePath("Other");
+  QMetaObject::invokeMethod(ctl, "chooseFolder", Q_ARG(QUrl, QUrl::fromLocalFile(other)));
+  ASSERT_TRUE(test::waitUntil([&] { return ctl->property("folder").toString() == other; }));
+  EXPECT_EQ(model("jobs")->rowCount(), 1);
+  EXPECT_EQ(world.scope->read(prefsProvider)->getString("recordingsDir"), other);
+
   world.view.close();
   EXPECT_TRUE(test::waitUntil([&] { return !world.view.isVisible(); }));
   EXPECT_FALSE(opened("closeQuestion"));
