@@ -40,6 +40,18 @@ Item {
 
     Component { id: updateDialog; UpdateDialog {} }
     Component { id: playerPage; PlayerScreen {} }
+    Component { id: recordingsPage; RecordingsScreen {} }
+    Component { id: filePlayerPage; FilePlayerScreen {} }
+
+    // "My recordings", opened from the home screen.
+    function openRecordings() { PageStack.push(recordingsPage) }
+
+    Connections {
+        target: RecordingActions
+        function onFilePlayerRequested(url: string, title: string, headers: var) {
+            PageStack.push(filePlayerPage, { url: url, title: title, headers: headers })
+        }
+    }
 
     NavigationRail {
         id: rail

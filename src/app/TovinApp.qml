@@ -67,6 +67,52 @@ Item {
 
     Component.onCompleted: stack.forceActiveFocus()
 
+    // Recording runs inside the program: closing the window while a job
+    // records asks first.
+    property bool closeConfirmed: false
+    Connections {
+        target: app.Window.window
+        function onClosing(close) {
+            if (!app.closeConfirmed && RecordingActions.closingStopsRecording()) {
+                close.accepted = false
+                closeQuestion.open()
+            }
+        }
+    }
+    AppDialog {
+        id: closeQuestion
+        objectName: "closeQuestion"
+        Text {
+            width: closeQuestion.availableWidth
+            horizontalAlignment: Text.AlignLeft
+            wrapMode: Text.Wrap
+            text: L10n.tr.text("recordingCloseQuestion")
+            font: Theme.bodyFont
+            color: Theme.onSurface
+        }
+        footer: DialogButtonBox {
+            LayoutMirroring.enabled: L10n.rtl
+            LayoutMirroring.childrenInherit: true
+            background: null
+            padding: 16
+            Button {
+                objectName: "keepOpenButton"
+                flat: true
+                text: L10n.tr.text("recordingsCancel")
+                onClicked: closeQuestion.close()
+            }
+            AccentButton {
+                objectName: "closeAnywayButton"
+                text: L10n.tr.text("recordingCloseConfirm")
+                onClicked: {
+                    closeQuestion.close()
+                    app.closeConfirmed = true
+                    app.Window.window.close()
+                }
+            }
+        }
+    }
+
     Connections {
         target: PageStack
         function onPushRequested(page, properties) { stack.push(page, properties) }

@@ -51,6 +51,7 @@ inline constexpr char kAid[] = "aid";
 inline constexpr char kSid[] = "sid";
 inline constexpr char kVolume[] = "volume";
 inline constexpr char kMute[] = "mute";
+inline constexpr char kDuration[] = "duration";
 
 // Commands.
 inline constexpr char kLoadfile[] = "loadfile";

@@ -49,8 +49,10 @@ class Output {
         throw Error(QStringLiteral("cannot create %1: %2").arg(path_, file_.errorString()));
     }
   }
-  void write(QByteArrayView bytes, std::atomic<std::int64_t> &counter) {
-    if (file_.write(bytes.data(), bytes.size()) != bytes.size() || !file_.flush())
+  // `flush` false leaves the bytes in the file's buffer until the next flush
+  // (a run of chunks that arrived together).
+  void write(QByteArrayView bytes, std::atomic<std::int64_t> &counter, bool flush = true) {
+    if (file_.write(bytes.data(), bytes.size()) != bytes.size() || (flush && !file_.flush()))
       throw Error(QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString()));
     counter += bytes.size();
   }
@@ -234,13 +236,16 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   };
   first.onChunk = [stream](int status, QByteArrayView chunk) {
     if (stream->abandon) return false;
+    bool wake = false;
     {
       const std::lock_guard lock(stream->mutex);
       stream->status = status;
       stream->headersSeen = true;
+      // Only a reader waiting on an empty queue needs waking.
+      wake = stream->chunks.empty();
       if (status >= 200 && status <= 299) stream->chunks.emplace_back(chunk.toByteArray());
     }
-    stream->changed.notify_all();
+    if (wake) stream->changed.notify_all();
     return status >= 200 && status <= 299;
   };
   first.maxBodyBytes = std::numeric_limits<std::int64_t>::max() / 2;
@@ -302,7 +307,12 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       while (!done()) {
         std::optional<QByteArray> chunk = nextChunk(options_.chunkTimeout);
         if (!chunk) break;
-        out.write(*chunk, bytes_);
+        bool more = false;
+        {
+          const std::lock_guard lock(stream->mutex);
+          more = !stream->chunks.empty();
+        }
+        out.write(*chunk, bytes_, !more);
       }
     } catch (...) {
       finish();

@@ -412,3 +412,23 @@ TEST_F(StreamRecorderTest, RestartedNumberingResynchronises) {
 
 }  // namespace
 }  // namespace solvane
+
+namespace solvane {
+namespace {
+
+// A segment beyond the memory cap is given up like a failed one; the
+// recording goes on with the next.
+TEST_F(StreamRecorderTest, ASegmentPastTheMemoryCapIsSkipped) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("ts");
+  qsizetype largest = 0;
+  for (int n = 0; n < 3; ++n) largest = std::max(largest, readAll(Media::get().ts(n)).size());
+  server_.route("/seg/1.ts", test::Reply{.body = QByteArray(largest * 4, '\x47')});
+  server_.route("/ended.m3u8", {.body = playlist(0, 3, true)});
+  StreamRecorder r({.minPoll = 10ms, .maxSegmentBytes = largest * 2});
+  const QString path = test::await(r.record(server_.url("/ended.m3u8").toString(), base(), {}));
+  EXPECT_EQ(readAll(path), readAll(Media::get().ts(0)) + readAll(Media::get().ts(2)));
+}
+
+}  // namespace
+}  // namespace solvane

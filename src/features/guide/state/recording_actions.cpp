@@ -1,6 +1,8 @@
 #include "features/guide/state/recording_actions.h"
 
 #include "data/db/app_database.h"
+#include "features/guide/state/guide_services.h"
+#include "features/recordings/state/recordings_lists.h"
 
 namespace solvane {
 
@@ -36,6 +38,29 @@ std::optional<RecordingJob> activeRecordingFor(const QList<RecordingJob> &jobs,
       if (link.channel->url == job.url) return job;
   }
   return std::nullopt;
+}
+
+QString recordNow(ProviderScope &scope, const MergedChannel &channel, const Channel &link) {
+  scope.read(recordingServiceProvider)->add(recordNowJob(channel, link, QDateTime::currentDateTime()));
+  return QStringLiteral("recordingStarted");
+}
+
+QString scheduleRecording(ProviderScope &scope, const MergedChannel &channel, const EpgProgram &programme) {
+  if (channel.links.empty()) return {};  // nothing to record
+  ScheduledRecording s = scheduledRecordingJob(channel, programme, QDateTime::currentDateTime());
+  scope.read(recordingServiceProvider)->add(std::move(s.job));
+  return s.startsLater ? QStringLiteral("recordingScheduled") : QStringLiteral("recordingStarted");
+}
+
+QString stopRecording(ProviderScope &scope, const RecordingJob &job) {
+  scope.read(recordingServiceProvider)->stop(job.id);
+  return QStringLiteral("recordingStopped");
+}
+
+std::optional<RecordingJob> activeRecordingFor(ProviderScope &scope, const MergedChannel &channel) {
+  const AsyncValue<QList<RecordingJob>> jobs = scope.read(recordingJobsProvider);
+  if (!jobs.hasValue()) return std::nullopt;
+  return activeRecordingFor(*jobs.value(), channel);
 }
 
 }  // namespace solvane

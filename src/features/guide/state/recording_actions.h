@@ -3,9 +3,13 @@
 // The recording actions of the player and the programme sheet, as the jobs
 // they hand to the recording service.
 //
-//   service->add(recordNowJob(channel, *link.channel, QDateTime::currentDateTime()));
-//   const ScheduledRecording s = scheduledRecordingJob(channel, programme, now);
+//   const QString key = recordNow(scope, channel, *link.channel);   // the snack bar's text key
+//   snack(l.text(key));
+//
+// The job builders below are what the actions add; tests call them with a
+// fixed clock.
 
+#include "app/providers/provider.h"
 #include "data/channels/channel_merge.h"
 #include "data/db/rows.h"
 #include "data/recorder/recording_jobs.h"
@@ -33,6 +37,18 @@ struct ScheduledRecording {
 
 // The first recording job on one of the channel's link addresses.
 [[nodiscard]] std::optional<RecordingJob> activeRecordingFor(const QList<RecordingJob> &jobs,
+                                                             const MergedChannel &channel);
+
+// The actions of the player's record button and the programme sheet, on the
+// scope's recording service. Each returns the text key of its snack bar
+// ("recordingStarted", "recordingScheduled", "recordingStopped"); the
+// service does nothing before its init, and the snack bar still shows.
+// Scheduling on a channel without links does nothing and gives no key.
+QString recordNow(ProviderScope &scope, const MergedChannel &channel, const Channel &link);
+QString scheduleRecording(ProviderScope &scope, const MergedChannel &channel, const EpgProgram &programme);
+QString stopRecording(ProviderScope &scope, const RecordingJob &job);
+// The channel's running recording in the current job list.
+[[nodiscard]] std::optional<RecordingJob> activeRecordingFor(ProviderScope &scope,
                                                              const MergedChannel &channel);
 
 }  // namespace solvane

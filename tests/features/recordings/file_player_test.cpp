@@ -1,0 +1,46 @@
+#include "features/recordings/file_player_controller.h"
+
+#include "support/wait.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FilePlayer, PlaysAThreeSecondFileWithItsDuration) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("three.mp4");
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=160x120:rate=25:duration=3", "-c:v", "libx264", "-preset",
+                          "ultrafast", "-pix_fmt", "yuv420p", file});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0)
+      << ffmpeg.readAllStandardError().toStdString();
+
+  FilePlayerController player(PlayerOptions{.videoOutput = "null", .audioOutput = "null"}, nullptr);
+  player.setUrl(QUrl::fromLocalFile(file).toString());
+  // Nothing is known before the file opens: the slider stays disabled.
+  EXPECT_EQ(player.duration(), 0);
+  EXPECT_EQ(player.durationText(), "00:00");
+  player.start();
+  ASSERT_TRUE(test::waitUntil([&] { return player.duration() > 0 && player.playing(); }, 30s));
+  EXPECT_NEAR(player.duration(), 3000, 100);
+  EXPECT_EQ(player.durationText(), "00:03");
+  EXPECT_LE(player.position(), player.duration());
+
+  player.playOrPause();
+  ASSERT_TRUE(test::waitUntil([&] { return !player.playing(); }));
+  player.seek(2000);
+  EXPECT_TRUE(test::waitUntil([&] { return player.position() >= 1900; }, 10s)) << player.position();
+  player.end();
+  EXPECT_EQ(player.mediaPlayer(), nullptr);
+}
+
+}  // namespace
+}  // namespace solvane

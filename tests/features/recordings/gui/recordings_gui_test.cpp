@@ -1,0 +1,135 @@
+// "My recordings" in the root application with the real recording service
+// recording a loopback stream. Runs under Xvfb (the file player draws with
+// OpenGL).
+
+#include "features/recordings/gui/recordings_world.h"
+#include "support/quick_host.h"
+#include "support/wait.h"
+
+#include <QAbstractItemModel>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingsGui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.show({960, 700});
+    ASSERT_TRUE(test::waitUntil([&] { return world.view.isExposed() && world.controller(); }));
+  }
+
+  QAbstractItemModel *model(const char *name) const {
+    return world.controller()->property(name).value<QAbstractItemModel *>();
+  }
+  QVariant at(const char *list, int row, const char *role) const {
+    QAbstractItemModel *m = model(list);
+    const int r = m->roleNames().key(role);
+    return m->data(m->index(row, 0), r);
+  }
+  QObject *popup(const char *name) const { return world.view.rootObject()->findChild<QObject *>(name); }
+  bool opened(const char *name) const { return popup(name) && popup(name)->property("opened").toBool(); }
+  void click(const char *name) const {
+    auto *button = world.view.rootObject()->findChild<QObject *>(name);
+    ASSERT_NE(button, nullptr) << name;
+    QMetaObject::invokeMethod(button, "clicked");
+  }
+
+  test::RecordingsWorld world{QStringLiteral("en")};
+};
+
+TEST_F(RecordingsGui, RecordStopListPlayAndDelete) {
+  EXPECT_TRUE(world.item("noFiles")->isVisible());
+  EXPECT_FALSE(world.item("jobsHeading")->isVisible());
+
+  world.recordNow();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return model("jobs")->rowCount() == 1 && model("files")->rowCount() == 1; }));
+  EXPECT_EQ(at("jobs", 0, "kind"), "recording");
+  // The file still being written offers no delete.
+  EXPECT_FALSE(at("files", 0, "deletable").toBool());
+
+  // Closing the window asks first; keeping it open goes on recording.
+  world.view.close();
+  ASSERT_TRUE(test::waitUntil([&] { return opened("closeQuestion"); }));
+  EXPECT_TRUE(world.view.isVisible());
+  click("keepOpenButton");
+  ASSERT_TRUE(test::waitUntil([&] { return !opened("closeQuestion"); }));
+  ASSERT_TRUE(world.running());
+
+  // Stopping ends the job with its file, which may now be deleted.
+  ASSERT_TRUE(test::waitUntil([&] { return world.running()->bytes > 100'000; }, 30s));
+  QMetaObject::invokeMethod(world.controller(), "stopJob", Q_ARG(QString, world.running()->id));
+  ASSERT_TRUE(test::waitUntil([&] { return model("jobs")->rowCount() == 0; }));
+  ASSERT_TRUE(test::waitUntil([&] { return at("files", 0, "deletable").toBool(); }));
+  const QString path = at("files", 0, "path").toString();
+  const RecordingJob done = world.service->engine()->jobs().at(0);
+  EXPECT_EQ(done.status, "done");
+  EXPECT_EQ(done.filePath, path);
+  EXPECT_EQ(done.bytes, QFileInfo(path).size());
+  EXPECT_FALSE(world.running());
+
+  // The card opens the file player, which plays the file.
+  QQuickItem *card = test::findVisual(
+      world.view.contentItem(), [](QQuickItem *i) { return i->objectName() == QLatin1String("fileCard"); });
+  ASSERT_NE(card, nullptr);
+  QMetaObject::invokeMethod(card, "activate");
+  ASSERT_TRUE(test::waitUntil([&] { return world.item("filePlayerScreen") != nullptr; }));
+  QObject *player = world.item("filePlayerScreen")->property("controller").value<QObject *>();
+  ASSERT_TRUE(test::waitUntil([&] { return player->property("duration").toDouble() > 0; }, 30s));
+  EXPECT_TRUE(world.item("seekSlider")->isEnabled());
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return world.item("filePlayerScreen") == nullptr; }));
+
+  // Deleting asks first: cancel keeps the file, delete removes it.
+  QQuickItem *del = test::findVisual(world.view.contentItem(), [](QQuickItem *i) {
+    return i->objectName() == QLatin1String("deleteFileButton") && i->isVisible();
+  });
+  ASSERT_NE(del, nullptr);
+  QMetaObject::invokeMethod(del, "clicked");
+  ASSERT_TRUE(test::waitUntil([&] { return opened("deleteRecordingDialog"); }));
+  click("cancelDeleteRecordingButton");
+  ASSERT_TRUE(test::waitUntil([&] { return !opened("deleteRecordingDialog"); }));
+  EXPECT_TRUE(QFileInfo::exists(path));
+  QMetaObject::invokeMethod(del, "clicked");
+  ASSERT_TRUE(test::waitUntil([&] { return opened("deleteRecordingDialog"); }));
+  click("deleteRecordingButton");
+  ASSERT_TRUE(test::waitUntil([&] { return model("files")->rowCount() == 0; }));
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_TRUE(world.item("noFiles")->isVisible());
+}
+
+TEST_F(RecordingsGui, WithoutARecordingTheWindowClosesAtOnce) {
+  // The keyboard reaches the page's controls.
+  QTest::keyClick(&world.view, Qt::Key_Down);
+  QQuickItem *focused = world.view.activeFocusItem();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_NE(focused, world.item("recordingsScreen"));
+  EXPECT_TRUE(world.item("recordingsScreen")->isAncestorOf(focused));
+
+  world.scheduleInAnHour();
+  ASSERT_TRUE(test::waitUntil([&] { return model("jobs")->rowCount() == 1; }));
+  EXPECT_EQ(at("jobs", 0, "kind"), "scheduled");
+
+  // Only a local folder is taken; the engine's jobs stay listed after it.
+  QObject *ctl = world.controller();
+  QMetaObject::invokeMethod(ctl, "chooseFolder", Q_ARG(QUrl, QUrl("https://example.org/folder")));
+  EXPECT_EQ(ctl->property("folder").toString(), world.folder);
+  const QString other = world.dir.filePath("Other");
+  QMetaObject::invokeMethod(ctl, "chooseFolder", Q_ARG(QUrl, QUrl::fromLocalFile(other)));
+  ASSERT_TRUE(test::waitUntil([&] { return ctl->property("folder").toString() == other; }));
+  EXPECT_EQ(model("jobs")->rowCount(), 1);
+  EXPECT_EQ(world.scope->read(prefsProvider)->getString("recordingsDir"), other);
+
+  world.view.close();
+  EXPECT_TRUE(test::waitUntil([&] { return !world.view.isVisible(); }));
+  EXPECT_FALSE(opened("closeQuestion"));
+}
+
+}  // namespace
+}  // namespace solvane
