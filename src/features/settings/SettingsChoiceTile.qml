@@ -46,8 +46,6 @@ SettingsTile {
     Menu {
         id: menu
         objectName: "choiceMenu"
-        LayoutMirroring.enabled: L10n.rtl
-        LayoutMirroring.childrenInherit: true
         Material.theme: Material.Dark
         Material.accent: Theme.primary
         Material.background: Theme.dialogBackground
@@ -63,6 +61,9 @@ SettingsTile {
             model: tile.choices
             delegate: MenuItem {
                 required property var modelData
+                // A popup takes no direction from the page: each entry mirrors itself.
+                LayoutMirroring.enabled: L10n.rtl
+                LayoutMirroring.childrenInherit: true
                 text: (tile.labelsLeftToRight ? "\u2066" : "") + modelData.label + (tile.labelsLeftToRight ? "\u2069" : "")
                 checkable: true
                 checked: modelData.value === tile.value
