@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Dialogs
-import QtQuick.Window
 import Solvane
 
 // Saving a backup file and restoring one.
@@ -8,19 +7,13 @@ SettingsCard {
     id: card
 
     required property SettingsController controller
-    // The row that gets the focus back when a file dialog closes.
-    property Item returnTo: null
-
     SettingsTile {
         id: saveTile
         objectName: "saveBackupTile"
         icon: "save"
         title: L10n.tr.text("settingsSaveBackup")
         subtitle: L10n.tr.text("settingsSaveBackupNote")
-        tapAction: () => {
-            card.returnTo = saveTile.focusItem
-            card.controller.prepareBackup()
-        }
+        tapAction: () => card.controller.prepareBackup()
     }
 
     SettingsDivider {}
@@ -30,10 +23,7 @@ SettingsCard {
         objectName: "restoreBackupTile"
         icon: "restore"
         title: L10n.tr.text("settingsRestoreBackup")
-        tapAction: () => {
-            card.returnTo = restoreTile.focusItem
-            openDialog.open()
-        }
+        tapAction: () => openDialog.open()
     }
 
     Connections {
@@ -44,27 +34,21 @@ SettingsCard {
         }
     }
 
-    FileDialog {
+    SettingsFileDialog {
         id: saveDialog
         objectName: "saveBackupDialog"
-        parentWindow: card.Window.window
+        owner: card
+        returnTo: saveTile.focusItem
         fileMode: FileDialog.SaveFile
-        onAccepted: {
-            card.controller.saveBackup(selectedFile)
-            if (card.returnTo) card.returnTo.forceActiveFocus()
-        }
-        onRejected: if (card.returnTo) card.returnTo.forceActiveFocus()
+        onAccepted: card.controller.saveBackup(selectedFile)
     }
 
-    FileDialog {
+    SettingsFileDialog {
         id: openDialog
         objectName: "restoreBackupDialog"
-        parentWindow: card.Window.window
+        owner: card
+        returnTo: restoreTile.focusItem
         fileMode: FileDialog.OpenFile
-        onAccepted: {
-            card.controller.restoreBackup(selectedFile, card)
-            if (card.returnTo) card.returnTo.forceActiveFocus()
-        }
-        onRejected: if (card.returnTo) card.returnTo.forceActiveFocus()
+        onAccepted: card.controller.restoreBackup(selectedFile, card)
     }
 }

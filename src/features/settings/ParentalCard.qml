@@ -51,8 +51,6 @@ SettingsCard {
 
             CheckBox {
                 checked: groupRow.modelData.locked
-                enabled: false
-                opacity: 1
                 focusPolicy: Qt.NoFocus
                 Material.accent: Theme.primary
                 Accessible.ignored: true

@@ -7,7 +7,6 @@ AppCard {
 
     width: parent ? parent.width : 0
     height: column.implicitHeight
-    clip: true
 
     Column {
         id: column

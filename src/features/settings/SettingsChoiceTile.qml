@@ -28,7 +28,8 @@ SettingsTile {
 
     accessibleRole: Accessible.ComboBox
     accessibleDescription: tile.currentLabel
-    tapAction: () => menu.popup(tile, tile.width - menu.width - 8, tile.height / 2)
+    // Opens beside the value, which is at the end side of the row.
+    tapAction: () => menu.popup(tile, L10n.rtl ? 8 : tile.width - menu.width - 8, tile.height / 2)
 
     Text {
         objectName: "choiceValue"

@@ -85,8 +85,6 @@ Rectangle {
 
                         RadioButton {
                             checked: ctl.language === languageRow.modelData.code
-                            enabled: false
-                            opacity: 1
                             focusPolicy: Qt.NoFocus
                             Material.accent: Theme.primary
                             Accessible.ignored: true
@@ -241,6 +239,7 @@ Rectangle {
             SettingsSectionTitle { text: L10n.tr.text("settingsAbout") }
             SettingsCard {
                 SettingsTile {
+                    id: logTile
                     objectName: "sendLogTile"
                     icon: "file"
                     title: L10n.tr.text("settingsSendLog")
@@ -260,10 +259,11 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    SettingsFileDialog {
         id: logDialog
         objectName: "saveLogDialog"
-        parentWindow: page.Window.window
+        owner: page
+        returnTo: logTile.focusItem
         fileMode: FileDialog.SaveFile
         onAccepted: ctl.saveLog(selectedFile)
     }

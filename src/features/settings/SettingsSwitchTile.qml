@@ -19,9 +19,8 @@ SettingsTile {
     Switch {
         checked: tile.checked
         focusPolicy: Qt.NoFocus
-        // The row takes the clicks, so the knob never runs ahead of the setting.
-        enabled: false
-        opacity: 1
+        // The row's mouse area lies above it and takes the clicks, so the
+        // knob never runs ahead of the setting.
         Material.accent: Theme.primary
         Accessible.ignored: true
     }
