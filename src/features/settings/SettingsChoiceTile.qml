@@ -16,6 +16,8 @@ SettingsTile {
     property var value
     // Labels such as "720p+" stay left to right in every language.
     property bool labelsLeftToRight: false
+    // Shown for a stored value that is none of the choices (from a backup).
+    property string otherLabel: tile.value === undefined ? "" : String(tile.value)
     signal chosen(var value)
 
     readonly property string currentLabel: {
@@ -23,7 +25,7 @@ SettingsTile {
             if (tile.choices[i].value === tile.value)
                 return tile.choices[i].label
         }
-        return tile.value === undefined ? "" : String(tile.value)
+        return tile.otherLabel
     }
 
     accessibleRole: Accessible.ComboBox

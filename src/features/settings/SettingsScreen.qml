@@ -133,8 +133,10 @@ Rectangle {
                     onToggled: on => ctl.setQualityOnly(on)
                 }
                 SettingsChoiceTile {
+                    id: minQualityTile
                     objectName: "minQualityTile"
                     visible: ctl.qualityOnly
+                    otherLabel: minQualityTile.value + "p+"
                     title: L10n.tr.text("settingsMinQuality")
                     labelsLeftToRight: true
                     value: ctl.minQuality

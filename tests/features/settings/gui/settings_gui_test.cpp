@@ -4,15 +4,18 @@
 
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
+#include "app/state/startup.h"
 #include "data/db/app_database.h"
 #include "features/guide/state/epg_controller.h"
 #include "features/parental/state/parental.h"
+#include "features/settings/settings_controller.h"
 #include "features/settings/state/settings.h"
 #include "support/http_server.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -144,6 +147,51 @@ TEST_F(SettingsGui, GuideAddressDialogRefusesOtherSchemesAndStoresTheTrimmedAddr
   QQuickItem *status = item("guideStatusTile");
   EXPECT_TRUE(test::waitUntil(
       [&] { return status->property("subtitle").toString().startsWith("Part of the guide"); }));
+}
+
+// The backup card's own steps behind the platform dialogs: the offered
+// name, the saved bytes, and the messages of a restore.
+TEST_F(SettingsGui, SavedBackupRestoresAndAFileThatIsNoBackupSaysSo) {
+  test::await(db_->addSource(SourcesCompanion::insert("News", OptText("http://127.0.0.1/news.m3u"))));
+  test::await(db_->addFavorite("k1", "One"));
+  auto *controller = qobject_cast<SettingsController *>(page_->property("controller").value<QObject *>());
+  ASSERT_TRUE(controller);
+  QUrl offered;
+  QStringList snacks;
+  QObject::connect(controller, &SettingsController::backupReady, [&](const QUrl &file) { offered = file; });
+  QObject::connect(controller, &SettingsController::snack, [&](const QString &text) { snacks << text; });
+
+  press("saveBackupTile");
+  ASSERT_TRUE(test::waitUntil([&] { return offered.isValid(); }));
+  EXPECT_EQ(offered.fileName(), QStringLiteral("tovin-backup-%1.json")
+                                    .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+  const QUrl saved = QUrl::fromLocalFile(dir_.file(QStringLiteral("chosen.json")));
+  controller->saveBackup(saved);
+  EXPECT_EQ(snacks, QStringList{QStringLiteral("Backup saved")});
+
+  // Into a fresh profile: the page's scope is switched for the restore.
+  test::TempDir other;
+  auto db = std::make_shared<AppDatabase>(other.file("tovin.sqlite"));
+  ProviderScope scope(std::vector<Override>{
+      databaseProvider.overrideWithValue(db),
+      prefsProvider.overrideWithValue(PreferenceStore::load(other.file("preferences.json"))),
+      deviceIsTvProvider.overrideWithValue(false),
+      startupProvider.overrideWith([](Ref &) -> QCoro::Task<Unit> { co_return Unit{}; })});
+  (void)scope.notifier(localeProvider).set(QStringLiteral("en"));
+  SettingsController restoring(&scope, nullptr);
+  QObject::connect(&restoring, &SettingsController::snack, [&](const QString &text) { snacks << text; });
+  restoring.restoreBackup(saved, page_);
+  ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 2; }));
+  EXPECT_EQ(snacks[1], QStringLiteral("Backup restored: 1 sources, 1 favorites"));
+  EXPECT_EQ(test::await(db->allSources()).size(), 1u);
+
+  QFile notes(other.file(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.write("\xff\xfe not text");
+  notes.close();
+  restoring.restoreBackup(QUrl::fromLocalFile(notes.fileName()), page_);
+  ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 3; }));
+  EXPECT_EQ(snacks[2], QStringLiteral("This file isn't a backup of this app"));
 }
 
 }  // namespace
