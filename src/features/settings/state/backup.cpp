@@ -215,7 +215,7 @@ Document check(const QString &input) {
   if (const Json *settings = member(doc, "settings")) {
     if (!settings->is_object()) wrongType("settings");
     // In the carried keys' order; other members are ignored.
-    for (const char *k : kBackupSettingKeys) {
+    for (const char *k : prefkeys::kBackupPreferenceKeys) {
       const auto it = settings->find(k);
       if (it == settings->end()) continue;
       const QString key = QString::fromLatin1(k);
@@ -281,7 +281,7 @@ QCoro::Task<QString> buildBackup(AppDatabase &db, const PreferenceStore &prefs, 
   for (const EpgMatch &m : matches) epg[utf8(m.channelKey)] = utf8(m.epgChannelId);
   doc["epgMatches"] = std::move(epg);
   Json settings = Json::object();
-  for (const char *k : kBackupSettingKeys) {
+  for (const char *k : prefkeys::kBackupPreferenceKeys) {
     if (const auto v = prefs.value(QString::fromLatin1(k))) settings[k] = toJson(*v);
   }
   doc["settings"] = std::move(settings);

@@ -12,6 +12,11 @@
 // the store holds a parental PIN, `pinGate` is asked after the check and
 // before the first write; declining it writes nothing either, so a file
 // cannot replace the PIN, the locks or the adult filter behind the lock.
+//
+// A setting is restored only with its own kind (a real number, null or a
+// list holding a non-text is skipped), integers held to the setting's range
+// (settingRange), the PIN digest only with its salt; all settings land in one
+// write of the store. An address listed twice is added once.
 
 #include "core/error.h"
 
@@ -31,14 +36,6 @@ class PreferenceStore;
 
 inline constexpr char kBackupFormat[] = "tovin-backup";
 inline constexpr int kBackupVersion = 1;
-
-// The preference keys a backup carries, in the file's order.
-inline constexpr const char *kBackupSettingKeys[] = {
-    "locale",       "hideAdult",        "adultAgeVerified", "autoScan",
-    "scanWifiOnly", "scanConcurrency",  "timeshiftMinutes", "dataSaver",
-    "qualityOnly",  "minQualityHeight", "maxLoadMs",        "epgManualUrls",
-    "lockedGroups", "lockedChannels",   "parentalPinHash",  "parentalPinSalt",
-};
 
 // "not json", "format", or "type: <member>" for a member of the wrong kind.
 class BackupFormatError : public Error {
