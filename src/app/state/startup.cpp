@@ -56,15 +56,29 @@ QCoro::Task<void> bringSourcesUpToDate(Ref &ref) {
   co_await refreshingDue;
 }
 
+// Whether this scope's job has started the guide, reminder and recording
+// services; kept for the scope's life, across reruns of the job.
+struct ServicesStarted {
+  bool done = false;
+};
+const Provider<std::shared_ptr<ServicesStarted>> servicesStartedProvider(
+    "servicesStartedProvider", [](Ref &) { return std::make_shared<ServicesStarted>(); });
+
 QCoro::Task<Unit> runStartup(Ref &ref) {
   try {
     auto updating = bringSourcesUpToDate(ref);
     co_await updating;
 
-    // Started in this order; their own failures reach the log.
-    detach(ref.notifier(epgControllerProvider).autoRefresh());
-    detach(ref.read(reminderServiceProvider)->init());
-    detach(ref.read(recordingServiceProvider)->init());
+    // Started in this order, once per scope: a rerun (after a restore) must
+    // not start a second guide refresh, reminder service or recording
+    // engine beside the running ones. Their own failures reach the log.
+    const std::shared_ptr<ServicesStarted> started = ref.read(servicesStartedProvider);
+    if (!started->done) {
+      started->done = true;
+      detach(ref.notifier(epgControllerProvider).autoRefresh());
+      detach(ref.read(reminderServiceProvider)->init());
+      detach(ref.read(recordingServiceProvider)->init());
+    }
 
     auto scheduling = scheduleBackgroundScan(ref.read(autoScanProvider));
     co_await scheduling;

@@ -8,7 +8,8 @@
 //   1. catalogue synchronisation ("seededCatalogIds");
 //   2. the one-time switch-on of three catalogue lists ("lifestyleListsOn");
 //   3. every due source refreshed, three at a time, through RefreshingSources;
-//   4. guide auto-refresh, reminders and recordings started, not awaited;
+//   4. guide auto-refresh, reminders and recordings started, not awaited
+//      (the first run in a scope only);
 //   5. background-scan schedule, automatic scan, then the replacement run.
 //
 // A failure of steps 1 to 3 (other than one source's refresh) or of step 5

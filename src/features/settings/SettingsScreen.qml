@@ -1,7 +1,278 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Dialogs
+import QtQuick.Window
 import Solvane
 
-// The settings tab (placeholder until the settings screen is built).
-PlaceholderPage {
-    title: L10n.tr.text("navSettings")
+// The settings tab: one scrolling page of titled sections. Every control
+// shows its setting's current value and changes it through the controller;
+// the page keeps no copy of a setting.
+Rectangle {
+    id: page
+
+    readonly property alias controller: ctl
+    readonly property alias flickable: flick
+
+    color: Theme.pageBackground
+
+    SettingsController {
+        id: ctl
+        onSnack: text => snackBar.show(text)
+        onFullScreenRequested: on => {
+            const w = page.Window.window
+            if (!w)
+                return
+            if (on)
+                w.showFullScreen()
+            else
+                w.showNormal()
+        }
+        onLogReady: file => {
+            logDialog.selectedFile = file
+            logDialog.open()
+        }
+    }
+
+    TopBar {
+        id: topBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: L10n.tr.text("settingsTitle")
+    }
+
+    Flickable {
+        id: flick
+        objectName: "settingsFlickable"
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: column
+            x: Math.max(16, (flick.width - width) / 2)
+            y: 8
+            width: Math.min(flick.width - 32, 720)
+            spacing: 8
+
+            // Language
+            SettingsSectionTitle { text: L10n.tr.text("settingsLanguage") }
+            SettingsCard {
+                Repeater {
+                    model: [
+                        { code: "", label: L10n.tr.text("settingsDeviceLanguage") },
+                        { code: "ar", label: "العربية" },
+                        { code: "en", label: "English" },
+                        { code: "he", label: "עברית" },
+                        { code: "ru", label: "Русский" }
+                    ]
+                    SettingsTile {
+                        id: languageRow
+                        required property var modelData
+                        objectName: "language_" + (modelData.code.length ? modelData.code : "device")
+                        dense: true
+                        title: modelData.label
+                        accessibleRole: Accessible.RadioButton
+                        accessibleChecked: ctl.language === modelData.code
+                        tapAction: () => ctl.setLanguage(languageRow.modelData.code)
+
+                        RadioButton {
+                            checked: ctl.language === languageRow.modelData.code
+                            focusPolicy: Qt.NoFocus
+                            Material.accent: Theme.primary
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+            }
+
+            // Player
+            SettingsSectionTitle { text: L10n.tr.text("settingsPlayer") }
+            SettingsCard {
+                SettingsSwitchTile {
+                    objectName: "dataSaverTile"
+                    title: L10n.tr.text("settingsDataSaver")
+                    subtitle: L10n.tr.text("settingsDataSaverNote")
+                    checked: ctl.dataSaver
+                    onToggled: on => ctl.setDataSaver(on)
+                }
+            }
+            SettingsCard {
+                SettingsChoiceTile {
+                    objectName: "timeshiftTile"
+                    title: L10n.tr.text("settingsRewind")
+                    subtitle: L10n.tr.text("settingsRewindNote")
+                    value: ctl.timeshiftMinutes
+                    choices: ctl.timeshiftChoices
+                    onChosen: v => ctl.setTimeshiftMinutes(v)
+                }
+            }
+
+            // Channel check
+            SettingsSectionTitle { text: L10n.tr.text("settingsChannelCheck") }
+            SettingsCard {
+                SettingsSwitchTile {
+                    objectName: "autoScanTile"
+                    title: L10n.tr.text("settingsAutoCheck")
+                    subtitle: L10n.tr.text("settingsAutoCheckNote")
+                    checked: ctl.autoScan
+                    onToggled: on => ctl.setAutoScan(on)
+                }
+                SettingsSwitchTile {
+                    objectName: "qualityOnlyTile"
+                    title: L10n.tr.text("settingsQualityOnly")
+                    subtitle: L10n.tr.text("settingsQualityOnlyNote")
+                    checked: ctl.qualityOnly
+                    onToggled: on => ctl.setQualityOnly(on)
+                }
+                SettingsChoiceTile {
+                    id: minQualityTile
+                    objectName: "minQualityTile"
+                    visible: ctl.qualityOnly
+                    otherLabel: minQualityTile.value + "p+"
+                    title: L10n.tr.text("settingsMinQuality")
+                    labelsLeftToRight: true
+                    value: ctl.minQuality
+                    choices: ctl.minQualityChoices
+                    onChosen: v => ctl.setMinQuality(v)
+                }
+                SettingsChoiceTile {
+                    objectName: "maxLoadTile"
+                    visible: ctl.qualityOnly
+                    title: L10n.tr.text("settingsMaxLoad")
+                    value: ctl.maxLoadMs
+                    choices: ctl.maxLoadChoices
+                    onChosen: v => ctl.setMaxLoadMs(v)
+                }
+                SettingsSwitchTile {
+                    objectName: "wifiOnlyTile"
+                    title: L10n.tr.text("settingsWifiOnly")
+                    subtitle: L10n.tr.text("settingsWifiOnlyNote")
+                    checked: ctl.scanWifiOnly
+                    onToggled: on => ctl.setScanWifiOnly(on)
+                }
+                SettingsChoiceTile {
+                    objectName: "concurrencyTile"
+                    title: L10n.tr.text("settingsParallel")
+                    subtitle: L10n.tr.text("settingsParallelNote")
+                    value: ctl.scanConcurrency
+                    choices: ctl.concurrencyChoices
+                    onChosen: v => ctl.setScanConcurrency(v)
+                }
+            }
+
+            // TV guide
+            SettingsSectionTitle { text: L10n.tr.text("settingsTvGuide") }
+            GuideSettingsCard {
+                objectName: "guideCard"
+                controller: ctl
+            }
+
+            Item { width: 1; height: 8 }
+            SettingsCard {
+                SettingsSwitchTile {
+                    objectName: "tvModeTile"
+                    icon: "tv"
+                    title: L10n.tr.text("settingsTvMode")
+                    subtitle: L10n.tr.text("settingsTvModeNote")
+                    checked: ctl.tvMode
+                    onToggled: on => ctl.setTvMode(on)
+                }
+            }
+
+            // Content filter
+            SettingsSectionTitle { text: L10n.tr.text("settingsContentFilter") }
+            SettingsCard {
+                SettingsSwitchTile {
+                    id: hideAdultTile
+                    objectName: "hideAdultTile"
+                    title: L10n.tr.text("settingsHideAdult")
+                    subtitle: L10n.tr.text("settingsHideAdultNote")
+                    checked: ctl.hideAdult
+                    onToggled: on => ctl.setHideAdult(on, hideAdultTile)
+                }
+            }
+            SettingsCard {
+                SettingsTile {
+                    id: adultTile
+                    objectName: "adultSectionTile"
+                    icon: ctl.adultOpen ? "lock_open" : "lock"
+                    title: L10n.tr.text("settingsAdultSection")
+                    subtitle: L10n.tr.text("settingsAdultSectionNote")
+                    tapAction: () => AdultSection.open(adultTile)
+
+                    SvgIcon {
+                        name: L10n.rtl ? "arrow_back" : "arrow_forward"
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+            }
+            SettingsCard {
+                SettingsTile {
+                    objectName: "clearHistoryTile"
+                    icon: "delete"
+                    title: L10n.tr.text("settingsClearHistory")
+                    tapAction: () => ctl.clearHistory()
+                }
+            }
+
+            // Parental lock
+            SettingsSectionTitle { text: L10n.tr.text("settingsParentalLock") }
+            ParentalCard {
+                objectName: "parentalCard"
+                controller: ctl
+            }
+
+            // Backup & restore
+            SettingsSectionTitle { text: L10n.tr.text("settingsBackup") }
+            BackupCard {
+                objectName: "backupCard"
+                controller: ctl
+            }
+
+            // About
+            SettingsSectionTitle { text: L10n.tr.text("settingsAbout") }
+            SettingsCard {
+                SettingsTile {
+                    id: logTile
+                    objectName: "sendLogTile"
+                    icon: "file"
+                    title: L10n.tr.text("settingsSendLog")
+                    subtitle: L10n.tr.text("settingsSendLogNote")
+                    tapAction: () => ctl.prepareLog()
+                }
+            }
+            SettingsCard {
+                SettingsNote {
+                    objectName: "aboutNote"
+                    icon: "info"
+                    iconColor: Theme.primary
+                    title: L10n.tr.text("settingsAboutText")
+                    subtitle: L10n.tr.format("settingsVersion", { version: ctl.version })
+                }
+            }
+        }
+    }
+
+    SettingsFileDialog {
+        id: logDialog
+        objectName: "saveLogDialog"
+        owner: page
+        returnTo: logTile.focusItem
+        fileMode: FileDialog.SaveFile
+        onAccepted: ctl.saveLog(selectedFile)
+    }
+
+    SnackBar {
+        id: snackBar
+        objectName: "settingsSnack"
+        duration: 4000
+    }
 }

@@ -59,7 +59,7 @@ std::vector<AnySetting> allSettings() {
       boolSetting(scanWifiOnlyProvider, "scanWifiOnly", true),
       boolSetting(autoScanProvider, "autoScan", true),
       boolSetting(dataSaverProvider, "dataSaver", false),
-      intSetting(scanConcurrencyProvider, "scanConcurrency", 48, 200),
+      intSetting(scanConcurrencyProvider, "scanConcurrency", 48, 100),
       intSetting(timeshiftMinutesProvider, "timeshiftMinutes", 30, 90),
       boolSetting(hideAdultProvider, "hideAdult", true),
       {"locale",
@@ -96,7 +96,7 @@ TEST_F(Settings, SetIsSeenAtOnceAndReadBackByANewStore) {
   }
   // Stored with their own types.
   EXPECT_EQ(store_->getBool(QStringLiteral("qualityOnly")), false);
-  EXPECT_EQ(store_->getInt(QStringLiteral("scanConcurrency")), 200);
+  EXPECT_EQ(store_->getInt(QStringLiteral("scanConcurrency")), 100);
   EXPECT_EQ(store_->getString(QStringLiteral("locale")), QStringLiteral("ru"));
 }
 
@@ -129,11 +129,11 @@ TEST_F(Settings, WrongTypeOrOutOfRangeReadsAsDefault) {
   for (const AnySetting &s : allSettings()) EXPECT_EQ(s.read(*scope), s.defaultValue) << s.key;
 }
 
-TEST_F(Settings, StoredValuesAreHeldUnchecked) {
+TEST_F(Settings, StoredValuesAreHeldToTheirRange) {
   writeFile(R"({"scanConcurrency": 200, "minQualityHeight": -1, "locale": "de"})");
   auto scope = openScope();
-  EXPECT_EQ(scope->read(scanConcurrencyProvider), 200);
-  EXPECT_EQ(scope->read(minQualityProvider), -1);
+  EXPECT_EQ(scope->read(scanConcurrencyProvider), 128);
+  EXPECT_EQ(scope->read(minQualityProvider), 0);
   EXPECT_EQ(*scope->read(localeProvider), QStringLiteral("de"));
 }
 

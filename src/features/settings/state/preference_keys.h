@@ -40,10 +40,11 @@ inline constexpr char kEpgManualUrls[] = "epgManualUrls";
 inline constexpr char kRecordingsDir[] = "recordingsDir";
 inline constexpr char kUpdateLastCheck[] = "updateLastCheck";
 
+// In the backup file's order.
 inline constexpr const char *kBackupPreferenceKeys[] = {
-    kLocale,         kHideAdult,       kQualityOnly,     kMinQualityHeight, kMaxLoadMs,        kScanWifiOnly,
-    kAutoScan,       kDataSaver,       kScanConcurrency, kTimeshiftMinutes, kAdultAgeVerified, kLockedGroups,
-    kLockedChannels, kParentalPinHash, kParentalPinSalt, kEpgManualUrls,
+    kLocale,           kHideAdult,      kAdultAgeVerified, kAutoScan,         kScanWifiOnly, kScanConcurrency,
+    kTimeshiftMinutes, kDataSaver,      kQualityOnly,      kMinQualityHeight, kMaxLoadMs,    kEpgManualUrls,
+    kLockedGroups,     kLockedChannels, kParentalPinHash,  kParentalPinSalt,
 };
 
 }  // namespace solvane::prefkeys

@@ -5,8 +5,9 @@
 // or one stored with another type, gives the default) and writes it on every
 // `set`. `set` changes the state first, so every watcher sees the new value
 // at once, and then returns the store's write: a failed write fails the
-// future but leaves the new state in effect for this run. Values are neither
-// limited nor checked here.
+// future but leaves the new state in effect for this run. The integer
+// settings with a range (settingRange) are held to it when read and when set,
+// so a value from an old file or a backup cannot reach a scan or the player.
 
 #include "app/providers/provider.h"
 
@@ -16,6 +17,20 @@
 #include <optional>
 
 namespace solvane {
+
+struct IntRange {
+  qint64 min;
+  qint64 max;
+};
+
+// The values an integer setting may take; none for a key without a range.
+[[nodiscard]] std::optional<IntRange> settingRange(const QString &key);
+// `value` held to the key's range.
+[[nodiscard]] qint64 clampSetting(const QString &key, qint64 value);
+
+// A source's refresh interval, in hours.
+inline constexpr qint64 kMinRefreshHours = 1;
+inline constexpr qint64 kMaxRefreshHours = 24 * 365;
 
 class BoolSetting : public Notifier<bool> {
  public:

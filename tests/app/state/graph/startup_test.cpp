@@ -222,6 +222,10 @@ TEST_F(StartupJobTest, RunsAgainAfterInvalidationForTheSourcesDueThen) {
   EXPECT_EQ(server.requestsTo("/a.m3u").size(), 2u);
   EXPECT_EQ(server.requestsTo("/b.m3u").size(), 1u);
   EXPECT_EQ(calls->count("scan"), 2);
+  // The services run on from the first job: none is started twice.
+  EXPECT_EQ(calls->count("epg"), 1);
+  EXPECT_EQ(calls->count("reminders"), 1);
+  EXPECT_EQ(calls->count("recordings"), 1);
 }
 
 TEST_F(StartupJobTest, AnEarlyFailureEndsTheJobAndIsLogged) {

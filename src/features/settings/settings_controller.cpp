@@ -1,0 +1,427 @@
+#include "features/settings/settings_controller.h"
+
+#include "app/state/channel_providers.h"
+#include "app/state/language.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "app/state/tv_mode.h"
+#include "core/app_log.h"
+#include "core/background_scan.h"
+#include "core/detach.h"
+#include "core/error.h"
+#include "data/db/app_database.h"
+#include "features/adult/state/adult_controller.h"
+#include "features/channels/state/channel_filter.h"
+#include "features/channels/state/group_names.h"
+#include "features/guide/state/epg_controller.h"
+#include "features/parental/parental_lock.h"
+#include "features/parental/state/parental.h"
+#include "features/settings/state/backup.h"
+#include "features/settings/state/settings.h"
+#include "features/settings/state/settings_actions.h"
+#include "features/settings/state/settings_page.h"
+#include "features/sources/state/sources_screen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <functional>
+
+namespace solvane {
+
+namespace {
+
+// [{value, label}] for a drop-down.
+QVariantList toChoices(const QList<int> &values, const std::function<QString(int)> &label) {
+  QVariantList out;
+  for (int v : values)
+    out.append(QVariantMap{{QStringLiteral("value"), v}, {QStringLiteral("label"), label(v)}});
+  return out;
+}
+
+// Writes `bytes` to a chosen local file through a temporary name.
+bool writeChosenFile(const QUrl &file, const QByteArray &bytes) {
+  const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    AppLog::write(QStringLiteral("settings: cannot write ") + path);
+    return false;
+  }
+  return true;
+}
+
+QUrl suggestedFile(const QString &name) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return QUrl::fromLocalFile(QDir(folder).filePath(name));
+}
+
+}  // namespace
+
+SettingsController::SettingsController(QObject *parent) : ProviderController(parent) { setUp(); }
+
+SettingsController::SettingsController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent) {
+  setUp();
+}
+
+SettingsController::~SettingsController() = default;
+
+void SettingsController::setUp() {
+  registerQmlTasks();
+  watch(localeProvider);
+  watch(dataSaverProvider);
+  watch(timeshiftMinutesProvider);
+  watch(autoScanProvider);
+  watch(qualityOnlyProvider);
+  watch(minQualityProvider);
+  watch(maxLoadMsProvider);
+  watch(scanWifiOnlyProvider);
+  watch(scanConcurrencyProvider);
+  watch(tvModeProvider);
+  watch(hideAdultProvider);
+  watch(adultProvider);
+  watch(epgControllerProvider);
+  watch(manualEpgUrlsProvider);
+  watch(parentalProvider);
+  watch(channelsProvider);
+  watch(localizationsProvider);
+  recomputeNow();
+}
+
+const AppLocalizations &SettingsController::localizations() const {
+  ProviderScope *s = scope();
+  const AppLocalizations *l = nullptr;
+  try {
+    if (s) l = s->read(localizationsProvider);
+  } catch (...) {
+    l = nullptr;
+  }
+  return l ? *l : AppLocalizations::forLanguage(kFallbackLanguage);
+}
+
+QString SettingsController::text(const char *key) const {
+  return localizations().text(QString::fromLatin1(key));
+}
+
+void SettingsController::update() {
+  const auto l10n = readSafely(localizationsProvider);
+  const AppLocalizations &l = l10n && *l10n ? **l10n : AppLocalizations::forLanguage(kFallbackLanguage);
+
+  if (const auto locale = readSafely(localeProvider))
+    language_ = *locale && **locale ? canonicalLanguageCode(***locale) : QString();
+  if (const auto v = readSafely(dataSaverProvider)) dataSaver_ = *v;
+  if (const auto v = readSafely(timeshiftMinutesProvider)) timeshift_ = *v;
+  if (const auto v = readSafely(autoScanProvider)) autoScan_ = *v;
+  if (const auto v = readSafely(qualityOnlyProvider)) qualityOnly_ = *v;
+  if (const auto v = readSafely(minQualityProvider)) minQuality_ = *v;
+  if (const auto v = readSafely(maxLoadMsProvider)) maxLoadMs_ = *v;
+  if (const auto v = readSafely(scanWifiOnlyProvider)) scanWifiOnly_ = *v;
+  if (const auto v = readSafely(scanConcurrencyProvider)) concurrency_ = *v;
+  if (const auto v = readSafely(tvModeProvider)) tvMode_ = *v;
+  if (const auto v = readSafely(hideAdultProvider)) hideAdult_ = *v;
+  if (const auto v = readSafely(adultProvider)) adultOpen_ = (*v)->isOpen;
+
+  if (const auto epg = readSafely(epgControllerProvider)) {
+    const EpgState &state = **epg;
+    guideRefreshing_ = state.refreshing;
+    if (state.refreshing) {
+      guideStatus_ = l.text(QStringLiteral("settingsGuideUpdating"));
+    } else if (!state.lastRefresh) {
+      guideStatus_ = l.text(QStringLiteral("settingsGuideNone"));
+    } else {
+      guideStatus_ = l.format(QStringLiteral("settingsGuideUpdated"),
+                              {{QStringLiteral("time"), formatSourceTime(l, *state.lastRefresh)}});
+    }
+    guideFailed_ = !state.refreshing && state.failed > 0;
+  }
+  if (const auto urls = readSafely(manualEpgUrlsProvider)) manualUrls_ = **urls;
+
+  QStringList locked;
+  if (const auto parental = readSafely(parentalProvider)) {
+    hasPin_ = (*parental)->hasPin;
+    locked = (*parental)->lockedGroups;
+  }
+  QStringList names;
+  for (const QString &key : locked) names << groupDisplayName(l, key);
+  lockedGroupsText_ = names.join(QStringLiteral(", "));
+
+  // Category groups of the shown channels: more channels first, then by key.
+  QHash<QString, int> counts;
+  if (const auto channels = readData(channelsProvider)) {
+    for (const auto &c : *channels) {
+      for (const QString &g : groupsOf(*c)) {
+        if (!g.isEmpty()) ++counts[g];
+      }
+    }
+  }
+  QStringList keys = counts.keys();
+  std::sort(keys.begin(), keys.end(), [&counts](const QString &a, const QString &b) {
+    const int ca = counts.value(a), cb = counts.value(b);
+    return ca != cb ? ca > cb : a < b;
+  });
+  groups_.clear();
+  for (const QString &key : keys) {
+    groups_.append(QVariantMap{{QStringLiteral("key"), key},
+                               {QStringLiteral("name"), groupDisplayName(l, key)},
+                               {QStringLiteral("locked"), locked.contains(key)}});
+  }
+  emit changed();
+}
+
+QVariantList SettingsController::timeshiftChoices() const {
+  const AppLocalizations &l = localizations();
+  return toChoices(choicesWith(kTimeshiftChoices, timeshift_), [&l](int m) {
+    return l.format(QStringLiteral("settingsMinutes"), {{QStringLiteral("minutes"), m}});
+  });
+}
+
+QVariantList SettingsController::minQualityChoices() const {
+  const AppLocalizations &l = localizations();
+  return toChoices(kMinQualityChoices, [&l](int h) {
+    return h == 0 ? l.text(QStringLiteral("settingsAnyQuality")) : QString::number(h) + QStringLiteral("p+");
+  });
+}
+
+QVariantList SettingsController::maxLoadChoices() const {
+  const AppLocalizations &l = localizations();
+  return toChoices(kMaxLoadChoices, [&l](int ms) {
+    return l.text(ms <= 2500   ? QStringLiteral("settingsLoadFast")
+                  : ms <= 5000 ? QStringLiteral("settingsLoadNormal")
+                               : QStringLiteral("settingsLoadPatient"));
+  });
+}
+
+QVariantList SettingsController::concurrencyChoices() const {
+  return toChoices(choicesWith(kConcurrencyChoices, concurrency_), [](int n) { return QString::number(n); });
+}
+
+QString SettingsController::version() { return QStringLiteral(SOLVANE_VERSION); }
+
+void SettingsController::setLanguage(const QString &code) {
+  if (!scope()) return;
+  detach(scope()->notifier(localeProvider).set(code.isEmpty() ? std::nullopt : std::optional<QString>(code)));
+}
+
+void SettingsController::setDataSaver(bool on) {
+  if (scope()) detach(scope()->notifier(dataSaverProvider).set(on));
+}
+
+void SettingsController::setTimeshiftMinutes(int minutes) {
+  if (scope()) detach(scope()->notifier(timeshiftMinutesProvider).set(minutes));
+}
+
+void SettingsController::setAutoScan(bool on) {
+  if (!scope()) return;
+  detach(scope()->notifier(autoScanProvider).set(on));
+  detach(scheduleBackgroundScan(on));
+}
+
+void SettingsController::setQualityOnly(bool on) {
+  if (scope()) detach(scope()->notifier(qualityOnlyProvider).set(on));
+}
+
+void SettingsController::setMinQuality(int height) {
+  if (scope()) detach(scope()->notifier(minQualityProvider).set(height));
+}
+
+void SettingsController::setMaxLoadMs(int ms) {
+  if (scope()) detach(scope()->notifier(maxLoadMsProvider).set(ms));
+}
+
+void SettingsController::setScanWifiOnly(bool on) {
+  if (!scope()) return;
+  detach(scope()->notifier(scanWifiOnlyProvider).set(on));
+  detach(scheduleBackgroundScan(scope()->read(autoScanProvider)));
+}
+
+void SettingsController::setScanConcurrency(int count) {
+  if (scope()) detach(scope()->notifier(scanConcurrencyProvider).set(count));
+}
+
+void SettingsController::setTvMode(bool on) {
+  if (!scope()) return;
+  detach(scope()->notifier(tvModeProvider).set(on));
+  emit fullScreenRequested(on);
+}
+
+void SettingsController::setHideAdult(bool on, QQuickItem *context) { detach(runHideAdult(on, context)); }
+
+QCoro::Task<void> SettingsController::runHideAdult(bool on, QQuickItem *context) {
+  ProviderScope *s = scope();
+  if (!s) co_return;
+  QmlPinDialogs dialogs(context);
+  auto changing = changeHideAdult(dialogs, *s, on);
+  co_await changing;
+}
+
+void SettingsController::clearHistory() { detach(runClearHistory()); }
+
+QCoro::Task<void> SettingsController::runClearHistory() {
+  const auto db = readSafely(databaseProvider);
+  if (!db) co_return;
+  QPointer<SettingsController> self(this);
+  auto clearing = (*db)->clearHistory();
+  co_await clearing;
+  if (self) emit self->snack(self->text("settingsHistoryCleared"));
+}
+
+void SettingsController::refreshGuide() {
+  if (scope()) detach(scope()->notifier(epgControllerProvider).refresh());
+}
+
+bool SettingsController::isGuideUrl(const QString &text) const { return solvane::isGuideUrl(text); }
+
+void SettingsController::addGuideUrl(const QString &text) {
+  if (!solvane::isGuideUrl(text)) return;
+  detach(runAddGuideUrl(text.trimmed()));
+}
+
+QCoro::Task<void> SettingsController::runAddGuideUrl(QString url) {
+  ProviderScope *s = scope();
+  if (!s) co_return;
+  auto adding = s->notifier(manualEpgUrlsProvider).add(url);
+  co_await adding;
+  auto refreshing = s->notifier(epgControllerProvider).refresh();
+  co_await refreshing;
+}
+
+void SettingsController::removeGuideUrl(const QString &url) {
+  if (scope()) detach(scope()->notifier(manualEpgUrlsProvider).remove(url));
+}
+
+void SettingsController::changePin(QQuickItem *context) { detach(runChangePin(context)); }
+
+QCoro::Task<void> SettingsController::runChangePin(QQuickItem *context) {
+  ProviderScope *s = scope();
+  if (!s) co_return;
+  QPointer<SettingsController> self(this);
+  QmlPinDialogs dialogs(context);
+  if (s->read(parentalProvider)->hasPin) {
+    auto asking = askPin(dialogs, *s);
+    if (!co_await asking) co_return;
+  }
+  if (!self) co_return;
+  auto choosing = askNewPin(dialogs);
+  const std::optional<QString> pin = co_await choosing;
+  if (!pin || !self) co_return;
+  auto storing = s->notifier(parentalProvider).setPin(*pin);
+  co_await storing;
+  if (self) emit self->snack(self->text("settingsLockOn"));
+}
+
+void SettingsController::setGroupLocked(const QString &key, bool locked, QQuickItem *context) {
+  detach(runGroupLocked(key, locked, context));
+}
+
+QCoro::Task<void> SettingsController::runGroupLocked(QString key, bool locked, QQuickItem *context) {
+  ProviderScope *s = scope();
+  if (!s) co_return;
+  QPointer<SettingsController> self(this);
+  if (!locked) {
+    QmlPinDialogs dialogs(context);
+    auto asking = askPin(dialogs, *s);
+    const bool allowed = co_await asking;
+    if (!allowed) {
+      // The box shows the stored state again.
+      if (self) emit self->changed();
+      co_return;
+    }
+  }
+  auto storing = s->notifier(parentalProvider).setGroupLocked(key, locked);
+  co_await storing;
+}
+
+void SettingsController::turnOffLock(QQuickItem *context) { detach(runTurnOffLock(context)); }
+
+QCoro::Task<void> SettingsController::runTurnOffLock(QQuickItem *context) {
+  ProviderScope *s = scope();
+  if (!s) co_return;
+  QmlPinDialogs dialogs(context);
+  auto asking = askPin(dialogs, *s);
+  if (!co_await asking) co_return;
+  auto removing = s->notifier(parentalProvider).removePin();
+  co_await removing;
+}
+
+void SettingsController::prepareBackup() { detach(runPrepareBackup()); }
+
+QCoro::Task<void> SettingsController::runPrepareBackup() {
+  const auto db = readSafely(databaseProvider);
+  const auto prefs = readSafely(prefsProvider);
+  if (!db || !prefs) co_return;
+  QPointer<SettingsController> self(this);
+  auto building = buildBackup(**db, **prefs);
+  const QString text = co_await building;
+  if (!self) co_return;
+  self->backupText_ = text;
+  emit self->backupReady(suggestedFile(backupFileName(QDate::currentDate())));
+}
+
+void SettingsController::saveBackup(const QUrl &file) {
+  if (backupText_.isEmpty()) return;
+  if (writeChosenFile(file, backupText_.toUtf8())) emit snack(text("settingsBackupSaved"));
+  backupText_.clear();
+}
+
+void SettingsController::restoreBackup(const QUrl &file, QQuickItem *context) {
+  detach(runRestore(file, context));
+}
+
+QCoro::Task<void> SettingsController::runRestore(QUrl file, QQuickItem *context) {
+  ProviderScope *s = scope();
+  if (!s) co_return;
+  QPointer<SettingsController> self(this);
+  QFile in(file.isLocalFile() ? file.toLocalFile() : file.toString());
+  if (!in.open(QIODevice::ReadOnly)) {
+    AppLog::write(QStringLiteral("restore: cannot read ") + in.fileName());
+    co_return;
+  }
+  const QByteArray bytes = in.readAll();
+  in.close();
+  QmlPinDialogs dialogs(context);
+  try {
+    auto restoring = restoreFromBytes(bytes, dialogs, *s);
+    const RestoreReport report = co_await restoring;
+    if (!self) co_return;
+    if (report.outcome == RestoreOutcome::notBackup) {
+      emit self->snack(self->text("settingsNotABackup"));
+    } else if (report.outcome == RestoreOutcome::restored) {
+      emit self->snack(
+          self->localizations().format(QStringLiteral("settingsBackupRestored"),
+                                       {{QStringLiteral("sources"), report.counts.sourcesAdded},
+                                        {QStringLiteral("favorites"), report.counts.favorites}}));
+    }
+  } catch (...) {
+    // A database or store failure partway: what was written stays.
+    AppLog::write(QStringLiteral("restore failed: ") + describe(std::current_exception()));
+  }
+}
+
+void SettingsController::prepareLog() { detach(runPrepareLog()); }
+
+QCoro::Task<void> SettingsController::runPrepareLog() {
+  QPointer<SettingsController> self(this);
+  auto resolving = AppLog::file();
+  const std::optional<QString> path = co_await resolving;
+  if (!self || !path || !QFileInfo::exists(*path)) co_return;
+  self->logFile_ = *path;
+  emit self->logReady(suggestedFile(QStringLiteral("tovin.log")));
+}
+
+void SettingsController::saveLog(const QUrl &file) {
+  QFile in(logFile_);
+  if (logFile_.isEmpty() || !in.open(QIODevice::ReadOnly)) return;
+  (void)writeChosenFile(file, in.readAll());
+}
+
+}  // namespace solvane

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/state/provider_controller.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+
+#include <qcoro/qcorotask.h>
+
+class QQuickItem;
+
+namespace solvane {
+
+class AppLocalizations;
+
+// The settings tab for QML: every setting's current value and setter, the
+// guide, parental and backup cards. The page keeps no copy of a setting:
+// each property reads its provider. Flows started here catch their
+// failures: a failure the user must know of becomes a `snack`, the rest is
+// logged. The base is named in full so the QML type information finds it.
+class SettingsController : public solvane::ProviderController {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString language READ language NOTIFY changed)  // "" = the device's
+  Q_PROPERTY(bool dataSaver READ dataSaver NOTIFY changed)
+  Q_PROPERTY(int timeshiftMinutes READ timeshiftMinutes NOTIFY changed)
+  // The drop-downs' choices, [{value, label}].
+  Q_PROPERTY(QVariantList timeshiftChoices READ timeshiftChoices NOTIFY changed)
+  Q_PROPERTY(bool autoScan READ autoScan NOTIFY changed)
+  Q_PROPERTY(bool qualityOnly READ qualityOnly NOTIFY changed)
+  Q_PROPERTY(int minQuality READ minQuality NOTIFY changed)
+  Q_PROPERTY(QVariantList minQualityChoices READ minQualityChoices NOTIFY changed)
+  Q_PROPERTY(int maxLoadMs READ maxLoadMs NOTIFY changed)
+  Q_PROPERTY(QVariantList maxLoadChoices READ maxLoadChoices NOTIFY changed)
+  Q_PROPERTY(bool scanWifiOnly READ scanWifiOnly NOTIFY changed)
+  Q_PROPERTY(int scanConcurrency READ scanConcurrency NOTIFY changed)
+  Q_PROPERTY(QVariantList concurrencyChoices READ concurrencyChoices NOTIFY changed)
+  Q_PROPERTY(bool tvMode READ tvMode NOTIFY changed)
+  Q_PROPERTY(bool hideAdult READ hideAdult NOTIFY changed)
+  Q_PROPERTY(bool adultOpen READ adultOpen NOTIFY changed)
+  Q_PROPERTY(bool guideRefreshing READ guideRefreshing NOTIFY changed)
+  Q_PROPERTY(QString guideStatus READ guideStatus NOTIFY changed)
+  Q_PROPERTY(bool guideFailed READ guideFailed NOTIFY changed)
+  Q_PROPERTY(QStringList manualGuideUrls READ manualGuideUrls NOTIFY changed)
+  Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
+  Q_PROPERTY(QString lockedGroupsText READ lockedGroupsText NOTIFY changed)
+  // [{key, name, locked}] of the shown channels' category groups.
+  Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+  Q_PROPERTY(QString version READ version CONSTANT)
+
+ public:
+  explicit SettingsController(QObject *parent = nullptr);
+  // Binds to `scope`, which must outlive the controller (tests, tools).
+  SettingsController(ProviderScope *scope, QObject *parent);
+  ~SettingsController() override;
+
+  [[nodiscard]] QString language() const { return language_; }
+  [[nodiscard]] bool dataSaver() const { return dataSaver_; }
+  [[nodiscard]] int timeshiftMinutes() const { return timeshift_; }
+  [[nodiscard]] QVariantList timeshiftChoices() const;
+  [[nodiscard]] bool autoScan() const { return autoScan_; }
+  [[nodiscard]] bool qualityOnly() const { return qualityOnly_; }
+  [[nodiscard]] int minQuality() const { return minQuality_; }
+  [[nodiscard]] QVariantList minQualityChoices() const;
+  [[nodiscard]] int maxLoadMs() const { return maxLoadMs_; }
+  [[nodiscard]] QVariantList maxLoadChoices() const;
+  [[nodiscard]] bool scanWifiOnly() const { return scanWifiOnly_; }
+  [[nodiscard]] int scanConcurrency() const { return concurrency_; }
+  [[nodiscard]] QVariantList concurrencyChoices() const;
+  [[nodiscard]] bool tvMode() const { return tvMode_; }
+  [[nodiscard]] bool hideAdult() const { return hideAdult_; }
+  [[nodiscard]] bool adultOpen() const { return adultOpen_; }
+  [[nodiscard]] bool guideRefreshing() const { return guideRefreshing_; }
+  [[nodiscard]] QString guideStatus() const { return guideStatus_; }
+  [[nodiscard]] bool guideFailed() const { return guideFailed_; }
+  [[nodiscard]] QStringList manualGuideUrls() const { return manualUrls_; }
+  [[nodiscard]] bool hasPin() const { return hasPin_; }
+  [[nodiscard]] QString lockedGroupsText() const { return lockedGroupsText_; }
+  [[nodiscard]] QVariantList groups() const { return groups_; }
+  [[nodiscard]] static QString version();
+
+  Q_INVOKABLE void setLanguage(const QString &code);
+  Q_INVOKABLE void setDataSaver(bool on);
+  Q_INVOKABLE void setTimeshiftMinutes(int minutes);
+  Q_INVOKABLE void setAutoScan(bool on);
+  Q_INVOKABLE void setQualityOnly(bool on);
+  Q_INVOKABLE void setMinQuality(int height);
+  Q_INVOKABLE void setMaxLoadMs(int ms);
+  Q_INVOKABLE void setScanWifiOnly(bool on);
+  Q_INVOKABLE void setScanConcurrency(int count);
+  Q_INVOKABLE void setTvMode(bool on);
+  // Switching off asks the PIN in the window of `context`.
+  Q_INVOKABLE void setHideAdult(bool on, QQuickItem *context);
+  Q_INVOKABLE void clearHistory();
+
+  Q_INVOKABLE void refreshGuide();
+  Q_INVOKABLE bool isGuideUrl(const QString &text) const;
+  // Adds the trimmed address, then refreshes the guide.
+  Q_INVOKABLE void addGuideUrl(const QString &text);
+  Q_INVOKABLE void removeGuideUrl(const QString &url);
+
+  Q_INVOKABLE void changePin(QQuickItem *context);
+  Q_INVOKABLE void setGroupLocked(const QString &key, bool locked, QQuickItem *context);
+  Q_INVOKABLE void turnOffLock(QQuickItem *context);
+
+  // Builds the backup text; `backupReady` then offers the file name to save under.
+  Q_INVOKABLE void prepareBackup();
+  Q_INVOKABLE void saveBackup(const QUrl &file);
+  Q_INVOKABLE void restoreBackup(const QUrl &file, QQuickItem *context);
+  // Looks for the log file; `logReady` follows when there is one.
+  Q_INVOKABLE void prepareLog();
+  Q_INVOKABLE void saveLog(const QUrl &file);
+
+ signals:
+  void changed();
+  void snack(const QString &text);
+  // TV mode was switched: the window should enter or leave full screen.
+  void fullScreenRequested(bool on);
+  // The file offered in the save dialog: the name in the documents folder.
+  void backupReady(const QUrl &file);
+  void logReady(const QUrl &file);
+
+ private:
+  void setUp();
+  void update() override;
+  [[nodiscard]] const AppLocalizations &localizations() const;
+  [[nodiscard]] QString text(const char *key) const;
+
+  QCoro::Task<void> runHideAdult(bool on, QQuickItem *context);
+  QCoro::Task<void> runClearHistory();
+  QCoro::Task<void> runAddGuideUrl(QString url);
+  QCoro::Task<void> runChangePin(QQuickItem *context);
+  QCoro::Task<void> runGroupLocked(QString key, bool locked, QQuickItem *context);
+  QCoro::Task<void> runTurnOffLock(QQuickItem *context);
+  QCoro::Task<void> runPrepareBackup();
+  QCoro::Task<void> runRestore(QUrl file, QQuickItem *context);
+  QCoro::Task<void> runPrepareLog();
+
+  QString language_;
+  bool dataSaver_ = false;
+  int timeshift_ = 30;
+  bool autoScan_ = true;
+  bool qualityOnly_ = true;
+  int minQuality_ = 0;
+  int maxLoadMs_ = 5000;
+  bool scanWifiOnly_ = true;
+  int concurrency_ = 48;
+  bool tvMode_ = false;
+  bool hideAdult_ = true;
+  bool adultOpen_ = false;
+  bool guideRefreshing_ = false;
+  QString guideStatus_;
+  bool guideFailed_ = false;
+  QStringList manualUrls_;
+  bool hasPin_ = false;
+  QString lockedGroupsText_;
+  QVariantList groups_;
+  QString backupText_;
+  QString logFile_;
+};
+
+}  // namespace solvane

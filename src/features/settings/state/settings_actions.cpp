@@ -1,0 +1,68 @@
+#include "features/settings/state/settings_actions.h"
+
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "app/state/startup.h"
+#include "data/db/app_database.h"
+#include "features/guide/state/epg_controller.h"
+#include "features/parental/state/parental.h"
+#include "features/settings/state/settings.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+namespace solvane {
+
+QCoro::Task<bool> changeHideAdult(PinDialogs &dialogs, ProviderScope &scope, bool hide) {
+  if (!hide) {
+    auto asking = askPin(dialogs, scope);
+    const bool allowed = co_await asking;
+    if (!allowed) co_return scope.read(hideAdultProvider);
+  }
+  auto storing = scope.notifier(hideAdultProvider).set(hide);
+  co_await storing;
+  co_return hide;
+}
+
+QCoro::Task<RestoreReport> restoreFromBytes(QByteArray bytes, PinDialogs &dialogs, ProviderScope &scope) {
+  RestoreReport report;
+  std::optional<RestoreResult> result;
+  try {
+    const QString text = decodeBackupBytes(bytes);
+    const std::shared_ptr<AppDatabase> db = scope.read(databaseProvider);
+    const std::shared_ptr<PreferenceStore> prefs = scope.read(prefsProvider);
+    PinGate gate = [&dialogs, &scope]() -> QCoro::Task<bool> {
+      auto asking = askPin(dialogs, scope);
+      co_return co_await asking;
+    };
+    auto restoring = restoreBackup(text, *db, *prefs, std::move(gate));
+    result = co_await restoring;
+  } catch (const BackupFormatError &) {
+    co_return report;
+  }
+  if (!result) {
+    report.outcome = RestoreOutcome::declined;
+    co_return report;
+  }
+  report.outcome = RestoreOutcome::restored;
+  report.counts = *result;
+
+  // Every holder of a restored key reads it again now, not at the next start.
+  scope.invalidate(localeProvider);
+  scope.invalidate(hideAdultProvider);
+  scope.invalidate(parentalProvider);
+  scope.invalidate(manualEpgUrlsProvider);
+  scope.invalidate(timeshiftMinutesProvider);
+  scope.invalidate(dataSaverProvider);
+  scope.invalidate(autoScanProvider);
+  scope.invalidate(scanWifiOnlyProvider);
+  scope.invalidate(scanConcurrencyProvider);
+  scope.invalidate(qualityOnlyProvider);
+  scope.invalidate(minQualityProvider);
+  scope.invalidate(maxLoadMsProvider);
+  scope.invalidate(startupProvider);
+  (void)scope.read(startupProvider);
+  co_return report;
+}
+
+}  // namespace solvane
