@@ -25,7 +25,8 @@ Rectangle {
 
     function openHidden() { PageStack.push(hiddenPage) }
 
-    Component.onCompleted: {
+    // Once shown, the remote starts on the scan card's button.
+    StackView.onActivated: {
         const first = controller.scanning ? stopButton : scanButton
         first.focusItem.forceActiveFocus()
     }

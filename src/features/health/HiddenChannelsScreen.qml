@@ -27,8 +27,15 @@ Rectangle {
         PageStack.push(playerPage, { channels: controller.playerChannels(), index: index })
     }
 
-    // The first row's play button takes the focus once, when it appears.
+    // Once shown, the first row's play button takes the focus (when the row
+    // comes later, as soon as it appears).
+    property bool activated: false
     property bool firstFocusPending: true
+    signal focusFirstRow()
+    StackView.onActivated: {
+        activated = true
+        focusFirstRow()
+    }
 
     function toneColor(tone) {
         switch (tone) {
@@ -95,11 +102,16 @@ Rectangle {
             required property string subtitle
             required property string tone
             objectName: "hiddenRow"
-            Component.onCompleted: {
-                if (index === 0 && screen.firstFocusPending) {
+            function takeFirstFocus() {
+                if (index === 0 && screen.activated && screen.firstFocusPending) {
                     screen.firstFocusPending = false
                     playAnyway.focusItem.forceActiveFocus()
                 }
+            }
+            Component.onCompleted: takeFirstFocus()
+            Connections {
+                target: screen
+                function onFocusFirstRow() { row.takeFirstFocus() }
             }
             width: list.width
             height: 64
