@@ -26,9 +26,29 @@ Rectangle {
     function openHidden() { PageStack.push(hiddenPage) }
 
     // Once shown, the remote starts on the scan card's button.
-    StackView.onActivated: {
-        const first = controller.scanning ? stopButton : scanButton
-        first.focusItem.forceActiveFocus()
+    StackView.onActivated: scanCardButton().focusItem.forceActiveFocus()
+
+    function scanCardButton() { return controller.scanning ? stopButton : scanButton }
+
+    // A button that disappears or greys out with the focus (the scan card
+    // switching panels, the replacement search starting) hands it to the
+    // scan card's current button, so the arrows keep working.
+    readonly property int workState: (controller.scanning ? 1 : 0) + 2 * controller.replacementPhase
+    onWorkStateChanged: refocus.restart()
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: {
+            if (!screen.StackView.visible)
+                return
+            const focused = screen.Window.activeFocusItem
+            let inside = focused !== screen && focused !== null && focused.visible && focused.enabled
+            let item = focused
+            while (inside && item && item !== screen)
+                item = item.parent
+            if (!inside || !item)
+                screen.scanCardButton().focusItem.forceActiveFocus()
+        }
     }
 
     TopBar {

@@ -67,32 +67,36 @@ Rectangle {
         color: Theme.onSurfaceVariant
     }
 
+    Text {
+        id: explanation
+        objectName: "hiddenExplanation"
+        visible: list.count > 0
+        anchors.top: bar.bottom
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: list.width
+        text: L10n.tr.text("healthHiddenExplanation")
+        wrapMode: Text.Wrap
+        font: Theme.bodySmallFont
+        color: Theme.onSurfaceVariant
+        horizontalAlignment: Text.AlignLeft
+    }
+
     ListView {
         id: list
         objectName: "hiddenList"
         visible: count > 0
-        anchors.top: bar.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.top: explanation.bottom
+        anchors.topMargin: 8
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 32, 880)
+        topMargin: 4
         bottomMargin: 16
         clip: true
         spacing: 4
         model: controller.model
         ScrollBar.vertical: ScrollBar {}
-
-        header: Text {
-            width: list.width
-            bottomPadding: 12
-            text: L10n.tr.text("healthHiddenExplanation")
-            wrapMode: Text.Wrap
-            font: Theme.bodySmallFont
-            color: Theme.onSurfaceVariant
-            horizontalAlignment: Text.AlignLeft
-        }
 
         delegate: Item {
             id: row
@@ -158,7 +162,14 @@ Rectangle {
                     toolTip: L10n.tr.text("hiddenTryAgain")
                     enabled: !controller.scanning
                     spatial: enabled
-                    onClicked: if (enabled) controller.tryAgain(row.index)
+                    onClicked: {
+                        if (!enabled)
+                            return
+                        // The button greys out while its scan runs: the
+                        // focus stays in the row.
+                        playAnyway.focusItem.forceActiveFocus()
+                        controller.tryAgain(row.index)
+                    }
                 }
                 IconButton {
                     id: playAnyway

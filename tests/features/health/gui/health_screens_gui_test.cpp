@@ -44,10 +44,13 @@ TEST_F(HealthScreensGui, ScanCardHiddenChannelsAndTheirActions) {
       << "the held-back count still arrives";
   expectFillsFromLeft(world.shown("scanProgress", screen), 1.0 / 3);
 
-  // Stop: the running checks end and count.
-  click(world.shown("stopButton", screen));
+  // Stop, by remote: the focus followed the card to its "Stop" button. The
+  // running checks end and count.
+  ASSERT_TRUE(waitUntil([&] { return focused(world.shown("stopButton", screen)); }));
+  QTest::keyClick(world.view.get(), Qt::Key_Return);
   world.checker->release(2);
   ASSERT_TRUE(waitUntil([&] { return world.shown("idlePanel", screen) != nullptr; }));
+  EXPECT_TRUE(waitUntil([&] { return focused(scanAll); }));
   QStringList counts;
   ASSERT_TRUE(waitUntil([&] {
     counts.clear();

@@ -148,6 +148,7 @@ class HealthWorld {
       if (i->isVisible()) return i;
     return nullptr;
   }
+  [[nodiscard]] QQuickItem *channelsTab() const { return item("channelsScreen"); }
   [[nodiscard]] ScanController &scans() const { return scope->notifier(scanControllerProvider); }
 
   test::TempDir home;
