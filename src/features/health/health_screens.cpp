@@ -185,25 +185,42 @@ QualityEmptyController::QualityEmptyController(ProviderScope *scope, QObject *pa
 }
 
 void QualityEmptyController::setUp() {
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleTime);
+  connect(&settle_, &QTimer::timeout, this, [this] {
+    ended_.reset();
+    emit changed();
+  });
   watch(scanControllerProvider);
   watch(uncheckedCountProvider);
+  watch(healthProvider);
   recomputeNow();
 }
 
 void QualityEmptyController::update() {
   const auto scan = readSafely(scanControllerProvider);
+  const std::optional<ScanProgress> previous = scan_;
   scan_ = scan ? (*scan)->progress : std::nullopt;
+  const auto health = readData(healthProvider);
+  if (previous && !scan_) {
+    ended_ = previous;
+    healthAtEnd_ = health;
+    settle_.start();
+  } else if (scan_ || (ended_ && health != healthAtEnd_)) {
+    ended_.reset();
+    settle_.stop();
+  }
   const auto unchecked = readSafely(uncheckedCountProvider);
   unchecked_ = unchecked ? *unchecked : 0;
   emit changed();
 }
 
 int QualityEmptyController::state() const {
-  return static_cast<int>(qualityEmptyCase(scan_.has_value(), unchecked_));
+  return static_cast<int>(qualityEmptyCase(shownScan().has_value(), unchecked_));
 }
 
 double QualityEmptyController::scanFraction() const {
-  return scan_ ? progressFraction(scan_->checked, scan_->total) : 0;
+  return shownScan() ? progressFraction(shownScan()->checked, shownScan()->total) : 0;
 }
 
 void QualityEmptyController::scanDue() {

@@ -15,8 +15,11 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QTimer>
 #include <QVariantList>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace solvane {
@@ -164,8 +167,8 @@ class QualityEmptyController : public solvane::ProviderController {
   QualityEmptyController(ProviderScope *scope, QObject *parent);
 
   [[nodiscard]] int state() const;
-  [[nodiscard]] int scanChecked() const { return scan_ ? scan_->checked : 0; }
-  [[nodiscard]] int scanTotal() const { return scan_ ? scan_->total : 0; }
+  [[nodiscard]] int scanChecked() const { return shownScan() ? shownScan()->checked : 0; }
+  [[nodiscard]] int scanTotal() const { return shownScan() ? shownScan()->total : 0; }
   [[nodiscard]] double scanFraction() const;
   [[nodiscard]] int unchecked() const { return unchecked_; }
 
@@ -178,8 +181,18 @@ class QualityEmptyController : public solvane::ProviderController {
  private:
   void setUp();
   void update() override;
+  [[nodiscard]] const std::optional<ScanProgress> &shownScan() const { return scan_ ? scan_ : ended_; }
+
+  // The counts of the view lag behind a scan by up to one publication of the
+  // health map: after a scan ends the view keeps its last progress until the
+  // next map arrives (or kSettleTime passes), rather than offering the check
+  // that has just run.
+  static constexpr std::chrono::milliseconds kSettleTime{10'000};
 
   std::optional<ScanProgress> scan_;
+  std::optional<ScanProgress> ended_;  // the last progress of a scan whose rows are not shown yet
+  std::shared_ptr<const HealthByUrl> healthAtEnd_;
+  QTimer settle_;
   int unchecked_ = 0;
 };
 
