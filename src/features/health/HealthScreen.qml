@@ -352,7 +352,7 @@ Rectangle {
             }
             AppCard {
                 objectName: "sourcesCard"
-                visible: controller.sources.length > 0
+                visible: controller.sources.count > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: sourceColumn.implicitHeight + 16
 
@@ -364,14 +364,18 @@ Rectangle {
                     anchors.topMargin: 8
                     Repeater {
                         model: controller.sources
-                        delegate: Item {
+                        // No action; focusable so the arrows scroll the list to them.
+                        delegate: TvFocusable {
                             id: sourceTile
-                            required property var modelData
+                            required property string title
+                            required property string subtitle
+                            required property real fraction
                             objectName: "sourceTile"
                             width: sourceColumn.width
                             implicitHeight: tileColumn.implicitHeight + 20
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: modelData.title + ", " + modelData.subtitle
+                            accessibleRole: Accessible.StaticText
+                            accessibleName: title
+                            accessibleDescription: subtitle
                             ColumnLayout {
                                 id: tileColumn
                                 anchors.left: parent.left
@@ -382,7 +386,7 @@ Rectangle {
                                 spacing: 4
                                 Text {
                                     Layout.fillWidth: true
-                                    text: sourceTile.modelData.title
+                                    text: sourceTile.title
                                     font: Theme.bodyFont
                                     color: Theme.onSurface
                                     elide: Text.ElideRight
@@ -391,17 +395,17 @@ Rectangle {
                                 Text {
                                     objectName: "sourceSubtitle"
                                     Layout.fillWidth: true
-                                    text: sourceTile.modelData.subtitle
+                                    text: sourceTile.subtitle
                                     font: Theme.bodySmallFont
                                     color: Theme.onSurfaceVariant
                                     horizontalAlignment: Text.AlignLeft
                                 }
                                 HealthProgressBar {
                                     objectName: "sourceBar"
-                                    visible: sourceTile.modelData.fraction >= 0
+                                    visible: sourceTile.fraction >= 0
                                     Layout.fillWidth: true
                                     Layout.preferredHeight: 4
-                                    fraction: Math.max(0, sourceTile.modelData.fraction)
+                                    fraction: Math.max(0, sourceTile.fraction)
                                     color: Qt.rgba(Theme.error.r, Theme.error.g, Theme.error.b, 0.35)
                                 }
                             }

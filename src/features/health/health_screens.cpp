@@ -31,6 +31,32 @@ QString toneOf(std::optional<HealthStatus> status) {
 
 // --- Health page ---
 
+SourceHealthModel::SourceHealthModel(QObject *parent) : KeyedListModel(parent) {}
+
+void SourceHealthModel::update(std::vector<Row> tiles) {
+  if (sync(std::move(tiles))) emit countChanged();
+}
+
+QVariant SourceHealthModel::data(const QModelIndex &index, int role) const {
+  const Row *r = rowAtIndex(index);
+  if (!r) return {};
+  switch (role) {
+    case SourceIdRole: return static_cast<qlonglong>(r->sourceId);
+    case Qt::DisplayRole:
+    case TitleRole: return r->title;
+    case SubtitleRole: return r->subtitle;
+    case FractionRole: return r->fraction.value_or(-1.0);  // -1: no bar
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> SourceHealthModel::roleNames() const {
+  return {{SourceIdRole, "sourceId"},
+          {TitleRole, "title"},
+          {SubtitleRole, "subtitle"},
+          {FractionRole, "fraction"}};
+}
+
 HealthScreenController::HealthScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
 
 HealthScreenController::HealthScreenController(ProviderScope *scope, QObject *parent)
@@ -61,16 +87,8 @@ void HealthScreenController::update() {
   hiddenCount_ = hidden ? static_cast<int>((*hidden)->size()) : 0;
   const auto sources = readData(sourcesProvider);
   const auto health = readSafely(sourceHealthProvider);
-  sources_.clear();
-  if (sources) {
-    for (const SourceHealthTile &tile :
-         sourceHealthTiles(l, *sources, health ? **health : SourceHealthMap{})) {
-      sources_.append(QVariantMap{{QStringLiteral("sourceId"), static_cast<qlonglong>(tile.sourceId)},
-                                  {QStringLiteral("title"), tile.title},
-                                  {QStringLiteral("subtitle"), tile.subtitle},
-                                  {QStringLiteral("fraction"), tile.fraction.value_or(-1.0)}});
-    }
-  }
+  sources_.update(sources ? sourceHealthTiles(l, *sources, health ? **health : SourceHealthMap{})
+                          : std::vector<SourceHealthTile>{});
   emit changed();
 }
 

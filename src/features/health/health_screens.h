@@ -26,6 +26,30 @@ namespace solvane {
 
 class AppLocalizations;
 
+// The tiles of the "By source" card, by source id (see KeyedListModel), so a
+// focused tile keeps the focus through the health map's publications.
+class SourceHealthModel : public KeyedListModel<SourceHealthModel, SourceHealthTile, std::int64_t> {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("given by the channel check page")
+  Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+ public:
+  enum Roles { SourceIdRole = Qt::UserRole + 1, TitleRole, SubtitleRole, FractionRole };
+  Q_ENUM(Roles)
+  using Row = SourceHealthTile;
+
+  explicit SourceHealthModel(QObject *parent = nullptr);
+  void update(std::vector<Row> tiles);
+
+  [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+  [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+  static std::int64_t keyOf(const Row &row) { return row.sourceId; }
+
+ signals:
+  void countChanged();
+};
+
 class HealthScreenController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
@@ -45,8 +69,7 @@ class HealthScreenController : public solvane::ProviderController {
   Q_PROPERTY(bool hasReplacementSummary READ hasReplacementSummary NOTIFY changed)
   Q_PROPERTY(int replacementFound READ replacementFound NOTIFY changed)
   Q_PROPERTY(int replacementRevived READ replacementRevived NOTIFY changed)
-  // {sourceId, title, subtitle, fraction (-1: no bar)} per tile.
-  Q_PROPERTY(QVariantList sources READ sources NOTIFY changed)
+  Q_PROPERTY(solvane::SourceHealthModel *sources READ sources CONSTANT)
 
  public:
   explicit HealthScreenController(QObject *parent = nullptr);
@@ -70,7 +93,7 @@ class HealthScreenController : public solvane::ProviderController {
   [[nodiscard]] int replacementRevived() const {
     return replacement_.summary ? replacement_.summary->revived : 0;
   }
-  [[nodiscard]] QVariantList sources() const { return sources_; }
+  [[nodiscard]] SourceHealthModel *sources() { return &sources_; }
 
   // Every enabled link.
   Q_INVOKABLE void scanAll();
@@ -89,7 +112,7 @@ class HealthScreenController : public solvane::ProviderController {
   QString lastCheckText_;
   int hiddenCount_ = 0;
   ReplacementState replacement_;
-  QVariantList sources_;
+  SourceHealthModel sources_;
 };
 
 struct HiddenChannelRow {
