@@ -230,6 +230,12 @@ void QualityEmptyController::update() {
   }
   const auto unchecked = readSafely(uncheckedCountProvider);
   unchecked_ = unchecked ? *unchecked : 0;
+  // The map with the results may have come before the end: nothing is left
+  // to wait for once no channel counts as unchecked.
+  if (ended_ && unchecked_ == 0) {
+    ended_.reset();
+    settle_.stop();
+  }
   emit changed();
 }
 

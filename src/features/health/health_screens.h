@@ -208,8 +208,8 @@ class QualityEmptyController : public solvane::ProviderController {
 
   // The counts of the view lag behind a scan by up to one publication of the
   // health map: after a scan ends the view keeps its last progress until the
-  // next map arrives (or kSettleTime passes), rather than offering the check
-  // that has just run.
+  // next map arrives, no channel is left unchecked, or kSettleTime passes,
+  // rather than offering the check that has just run.
   static constexpr std::chrono::milliseconds kSettleTime{10'000};
 
   std::optional<ScanProgress> scan_;

@@ -16,9 +16,18 @@ using test::waitUntil;
 
 inline QString text(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
 
+// Clicks the middle of `item` once it has stopped moving (a page or tab
+// still sliding in would take the click somewhere else).
 inline void click(QQuickItem *item) {
   ASSERT_NE(item, nullptr);
-  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  const auto centreNow = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+  QPointF centre = centreNow();
+  for (int i = 0; i < 40; ++i) {
+    QTest::qWait(50);
+    const QPointF next = centreNow();
+    if (next == centre) break;
+    centre = next;
+  }
   QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
 }
 
