@@ -69,15 +69,16 @@ TEST(QualityEmptyGui, SaysWhyTheListIsEmptyAndWhereTheFilterIsSwitchedOff) {
     message = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("qualityEmptyMessage"));
     return message && message->isVisible() && message->width() > 0;
   }));
-  for (const Case &c : {Case{"en", "No checked channels yet", "quality filter in Settings"},
-                        Case{"he", "עדיין אין ערוצים שנבדקו", "מסנן האיכות בהגדרות"}}) {
+  // Neither channel was checked yet: the view offers the check.
+  for (const Case &c : {Case{"en", "2 channels waiting to be checked", "You can start one now."},
+                        Case{"he", "2 ערוצים מחכים לבדיקה", "אפשר להתחיל אותה עכשיו"}}) {
     (void)scope.notifier(localeProvider).set(QString::fromLatin1(c.locale));
     scope.flush();
     QStringList texts;
     const auto shown = [&] {
       texts.clear();
       visibleTexts(message, texts);
-      return texts.size() == 2 && texts[0] == QString::fromUtf8(c.title) &&
+      return texts.size() >= 2 && texts[0] == QString::fromUtf8(c.title) &&
              texts[1].contains(QString::fromUtf8(c.hintPart));
     };
     EXPECT_TRUE(test::waitUntil(shown)) << c.locale << ": " << qPrintable(texts.join(" | "));

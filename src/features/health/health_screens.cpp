@@ -1,0 +1,254 @@
+#include "features/health/health_screens.h"
+
+#include "app/state/channel_providers.h"
+#include "app/state/language.h"
+#include "core/detach.h"
+#include "features/channels/channels_screen_controller.h"
+#include "features/health/state/health_labels.h"
+#include "l10n/app_localizations.h"
+
+namespace solvane {
+
+namespace {
+
+const AppLocalizations &languageOf(const AppLocalizations *l) {
+  return l ? *l : AppLocalizations::forLanguage(kFallbackLanguage);
+}
+
+QString toneOf(std::optional<HealthStatus> status) {
+  if (!status) return QStringLiteral("muted");
+  switch (*status) {
+    case HealthStatus::ok: return QStringLiteral("good");
+    case HealthStatus::slow: return QStringLiteral("slow");
+    case HealthStatus::dead:
+    case HealthStatus::geoBlocked: return QStringLiteral("bad");
+    case HealthStatus::unknown: break;
+  }
+  return QStringLiteral("muted");
+}
+
+}  // namespace
+
+// --- Health page ---
+
+SourceHealthModel::SourceHealthModel(QObject *parent) : KeyedListModel(parent) {}
+
+void SourceHealthModel::update(std::vector<Row> tiles) {
+  if (sync(std::move(tiles))) emit countChanged();
+}
+
+QVariant SourceHealthModel::data(const QModelIndex &index, int role) const {
+  const Row *r = rowAtIndex(index);
+  if (!r) return {};
+  switch (role) {
+    case SourceIdRole: return static_cast<qlonglong>(r->sourceId);
+    case Qt::DisplayRole:
+    case TitleRole: return r->title;
+    case SubtitleRole: return r->subtitle;
+    case FractionRole: return r->fraction.value_or(-1.0);  // -1: no bar
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> SourceHealthModel::roleNames() const {
+  return {{SourceIdRole, "sourceId"},
+          {TitleRole, "title"},
+          {SubtitleRole, "subtitle"},
+          {FractionRole, "fraction"}};
+}
+
+HealthScreenController::HealthScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
+
+HealthScreenController::HealthScreenController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent) {
+  setUp();
+}
+
+void HealthScreenController::setUp() {
+  watch(localizationsProvider);
+  watch(scanControllerProvider);
+  watch(replacementControllerProvider);
+  watch(hiddenChannelsProvider);
+  watch(sourcesProvider);
+  watch(sourceHealthProvider);
+  recomputeNow();
+}
+
+void HealthScreenController::update() {
+  const auto l10n = readSafely(localizationsProvider);
+  const AppLocalizations &l = languageOf(l10n ? *l10n : nullptr);
+  const auto scan = readSafely(scanControllerProvider);
+  scan_ = scan ? (*scan)->progress : std::nullopt;
+  summary_ = scan ? (*scan)->summary : std::nullopt;
+  lastCheckText_ = solvane::lastCheckText(l, summary_);
+  const auto replacement = readSafely(replacementControllerProvider);
+  replacement_ = replacement ? **replacement : ReplacementState{};
+  const auto hidden = readSafely(hiddenChannelsProvider);
+  hiddenCount_ = hidden ? static_cast<int>((*hidden)->size()) : 0;
+  const auto sources = readData(sourcesProvider);
+  const auto health = readSafely(sourceHealthProvider);
+  sources_.update(sources ? sourceHealthTiles(l, *sources, health ? **health : SourceHealthMap{})
+                          : std::vector<SourceHealthTile>{});
+  emit changed();
+}
+
+double HealthScreenController::scanFraction() const {
+  return scan_ ? progressFraction(scan_->checked, scan_->total) : 0;
+}
+
+QVariantList HealthScreenController::summaryCounts() const {
+  if (!summary_) return {};
+  return {summary_->checked, summary_->working, summary_->broken, summary_->stoppedWorking,
+          summary_->cameBack};
+}
+
+void HealthScreenController::scanAll() {
+  if (scope()) detach(scope()->notifier(scanControllerProvider).start(true));
+}
+
+void HealthScreenController::stop() {
+  if (scope()) scope()->notifier(scanControllerProvider).stop();
+}
+
+void HealthScreenController::findReplacements() {
+  if (scope()) detach(scope()->notifier(replacementControllerProvider).run());
+}
+
+// --- Hidden channels ---
+
+HiddenChannelsModel::HiddenChannelsModel(QObject *parent) : KeyedListModel(parent) {}
+
+void HiddenChannelsModel::update(const MergedChannelList &channels, const AppLocalizations &l) {
+  std::vector<Row> next;
+  next.reserve(channels.size());
+  for (const MergedChannelPtr &c : channels) {
+    const auto status = c->links.front().status();
+    next.push_back(Row{c->key, c->name, c->logo.value_or(QString()),
+                       hiddenChannelSubtitle(l, status, static_cast<int>(c->links.size())), toneOf(status)});
+  }
+  if (sync(std::move(next))) emit countChanged();
+}
+
+QVariant HiddenChannelsModel::data(const QModelIndex &index, int role) const {
+  const Row *r = rowAtIndex(index);
+  if (!r) return {};
+  switch (role) {
+    case KeyRole: return r->key;
+    case Qt::DisplayRole:
+    case NameRole: return r->name;
+    case LogoRole: return r->logo;
+    case SubtitleRole: return r->subtitle;
+    case ToneRole: return r->tone;
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> HiddenChannelsModel::roleNames() const {
+  return {{KeyRole, "channelKey"},
+          {NameRole, "name"},
+          {LogoRole, "logo"},
+          {SubtitleRole, "subtitle"},
+          {ToneRole, "tone"}};
+}
+
+HiddenChannelsController::HiddenChannelsController(QObject *parent)
+    : ProviderController(parent), hidden_(std::make_shared<const MergedChannelList>()) {
+  setUp();
+}
+
+HiddenChannelsController::HiddenChannelsController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent), hidden_(std::make_shared<const MergedChannelList>()) {
+  setUp();
+}
+
+void HiddenChannelsController::setUp() {
+  watch(localizationsProvider);
+  watch(hiddenChannelsProvider);
+  watch(scanControllerProvider);
+  recomputeNow();
+}
+
+void HiddenChannelsController::update() {
+  const auto l10n = readSafely(localizationsProvider);
+  const auto hidden = readSafely(hiddenChannelsProvider);
+  hidden_ = hidden ? *hidden : std::make_shared<const MergedChannelList>();
+  const auto scan = readSafely(scanControllerProvider);
+  scanning_ = scan && (*scan)->progress.has_value();
+  model_.update(*hidden_, languageOf(l10n ? *l10n : nullptr));
+  emit changed();
+}
+
+void HiddenChannelsController::tryAgain(int row) {
+  if (!scope() || row < 0 || row >= static_cast<int>(hidden_->size())) return;
+  QStringList urls;
+  for (const StreamLink &link : (*hidden_)[static_cast<std::size_t>(row)]->links)
+    urls.append(link.channel->url);
+  detach(scope()->notifier(scanControllerProvider).start(std::move(urls)));
+}
+
+QVariantList HiddenChannelsController::playerChannels() const {
+  QVariantList out;
+  out.reserve(static_cast<qsizetype>(hidden_->size()));
+  for (const MergedChannelPtr &c : *hidden_) out.append(channelToVariant(*c));
+  return out;
+}
+
+// --- Empty view of the quality filter ---
+
+QualityEmptyController::QualityEmptyController(QObject *parent) : ProviderController(parent) { setUp(); }
+
+QualityEmptyController::QualityEmptyController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent) {
+  setUp();
+}
+
+void QualityEmptyController::setUp() {
+  settle_.setSingleShot(true);
+  settle_.setInterval(kSettleTime);
+  connect(&settle_, &QTimer::timeout, this, [this] {
+    ended_.reset();
+    emit changed();
+  });
+  watch(scanControllerProvider);
+  watch(uncheckedCountProvider);
+  watch(healthProvider);
+  recomputeNow();
+}
+
+void QualityEmptyController::update() {
+  const auto scan = readSafely(scanControllerProvider);
+  const std::optional<ScanProgress> previous = scan_;
+  scan_ = scan ? (*scan)->progress : std::nullopt;
+  const auto health = readData(healthProvider);
+  if (previous && !scan_) {
+    ended_ = previous;
+    healthAtEnd_ = health;
+    settle_.start();
+  } else if (scan_ || (ended_ && health != healthAtEnd_)) {
+    ended_.reset();
+    settle_.stop();
+  }
+  const auto unchecked = readSafely(uncheckedCountProvider);
+  unchecked_ = unchecked ? *unchecked : 0;
+  // The map with the results may have come before the end: nothing is left
+  // to wait for once no channel counts as unchecked.
+  if (ended_ && unchecked_ == 0) {
+    ended_.reset();
+    settle_.stop();
+  }
+  emit changed();
+}
+
+int QualityEmptyController::state() const {
+  return static_cast<int>(qualityEmptyCase(shownScan().has_value(), unchecked_));
+}
+
+double QualityEmptyController::scanFraction() const {
+  return shownScan() ? progressFraction(shownScan()->checked, shownScan()->total) : 0;
+}
+
+void QualityEmptyController::scanDue() {
+  if (scope()) detach(scope()->notifier(scanControllerProvider).start());
+}
+
+}  // namespace solvane
