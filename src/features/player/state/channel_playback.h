@@ -118,6 +118,8 @@ class ChannelPlayback : public QObject {
   void retry();
   QCoro::Task<void> hideBrokenChannel();
   void switchBy(int delta);
+  // Plays link `i` of the current channel, the playing one too, afresh.
+  void selectLink(int i);
   void configureMpv();
   void updateBehind();
 

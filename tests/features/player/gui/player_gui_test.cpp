@@ -53,24 +53,65 @@ TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
   EXPECT_EQ(world.server.requestsTo("/hls/master.m3u8").at(0).header("Referer"), "https://example.org/");
 }
 
-TEST_F(PlayerGui, KeysSwitchToTheErrorViewAndToTheLockedView) {
+TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
   openPlayer(test::PlayerWorld::testPattern);
   QTest::keyClick(&world.view, Qt::Key_Down);
-  ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s))
-      << world.controller()->property("index").toInt() << " searching " << state("searching") << " focus "
-      << (world.view.activeFocusItem() ? world.view.activeFocusItem()->metaObject()->className() : "none");
+  ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s)) << " searching " << state("searching");
   EXPECT_TRUE(world.item("playerErrorView")->isVisible());
-  EXPECT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
-  QTest::keyClick(&world.view, Qt::Key_Return);  // Try again: the same 404, the error view again
+  // Select on the page moves to the error view's first button (the controls
+  // may have hidden by now), then presses it: the same 404 again.
+  if (!world.item("tryAgainButton")->hasActiveFocus()) QTest::keyClick(&world.view, Qt::Key_Select);
+  ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
+  const auto tries = world.server.requestsTo("/gone.m3u8").size();
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }));
   ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s));
 
-  QTest::keyClick(&world.view, Qt::Key_Escape);  // hand the keys back to the page
-  world.item("playerScreen")->forceActiveFocus();
-  QTest::keyClick(&world.view, Qt::Key_Down);
+  // Page Down is the page's even with a button focused.
+  QTest::keyClick(&world.view, Qt::Key_PageDown);
   ASSERT_TRUE(test::waitUntil([&] { return state("locked"); }));
   EXPECT_TRUE(world.item("playerLockedView")->isVisible());
   EXPECT_TRUE(world.item("unlockButton")->hasActiveFocus());
   EXPECT_TRUE(world.server.requestsTo("/clip.ts").empty());
+
+  // Outside TV mode Escape closes the page.
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return world.item("playerScreen") == nullptr; }));
+}
+
+TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
+  openPlayer(test::PlayerWorld::testPattern);
+  QObject *c = world.controller();
+  QTest::keyClick(&world.view, Qt::Key_C);
+  ASSERT_TRUE(c->property("zapOpen").toBool());
+  ASSERT_TRUE(test::waitUntil([&] { return world.item("zapList") != nullptr; }));
+  // The playing channel's row has the focus; Down and Enter pick the next.
+  ASSERT_TRUE(test::waitUntil([&] {
+    QQuickItem *f = world.view.activeFocusItem();
+    return f && world.item("zapList")->isAncestorOf(f);
+  }));
+  QTest::keyClick(&world.view, Qt::Key_Down);
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return c->property("index").toInt() == 1; }));
+  EXPECT_FALSE(c->property("zapOpen").toBool());
+  EXPECT_TRUE(world.item("playerScreen")->hasActiveFocus());
+  EXPECT_TRUE(c->property("bannerShown").toBool() || c->property("controlsVisible").toBool());
+
+  // Typed number 3: the locked channel, 1.5 s after the digit.
+  QTest::keyClick(&world.view, Qt::Key_3);
+  EXPECT_EQ(c->property("notice").toString(), QStringLiteral("▸ 3"));
+  ASSERT_TRUE(test::waitUntil([&] { return c->property("index").toInt() == 2; }));
+  EXPECT_TRUE(state("locked"));
+
+  // F enters the window's full screen; Escape leaves it, the next closes.
+  world.item("playerScreen")->forceActiveFocus();
+  QTest::keyClick(&world.view, Qt::Key_F);
+  ASSERT_TRUE(test::waitUntil([&] { return world.view.visibility() == QWindow::FullScreen; }));
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return world.view.visibility() != QWindow::FullScreen; }));
+  EXPECT_NE(world.item("playerScreen"), nullptr);
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return world.item("playerScreen") == nullptr; }));
 }
 
 }  // namespace
