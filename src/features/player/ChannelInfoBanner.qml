@@ -27,7 +27,6 @@ Rectangle {
         color: banner.accent
         font.pixelSize: 30
         font.weight: Font.ExtraBold
-        LayoutMirroring.enabled: false
     }
     ChannelLogo {
         id: logo

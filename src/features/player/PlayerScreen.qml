@@ -103,8 +103,19 @@ FocusScope {
         id: gestures
         anchors.fill: parent
         property real lastVelocity: 0
+        property point lastPointer: Qt.point(-1, -1)
         HoverHandler {
-            onPointChanged: controller.pointerMoved()
+            // Only real movement: items appearing under a still pointer
+            // report it too.
+            onPointChanged: {
+                const p = point.scenePosition
+                if (p.x === gestures.lastPointer.x && p.y === gestures.lastPointer.y)
+                    return
+                const first = gestures.lastPointer.x < 0
+                gestures.lastPointer = p
+                if (!first)
+                    controller.pointerMoved()
+            }
         }
         TapHandler {
             onSingleTapped: controller.tap()
@@ -398,8 +409,8 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             color: "white"
                             font.pixelSize: 12
-                            text: controller.behindText
-                            LayoutMirroring.enabled: false
+                            // The mark keeps the minus sign in front in right-to-left text.
+                            text: "\u200E" + controller.behindText
                         }
                         Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: page.liveRed }
                         Text {
@@ -484,7 +495,7 @@ FocusScope {
             Text {
                 color: "white"
                 font.pixelSize: 12
-                text: "-" + controller.clock(controller.windowSeconds)
+                text: "\u200E-" + controller.clock(controller.windowSeconds)
             }
             Slider {
                 id: slider
@@ -523,7 +534,7 @@ FocusScope {
             Text {
                 color: "white"
                 font.pixelSize: 12
-                text: timeshiftBar.shownBehind >= 3 ? "-" + controller.clock(Math.round(timeshiftBar.shownBehind))
+                text: timeshiftBar.shownBehind >= 3 ? "\u200E-" + controller.clock(Math.round(timeshiftBar.shownBehind))
                                                     : L10n.tr.text("playerLive")
             }
         }

@@ -140,22 +140,24 @@ FocusScope {
                 color: row.focused ? Qt.rgba(0x1F / 255, 0xC7 / 255, 0xA8 / 255, 0.35)
                                    : row.playing ? Qt.rgba(0x1F / 255, 0xC7 / 255, 0xA8 / 255, 0.16) : "transparent"
 
-                Text {
-                    id: numberText
+                Item {
+                    id: numberBox
                     anchors.left: parent.left
                     anchors.leftMargin: 8
-                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
                     width: 40
-                    horizontalAlignment: Text.AlignHCenter
-                    text: row.number
-                    font.pixelSize: 15
-                    font.bold: true
-                    color: row.playing ? zap.accent : Qt.rgba(1, 1, 1, 0.6)
-                    LayoutMirroring.enabled: false
+                    Text {
+                        anchors.centerIn: parent
+                        text: row.number
+                        font.pixelSize: 15
+                        font.bold: true
+                        color: row.playing ? zap.accent : Qt.rgba(1, 1, 1, 0.6)
+                    }
                 }
                 ChannelLogo {
                     id: rowLogo
-                    anchors.left: numberText.right
+                    anchors.left: numberBox.right
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     width: 64
