@@ -83,7 +83,8 @@ FocusScope {
 
     // What reaches the page itself was not for the player: it stops here, so
     // arrow keys never move the focus onto hidden controls.
-    Keys.onPressed: event => { event.accepted = true }
+    // Tab and Backtab still walk the focus chain.
+    Keys.onPressed: event => { event.accepted = event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab }
 
     Rectangle { anchors.fill: parent; color: "black" }
 
@@ -155,7 +156,14 @@ FocusScope {
         width: Math.min(520, parent.width - 48)
         visible: controller.failed && !controller.searching && !controller.locked
         spacing: 12
-        onVisibleChanged: if (visible) tryAgain.forceActiveFocus()
+        // With the controls hidden the page keeps the focus: Select brings
+        // the controls and moves here.
+        onVisibleChanged: {
+            if (visible && controller.controlsVisible)
+                tryAgain.forceActiveFocus()
+            else if (!visible && (tryAgain.activeFocus || hideButton.activeFocus))
+                page.forceActiveFocus()
+        }
 
         SvgIcon {
             Layout.alignment: Qt.AlignHCenter
@@ -220,7 +228,12 @@ FocusScope {
         anchors.centerIn: parent
         visible: controller.locked
         spacing: 12
-        onVisibleChanged: if (visible) unlockButton.forceActiveFocus()
+        onVisibleChanged: {
+            if (visible && controller.controlsVisible)
+                unlockButton.forceActiveFocus()
+            else if (!visible && unlockButton.activeFocus)
+                page.forceActiveFocus()
+        }
 
         SvgIcon {
             Layout.alignment: Qt.AlignHCenter

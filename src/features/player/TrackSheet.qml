@@ -22,7 +22,39 @@ BottomSheet {
     objectName: "trackSheet"
     maxWidth: 720
 
-    function reread() { sheet.contents = sheet.controller.sheet() }
+    // The chips by "kind:id" (sleep chips as "sleep:minutes"), so the focus
+    // can return to a chip after the contents were read again.
+    property var chips: ({})
+
+    // The chip that last had the focus, given it back after a new reading.
+    property string focusedKey
+
+    function reread() {
+        const next = sheet.controller.sheet()
+        if (JSON.stringify(next) === JSON.stringify(sheet.contents))
+            return
+        const key = sheet.focusedKey
+        sheet.contents = next
+        if (key.length > 0)
+            sheet.focusChip(key)
+    }
+
+    function focusChip(key) {
+        const chip = sheet.chips[key] as TvFocusable
+        if (chip)
+            chip.focusItem.forceActiveFocus()
+    }
+
+    // The remote starts on the first section's current choice.
+    function focusFirst() {
+        const sections = sheet.contents.sections || []
+        if (sections.length > 0) {
+            const first = sections[0]
+            focusChip(first.kind + ":" + first.options[Math.max(0, first.selected)].id)
+        } else {
+            focusChip("sleep:0")
+        }
+    }
 
     function choose(kind, id) {
         if (kind === 0) {
@@ -40,9 +72,11 @@ BottomSheet {
     }
 
     onAboutToShow: {
+        sheet.focusedKey = ""
         sheet.reread()
         sheet.controller.sheetOpened()
     }
+    onOpened: sheet.focusFirst()
     onClosed: sheet.controller.sheetClosed()
 
     Flickable {
@@ -95,8 +129,13 @@ BottomSheet {
                         Repeater {
                             model: section.modelData.options
                             delegate: FilterChip {
+                                id: trackChip
                                 required property var modelData
                                 required property int index
+                                readonly property string key: section.modelData.kind + ":" + modelData.id
+                                Component.onCompleted: sheet.chips[key] = trackChip
+                                onFocusedChanged: if (focused) sheet.focusedKey = key
+                                Component.onDestruction: if (sheet.chips[key] === trackChip) delete sheet.chips[key]
                                 objectName: "sheetChip"
                                 text: modelData.label
                                 selected: index === section.modelData.selected
@@ -126,7 +165,10 @@ BottomSheet {
                 Repeater {
                     model: [0, 15, 30, 60, 90]
                     delegate: FilterChip {
+                        id: sleepChip
                         required property int modelData
+                        Component.onCompleted: sheet.chips["sleep:" + modelData] = sleepChip
+                        onFocusedChanged: if (focused) sheet.focusedKey = "sleep:" + modelData
                         objectName: "sleepChip"
                         text: modelData === 0 ? L10n.tr.text("playerTrackOff")
                                               : L10n.tr.format("playerMinutesChip", { minutes: modelData })

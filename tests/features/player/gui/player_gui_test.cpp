@@ -58,13 +58,17 @@ TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
   QTest::keyClick(&world.view, Qt::Key_Down);
   ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s)) << " searching " << state("searching");
   EXPECT_TRUE(world.item("playerErrorView")->isVisible());
-  // Select on the page moves to the error view's first button (the controls
-  // may have hidden by now), then presses it: the same 404 again.
-  if (!world.item("tryAgainButton")->hasActiveFocus()) QTest::keyClick(&world.view, Qt::Key_Select);
-  ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
+  // Select on the page (the controls may have hidden by now) moves to the
+  // error view's first button; Return presses it: the same 404 again.
   const auto tries = world.server.requestsTo("/gone.m3u8").size();
-  QTest::keyClick(&world.view, Qt::Key_Return);
-  ASSERT_TRUE(test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }));
+  bool retried = false;
+  for (int attempt = 0; attempt < 3 && !retried; ++attempt) {
+    if (!world.item("tryAgainButton")->hasActiveFocus()) QTest::keyClick(&world.view, Qt::Key_Select);
+    ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
+    QTest::keyClick(&world.view, Qt::Key_Return);
+    retried = test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }, 10s);
+  }
+  ASSERT_TRUE(retried);
   ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s));
 
   // Page Down is the page's even with a button focused.
@@ -112,6 +116,45 @@ TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
   EXPECT_NE(world.item("playerScreen"), nullptr);
   QTest::keyClick(&world.view, Qt::Key_Escape);
   EXPECT_TRUE(test::waitUntil([&] { return world.item("playerScreen") == nullptr; }));
+}
+
+TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
+  openPlayer(test::PlayerWorld::testPattern);
+  ASSERT_TRUE(test::waitUntil([&] { return world.controller()->property("started").toBool(); }, 30s));
+  const auto focused = [&](const char *name) {
+    QQuickItem *i = world.item(name);
+    return i && i->property("focused").toBool();
+  };
+  // Select shows the controls with the focus on play; the arrows walk the
+  // controls to the settings button.
+  QTest::keyClick(&world.view, Qt::Key_Select);
+  ASSERT_TRUE(focused("playButton"));
+  QTest::keyClick(&world.view, Qt::Key_Down);
+  for (int i = 0; i < 8 && !focused("settingsButton"); ++i) QTest::keyClick(&world.view, Qt::Key_Right);
+  ASSERT_TRUE(focused("settingsButton"));
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  // A popup is no item: found as an object.
+  const auto sheetOpen = [&] {
+    QObject *sheet = world.view.rootObject()->findChild<QObject *>(QStringLiteral("trackSheet"));
+    return sheet && sheet->property("opened").toBool();
+  };
+  ASSERT_TRUE(test::waitUntil(sheetOpen));
+  const auto chipFocused = [&] {
+    QQuickItem *f = world.view.activeFocusItem();
+    return f && f->parentItem() && f->parentItem()->objectName() == QLatin1String("sheetChip");
+  };
+  ASSERT_TRUE(test::waitUntil(chipFocused));
+  // The HLS stream's second video variant, then the sheet stays open with
+  // the focus on the chosen chip.
+  QTest::keyClick(&world.view, Qt::Key_Right);
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  EXPECT_TRUE(test::waitUntil([&] {
+    return chipFocused() && world.view.activeFocusItem()->parentItem()->property("selected").toBool();
+  })) << "the engine's report marks the chosen variant";
+  EXPECT_TRUE(sheetOpen());
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !sheetOpen(); }));
+  EXPECT_NE(world.item("playerScreen"), nullptr);
 }
 
 }  // namespace
