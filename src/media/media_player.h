@@ -48,6 +48,9 @@ struct MediaTrack {
   QString title;
   QString language;
   QString codec;
+  // Video only; 0 when the stream does not say.
+  std::int64_t height = 0;   // demux-h, pixels
+  std::int64_t bitrate = 0;  // demux-bitrate, bits per second
   bool operator==(const MediaTrack &) const = default;
 };
 

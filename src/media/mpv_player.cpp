@@ -100,8 +100,12 @@ TrackLists trackListsFromNode(const QVariant &trackList) {
   for (const auto &entry : trackList.toList()) {
     const auto m = entry.toMap();
     const QString type = m.value(QStringLiteral("type")).toString();
-    MediaTrack t{m.value(QStringLiteral("id")).toString(), m.value(QStringLiteral("title")).toString(),
-                 m.value(QStringLiteral("lang")).toString(), m.value(QStringLiteral("codec")).toString()};
+    MediaTrack t{m.value(QStringLiteral("id")).toString(),
+                 m.value(QStringLiteral("title")).toString(),
+                 m.value(QStringLiteral("lang")).toString(),
+                 m.value(QStringLiteral("codec")).toString(),
+                 m.value(QStringLiteral("demux-h")).toLongLong(),
+                 m.value(QStringLiteral("demux-bitrate")).toLongLong()};
     if (type == QLatin1String("video"))
       lists.video.append(t);
     else if (type == QLatin1String("audio"))

@@ -1,27 +1,58 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Solvane
 
-// Casting is not available on computers: the advice to use a cable.
+// Casting advice: wireless casting is not available on computers, a cable
+// is. The channel row and the start action are taken for the callers'
+// sake; nothing is cast and playback goes on behind the dialog.
 AppDialog {
+    id: dialog
+
     property var channel: null
+    property var onStart: null
 
-    title: L10n.tr.text("castTitle")
+    objectName: "castSheet"
+    title: ""
     standardButtons: Dialog.NoButton
+    Accessible.role: Accessible.Dialog
+    Accessible.name: L10n.tr.text("castDialogTitle")
 
-    Label {
+    onOpened: okButton.forceActiveFocus()
+
+    ColumnLayout {
         width: parent.width
-        wrapMode: Text.Wrap
-        text: L10n.tr.text("castNotAvailable")
-    }
+        spacing: 16
 
-    footer: DialogButtonBox {
-        Button {
-            flat: true
-            text: L10n.tr.text("castOk")
-            // The role enum is read through Dialog: the type information of
-            // DialogButtonBox in Qt 6.4 lacks it (the value is the same).
-            DialogButtonBox.buttonRole: Dialog.AcceptRole
+        SvgIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "tv"
+            size: 40
+            color: Theme.primary
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: L10n.tr.text("castDialogTitle")
+            font: Theme.titleFont
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: L10n.tr.text("castDialogText")
+            color: Theme.onSurfaceVariant
+        }
+        PlayerTextButton {
+            id: okButton
+            objectName: "castOk"
+            Layout.alignment: Qt.AlignHCenter
+            text: L10n.tr.text("castDialogOk")
+            onClicked: dialog.close()
         }
     }
+
+    footer: Item {}
 }

@@ -10,16 +10,16 @@ Rectangle {
 
     radius: 20
     color: Qt.rgba(0, 0, 0, 0.7)
-    implicitWidth: row.implicitWidth + 32
-    implicitHeight: Math.max(40, label.implicitHeight + 20)
+    // From the text's own one-line width: a wrapped text's width follows
+    // the bubble's.
+    implicitWidth: 20 + 8 + label.implicitWidth + 32
+    implicitHeight: Math.max(40, label.height + 20)
     Accessible.role: Accessible.AlertMessage
     Accessible.name: text
 
     Row {
-        id: row
         anchors.centerIn: parent
         spacing: 8
-        width: Math.min(implicitWidth, bubble.width - 32)
         SvgIcon {
             anchors.verticalCenter: parent.verticalCenter
             width: 20; height: 20

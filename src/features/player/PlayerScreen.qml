@@ -5,8 +5,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Solvane
 
-// The full-screen live player: the picture, the spinner, the notices, the
-// error and locked views, and the controls with the timeshift indicators.
+// The full-screen live player. Layers, bottom to top: the picture, the
+// spinner, the search bubble, the error and locked views, the notice, the
+// channel banner, the caption overlay, the controls, the zap list. Keys go
+// to the controller before any control sees them; this page forwards the
+// gestures and the controls' actions.
 // `channels` are the merged channels to zap through, `index` the one to
 // play first.
 FocusScope {
@@ -14,13 +17,15 @@ FocusScope {
 
     property var channels: []
     property int index: 0
+    // Captions: the caption sheet, opened from the controls' captions button
+    // with the page and the playing link; none yet.
+    property Component captionSheet: null
 
     readonly property alias controller: controller
-    readonly property bool controlsVisible: controls.shown
+    readonly property bool controlsVisible: controller.controlsVisible
     readonly property color accent: "#1FC7A8"
     readonly property color liveRed: "#E5484D"
-    readonly property bool isLive: controller.behindSeconds < 3
-    readonly property bool showBar: Math.floor(controller.windowSeconds) >= 20
+    readonly property bool isLive: !controller.behindLive
 
     objectName: "playerScreen"
     focus: true
@@ -31,92 +36,59 @@ FocusScope {
 
     function close() { PageStack.pop() }
 
-    function showControls() {
-        controls.shown = true
-        hideTimer.restart()
+    function openDialog(component, properties) {
+        const dialog = component.createObject(page, properties)
+        dialog.closed.connect(dialog.destroy)
+        dialog.open()
+        return dialog
     }
 
-    function hideControls() {
-        controls.shown = false
-        hideTimer.stop()
-        page.forceActiveFocus()
+    function cast() {
+        openDialog(castSheet, { channel: controller.currentChannel, onStart: () => controller.pause() })
     }
+
+    function openTrackSheet() {
+        const sheet = openDialog(trackSheet, { controller: controller }) as TrackSheet
+        sheet.guideMatchRequested.connect(() => page.openDialog(guideMatch, { channel: controller.currentChannel }))
+    }
+
+    // The captions button: no auto-hide while the caption sheet is open.
+    function openCaptionSheet() {
+        if (!page.captionSheet)
+            return
+        controller.sheetOpened()
+        const sheet = openDialog(page.captionSheet, { channel: controller.currentChannel })
+        sheet.closed.connect(() => controller.sheetClosed())
+    }
+
+    Component { id: castSheet; CastSheet {} }
+    Component { id: trackSheet; TrackSheet { controller: controller } }
+    Component { id: guideMatch; GuideMatchDialog {} }
 
     PlayerScreenController {
         id: controller
+        objectName: "playerController"
         channels: page.channels
         index: page.index
-        onControlsRequested: page.showControls()
+        page: page
+        // Where Select takes the focus: the play button, or the first button
+        // of the error or locked view that stands in its place.
+        playButton: (errorView.visible ? tryAgain : lockedView.visible ? unlockButton : playButton.focusItem) as Item
         onSnackBarRequested: text => snack.show(text)
         onCloseRequested: page.close()
     }
 
-    Component.onCompleted: {
-        controller.start()
-        page.showControls()
-    }
+    Component.onCompleted: controller.start()
     Component.onDestruction: controller.end()
 
-    Timer {
-        id: hideTimer
-        interval: 4000
-        onTriggered: page.hideControls()
-    }
-
-    Keys.onPressed: event => {
-        if (event.isAutoRepeat) {
-            event.accepted = true
-            return
-        }
-        switch (event.key) {
-        case Qt.Key_Escape:
-        case Qt.Key_Back:
-            if (controls.shown && !page.activeFocus) page.hideControls()
-            else page.close()
-            break
-        case Qt.Key_Up:
-        case Qt.Key_PageUp:
-        case Qt.Key_ChannelUp:
-            controller.switchBy(-1)
-            break
-        case Qt.Key_Down:
-        case Qt.Key_PageDown:
-        case Qt.Key_ChannelDown:
-            controller.switchBy(1)
-            break
-        case Qt.Key_Left:
-            controller.seekBy(-10)
-            break
-        case Qt.Key_Right:
-            controller.seekBy(10)
-            break
-        case Qt.Key_Space:
-        case Qt.Key_MediaTogglePlayPause:
-        case Qt.Key_MediaPlay:
-        case Qt.Key_MediaPause:
-            controller.playOrPause()
-            break
-        case Qt.Key_L:
-            controller.goLive()
-            break
-        case Qt.Key_M:
-            controller.toggleMute()
-            break
-        case Qt.Key_Return:
-        case Qt.Key_Enter:
-        case Qt.Key_Select:
-            page.showControls()
-            playButton.focusItem.forceActiveFocus()
-            break
-        default:
-            event.accepted = false
-            return
-        }
-        event.accepted = true
-    }
+    // What reaches the page itself was not for the player: it stops here, so
+    // arrow keys never move the focus onto hidden controls.
+    // Tab and Backtab still walk the focus chain.
+    Keys.onPressed: event => { event.accepted = event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab }
 
     Rectangle { anchors.fill: parent; color: "black" }
 
+    // 1. The picture.
     MpvVideo {
         id: video
         objectName: "playerVideo"
@@ -126,13 +98,39 @@ FocusScope {
         Accessible.name: controller.channelName
     }
 
-    MouseArea {
+    // Gestures on the whole page: tap, double tap, vertical fling, pointer
+    // movement.
+    Item {
+        id: gestures
         anchors.fill: parent
-        hoverEnabled: true
-        onPositionChanged: if (!controls.shown) page.showControls()
-        onClicked: controls.shown ? page.hideControls() : page.showControls()
+        property real lastVelocity: 0
+        property point lastPointer: Qt.point(-1, -1)
+        HoverHandler {
+            // Only real movement: items appearing under a still pointer
+            // report it too.
+            onPointChanged: {
+                const p = point.scenePosition
+                if (p.x === gestures.lastPointer.x && p.y === gestures.lastPointer.y)
+                    return
+                const first = gestures.lastPointer.x < 0
+                gestures.lastPointer = p
+                if (!first)
+                    controller.pointerMoved()
+            }
+        }
+        TapHandler {
+            onSingleTapped: controller.tap()
+            onDoubleTapped: controller.doubleTap()
+        }
+        DragHandler {
+            target: null
+            xAxis.enabled: false
+            onCentroidChanged: if (active) gestures.lastVelocity = centroid.velocity.y
+            onActiveChanged: if (!active) controller.dragEnded(gestures.lastVelocity)
+        }
     }
 
+    // 2. Buffering.
     BusyIndicator {
         objectName: "playerSpinner"
         anchors.centerIn: parent
@@ -141,6 +139,7 @@ FocusScope {
         palette.dark: page.accent
     }
 
+    // 3. The replacement search.
     NoticeBubble {
         objectName: "searchBubble"
         anchors.centerIn: parent
@@ -149,7 +148,7 @@ FocusScope {
         text: L10n.tr.text("playerSearching")
     }
 
-    // Every link failed and the replacement search found nothing.
+    // 4. Every link failed and the replacement search found nothing.
     ColumnLayout {
         id: errorView
         objectName: "playerErrorView"
@@ -157,11 +156,18 @@ FocusScope {
         width: Math.min(520, parent.width - 48)
         visible: controller.failed && !controller.searching && !controller.locked
         spacing: 12
-        onVisibleChanged: if (visible) tryAgain.forceActiveFocus()
+        // With the controls hidden the page keeps the focus: Select brings
+        // the controls and moves here.
+        onVisibleChanged: {
+            if (visible && controller.controlsVisible)
+                tryAgain.forceActiveFocus()
+            else if (!visible && (tryAgain.activeFocus || hideButton.activeFocus))
+                page.forceActiveFocus()
+        }
 
         SvgIcon {
             Layout.alignment: Qt.AlignHCenter
-            width: 56; height: 56
+            size: 56
             color: "#FF6B6B"
             name: "signal_off"
         }
@@ -191,6 +197,7 @@ FocusScope {
                 id: tryAgain
                 objectName: "tryAgainButton"
                 text: L10n.tr.text("playerTryAgain")
+                iconName: "refresh"
                 KeyNavigation.right: hideButton
                 onClicked: controller.retry()
             }
@@ -199,6 +206,7 @@ FocusScope {
                 objectName: "hideChannelButton"
                 filled: false
                 text: L10n.tr.text("playerHideChannel")
+                iconName: "visibility_off"
                 KeyNavigation.left: tryAgain
                 onClicked: controller.hideChannel()
             }
@@ -213,17 +221,23 @@ FocusScope {
         }
     }
 
+    // 5. A parental-locked channel.
     ColumnLayout {
         id: lockedView
         objectName: "playerLockedView"
         anchors.centerIn: parent
         visible: controller.locked
         spacing: 12
-        onVisibleChanged: if (visible) unlockButton.forceActiveFocus()
+        onVisibleChanged: {
+            if (visible && controller.controlsVisible)
+                unlockButton.forceActiveFocus()
+            else if (!visible && unlockButton.activeFocus)
+                page.forceActiveFocus()
+        }
 
         SvgIcon {
             Layout.alignment: Qt.AlignHCenter
-            width: 56; height: 56
+            size: 56
             color: "#F2F2F5"
             name: "lock_filled"
         }
@@ -241,10 +255,12 @@ FocusScope {
             objectName: "unlockButton"
             Layout.alignment: Qt.AlignHCenter
             text: L10n.tr.text("playerUnlock")
+            iconName: "lock_open"
             onClicked: ParentalLock.askPin(page).then(ok => { if (ok) controller.open() })
         }
     }
 
+    // 6. Notices (failover, typed numbers, sleep timer).
     NoticeBubble {
         objectName: "noticeBubble"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -255,14 +271,25 @@ FocusScope {
         text: controller.notice
     }
 
-    // The controls layer: faded out while hidden, never removed.
+    // 7. The channel banner after a switch.
+    ChannelInfoBanner {
+        controller: controller
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        visible: controller.bannerShown
+    }
+
+    // 8. Captions: the caption overlay goes here, told whether the controls
+    // show, and hidden while the zap list is open.
+
+    // 9. The controls: faded out while hidden, never removed.
     Item {
         id: controls
         objectName: "playerControls"
-        property bool shown: true
         anchors.fill: parent
-        opacity: shown ? 1 : 0
-        enabled: shown
+        opacity: controller.controlsVisible ? 1 : 0
+        enabled: controller.controlsVisible
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
 
         Rectangle {
@@ -283,17 +310,20 @@ FocusScope {
             anchors.margins: 8
             spacing: 12
 
-            PlayerButton {
+            IconButton {
                 objectName: "backButton"
                 toolTip: L10n.tr.text("playerBack")
                 icon: "player_back"
-                onClicked: page.close()
+                color: "white"
+                onClicked: controller.requestBack()
                 // The arrow points to the start side.
-                transform: Scale { origin.x: 22; xScale: L10n.rtl ? -1 : 1 }
+                transform: Scale { origin.x: 20; xScale: L10n.rtl ? -1 : 1 }
             }
             ChannelLogo {
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 36
+                radius: 6
+                fontSize: 14
                 name: controller.channelName
                 logo: controller.channelLogo
             }
@@ -306,6 +336,7 @@ FocusScope {
                     font.pixelSize: 18
                     font.bold: true
                     elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
                     text: controller.channelName
                 }
                 Text {
@@ -314,8 +345,43 @@ FocusScope {
                     color: "#A0A0AE"
                     font.pixelSize: 13
                     elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
                     text: controller.groupsLine
                 }
+            }
+            Row {
+                objectName: "sleepIndicator"
+                visible: controller.sleepMinutes >= 0
+                spacing: 6
+                Accessible.role: Accessible.StaticText
+                Accessible.name: sleepText.text
+                SvgIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "moon"
+                    size: 18
+                    color: "white"
+                }
+                Text {
+                    id: sleepText
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: "white"
+                    font.pixelSize: 13
+                    text: L10n.tr.format("playerSleepIn", { minutes: controller.sleepMinutes })
+                }
+            }
+            IconButton {
+                objectName: "castButton"
+                toolTip: L10n.tr.text("playerCast")
+                icon: "cast"
+                color: "white"
+                onClicked: page.cast()
+            }
+            IconButton {
+                objectName: "favoriteButton"
+                toolTip: L10n.tr.text(controller.favorite ? "playerRemoveFavorite" : "playerAddFavorite")
+                icon: controller.favorite ? "heart" : "heart_outline"
+                color: controller.favorite ? page.accent : "white"
+                onClicked: controller.toggleFavorite()
             }
             // The live badge: the red tag while live, else the back-to-live chip.
             Rectangle {
@@ -343,8 +409,7 @@ FocusScope {
                 implicitWidth: chip.implicitWidth + 20
                 implicitHeight: 32
                 tapAction: () => controller.goLive()
-                Accessible.role: Accessible.Button
-                Accessible.name: L10n.tr.text("playerBackToLive")
+                accessibleName: L10n.tr.text("playerBackToLive")
                 Rectangle {
                     anchors.fill: parent
                     radius: 16
@@ -357,8 +422,8 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             color: "white"
                             font.pixelSize: 12
-                            text: controller.behindText
-                            LayoutMirroring.enabled: false
+                            // The mark keeps the minus sign in front in right-to-left text.
+                            text: "\u200E" + controller.behindText
                         }
                         Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: page.liveRed }
                         Text {
@@ -373,19 +438,29 @@ FocusScope {
             }
         }
 
-        // Channel column on the end side.
+        // The channel column on the end side.
         ColumnLayout {
+            id: channelColumn
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             PlayerButton {
+                objectName: "channelListButton"
+                Layout.alignment: Qt.AlignHCenter
+                toolTip: L10n.tr.text("playerChannelList")
+                icon: "list_numbered"
+                onClicked: controller.openZap()
+            }
+            PlayerButton {
                 objectName: "previousChannel"
+                Layout.alignment: Qt.AlignHCenter
                 toolTip: L10n.tr.text("playerPreviousChannel")
                 icon: "expand_less"
                 onClicked: controller.switchBy(-1)
             }
             Text {
+                objectName: "positionText"
                 Layout.alignment: Qt.AlignHCenter
                 color: "white"
                 font.pixelSize: 12
@@ -394,12 +469,14 @@ FocusScope {
             }
             PlayerButton {
                 objectName: "nextChannel"
+                Layout.alignment: Qt.AlignHCenter
                 toolTip: L10n.tr.text("playerNextChannel")
                 icon: "expand_more"
                 onClicked: controller.switchBy(1)
             }
         }
 
+        // Kept clear of the error and locked views, which sit in the middle.
         PlayerButton {
             id: playButton
             objectName: "playButton"
@@ -420,7 +497,7 @@ FocusScope {
             readonly property real shownBehind: Math.max(0, Math.min(total, dragBehind >= 0 ? dragBehind : Math.floor(controller.behindSeconds)))
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
-            visible: page.showBar
+            visible: controller.timeshiftBarShown
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -431,7 +508,7 @@ FocusScope {
             Text {
                 color: "white"
                 font.pixelSize: 12
-                text: "-" + controller.clock(controller.windowSeconds)
+                text: "\u200E-" + controller.clock(controller.windowSeconds)
             }
             Slider {
                 id: slider
@@ -470,25 +547,40 @@ FocusScope {
             Text {
                 color: "white"
                 font.pixelSize: 12
-                text: timeshiftBar.shownBehind >= 3 ? "-" + controller.clock(Math.round(timeshiftBar.shownBehind))
+                text: timeshiftBar.shownBehind >= 3 ? "\u200E-" + controller.clock(Math.round(timeshiftBar.shownBehind))
                                                     : L10n.tr.text("playerLive")
             }
         }
 
-        RowLayout {
+        NowNextPanel {
+            controller: controller
+            visible: controller.hasNowNext
+            anchors.left: parent.left
+            anchors.leftMargin: 20
+            anchors.right: parent.right
+            anchors.rightMargin: 76
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: controller.nowNextBottom
+        }
+
+        Item {
             id: bottomBar
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 8
-            PlayerButton {
+            height: 40
+
+            IconButton {
                 objectName: "muteButton"
+                anchors.left: parent.left
                 toolTip: L10n.tr.text(controller.muted ? "playerUnmute" : "playerMute")
                 icon: controller.muted ? "volume_off" : "volume_up"
-                onClicked: { controller.toggleMute(); page.showControls() }
+                color: "white"
+                onClicked: controller.toggleMute()
             }
-            Item { Layout.fillWidth: true }
             Row {
+                anchors.horizontalCenter: parent.horizontalCenter
                 LayoutMirroring.enabled: false
                 LayoutMirroring.childrenInherit: true
                 spacing: 8
@@ -496,18 +588,60 @@ FocusScope {
                     model: [{ name: "back30", seconds: -30, key: "playerBack30", icon: "replay_30" },
                             { name: "back10", seconds: -10, key: "playerBack10", icon: "replay_10" },
                             { name: "forward10", seconds: 10, key: "playerForward10", icon: "forward_10" }]
-                    PlayerButton {
+                    IconButton {
                         required property var modelData
                         objectName: modelData.name
                         enabled: modelData.seconds < 0 || !page.isLive
                         toolTip: L10n.tr.text(modelData.key)
                         icon: modelData.icon
+                        color: "white"
                         onClicked: controller.seekBy(modelData.seconds)
                     }
                 }
             }
-            Item { Layout.fillWidth: true }
+            Row {
+                anchors.right: parent.right
+                spacing: 4
+                IconButton {
+                    objectName: "recordButton"
+                    toolTip: L10n.tr.text(controller.recording ? "playerStopRecording" : "playerRecord")
+                    icon: controller.recording ? "stop" : "record_outline"
+                    color: controller.recording ? page.liveRed : "white"
+                    onClicked: controller.toggleRecording()
+                }
+                IconButton {
+                    objectName: "captionsButton"
+                    toolTip: L10n.tr.text("playerCaptions")
+                    icon: controller.captionsOn ? "closed_caption" : "closed_caption_off"
+                    color: controller.captionsOn ? page.accent : "white"
+                    onClicked: page.openCaptionSheet()
+                }
+                IconButton {
+                    objectName: "settingsButton"
+                    toolTip: L10n.tr.text("playerSettings")
+                    icon: "tune"
+                    color: "white"
+                    onClicked: page.openTrackSheet()
+                }
+                IconButton {
+                    objectName: "fullscreenButton"
+                    toolTip: L10n.tr.text(controller.fullscreen ? "playerExitFullscreen" : "playerFullscreen")
+                    icon: controller.fullscreen ? "fullscreen_exit" : "fullscreen"
+                    color: "white"
+                    onClicked: controller.toggleFullscreen()
+                }
+            }
         }
+    }
+
+    // 10. The zap list: opens at the playing channel each time.
+    ZapList {
+        id: zapList
+        controller: controller
+        visible: controller.zapOpen
+        onVisibleChanged: if (visible) zapList.reopen()
+        onPicked: position => controller.pickFromZap(position)
+        onCloseRequested: controller.closeZap()
     }
 
     SnackBar { id: snack }

@@ -8,6 +8,9 @@ Button {
     id: button
 
     property bool filled: true
+    // An icon before the text, from the icon set; none when empty.
+    property string iconName
+    readonly property color labelColor: filled ? "#0B1F1B" : "white"
 
     Accessible.role: Accessible.Button
     Accessible.name: text
@@ -19,13 +22,27 @@ Button {
             button.clicked()
         }
     }
-    contentItem: Text {
-        text: button.text
-        color: button.filled ? "#0B1F1B" : "white"
-        font.pixelSize: 15
-        font.bold: true
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+    contentItem: Item {
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            SvgIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.iconName.length > 0
+                name: button.iconName
+                size: 20
+                color: button.labelColor
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                color: button.labelColor
+                font.pixelSize: 15
+                font.bold: true
+            }
+        }
     }
     background: Rectangle {
         implicitWidth: 140

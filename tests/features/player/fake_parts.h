@@ -78,6 +78,9 @@ struct Texts : PlaybackTexts {
   QString channelHidden(const QString &name) const override {
     return QLatin1Char('"') + name + QStringLiteral("\" was hidden");
   }
+  QString sleepNotice(int minutes) const override {
+    return QStringLiteral("Player will stop in %1 minutes").arg(minutes);
+  }
 };
 
 }  // namespace solvane::test

@@ -5,7 +5,9 @@
 #include "core/http/http_client.h"
 #include "features/player/fake_parts.h"
 #include "features/player/state/channel_playback.h"
+#include "features/player/state/track_sheet.h"
 #include "features/player/test_media.h"
+#include "l10n/app_localizations.h"
 #include "media/mpv_names.h"
 #include "support/http_server.h"
 #include "support/wait.h"
@@ -154,6 +156,43 @@ TEST_F(MpvPlayerTest, TeardownWhileAStreamStallsDoesNotWait) {
   ASSERT_TRUE(test::waitUntil([&] { return !server.requestsTo("/stalled.ts").empty(); }));
   player.reset();  // the handle goes away on a background thread
   SUCCEED();
+}
+
+TEST_F(MpvPlayerTest, TheSheetShowsTheTrackTheEngineTookNotTheOneAskedFor) {
+  MpvPlayer player(headless());
+  player.open(server.url(QStringLiteral("/hls/master.m3u8")).toString(), {});
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return player.tracks().video.size() == 4 && player.tracks().audio.size() == 4; }, 20s));
+  const auto &en = AppLocalizations::forLanguage(Language::en);
+  const auto sheet = [&] { return sheetContents(en, {}, 0, player.tracks(), player.selectedTracks()); };
+  const auto section = [&](SheetSectionKind kind) {
+    for (const auto &s : sheet().sections) {
+      if (s.kind == kind) return s;
+    }
+    return SheetSection{kind, {}, {}, -1};
+  };
+  // The variants' picture heights come from the engine.
+  for (const auto &o : section(SheetSectionKind::video).options.mid(1)) {
+    EXPECT_TRUE(o.label.endsWith(QLatin1Char('p'))) << o.label.toStdString();
+  }
+
+  player.setTrack(TrackKind::video, QStringLiteral("2"));
+  ASSERT_TRUE(test::waitUntil([&] { return player.selectedTracks().video == "2"; }));
+  const SheetSection video = section(SheetSectionKind::video);
+  ASSERT_GE(video.selected, 0);
+  EXPECT_EQ(video.options.at(video.selected).id, "2");
+
+  // A track the stream does not have: requests run in order, so once the
+  // video choice after it is taken, the engine has answered the audio one.
+  player.setTrack(TrackKind::audio, QStringLiteral("9"));
+  player.setTrack(TrackKind::video, QStringLiteral("1"));
+  ASSERT_TRUE(test::waitUntil([&] { return player.selectedTracks().video == "1"; }));
+  const QString audio = player.selectedTracks().audio;
+  EXPECT_NE(audio, "9");
+  const SheetSection audioSection = section(SheetSectionKind::audio);
+  for (int i = 0; i < audioSection.options.size(); ++i) {
+    EXPECT_EQ(i == audioSection.selected, audioSection.options[i].id == audio) << i;
+  }
 }
 
 }  // namespace

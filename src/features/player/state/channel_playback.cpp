@@ -304,6 +304,12 @@ void ChannelPlayback::switchBy(int delta) {
   open();
 }
 
+void ChannelPlayback::selectLink(int i) {
+  if (!open_ || i < 0 || i >= linkCount()) return;
+  linkIndex_ = i;
+  open();
+}
+
 void ChannelPlayback::showNotice(const QString &text) {
   noticeTimer_->cancel();
   notice_ = text;

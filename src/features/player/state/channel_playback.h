@@ -71,6 +71,7 @@ class PlaybackTexts {
   [[nodiscard]] virtual QString linkFailed(int position, int count) const = 0;
   [[nodiscard]] virtual QString linksFound(int count) const = 0;
   [[nodiscard]] virtual QString channelHidden(const QString &name) const = 0;
+  [[nodiscard]] virtual QString sleepNotice(int minutes) const = 0;
 };
 
 inline constexpr std::chrono::milliseconds kStartWatchdog{12'000};
@@ -117,6 +118,8 @@ class ChannelPlayback : public QObject {
   void retry();
   QCoro::Task<void> hideBrokenChannel();
   void switchBy(int delta);
+  // Plays link `i` of the current channel, the playing one too, afresh.
+  void selectLink(int i);
   void configureMpv();
   void updateBehind();
 

@@ -53,24 +53,108 @@ TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
   EXPECT_EQ(world.server.requestsTo("/hls/master.m3u8").at(0).header("Referer"), "https://example.org/");
 }
 
-TEST_F(PlayerGui, KeysSwitchToTheErrorViewAndToTheLockedView) {
+TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
   openPlayer(test::PlayerWorld::testPattern);
   QTest::keyClick(&world.view, Qt::Key_Down);
-  ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s))
-      << world.controller()->property("index").toInt() << " searching " << state("searching") << " focus "
-      << (world.view.activeFocusItem() ? world.view.activeFocusItem()->metaObject()->className() : "none");
+  ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s)) << " searching " << state("searching");
   EXPECT_TRUE(world.item("playerErrorView")->isVisible());
-  EXPECT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
-  QTest::keyClick(&world.view, Qt::Key_Return);  // Try again: the same 404, the error view again
+  // Select on the page (the controls may have hidden by now) moves to the
+  // error view's first button; Return presses it: the same 404 again.
+  const auto tries = world.server.requestsTo("/gone.m3u8").size();
+  bool retried = false;
+  for (int attempt = 0; attempt < 3 && !retried; ++attempt) {
+    if (!world.item("tryAgainButton")->hasActiveFocus()) QTest::keyClick(&world.view, Qt::Key_Select);
+    ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
+    QTest::keyClick(&world.view, Qt::Key_Return);
+    retried = test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }, 10s);
+  }
+  ASSERT_TRUE(retried);
   ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s));
 
-  QTest::keyClick(&world.view, Qt::Key_Escape);  // hand the keys back to the page
-  world.item("playerScreen")->forceActiveFocus();
-  QTest::keyClick(&world.view, Qt::Key_Down);
+  // Page Down is the page's even with a button focused.
+  QTest::keyClick(&world.view, Qt::Key_PageDown);
   ASSERT_TRUE(test::waitUntil([&] { return state("locked"); }));
   EXPECT_TRUE(world.item("playerLockedView")->isVisible());
   EXPECT_TRUE(world.item("unlockButton")->hasActiveFocus());
   EXPECT_TRUE(world.server.requestsTo("/clip.ts").empty());
+
+  // Outside TV mode Escape closes the page.
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return world.item("playerScreen") == nullptr; }));
+}
+
+TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
+  openPlayer(test::PlayerWorld::testPattern);
+  QObject *c = world.controller();
+  QTest::keyClick(&world.view, Qt::Key_C);
+  ASSERT_TRUE(c->property("zapOpen").toBool());
+  ASSERT_TRUE(test::waitUntil([&] { return world.item("zapList") != nullptr; }));
+  // The playing channel's row has the focus; Down and Enter pick the next.
+  ASSERT_TRUE(test::waitUntil([&] {
+    QQuickItem *f = world.view.activeFocusItem();
+    return f && world.item("zapList")->isAncestorOf(f);
+  }));
+  QTest::keyClick(&world.view, Qt::Key_Down);
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return c->property("index").toInt() == 1; }));
+  EXPECT_FALSE(c->property("zapOpen").toBool());
+  EXPECT_TRUE(world.item("playerScreen")->hasActiveFocus());
+  EXPECT_TRUE(c->property("bannerShown").toBool() || c->property("controlsVisible").toBool());
+
+  // Typed number 3: the locked channel, 1.5 s after the digit.
+  QTest::keyClick(&world.view, Qt::Key_3);
+  EXPECT_EQ(c->property("notice").toString(), QStringLiteral("▸ 3"));
+  ASSERT_TRUE(test::waitUntil([&] { return c->property("index").toInt() == 2; }));
+  EXPECT_TRUE(state("locked"));
+
+  // F enters the window's full screen; Escape leaves it, the next closes.
+  world.item("playerScreen")->forceActiveFocus();
+  QTest::keyClick(&world.view, Qt::Key_F);
+  ASSERT_TRUE(test::waitUntil([&] { return world.view.visibility() == QWindow::FullScreen; }));
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return world.view.visibility() != QWindow::FullScreen; }));
+  EXPECT_NE(world.item("playerScreen"), nullptr);
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  EXPECT_TRUE(test::waitUntil([&] { return world.item("playerScreen") == nullptr; }));
+}
+
+TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
+  openPlayer(test::PlayerWorld::testPattern);
+  ASSERT_TRUE(test::waitUntil([&] { return world.controller()->property("started").toBool(); }, 30s));
+  const auto focused = [&](const char *name) {
+    QQuickItem *i = world.item(name);
+    return i && i->property("focused").toBool();
+  };
+  // Select shows the controls with the focus on play; the arrows walk the
+  // controls to the settings button.
+  QTest::keyClick(&world.view, Qt::Key_Select);
+  ASSERT_TRUE(focused("playButton"));
+  QTest::keyClick(&world.view, Qt::Key_Down);
+  for (int i = 0; i < 8 && !focused("settingsButton"); ++i) QTest::keyClick(&world.view, Qt::Key_Right);
+  ASSERT_TRUE(focused("settingsButton"));
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  // A popup is no item: found as an object.
+  const auto sheetOpen = [&] {
+    QObject *sheet = world.view.rootObject()->findChild<QObject *>(QStringLiteral("trackSheet"));
+    return sheet && sheet->property("opened").toBool();
+  };
+  ASSERT_TRUE(test::waitUntil(sheetOpen));
+  const auto chipFocused = [&] {
+    QQuickItem *f = world.view.activeFocusItem();
+    return f && f->parentItem() && f->parentItem()->objectName() == QLatin1String("sheetChip");
+  };
+  ASSERT_TRUE(test::waitUntil(chipFocused));
+  // The HLS stream's second video variant, then the sheet stays open with
+  // the focus on the chosen chip.
+  QTest::keyClick(&world.view, Qt::Key_Right);
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  EXPECT_TRUE(test::waitUntil([&] {
+    return chipFocused() && world.view.activeFocusItem()->parentItem()->property("selected").toBool();
+  })) << "the engine's report marks the chosen variant";
+  EXPECT_TRUE(sheetOpen());
+  QTest::keyClick(&world.view, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !sheetOpen(); }));
+  EXPECT_NE(world.item("playerScreen"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Draws the player page opened from the channels tab over loopback streams:
-//   solvane_player_screenshots --lang he --size 1280x720 --setup "tab.openPlayer(0)" --out file.png
-// In the script `tab` is the channels tab.
+//   solvane_player_screenshots --lang he --size 1280x720 --setup "tab.openPlayer(0)"
+//       --player "c.openZap()" --out file.png
+// In --setup `tab` is the channels tab; in --player, run once the page has
+// settled, `page` is the player page and `c` its controller.
 
 #include "features/player/gui/player_world.h"
 #include "support/screenshot_tool.h"
@@ -13,6 +15,9 @@ int main(int argc, char **argv) {
   const auto application = shot::startApplication(argc, argv);
   QCommandLineParser parser;
   shot::addCommonOptions(parser);
+  const QCommandLineOption playerScript(QStringLiteral("player"), QStringLiteral("Script on the open page."),
+                                        QStringLiteral("script"));
+  parser.addOption(playerScript);
   const auto options = shot::parseCommon(parser, *application);
   if (!options) return 2;
 
@@ -24,6 +29,14 @@ int main(int argc, char **argv) {
   (void)shot::runSetup(&context, world.channelsTab(), options->setup);
   // Long enough for the stream to start and a failover to end, short of the
   // controls' 4 s hide time.
-  shot::settle(3000);
+  shot::settle(2500);
+  if (const QString script = parser.value(playerScript); !script.isEmpty()) {
+    QQuickItem *page = world.item("playerScreen");
+    if (!page) return 1;
+    context.setContextProperty(QStringLiteral("page"), page);
+    context.setContextProperty(QStringLiteral("c"), world.controller());
+    if (!shot::runSetup(&context, page, script)) return 1;
+  }
+  shot::settle(600);
   return shot::grabTo(world.view, options->out) ? 0 : 1;
 }

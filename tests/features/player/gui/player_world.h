@@ -7,6 +7,7 @@
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
+#include "features/guide/state/guide_data.h"
 #include "features/parental/state/parental.h"
 #include "features/player/test_media.h"
 #include "features/settings/state/settings.h"
@@ -44,12 +45,31 @@ class PlayerWorld {
     add(QStringLiteral("Broken Channel"), QStringLiteral("/gone.m3u8"), QStringLiteral("Movies"));
     add(QStringLiteral("Locked Pattern"), QStringLiteral("/clip.ts"), QStringLiteral("Kids"));
     const auto merged = AsyncValue<MergedChannelList>::data(mergeChannels(rows, HealthByUrl{}));
+    // A guide for the test pattern: a programme that started 20 minutes ago
+    // and the one after it.
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto programme = [](const QString &title, const QDateTime &start, int minutes) {
+      EpgProgram p;
+      p.channelId = QStringLiteral("pattern.guide");
+      p.title = title;
+      p.start = start;
+      p.stop = start.addSecs(minutes * 60);
+      return p;
+    };
+    UpcomingPrograms guide;
+    guide.insert(QStringLiteral("pattern.guide"),
+                 {programme(QStringLiteral("Morning News"), now.addSecs(-20 * 60), 60),
+                  programme(QStringLiteral("Weather Today"), now.addSecs(40 * 60), 30)});
+    EpgMatchMap matches;
+    matches.insert((*merged.value())[testPattern]->key, QStringLiteral("pattern.guide"));
     scope = std::make_unique<ProviderScope>(std::vector<Override>{
         prefsProvider.overrideWithValue(PreferenceStore::load(dir.filePath("preferences.json"))),
         deviceIsTvProvider.overrideWithValue(false),
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),
         mergedChannelsProvider.overrideWithValue(merged),
         channelsProvider.overrideWithValue(merged),
+        epgMatchProvider.overrideWithValue(matches),
+        upcomingProgramsProvider.overrideWithValue(AsyncValue<UpcomingPrograms>::data(guide)),
     });
     ProviderScope::setRoot(scope.get());
     (void)scope->notifier(localeProvider).set(language);

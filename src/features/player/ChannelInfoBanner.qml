@@ -1,0 +1,96 @@
+import QtQuick
+import Solvane
+
+// The card at the bottom after a channel switch: number, logo, name, the
+// current programme with its time and progress, and the next one. Pointer
+// input passes through it.
+Rectangle {
+    id: banner
+
+    required property PlayerScreenController controller
+    readonly property color accent: "#1FC7A8"
+
+    objectName: "channelBanner"
+    radius: 16
+    color: Qt.rgba(0.05, 0.05, 0.08, 0.88)
+    width: Math.min(760, parent ? parent.width - 32 : 760)
+    implicitHeight: Math.max(76, details.implicitHeight + 24)
+    Accessible.role: Accessible.StaticText
+    Accessible.name: controller.number + " " + controller.channelName
+
+    Text {
+        id: numberText
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        text: banner.controller.number
+        color: banner.accent
+        font.pixelSize: 30
+        font.weight: Font.ExtraBold
+    }
+    ChannelLogo {
+        id: logo
+        anchors.left: numberText.right
+        anchors.leftMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        width: 80
+        height: 52
+        radius: 8
+        fontSize: 18
+        name: banner.controller.channelName
+        logo: banner.controller.channelLogo
+    }
+    Column {
+        id: details
+        anchors.left: logo.right
+        anchors.leftMargin: 14
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
+
+        Text {
+            width: parent.width
+            text: banner.controller.channelName
+            color: "white"
+            font.pixelSize: 18
+            font.bold: true
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft
+        }
+        Row {
+            width: parent.width
+            spacing: 8
+            visible: banner.controller.nowTitle.length > 0
+            Text {
+                id: range
+                text: banner.controller.nowRange
+                color: "#A0A0AE"
+                font.pixelSize: 13
+                LayoutMirroring.enabled: false
+            }
+            Text {
+                width: parent.width - range.width - 8
+                text: banner.controller.nowTitle
+                color: "white"
+                font.pixelSize: 13
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+        ProgressLine {
+            width: parent.width
+            visible: banner.controller.nowTitle.length > 0
+            value: Math.max(0, banner.controller.nowProgress)
+        }
+        Text {
+            width: parent.width
+            visible: banner.controller.nextTitle.length > 0
+            text: L10n.tr.text("playerBannerNext") + ": " + banner.controller.nextStart + " " + banner.controller.nextTitle
+            color: "#A0A0AE"
+            font.pixelSize: 13
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft
+        }
+    }
+}

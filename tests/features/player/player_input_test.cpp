@@ -1,0 +1,449 @@
+// The player's keys, back rules, gestures, channel switching, typed numbers
+// and sleep timer over the real playback rules, a fake player and timers
+// moved by hand.
+
+#include "features/player/state/player_input.h"
+#include "features/player/fake_parts.h"
+#include "features/player/fake_player.h"
+#include "features/player/state/channel_playback.h"
+#include "features/player/state/player_overlays.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace solvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeCaptions;
+using test::FakeFinder;
+using test::FakePlayer;
+using test::FakeServices;
+using test::ManualClock;
+using test::Texts;
+
+MergedChannelList channels(int count, int links = 1) {
+  MergedChannelList out;
+  for (int i = 0; i < count; ++i) {
+    auto m = std::make_shared<MergedChannel>();
+    m->key = QStringLiteral("k%1").arg(i + 1);
+    m->name = QStringLiteral("Channel %1").arg(i + 1);
+    for (int l = 0; l < links; ++l) {
+      Channel row;
+      row.url = QStringLiteral("http://s/%1/%2").arg(i + 1).arg(l);
+      m->links.push_back({std::make_shared<const Channel>(row), nullptr});
+    }
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+struct FakeHost : PlayerInputHost {
+  bool tv = false;
+  bool pageFocus = true;
+  int closes = 0;
+  std::vector<bool> fullscreenCalls;
+  QDateTime clock = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  bool isTv() override { return tv; }
+  bool pageHasFocus() override { return pageFocus; }
+  void focusPage() override { pageFocus = true; }
+  void focusPlayButton() override { pageFocus = false; }
+  void setFullscreen(bool on) override { fullscreenCalls.push_back(on); }
+  void closePage() override { ++closes; }
+  QDateTime now() override { return clock; }
+};
+
+// Public: the key table's checks take the fixture as an argument.
+class PlayerInputTest : public ::testing::Test {
+ public:
+  void begin(MergedChannelList list, int index = 0) {
+    input.reset();
+    playback = std::make_unique<ChannelPlayback>(
+        ChannelPlayback::Parts{&player, services, finder, &captions, &clock, &texts}, std::move(list), index);
+    playback->start();
+    input = std::make_unique<PlayerInput>(*playback, host, clock, texts);
+    input->showControls();  // as the page does when it opens
+  }
+  bool key(int k, bool repeat = false) { return input->handleKey(k, Qt::NoModifier, repeat); }
+  [[nodiscard]] QString lastOpened() const {
+    return player.opened().isEmpty() ? QString() : player.opened().last();
+  }
+
+  ManualClock clock;
+  FakePlayer player;
+  std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>();
+  std::shared_ptr<FakeFinder> finder = std::make_shared<FakeFinder>();
+  FakeCaptions captions;
+  Texts texts;
+  FakeHost host;
+  std::unique_ptr<ChannelPlayback> playback;
+  std::unique_ptr<PlayerInput> input;
+};
+
+TEST_F(PlayerInputTest, KeyTable) {
+  enum Setup { plain, zapOpen, controlFocused, controlsHidden, tvMode, fullscreen };
+  struct Case {
+    const char *name;
+    Setup setup;
+    int key;
+    bool handled;
+    std::function<void(PlayerInputTest &)> check;
+  };
+  const Case cases[] = {
+      {"C closes the open list", zapOpen, Qt::Key_C, true, [](auto &t) { EXPECT_FALSE(t.input->zapOpen()); }},
+      {"other keys go to the open list", zapOpen, Qt::Key_Down, false,
+       [](auto &t) {
+         EXPECT_TRUE(t.input->zapOpen());
+         EXPECT_EQ(t.playback->index(), 2);
+       }},
+      {"Escape goes to the open list", zapOpen, Qt::Key_Escape, false,
+       [](auto &t) { EXPECT_EQ(t.host.closes, 0); }},
+      {"C opens the list", plain, Qt::Key_C, true,
+       [](auto &t) {
+         EXPECT_TRUE(t.input->zapOpen());
+         EXPECT_FALSE(t.input->controlsVisible());
+       }},
+      {"Guide opens the list", plain, Qt::Key_Guide, true, [](auto &t) { EXPECT_TRUE(t.input->zapOpen()); }},
+      {"a digit types with a control focused", controlFocused, Qt::Key_7, true,
+       [](auto &t) { EXPECT_EQ(t.input->digits(), "7"); }},
+      {"Enter is the focused control's", controlFocused, Qt::Key_Return, false,
+       [](auto &t) { EXPECT_FALSE(t.host.pageFocus); }},
+      {"arrows are focus traversal's", controlFocused, Qt::Key_Down, false,
+       [](auto &t) { EXPECT_EQ(t.playback->index(), 2); }},
+      {"Space still toggles play", controlFocused, Qt::Key_Space, true,
+       [](auto &t) { EXPECT_TRUE(t.player.playing_); }},
+      {"Enter on the page focuses play", controlsHidden, Qt::Key_Enter, true,
+       [](auto &t) {
+         EXPECT_TRUE(t.input->controlsVisible());
+         EXPECT_FALSE(t.host.pageFocus);
+       }},
+      {"Select on the page focuses play", plain, Qt::Key_Select, true,
+       [](auto &t) { EXPECT_FALSE(t.host.pageFocus); }},
+      {"K toggles play", controlsHidden, Qt::Key_K, true,
+       [](auto &t) {
+         EXPECT_TRUE(t.player.playing_);
+         EXPECT_TRUE(t.input->controlsVisible());
+       }},
+      {"Up is the previous channel", plain, Qt::Key_Up, true,
+       [](auto &t) { EXPECT_EQ(t.playback->index(), 1); }},
+      {"Page Up is the previous channel", plain, Qt::Key_PageUp, true,
+       [](auto &t) { EXPECT_EQ(t.playback->index(), 1); }},
+      {"Channel Down is the next", plain, Qt::Key_ChannelDown, true,
+       [](auto &t) { EXPECT_EQ(t.playback->index(), 3); }},
+      {"Left opens the list in TV mode", tvMode, Qt::Key_Left, true,
+       [](auto &t) { EXPECT_TRUE(t.input->zapOpen()); }},
+      {"Right seeks outside TV mode", controlsHidden, Qt::Key_Right, true,
+       [](auto &t) {
+         EXPECT_EQ(t.player.calls.last(), "play");  // a paused player plays on after the seek
+         EXPECT_TRUE(t.player.calls.contains("seek 49.0000"));
+         EXPECT_TRUE(t.input->controlsVisible());
+       }},
+      {"Left seeks back", plain, Qt::Key_Left, true,
+       [](auto &t) { EXPECT_TRUE(t.player.calls.contains("seek 30.0000")); }},
+      {"L goes live", plain, Qt::Key_L, true,
+       [](auto &t) { EXPECT_TRUE(t.player.calls.contains("seek 49.0000")); }},
+      {"F enters full screen", controlsHidden, Qt::Key_F, true,
+       [](auto &t) {
+         EXPECT_TRUE(t.input->fullscreen());
+         EXPECT_EQ(t.host.fullscreenCalls, std::vector<bool>{true});
+         EXPECT_TRUE(t.input->controlsVisible());
+       }},
+      {"M mutes", plain, Qt::Key_M, true, [](auto &t) { EXPECT_TRUE(t.input->muted()); }},
+      {"Escape in full screen only leaves it", fullscreen, Qt::Key_Escape, true,
+       [](auto &t) {
+         EXPECT_FALSE(t.input->fullscreen());
+         EXPECT_EQ(t.host.closes, 0);
+       }},
+      {"Escape windowed closes", plain, Qt::Key_Escape, true, [](auto &t) { EXPECT_EQ(t.host.closes, 1); }},
+      {"an unknown key", plain, Qt::Key_Z, false, [](auto &t) { EXPECT_EQ(t.player.opened().size(), 1); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    host = FakeHost{};
+    player.calls.clear();
+    player.playing_ = false;
+    player.position_ = 40;
+    player.bufferedEnd_ = 50;
+    begin(channels(5), 2);
+    switch (c.setup) {
+      case plain: break;
+      case zapOpen: input->openZap(); break;
+      case controlFocused: host.pageFocus = false; break;
+      case controlsHidden: input->hideControls(); break;
+      case tvMode: host.tv = true; break;
+      case fullscreen: input->toggleFullscreen(); break;
+    }
+    EXPECT_EQ(key(c.key), c.handled);
+    c.check(*this);
+  }
+}
+
+TEST_F(PlayerInputTest, RepeatsAreNeverHandledAndFocusedControlsKeepTheControlsUp) {
+  begin(channels(3));
+  EXPECT_FALSE(key(Qt::Key_Down, true));
+  EXPECT_FALSE(key(Qt::Key_5, true));
+  EXPECT_EQ(playback->index(), 0);
+  EXPECT_TRUE(input->digits().isEmpty());
+
+  host.pageFocus = false;
+  clock.advance(3s);
+  EXPECT_FALSE(key(Qt::Key_Left));  // re-arms the 4 s
+  clock.advance(3s);
+  EXPECT_TRUE(input->controlsVisible());
+  clock.advance(1s);
+  EXPECT_FALSE(input->controlsVisible());
+  EXPECT_TRUE(host.pageFocus);
+}
+
+TEST_F(PlayerInputTest, FullScreenThenWindowedEscape) {
+  begin(channels(2));
+  EXPECT_TRUE(key(Qt::Key_F));
+  EXPECT_TRUE(key(Qt::Key_Escape));
+  EXPECT_EQ(host.closes, 0);
+  EXPECT_TRUE(key(Qt::Key_Escape));
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.fullscreenCalls, (std::vector<bool>{true, false}));
+  // The end step leaves a full screen still on.
+  input->toggleFullscreen();
+  input->end();
+  EXPECT_EQ(host.fullscreenCalls, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(PlayerInputTest, BackRules) {
+  struct Case {
+    bool tv;
+    bool controls;
+    bool zap;
+    bool closes;
+    bool controlsAfter;
+  };
+  const Case cases[] = {
+      {false, true, false, true, true},   {false, false, false, true, false},
+      {false, false, true, false, false}, {true, false, false, true, false},
+      {true, true, false, false, false},  {true, false, true, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "tv " << c.tv << " controls " << c.controls << " zap " << c.zap);
+    host = FakeHost{};
+    host.tv = c.tv;
+    begin(channels(3));
+    if (!c.controls) input->hideControls();
+    if (c.zap) input->openZap();
+    input->requestBack();
+    EXPECT_EQ(host.closes, c.closes ? 1 : 0);
+    EXPECT_FALSE(input->zapOpen());
+    if (!c.closes) {
+      EXPECT_EQ(input->controlsVisible(), c.controlsAfter);
+    }
+  }
+  // TV mode: Escape with the controls up hides them; the second closes.
+  host = FakeHost{};
+  host.tv = true;
+  begin(channels(3));
+  EXPECT_TRUE(key(Qt::Key_Escape));
+  EXPECT_EQ(host.closes, 0);
+  EXPECT_FALSE(input->controlsVisible());
+  EXPECT_TRUE(key(Qt::Key_Escape));
+  EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(PlayerInputTest, StepsWrapWithTheBannerAndOneChannelDoesNothing) {
+  begin(channels(3));
+  input->hideControls();
+  key(Qt::Key_Up);
+  EXPECT_EQ(playback->index(), 2);
+  EXPECT_EQ(lastOpened(), "http://s/3/0");
+  EXPECT_EQ(input->bannerName(), "Channel 3");
+  EXPECT_TRUE(input->bannerShown());
+  key(Qt::Key_Down);
+  EXPECT_EQ(playback->index(), 0);
+  clock.advance(3999ms);
+  EXPECT_TRUE(input->bannerName());
+  clock.advance(1ms);
+  EXPECT_FALSE(input->bannerName());
+  input->showControls();
+  key(Qt::Key_Down);
+  EXPECT_FALSE(input->bannerShown());  // the controls cover it
+
+  player.calls.clear();
+  begin(channels(1));
+  key(Qt::Key_Down);
+  key(Qt::Key_Up);
+  input->dragEnded(-900);
+  EXPECT_EQ(player.opened().size(), 1u);
+  EXPECT_FALSE(input->bannerName());
+}
+
+TEST_F(PlayerInputTest, FlingsSwitchAndSlowDragsDoNot) {
+  begin(channels(5), 2);
+  for (const auto &[velocity, index] : {std::pair{-250.0, 2}, std::pair{-251.0, 3}, std::pair{250.0, 3},
+                                        std::pair{251.0, 2}, std::pair{0.0, 2}}) {
+    input->dragEnded(velocity);
+    EXPECT_EQ(playback->index(), index) << velocity;
+  }
+}
+
+TEST_F(PlayerInputTest, TypedNumbers) {
+  begin(channels(3000));
+  for (int d : {1, 2, 3, 4, 5}) {
+    key(Qt::Key_0 + d);
+    clock.advance(1400ms);
+  }
+  EXPECT_EQ(input->digits(), "2345");
+  EXPECT_EQ(playback->notice(), QStringLiteral("▸ 2345"));
+  clock.advance(99ms);
+  EXPECT_EQ(playback->index(), 0);
+  clock.advance(1ms);
+  EXPECT_EQ(playback->index(), 2344);
+  EXPECT_TRUE(input->digits().isEmpty());
+
+  struct Case {
+    QString typed;
+    int count;
+    int index;  // afterwards
+  };
+  const Case cases[] = {{"0", 5, 1}, {"000", 5, 1}, {"6", 5, 1}, {"05", 5, 4}, {"1", 1, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    begin(channels(c.count), c.count > 1 ? 1 : 0);
+    const auto opens = player.opened().size();
+    for (QChar ch : c.typed) key(Qt::Key_0 + ch.digitValue());
+    clock.advance(1500ms);
+    EXPECT_EQ(playback->index(), c.index);
+    if (c.index == (c.count > 1 ? 1 : 0)) {
+      EXPECT_EQ(player.opened().size(), opens);
+    }
+  }
+
+  // The current number reopens the channel at its first link.
+  begin(channels(3, 2), 1);
+  playback->onLinkFailed();
+  ASSERT_EQ(playback->linkIndex(), 1);
+  key(Qt::Key_2);
+  clock.advance(1500ms);
+  EXPECT_EQ(playback->linkIndex(), 0);
+  EXPECT_EQ(lastOpened(), "http://s/2/0");
+  EXPECT_EQ(input->bannerName(), "Channel 2");
+}
+
+TEST_F(PlayerInputTest, ZapListPickAndControlsToggle) {
+  begin(channels(5), 2);
+  input->openZap();
+  input->pickFromZap(2);  // the playing channel only closes the list
+  EXPECT_FALSE(input->zapOpen());
+  EXPECT_EQ(player.opened().size(), 1u);
+  input->openZap();
+  input->pickFromZap(4);
+  EXPECT_EQ(playback->index(), 4);
+
+  input->showControls();
+  host.pageFocus = false;
+  input->tap();  // hides without taking the focus back
+  EXPECT_FALSE(input->controlsVisible());
+  EXPECT_FALSE(host.pageFocus);
+  input->pointerMoved();
+  EXPECT_TRUE(input->controlsVisible());
+  input->sheetOpened();
+  clock.advance(10s);
+  EXPECT_TRUE(input->controlsVisible());
+  input->sheetClosed();
+  clock.advance(4s);
+  EXPECT_FALSE(input->controlsVisible());
+  input->doubleTap();
+  EXPECT_TRUE(input->fullscreen());
+}
+
+TEST_F(PlayerInputTest, MuteSetsTheVolume) {
+  struct VolumePlayer : FakePlayer {
+    std::vector<int> volumes;
+    void setVolume(int v) override { volumes.push_back(v); }
+  } volumePlayer;
+  playback = std::make_unique<ChannelPlayback>(
+      ChannelPlayback::Parts{&volumePlayer, services, finder, &captions, &clock, &texts}, channels(2), 0);
+  playback->start();
+  PlayerInput in(*playback, host, clock, texts);
+  in.toggleMute();
+  in.toggleMute();
+  EXPECT_EQ(volumePlayer.volumes, (std::vector<int>{0, 100}));
+}
+
+TEST_F(PlayerInputTest, SleepTimer) {
+  struct Case {
+    qint64 secondsLeft;
+    int minutes;
+  };
+  const QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  for (const auto &c : {Case{60, 1}, Case{1, 1}, Case{61, 2}, Case{14 * 60 + 1, 15}, Case{15 * 60, 15}}) {
+    EXPECT_EQ(sleepMinutesLeft(now.addSecs(c.secondsLeft), now), c.minutes) << c.secondsLeft;
+  }
+
+  begin(channels(2));
+  input->setSleep(15);
+  EXPECT_EQ(playback->notice(), QStringLiteral("Player will stop in 15 minutes"));
+  clock.advance(1min);
+  host.clock = host.clock.addSecs(60);
+  EXPECT_EQ(input->sleepMinutes(), 14);
+  input->setSleep(15);  // replaces: 15 minutes from now
+  EXPECT_EQ(input->sleepMinutes(), 15);
+  clock.advance(14min + 59s);
+  EXPECT_EQ(host.closes, 0);
+  player.playing_ = true;
+  input->hideControls();
+  clock.advance(1s);
+  EXPECT_FALSE(player.playing_);
+  EXPECT_EQ(host.closes, 1);
+
+  // Off without a timer changes nothing and says nothing.
+  begin(channels(2));
+  clock.advance(5s);
+  input->setSleep(std::nullopt);
+  EXPECT_FALSE(input->sleepAt());
+  EXPECT_FALSE(playback->notice());
+
+  // Refused by the back rules (TV mode, controls up): paused, still open,
+  // the controls hidden as a back press would.
+  host = FakeHost{};
+  host.tv = true;
+  begin(channels(2));
+  input->setSleep(30);
+  clock.advance(29min + 59s);
+  input->showControls();
+  player.playing_ = true;
+  clock.advance(1min);
+  EXPECT_FALSE(player.playing_);
+  EXPECT_EQ(host.closes, 0);
+  EXPECT_FALSE(input->controlsVisible());
+}
+
+TEST(PlayerOverlays, ZapListAndTimeshiftRules) {
+  for (const auto &[index, offset] :
+       {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 0}, std::pair{3, 0}, std::pair{10, 476}}) {
+    EXPECT_EQ(zapInitialOffset(index), offset) << index;
+  }
+  EXPECT_DOUBLE_EQ(zapPanelWidth(500), 430);
+  EXPECT_DOUBLE_EQ(zapPanelWidth(600), 400);
+  EXPECT_DOUBLE_EQ(zapPanelWidth(1920), 400);
+
+  const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  struct Progress {
+    qint64 length;
+    qint64 at;
+    double value;
+  };
+  for (const auto &p :
+       {Progress{3600, 900, 0.25}, Progress{3600, -60, 0}, Progress{3600, 3650, 1}, Progress{0, 10, 0}}) {
+    EXPECT_DOUBLE_EQ(programmeProgress(start, start.addSecs(p.length), start.addSecs(p.at)), p.value)
+        << p.length << " " << p.at;
+  }
+
+  EXPECT_FALSE(behindLive(2900ms));
+  EXPECT_TRUE(behindLive(3000ms));
+  EXPECT_FALSE(timeshiftBarShown(19900ms));
+  EXPECT_TRUE(timeshiftBarShown(20s));
+  EXPECT_EQ(nowNextBottom(timeshiftBarShown(19900ms)), 64);
+  EXPECT_EQ(nowNextBottom(timeshiftBarShown(20s)), 104);
+}
+
+}  // namespace
+}  // namespace solvane
