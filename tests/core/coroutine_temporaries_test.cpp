@@ -6,6 +6,7 @@
 
 #include "support/wait.h"
 
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <QCoro/QCoroFuture>
@@ -14,22 +15,31 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <set>
 
 namespace solvane {
 namespace {
 
 // Counts destructions of objects that are no longer alive. Touches nothing
-// but the set, so a second destruction is harmless here.
+// but the set, so a second destruction is harmless here. Trackers are also
+// made and destroyed on the worker pool, hence the lock.
+std::mutex gLock;
 std::set<const void *> gAlive;
 int gExtraDestructions = 0;
 
+void born(const void *p) {
+  const std::lock_guard lock(gLock);
+  gAlive.insert(p);
+}
+
 struct Tracker {
-  Tracker() { gAlive.insert(this); }
-  Tracker(const Tracker &) { gAlive.insert(this); }
-  Tracker(Tracker &&) noexcept { gAlive.insert(this); }
+  Tracker() { born(this); }
+  Tracker(const Tracker &) { born(this); }
+  Tracker(Tracker &&) noexcept { born(this); }
   Tracker &operator=(const Tracker &) = default;
   ~Tracker() {
+    const std::lock_guard lock(gLock);
     if (gAlive.erase(this) == 0) ++gExtraDestructions;
   }
 };
@@ -93,9 +103,15 @@ TEST(CoroutineTemporaries, BraceBuiltTemporaryInsideCoAwaitIsDestroyedTwice) {
        false},
   };
   for (const Case &c : cases) {
-    gAlive.clear();
-    gExtraDestructions = 0;
+    {
+      const std::lock_guard lock(gLock);
+      gAlive.clear();
+      gExtraDestructions = 0;
+    }
     test::await(c.form());
+    // A pool thread destroys its copy of the work after the result is out.
+    QThreadPool::globalInstance()->waitForDone();
+    const std::lock_guard lock(gLock);
     EXPECT_TRUE(gAlive.empty()) << c.what;
     if (!c.temporary) {
       EXPECT_EQ(gExtraDestructions, 0) << c.what;
