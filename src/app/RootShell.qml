@@ -65,6 +65,7 @@ Item {
         HomeScreen {
             objectName: "homeScreen"
             onSeeAll: groupKey => controller.seeAll(groupKey)
+            onRecordingsRequested: shell.openRecordings()
         }
         ChannelsTab {
             objectName: "channelsScreen"
@@ -100,6 +101,10 @@ Item {
             focusNavigation()
             event.accepted = true
         }
+    }
+
+    // "My recordings" on the home tab; the recordings page is pushed here.
+    function openRecordings() {
     }
 
     function focusNavigation() {
