@@ -63,7 +63,9 @@ FocusScope {
         Accessible.name: L10n.tr.text("homeReorderTitle")
         moveDisplaced: Transition { NumberAnimation { properties: "y"; duration: 120 } }
 
-        delegate: Item {
+        // A focus scope, so the handle keeps the keyboard when the list makes
+        // the moved row its current item.
+        delegate: FocusScope {
             id: entry
             required property int index
             required property string name
