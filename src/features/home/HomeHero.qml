@@ -57,8 +57,10 @@ Rectangle {
         width: parent.width * (hero.wide ? 0.6 : 0.75)
         spacing: 10
 
+        // Anchored, so they stand at the start side in right-to-left too.
         Rectangle {
             objectName: "onNowBadge"
+            anchors.left: parent.left
             visible: hero.programme.length > 0
             width: badgeText.implicitWidth + 16
             height: badgeText.implicitHeight + 6
@@ -102,6 +104,7 @@ Rectangle {
         }
 
         Row {
+            anchors.left: parent.left
             spacing: 12
             topPadding: 6
 

@@ -43,18 +43,11 @@ const Provider<QSet<QString>> favoriteKeysProvider("favoriteKeys", [](Ref &ref) 
   return keys;
 });
 
-const Provider<QHash<QString, MergedChannelPtr>> _byKeyProvider("channelsByKey", [](Ref &ref) {
-  QHash<QString, MergedChannelPtr> byKey;
-  const auto merged = ref.watch(mergedChannelsProvider);
-  if (!merged.hasValue()) return byKey;
-  byKey.reserve(static_cast<qsizetype>(merged->size()));
-  for (const MergedChannelPtr &c : *merged) byKey.insert(c->key, c);
-  return byKey;
-});
-
+// Both lists look their keys up among the merged channels, before the
+// quality filter; while those load, among none.
 const Provider<MergedChannelList> favoriteChannelsProvider("favoriteChannels", [](Ref &ref) {
-  const auto byKey = ref.watch(_byKeyProvider);
-  return channelsOfRows(rowsOr(ref.watch(favoritesProvider)), *byKey);
+  const auto merged = ref.watch(mergedChannelsProvider);
+  return channelsOfRows(rowsOr(ref.watch(favoritesProvider)), merged.valueOr(MergedChannelList{}));
 });
 
 const StreamProvider<std::vector<HistoryEntry>> historyProvider(
@@ -63,8 +56,8 @@ const StreamProvider<std::vector<HistoryEntry>> historyProvider(
     });
 
 const Provider<MergedChannelList> continueWatchingProvider("continueWatching", [](Ref &ref) {
-  const auto byKey = ref.watch(_byKeyProvider);
-  return channelsOfRows(rowsOr(ref.watch(historyProvider)), *byKey);
+  const auto merged = ref.watch(mergedChannelsProvider);
+  return channelsOfRows(rowsOr(ref.watch(historyProvider)), merged.valueOr(MergedChannelList{}));
 });
 
 QFuture<void> toggleFavorite(ProviderScope &providers, const MergedChannel &channel) {

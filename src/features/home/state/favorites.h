@@ -14,7 +14,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
+#include <cstddef>
 #include <vector>
 
 namespace solvane {
@@ -34,18 +36,25 @@ extern const StreamProvider<std::vector<HistoryEntry>> historyProvider;
 // a current channel (the gaps are not filled from older history).
 extern const Provider<MergedChannelList> continueWatchingProvider;
 
-// Channel key -> merged channel over mergedChannelsProvider; empty while it
-// loads. Shared by both channel lists.
-extern const Provider<QHash<QString, MergedChannelPtr>> _byKeyProvider;
-
-// The channels of `keys` found in `byKey`, in the order of `keys`.
+// The channels of `rows` (anything with a `channelKey`) among `merged`, in
+// the order of `rows`, skipping keys without a channel: one pass over the
+// merged channels with a lookup among the wanted keys, so a list of a few
+// hundred rows costs little over 50,000 channels.
 template <class Rows>
-MergedChannelList channelsOfRows(const Rows &rows, const QHash<QString, MergedChannelPtr> &byKey) {
+MergedChannelList channelsOfRows(const Rows &rows, const MergedChannelList &merged) {
   MergedChannelList out;
+  if (rows.empty()) return out;
+  QHash<QStringView, std::size_t> wanted;
+  wanted.reserve(static_cast<qsizetype>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) wanted.insert(QStringView(rows[i].channelKey), i);
+  std::vector<MergedChannelPtr> found(rows.size());
+  for (const MergedChannelPtr &c : merged) {
+    const auto it = wanted.constFind(QStringView(c->key));
+    if (it != wanted.constEnd()) found[*it] = c;
+  }
   out.reserve(rows.size());
-  for (const auto &row : rows) {
-    const auto found = byKey.constFind(row.channelKey);
-    if (found != byKey.constEnd()) out.push_back(*found);
+  for (MergedChannelPtr &c : found) {
+    if (c) out.push_back(std::move(c));
   }
   return out;
 }

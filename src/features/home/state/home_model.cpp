@@ -1,5 +1,8 @@
 #include "features/home/state/home_model.h"
 
+#include <QHash>
+#include <QStringView>
+
 #include <algorithm>
 
 namespace solvane {
@@ -28,9 +31,24 @@ std::vector<HomeGroupRow> groupRowsOf(const HomeInputs &in) {
     members.emplace_back().reserve(static_cast<std::size_t>(g.count));
   }
   if (rows.empty()) return rows;
+  // One pass: each channel's keys are looked up among the taken groups.
+  QHash<QStringView, std::size_t> taken;
+  for (std::size_t i = 0; i < rows.size(); ++i) taken.insert(QStringView(rows[i].key), i);
+  const auto add = [&](QStringView key, const MergedChannelPtr &c) {
+    const auto it = taken.constFind(key);
+    if (it == taken.constEnd()) return;
+    MergedChannelList &m = members[*it];
+    if (m.empty() || m.back() != c) m.push_back(c);  // a category named twice
+  };
+  const bool category = in.keys->mode() == GroupMode::category;
   for (const MergedChannelPtr &c : *in.shown) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (in.keys->contains(c, rows[i].key)) members[i].push_back(c);
+    if (category) {
+      // The category keys as groupsOf gives them, without building the list
+      // ("undefined" and the empty key are never taken).
+      if (!c->groups) continue;
+      for (const QStringView part : QStringView(*c->groups).tokenize(u';')) add(part.trimmed(), c);
+    } else {
+      for (const QString &key : (*in.keys)(c)) add(key, c);
     }
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -23,7 +23,13 @@ using test::waitUntil;
 class HomeGui : public ::testing::Test {
  protected:
   void SetUp() override {
-    world_ = std::make_unique<test::HomeWorld>();
+    open({});
+    ASSERT_TRUE(waitUntil([this] { return cards("continueWatchingRow").size() == 5; }));
+  }
+  void open(const test::HomeWorldOptions &options) {
+    view_.reset();
+    world_.reset();
+    world_ = std::make_unique<test::HomeWorld>(options);
     view_ = std::make_unique<QQuickView>();
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->resize(1280, 800);
@@ -31,7 +37,6 @@ class HomeGui : public ::testing::Test {
     view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
     view_->show();
     ASSERT_TRUE(waitUntil([this] { return view_->isExposed(); }));
-    ASSERT_TRUE(waitUntil([this] { return cards("continueWatchingRow").size() == 5; }));
   }
   void TearDown() override {
     view_.reset();
@@ -94,6 +99,31 @@ TEST_F(HomeGui, SeededPageShowsEverySection) {
     return n;
   };
   EXPECT_TRUE(waitUntil([&] { return groupRows() == 8; })) << groupRows();
+}
+
+TEST_F(HomeGui, WithoutChannelsOrWithAllHidden) {
+  struct Case {
+    bool empty, allHidden;
+    bool page;
+  };
+  for (const Case &c : {Case{true, false, true}, Case{false, true, false}}) {
+    SCOPED_TRACE(c.empty);
+    test::HomeWorldOptions options;
+    options.empty = c.empty;
+    options.allHidden = c.allHidden;
+    open(options);
+    ASSERT_TRUE(waitUntil([&] {
+      return named(c.page ? QStringLiteral("homePage") : QStringLiteral("homeQualityEmpty")) != nullptr;
+    }));
+    // No sources: the app bar, the favourites hint and the apps row only.
+    EXPECT_EQ(named(QStringLiteral("multiviewButton")) != nullptr, c.page);
+    EXPECT_EQ(named(QStringLiteral("favoritesHint")) != nullptr, c.page);
+    EXPECT_EQ(named(QStringLiteral("appsRow")) != nullptr, c.page);
+    EXPECT_FALSE(named(QStringLiteral("homeHero")));
+    EXPECT_FALSE(named(QStringLiteral("continueWatchingRow")));
+    EXPECT_FALSE(named(QStringLiteral("favoritesRow")));
+    EXPECT_FALSE(named(QStringLiteral("groupRow")));
+  }
 }
 
 TEST_F(HomeGui, ArrowsReachTheRowsAndTheReorderPageMovesByKeys) {

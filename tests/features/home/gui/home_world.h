@@ -23,7 +23,8 @@
 namespace solvane::test {
 
 struct HomeWorldOptions {
-  bool empty = false;  // no channels at all (no sources)
+  bool empty = false;      // no channels at all (no sources)
+  bool allHidden = false;  // every channel hidden by the quality filter
   int favorites = 6;
   int history = 5;
   // Gives channel i its logo address (none when empty).
@@ -73,6 +74,7 @@ class HomeWorld {
     }
     merged_ = mergeChannels(rows_, health);
     const auto value = AsyncValue<MergedChannelList>::data(merged_);
+    const auto shown = options.allHidden ? AsyncValue<MergedChannelList>::data(MergedChannelList{}) : value;
     prefs_ = PreferenceStore::load(dir_.filePath("preferences.json"));
     db_ = std::make_shared<AppDatabase>(dir_.filePath("tovin.sqlite"));
     scope_ = std::make_unique<ProviderScope>(std::vector<Override>{
@@ -82,7 +84,7 @@ class HomeWorld {
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),
         logoCatalogProvider.overrideWithValue(std::shared_ptr<LogoCatalog>()),
         mergedChannelsProvider.overrideWithValue(value),
-        channelsProvider.overrideWithValue(value),
+        channelsProvider.overrideWithValue(shown),
     });
     ProviderScope::setRoot(scope_.get());
     (void)scope_->notifier(localeProvider).set(lang);
