@@ -167,6 +167,34 @@ TEST_F(HomeGui, ArrowsReachTheRowsAndTheReorderPageMovesByKeys) {
   EXPECT_TRUE(waitUntil([&] { return named(QStringLiteral("reorderFavoritesScreen")) == nullptr; }));
 }
 
+TEST_F(HomeGui, OnATelevisionWatchHasTheFocusAtOnce) {
+  test::HomeWorldOptions options;
+  options.tv = true;
+  open(options);
+  ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("watchButton")) != nullptr; }));
+  EXPECT_TRUE(
+      waitUntil([&] { return view_->activeFocusItem() == focusOf(named(QStringLiteral("watchButton"))); }));
+}
+
+TEST_F(HomeGui, TheMenuKeyOnACardOpensItsActions) {
+  const auto row = cards(QStringLiteral("continueWatchingRow"));
+  const MergedChannelPtr first = world_->channels()[3];
+  ASSERT_FALSE(world_->scope().read(favoriteKeysProvider)->contains(first->key));
+  focusOf(row[0])->forceActiveFocus();
+  key(Qt::Key_Menu);
+  QQuickItem *sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    // The sheet's rows live in the window's overlay.
+    sheet = test::findVisual(view_->contentItem(),
+                             [](QQuickItem *i) { return i->objectName() == u"action_favorite"; });
+    return sheet != nullptr && sheet->isVisible();
+  }));
+  EXPECT_EQ(sheet->property("accessibleName").toString(), "Add to favorites");
+  focusOf(sheet)->forceActiveFocus();
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return world_->scope().read(favoriteKeysProvider)->contains(first->key); }));
+}
+
 TEST_F(HomeGui, AnAppTileOpensItsAddress) {
   QUrl opened;
   ExternalApps::setLauncher([&](const QUrl &url) { opened = url; });

@@ -25,6 +25,7 @@ namespace solvane::test {
 struct HomeWorldOptions {
   bool empty = false;      // no channels at all (no sources)
   bool allHidden = false;  // every channel hidden by the quality filter
+  bool tv = false;         // the device is a television
   int favorites = 6;
   int history = 5;
   // Gives channel i its logo address (none when empty).
@@ -80,7 +81,7 @@ class HomeWorld {
     scope_ = std::make_unique<ProviderScope>(std::vector<Override>{
         databaseProvider.overrideWithValue(db_),
         prefsProvider.overrideWithValue(prefs_),
-        deviceIsTvProvider.overrideWithValue(false),
+        deviceIsTvProvider.overrideWithValue(options.tv),
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),
         logoCatalogProvider.overrideWithValue(std::shared_ptr<LogoCatalog>()),
         mergedChannelsProvider.overrideWithValue(value),
