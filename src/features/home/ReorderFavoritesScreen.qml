@@ -78,6 +78,13 @@ FocusScope {
             // Picked up by the keyboard: up and down move it.
             property bool grabbed: false
 
+            // What the mouse drags; the row's body follows it. It stays in
+            // the row, which does not move while dragged.
+            Item {
+                id: ghost
+                onYChanged: handle.offset = y
+            }
+
             Rectangle {
                 id: body
                 width: parent.width - 32
@@ -149,29 +156,6 @@ FocusScope {
                         color: Theme.onSurfaceVariant
                     }
 
-                    MouseArea {
-                        id: dragArea
-                        anchors.fill: parent
-                        cursorShape: Qt.OpenHandCursor
-                        drag.target: ghost
-                        drag.axis: Drag.YAxis
-                        onPressed: ghost.y = 0
-                        onReleased: {
-                            if (!handle.dragging)
-                                return
-                            const to = Math.max(0, Math.min(list.count - 1,
-                                                            entry.index + Math.round(handle.offset / page.rowHeight)))
-                            handle.offset = 0
-                            ghost.y = 0
-                            controller.move(entry.index, to)
-                        }
-                    }
-                    // What the mouse drags; the row's body follows it.
-                    Item {
-                        id: ghost
-                        onYChanged: handle.offset = y
-                    }
-
                     Keys.onPressed: event => {
                         if (!entry.grabbed) {
                             event.accepted = false
@@ -188,6 +172,29 @@ FocusScope {
                             entry.grabbed = false
                             event.accepted = true
                         }
+                    }
+                }
+
+                // Over the handle: a drag moves the row, a click picks it up
+                // as the keys do.
+                MouseArea {
+                    id: dragArea
+                    objectName: "dragArea"
+                    anchors.fill: handle
+                    cursorShape: drag.active ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                    drag.target: ghost
+                    drag.axis: Drag.YAxis
+                    drag.threshold: 4
+                    // The list would take a vertical drag for scrolling.
+                    preventStealing: true
+                    onPressed: ghost.y = 0
+                    onClicked: handle.activate()
+                    // The row lands where it was let go (no move for a click).
+                    onReleased: {
+                        const to = Math.max(0, Math.min(list.count - 1,
+                                                        entry.index + Math.round(handle.offset / page.rowHeight)))
+                        ghost.y = 0
+                        controller.move(entry.index, to)
                     }
                 }
             }

@@ -167,6 +167,37 @@ TEST_F(HomeGui, ArrowsReachTheRowsAndTheReorderPageMovesByKeys) {
   EXPECT_TRUE(waitUntil([&] { return named(QStringLiteral("reorderFavoritesScreen")) == nullptr; }));
 }
 
+TEST_F(HomeGui, DraggingAHandleMovesTheRow) {
+  QMetaObject::invokeMethod(named(QStringLiteral("homeScreen")), "openReorder");
+  QQuickItem *page = nullptr;
+  std::vector<QQuickItem *> areas;
+  ASSERT_TRUE(waitUntil([&] {
+    page = named(QStringLiteral("reorderFavoritesScreen"));
+    areas.clear();
+    test::findVisual(page, [&](QQuickItem *i) {
+      if (i->objectName() == u"dragArea") areas.push_back(i);
+      return false;
+    });
+    std::sort(areas.begin(), areas.end(),
+              [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+    // Once the page has slid in.
+    return areas.size() == 6 && page->mapToScene({}).x() == 0;
+  }));
+  const auto before = *world_->scope().read(favoriteChannelsProvider);
+  // The first row down by two rows and a bit.
+  const QPoint start = areas[0]->mapToScene(QPointF(20, 20)).toPoint();
+  QTest::mousePress(view_.get(), Qt::LeftButton, {}, start);
+  for (int dy = 8; dy <= 136; dy += 8) QTest::mouseMove(view_.get(), start + QPoint(0, dy));
+  QTest::mouseRelease(view_.get(), Qt::LeftButton, {}, start + QPoint(0, 136));
+  const QStringList expected{before[1]->key, before[2]->key, before[0]->key,
+                             before[3]->key, before[4]->key, before[5]->key};
+  EXPECT_TRUE(waitUntil([&] {
+    QStringList keys;
+    for (const auto &c : *world_->scope().read(favoriteChannelsProvider)) keys << c->key;
+    return keys == expected;
+  }));
+}
+
 TEST_F(HomeGui, OnATelevisionWatchHasTheFocusAtOnce) {
   test::HomeWorldOptions options;
   options.tv = true;
