@@ -77,6 +77,7 @@ Item {
         HomeScreen {
             objectName: "homeScreen"
             onSeeAll: groupKey => controller.seeAll(groupKey)
+            onRecordingsRequested: shell.openRecordings()
         }
         ChannelsTab {
             objectName: "channelsScreen"

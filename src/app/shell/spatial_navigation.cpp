@@ -16,6 +16,10 @@ constexpr double kSlack = 4.0;
 // How much a sideways offset counts against a candidate, relative to distance
 // along the arrow: keeps movement in a row or column.
 constexpr double kSidewaysWeight = 2.0;
+// Added for a candidate beside the arrow's row or column rather than in it,
+// so a tile further down the same column beats a near one off to the side
+// (the side rail next to a page whose rows are far apart).
+constexpr double kOffLinePenalty = 240.0;
 // Room kept around an item scrolled into view: a focused tile grows by 7 %.
 constexpr double kFrameRoom = 8.0;
 
@@ -59,7 +63,7 @@ double spatialScore(const QRectF &from, const QRectF &to, SpatialNavigation::Dir
   }
   // Overlapping candidates in the same row/column are ordered by distance;
   // the centre offset breaks ties between them.
-  return along + kSidewaysWeight * sideways + 0.01 * centreSideways;
+  return along + kSidewaysWeight * sideways + (sideways > 0 ? kOffLinePenalty : 0.0) + 0.01 * centreSideways;
 }
 
 SpatialNavigation::SpatialNavigation(QObject *parent) : QObject(parent) {}

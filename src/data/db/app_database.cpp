@@ -483,7 +483,9 @@ QFuture<void> AppDatabase::removeFavorite(QString channelKey) {
 
 std::unique_ptr<Watch<std::vector<Favorite>>> AppDatabase::watchFavorites() {
   return makeWatch<std::vector<Favorite>>(tb::kFavorites, [](SqliteDb &db) {
-    return db.selectRows<Favorite>("FROM \"favorites\" ORDER BY \"position\"");
+    // Ties (a favourite a reorder left out keeps its old position) in the
+    // order the favourites were added, so every read gives the same order.
+    return db.selectRows<Favorite>("FROM \"favorites\" ORDER BY \"position\", rowid");
   });
 }
 

@@ -13,9 +13,16 @@ BottomSheet {
     property int row: -1
     property var screen
     property var snackBar
+    // A channel as the home rows give it, in place of `screen` and `row`.
+    property var channelValue: null
 
     ChannelActionsController { id: actions }
-    Component.onCompleted: actions.setChannel(sheet.screen, sheet.row)
+    Component.onCompleted: {
+        if (sheet.channelValue)
+            actions.setChannelValue(sheet.channelValue)
+        else
+            actions.setChannel(sheet.screen, sheet.row)
+    }
 
     // The tab that opened the sheet: it outlives the sheet and owns the
     // pages and dialogs the actions open.

@@ -47,6 +47,10 @@ void ChannelActionsController::setChannel(ChannelsScreenController *screen, int 
   setMergedChannel(screen ? screen->mergedChannelAt(row) : nullptr);
 }
 
+void ChannelActionsController::setChannelValue(const QVariantMap &channel) {
+  setMergedChannel(channel.value(QStringLiteral("channel")).value<MergedChannelPtr>());
+}
+
 void ChannelActionsController::setMergedChannel(MergedChannelPtr channel) {
   channel_ = std::move(channel);
   emit channelChanged();

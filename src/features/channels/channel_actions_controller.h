@@ -34,6 +34,8 @@ class ChannelActionsController : public solvane::ProviderController {
   ChannelActionsController(ProviderScope *scope, QObject *parent);
 
   Q_INVOKABLE void setChannel(ChannelsScreenController *screen, int row);
+  // A channel map that carries the merged channel under "channel".
+  Q_INVOKABLE void setChannelValue(const QVariantMap &channel);
   void setMergedChannel(MergedChannelPtr channel);
 
   [[nodiscard]] QString name() const { return channel_ ? channel_->name : QString(); }

@@ -35,6 +35,10 @@ TEST(SpatialScore, OnlyItemsInTheArrowsDirectionCount) {
   // In a row, the next tile beats the diagonal one that is as near.
   EXPECT_LT(spatialScore(from, {220, 100, 100, 80}, SpatialNavigation::Right),
             spatialScore(from, {220, 200, 100, 80}, SpatialNavigation::Right));
+  // A tile further down the same column beats a nearer one off to the side
+  // (a side rail item beside rows that lie far apart).
+  EXPECT_LT(spatialScore(from, {120, 320, 160, 100}, SpatialNavigation::Down),
+            spatialScore(from, {0, 190, 76, 76}, SpatialNavigation::Down));
 }
 
 // A 3 x 3 grid of focus frames on the home tab; every tile counts its taps,

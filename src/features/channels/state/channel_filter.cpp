@@ -171,13 +171,34 @@ bool GroupKeyFunction::contains(const MergedChannelPtr &channel, const QString &
 }
 
 std::vector<GroupInfo> groupChannels(const MergedChannelList &channels, const GroupKeyFunction &keys) {
-  QHash<QString, int> counts;
-  for (const MergedChannelPtr &channel : channels) {
-    for (const QString &key : keys(channel)) ++counts[key];
-  }
   std::vector<GroupInfo> groups;
-  groups.reserve(counts.size());
-  for (auto it = counts.cbegin(); it != counts.cend(); ++it) groups.push_back({it.key(), it.value()});
+  if (keys.mode() == GroupMode::category) {
+    // The keys of groupsOf counted as views into the channels' texts, so no
+    // list is built per channel (every health publication recounts 50,000).
+    QHash<QStringView, int> counts;
+    for (const MergedChannelPtr &channel : channels) {
+      bool any = false;
+      if (channel->groups) {
+        for (const QStringView part : QStringView(*channel->groups).tokenize(u';')) {
+          const QStringView trimmed = part.trimmed();
+          if (trimmed.isEmpty() || trimmed.compare(u"undefined", Qt::CaseInsensitive) == 0) continue;
+          ++counts[trimmed];
+          any = true;
+        }
+      }
+      if (!any) ++counts[QStringView()];
+    }
+    groups.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+      groups.push_back({it.key().toString(), it.value()});
+  } else {
+    QHash<QString, int> counts;
+    for (const MergedChannelPtr &channel : channels) {
+      for (const QString &key : keys(channel)) ++counts[key];
+    }
+    groups.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) groups.push_back({it.key(), it.value()});
+  }
   std::sort(groups.begin(), groups.end(), [](const GroupInfo &a, const GroupInfo &b) {
     if (a.key.isEmpty() != b.key.isEmpty()) return b.key.isEmpty();
     if (a.count != b.count) return a.count > b.count;

@@ -66,8 +66,13 @@ TEST(QualityEmptyGui, SaysWhyTheListIsEmptyAndWhereTheFilterIsSwitchedOff) {
 
   QQuickItem *message = nullptr;
   ASSERT_TRUE(test::waitUntil([&] {
-    message = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("qualityEmptyMessage"));
-    return message && message->isVisible() && message->width() > 0;
+    // The channels tab's; the home tab shows one of its own.
+    message = nullptr;
+    for (QQuickItem *m :
+         view.rootObject()->findChildren<QQuickItem *>(QStringLiteral("qualityEmptyMessage"))) {
+      if (m->isVisible()) message = m;
+    }
+    return message && message->width() > 0;
   }));
   // Neither channel was checked yet: the view offers the check.
   for (const Case &c : {Case{"en", "2 channels waiting to be checked", "You can start one now."},

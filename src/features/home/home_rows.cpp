@@ -1,0 +1,80 @@
+#include "features/home/home_rows.h"
+
+#include "features/home/state/home_model.h"
+
+namespace solvane {
+
+QVariantMap homeChannelVariant(const MergedChannelPtr &channel) {
+  if (!channel) return {};
+  return {{"key", channel->key},
+          {"name", channel->name},
+          {"logo", channel->logo.value_or(QString())},
+          {"url", channel->links.front().channel->url},
+          {"channel", QVariant::fromValue(channel)}};
+}
+
+QVariantList homeChannelVariants(const MergedChannelList &channels) {
+  QVariantList out;
+  out.reserve(static_cast<qsizetype>(channels.size()));
+  for (const MergedChannelPtr &c : channels) out.append(homeChannelVariant(c));
+  return out;
+}
+
+HomeRow::HomeRow(QString groupKey, QObject *parent)
+    : QObject(parent),
+      groupKey_(std::move(groupKey)),
+      channels_(std::make_shared<const MergedChannelList>()) {}
+
+bool HomeRow::expandable() const { return count() >= kHomeExpandableRow; }
+
+void HomeRow::setExpanded(bool expanded) {
+  if (expanded_ == expanded) return;
+  expanded_ = expanded;
+  showCards();
+  emit changed();
+}
+
+void HomeRow::update(QString title, std::shared_ptr<const MergedChannelList> channels,
+                     const ChannelGridModel::Decorations &decorations) {
+  title_ = std::move(title);
+  channels_ = channels ? std::move(channels) : std::make_shared<const MergedChannelList>();
+  decorations_ = decorations;
+  if (!expandable()) expanded_ = false;
+  showCards();
+  emit changed();
+}
+
+void HomeRow::showCards() {
+  if (expanded_ && channels_->size() > static_cast<std::size_t>(kHomeMaxExpanded)) {
+    cards_.update(
+        std::make_shared<const MergedChannelList>(channels_->begin(), channels_->begin() + kHomeMaxExpanded),
+        decorations_);
+  } else {
+    cards_.update(channels_, decorations_);
+  }
+}
+
+QVariantMap HomeRow::channelAt(int index) const {
+  if (index < 0 || index >= count()) return {};
+  return homeChannelVariant((*channels_)[static_cast<std::size_t>(index)]);
+}
+
+HomeRow *HomeGroupRowsModel::rowAt(int row) const {
+  return row < 0 || row >= rowCount() ? nullptr : rows_[static_cast<std::size_t>(row)].row.data();
+}
+
+QVariant HomeGroupRowsModel::data(const QModelIndex &index, int role) const {
+  const HomeGroupRowEntry *r = rowAtIndex(index);
+  if (!r) return {};
+  switch (role) {
+    case RowRole: return QVariant::fromValue(static_cast<QObject *>(r->row.data()));
+    case KeyRole: return r->key;
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> HomeGroupRowsModel::roleNames() const {
+  return {{RowRole, "row"}, {KeyRole, "groupKey"}};
+}
+
+}  // namespace solvane
