@@ -16,6 +16,7 @@ FocusScope {
     signal longPressed()
 
     readonly property bool hasChannel: tile && tile.hasChannel === true
+    readonly property QtObject currentPlayer: hasChannel ? tile.player : null
 
     objectName: "multiviewTile" + position
     activeFocusOnTab: true
@@ -55,13 +56,18 @@ FocusScope {
         border.color: tileView.focusedTile && tileView.hasChannel ? tileView.accent : Qt.rgba(1, 1, 1, 0.12)
         clip: true
 
-        MpvVideo {
-            anchors.fill: parent
-            anchors.margins: 3
-            visible: tileView.hasChannel
-            player: tileView.hasChannel ? tileView.tile.player : null
-            smooth: false
-            enabled: false
+        // A video item draws one player for its whole life: a new player
+        // (a channel opened again) gets a new item.
+        Repeater {
+            model: tileView.currentPlayer ? [tileView.currentPlayer] : []
+            MpvVideo {
+                required property QtObject modelData
+                anchors.fill: parent
+                anchors.margins: 3
+                player: modelData
+                smooth: false
+                enabled: false
+            }
         }
 
         Rectangle {

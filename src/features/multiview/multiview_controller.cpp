@@ -9,7 +9,11 @@ namespace solvane {
 
 MultiviewController::MultiviewController(QObject *parent)
     : ProviderController(parent), state_([](const PlayerOptions &options) -> std::unique_ptr<MediaPlayer> {
-        return std::make_unique<MpvPlayer>(options);
+        auto player = std::make_unique<MpvPlayer>(options);
+        // The tile's video item binds after the first open; that open waits
+        // for the item's render context instead of starting without output.
+        player->expectVideoOutput();
+        return player;
       }) {
   connect(&state_, &MultiviewState::changed, this, &MultiviewController::changed);
   watch(channelsProvider);
