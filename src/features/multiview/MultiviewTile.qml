@@ -16,7 +16,16 @@ FocusScope {
     signal longPressed()
 
     readonly property bool hasChannel: tile && tile.hasChannel === true
-    readonly property QtObject currentPlayer: hasChannel ? tile.player : null
+    // Changed only for another player: the tile list is rebuilt on every
+    // change of any tile, and a video item made again would drop the render
+    // context of a stream that is already playing.
+    property QtObject currentPlayer: null
+    onTileChanged: followPlayer()
+    Component.onCompleted: followPlayer()
+    function followPlayer() {
+        const next = hasChannel ? tile.player : null
+        if (next !== currentPlayer) currentPlayer = next
+    }
 
     objectName: "multiviewTile" + position
     activeFocusOnTab: true
