@@ -5,6 +5,8 @@
 #include "features/channels/state/channel_filter.h"
 #include "media/mpv_player.h"
 
+#include <QQmlEngine>
+
 namespace solvane {
 
 MultiviewController::MultiviewController(QObject *parent)
@@ -13,6 +15,8 @@ MultiviewController::MultiviewController(QObject *parent)
         // The tile's video item binds after the first open; that open waits
         // for the item's render context instead of starting without output.
         player->expectVideoOutput();
+        // Owned by its tile; the page reads it through the tile list.
+        QQmlEngine::setObjectOwnership(player.get(), QQmlEngine::CppOwnership);
         return player;
       }) {
   connect(&state_, &MultiviewState::changed, this, &MultiviewController::changed);
