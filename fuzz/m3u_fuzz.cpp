@@ -33,22 +33,23 @@ Outcome outcomeOf(Parse parse) {
   std::abort();
 }
 
-void checkTrimmed(const QString &s, const char *field) {
+void checkTrimmed(QStringView s, const char *field) {
   if (s.isEmpty()) fail("empty field", QString::fromLatin1(field));
   if (isRuleSpace(s.front()) || isRuleSpace(s.back()))
-    fail("untrimmed field", QString::fromLatin1(field) + u": ["_qs + s + u']');
+    fail("untrimmed field", QString::fromLatin1(field) + u": ["_qs + s.toString() + u']');
 }
 
-void checkTrimmed(const std::optional<QString> &s, const char *field) {
-  if (s) checkTrimmed(*s, field);
+template <typename Text>
+void checkTrimmed(const std::optional<Text> &s, const char *field) {
+  if (s) checkTrimmed(QStringView(*s), field);
 }
 
 void checkEntry(const M3uEntry &e) {
-  checkTrimmed(e.name, "name");
-  checkTrimmed(e.url, "url");
-  checkTrimmed(e.tvgId, "tvgId");
-  checkTrimmed(e.tvgName, "tvgName");
-  checkTrimmed(e.logo, "logo");
+  checkTrimmed(e.name(), "name");
+  checkTrimmed(e.url(), "url");
+  checkTrimmed(e.tvgId(), "tvgId");
+  checkTrimmed(e.tvgName(), "tvgName");
+  checkTrimmed(e.logo(), "logo");
   checkTrimmed(e.groupTitle, "groupTitle");
   checkTrimmed(e.language, "language");
   checkTrimmed(e.country, "country");

@@ -7,7 +7,9 @@
 #include "data/m3u/m3u_parser.h"
 #include "data/m3u/playlist_gen.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -39,16 +41,16 @@ Graph &graph() {
       c.id = ++id;
       c.sourceId = 1 + id % 3;
       c.position = id;
-      c.name = e.name;
-      c.url = e.url;
-      c.tvgId = (id % 5 == 0) ? std::nullopt : e.tvgId;
-      c.tvgName = e.tvgName;
-      c.logo = e.logo;
+      c.name = e.name().toString();
+      c.url = e.url().toString();
+      c.tvgId = (id % 5 == 0) ? std::nullopt : ownedText(e.tvgId());
+      c.tvgName = ownedText(e.tvgName());
+      c.logo = ownedText(e.logo());
       c.groupTitle = e.groupTitle;
       c.country = e.country;
       rows.push_back(std::move(c));
       StreamHealthData h;
-      h.url = e.url;
+      h.url = e.url().toString();
       h.status = QString::fromLatin1(codes[rng.below(7)]);
       if (rng.below(4) != 0) {
         h.height = std::int64_t(360 * (1 + rng.below(6)));
@@ -80,7 +82,14 @@ Graph &graph() {
     });
     g->scope->read(channelsProvider);
     g->sink->data(g->health[0]);
-    g->scope->flush();  // the classifier's verdicts are memoised from here on
+    g->scope->flush();
+    // A large row list is merged on the worker pool; the classifier's
+    // verdicts are memoised from its completion on.
+    while (!g->scope->read(channelsProvider).hasValue()) {
+      QCoreApplication::processEvents();
+      g->scope->flush();
+      QThread::usleep(200);
+    }
     return g;
   }();
   return *instance;

@@ -1,7 +1,8 @@
 // A provider list of 200,000 channels on the user-interface thread: the
 // first search after a merge, a search keystroke, and a new row list (a
 // refresh) going through the merge, the filters and the group counts to the
-// channel grid's model.
+// channel grid's model. The merge of a new row list runs on the worker pool;
+// only the time the user-interface thread spends counts.
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
@@ -11,10 +12,13 @@
 #include "features/channels/state/channel_filter.h"
 #include "features/settings/state/preference_keys.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
 
 using namespace solvane;
@@ -48,18 +52,18 @@ Graph &graph() {
       c.id = ++id;
       c.sourceId = 1;
       c.position = id;
-      c.name = e.name;
-      c.url = e.url;
+      c.name = e.name().toString();
+      c.url = e.url().toString();
       // One channel per entry: 200,000 merged channels.
-      c.tvgId = QStringLiteral("%1.e%2").arg(e.tvgId.value_or(QStringLiteral("ch"))).arg(id);
-      c.tvgName = e.tvgName;
-      c.logo = e.logo;
+      c.tvgId = QStringLiteral("%1.e%2").arg(e.tvgId().value_or(u"ch")).arg(id);
+      c.tvgName = ownedText(e.tvgName());
+      c.logo = ownedText(e.logo());
       c.groupTitle = e.groupTitle;
       c.country = e.country;
       rows.push_back(std::move(c));
       if (rng.below(2) == 0) {
         StreamHealthData h;
-        h.url = e.url;
+        h.url = e.url().toString();
         h.status = QString::fromLatin1(codes[rng.below(6)]);
         h.height = std::int64_t(360 * (1 + rng.below(6)));
         health.insert(h.url, h);
@@ -86,6 +90,11 @@ Graph &graph() {
     g->healthSink->data(std::make_shared<const HealthByUrl>(std::move(health)));
     g->rawSink->data(g->rows[0]);
     g->scope->flush();
+    while (!g->scope->read(mergedChannelsProvider).hasValue()) {
+      QCoreApplication::processEvents();
+      g->scope->flush();
+      QThread::usleep(200);
+    }
     return g;
   }();
   return *instance;
@@ -105,10 +114,28 @@ void search(Graph &g, const QString &text) {
   show(g);
 }
 
-void publishNewRows(Graph &g) {
+// Seconds the user-interface thread spends on a new row list: publishing it
+// (the last list stays shown), then the queued completion of the merge and
+// the new list's way to the model. The waits between polls do not count.
+double publishNewRows(Graph &g) {
+  using Clock = std::chrono::steady_clock;
+  const auto before = g.scope->read(mergedChannelsProvider).value();
+  auto start = Clock::now();
   g.rawSink->data(g.rows[++g.round % 2]);
   g.scope->flush();
   show(g);
+  std::chrono::duration<double> busy = Clock::now() - start;
+  for (;;) {
+    QThread::usleep(200);
+    start = Clock::now();
+    QCoreApplication::processEvents();
+    g.scope->flush();
+    const auto merged = g.scope->read(mergedChannelsProvider);
+    const bool done = merged.hasValue() && merged.value() != before;
+    if (done) show(g);
+    busy += Clock::now() - start;
+    if (done) return busy.count();
+  }
 }
 
 void BM_LargeList_FirstSearchAfterMerge(benchmark::State &state) {
@@ -140,7 +167,7 @@ void BM_LargeList_SearchKeystroke(benchmark::State &state) {
 void BM_LargeList_Publication(benchmark::State &state) {
   Graph &g = graph();
   search(g, QString());
-  for (auto _ : state) publishNewRows(g);
+  for (auto _ : state) state.SetIterationTime(publishNewRows(g));
   state.counters["shown"] = double(g.model.rowCount());
 }
 
@@ -148,4 +175,4 @@ void BM_LargeList_Publication(benchmark::State &state) {
 
 BENCHMARK(BM_LargeList_FirstSearchAfterMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LargeList_SearchKeystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeList_Publication)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeList_Publication)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

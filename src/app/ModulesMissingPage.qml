@@ -5,6 +5,9 @@ import Solvane
 // installed. Imports only QtQuick and our own module, so that it shows whatever
 // else is missing; `missingModules` is set by the program before it is loaded.
 Rectangle {
+    id: page
+    required property var missingModules
+
     objectName: "modulesMissingPage"
     color: "#101014"
     LayoutMirroring.enabled: L10n.rtl
@@ -32,7 +35,7 @@ Rectangle {
             wrapMode: Text.Wrap
             // Module names read left to right in every language.
             textFormat: Text.PlainText
-            text: missingModules.join("\n")
+            text: page.missingModules.join("\n")
             color: "#C7C5D0"
             font.pixelSize: 16
             Accessible.role: Accessible.StaticText

@@ -26,7 +26,7 @@ Item {
 
     RootShellController {
         id: controller
-        onScreen: shell.visible
+        shown: shell.visible
 
         onUpdateDialogRequested: info => {
             const dialog = updateDialog.createObject(shell, { info: info })
@@ -104,7 +104,7 @@ Item {
 
     function focusNavigation() {
         const items = shell.wide ? rail.items : bar.items
-        const item = items.itemAt(controller.currentIndex)
+        const item = items.itemAt(controller.currentIndex) as NavigationItem
         if (item)
             item.focusItem.forceActiveFocus()
     }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QStandardPaths>
@@ -100,7 +99,7 @@ QCoro::Task<void> appMain(QQuickView &view) {
     const QString line = QStringLiteral("QML modules missing: ") + missing.join(QStringLiteral(", "));
     qWarning("%s", qPrintable(line));
     co_await AppLog::write(line);
-    view.rootContext()->setContextProperty(QStringLiteral("missingModules"), missing);
+    view.setInitialProperties({{QStringLiteral("missingModules"), missing}});
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/ModulesMissingPage.qml")));
     co_return;
   }

@@ -13,7 +13,8 @@ Image {
 
     width: size
     height: size
-    sourceSize: Qt.size(size * 2, size * 2)
+    sourceSize.width: size * 2
+    sourceSize.height: size * 2
     smooth: true
     fillMode: Image.PreserveAspectFit
     source: name.length === 0 ? "" : Icons.url(name, color)

@@ -34,12 +34,12 @@ Item {
 
     function activate() {
         if (frame.tapAction)
-            frame.tapAction()
+            frame.tapAction.call(frame)
     }
 
     function runSecondary() {
         if (frame.secondaryAction)
-            frame.secondaryAction()
+            frame.secondaryAction.call(frame)
     }
 
     Item {

@@ -38,18 +38,18 @@ const Fixture &fixtureOf(int count) {
     c.id = ++id;
     c.sourceId = 1 + id % 3;
     c.position = id;
-    c.name = e.name;
-    c.url = e.url;
-    c.tvgId = (id % 5 == 0) ? std::nullopt : e.tvgId;  // a share without ids merge by name
-    c.tvgName = e.tvgName;
-    c.logo = e.logo;
+    c.name = e.name().toString();
+    c.url = e.url().toString();
+    c.tvgId = (id % 5 == 0) ? std::nullopt : ownedText(e.tvgId());  // a share without ids merge by name
+    c.tvgName = ownedText(e.tvgName());
+    c.logo = ownedText(e.logo());
     c.groupTitle = e.groupTitle;
     c.country = e.country;
     c.userAgent = e.userAgent;
     f.rows.push_back(std::move(c));
 
     StreamHealthData h;
-    h.url = e.url;
+    h.url = e.url().toString();
     h.status = QString::fromLatin1(codes[rng.below(7)]);
     if (rng.below(4) != 0) {
       h.height = std::int64_t(360 * (1 + rng.below(6)));

@@ -69,6 +69,14 @@ class KeyedListModel : public QAbstractListModel {
   }
 
  protected:
+  // The row behind an index a view asks about; null for one not of this list.
+  [[nodiscard]] const Row *rowAtIndex(const QModelIndex &index) const {
+    if (!this->checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+      return nullptr;
+    }
+    return &rows_[static_cast<std::size_t>(index.row())];
+  }
+
   // Brings the rows to `next` (unique keys). True when the row count changed.
   bool sync(std::vector<Row> next) {
     const std::size_t before = rows_.size();

@@ -569,6 +569,30 @@ class StreamSink {
   std::shared_ptr<detail::SinkState<T>> state_;
 };
 
+namespace detail {
+// An element fed through a StreamSink: loading until the first value, and a
+// throw while starting becomes its error.
+template <class T>
+class SinkElement : public Element<AsyncValue<T>> {
+ public:
+  using Element<AsyncValue<T>>::Element;
+
+ protected:
+  template <class Start>
+  void startSink(Start &&start) {
+    auto state = std::make_shared<SinkState<T>>();
+    state->element = this;
+    this->ref().onDispose([state] { state->element = nullptr; });
+    this->set(AsyncValue<T>::loading());
+    try {
+      start(StreamSink<T>(state));
+    } catch (...) {
+      this->set(AsyncValue<T>::error(std::current_exception()));
+    }
+  }
+};
+}  // namespace detail
+
 template <class T>
 class StreamProvider : public ProviderBase {
  public:
@@ -594,22 +618,14 @@ class StreamProvider : public ProviderBase {
   }
 
  private:
-  class StreamElement final : public detail::Element<Value> {
+  class StreamElement final : public detail::SinkElement<T> {
    public:
     StreamElement(ProviderScope &s, const ProviderBase &p, Build b)
-        : detail::Element<Value>(s, p), build_(std::move(b)) {}
+        : detail::SinkElement<T>(s, p), build_(std::move(b)) {}
 
    protected:
     void runBuild() override {
-      auto state = std::make_shared<detail::SinkState<T>>();
-      state->element = this;
-      this->ref().onDispose([state] { state->element = nullptr; });
-      this->set(Value::loading());
-      try {
-        build_(this->ref(), StreamSink<T>(state));
-      } catch (...) {
-        this->set(Value::error(std::current_exception()));
-      }
+      this->startSink([this](StreamSink<T> sink) { build_(this->ref(), sink); });
     }
 
    private:
@@ -654,22 +670,14 @@ class FutureProvider : public ProviderBase {
   }
 
  private:
-  class FutureElement final : public detail::Element<Value> {
+  class FutureElement final : public detail::SinkElement<T> {
    public:
     FutureElement(ProviderScope &s, const ProviderBase &p, Build b)
-        : detail::Element<Value>(s, p), build_(std::move(b)) {}
+        : detail::SinkElement<T>(s, p), build_(std::move(b)) {}
 
    protected:
     void runBuild() override {
-      auto state = std::make_shared<detail::SinkState<T>>();
-      state->element = this;
-      this->ref().onDispose([state] { state->element = nullptr; });
-      this->set(Value::loading());
-      try {
-        drive(build_(this->ref()), StreamSink<T>(state));
-      } catch (...) {
-        this->set(Value::error(std::current_exception()));
-      }
+      this->startSink([this](StreamSink<T> sink) { drive(build_(this->ref()), sink); });
     }
 
    private:

@@ -11,10 +11,10 @@ bool setUpDone = false;
 
 RootShellController::RootShellController(QObject *parent) : QObject(parent) {}
 
-void RootShellController::setOnScreen(bool onScreen) {
-  if (_onScreen == onScreen) return;
-  _onScreen = onScreen;
-  emit onScreenChanged();
+void RootShellController::setShown(bool shown) {
+  if (_shown == shown) return;
+  _shown = shown;
+  emit shownChanged();
 }
 
 void RootShellController::goTo(int index) {
@@ -81,7 +81,7 @@ void RootShellController::schedulePendingChannel() {
     _pendingKey.reset();
     ShellServices::current().clearPendingChannel();
     const int index = _mergedKeys ? static_cast<int>(_mergedKeys->indexOf(key)) : -1;
-    if (index < 0 || !_onScreen) return;
+    if (index < 0 || !_shown) return;
     emit playerRequested(index);
   });
 }

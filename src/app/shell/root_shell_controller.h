@@ -21,7 +21,7 @@ class RootShellController : public QObject {
   Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
   Q_PROPERTY(int destinationCount READ destinationCount CONSTANT)
   // Whether the shell is the page on screen (no page pushed over it).
-  Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
  public:
   enum Destination { Home, Channels, Guide, Sources, Settings };
@@ -31,8 +31,8 @@ class RootShellController : public QObject {
 
   [[nodiscard]] int currentIndex() const { return _currentIndex; }
   [[nodiscard]] static int destinationCount() { return 5; }
-  [[nodiscard]] bool onScreen() const { return _onScreen; }
-  void setOnScreen(bool onScreen);
+  [[nodiscard]] bool shown() const { return _shown; }
+  void setShown(bool shown);
 
   // Selects a destination; out-of-range indexes are ignored.
   Q_INVOKABLE void goTo(int index);
@@ -60,7 +60,7 @@ class RootShellController : public QObject {
 
  signals:
   void currentIndexChanged();
-  void onScreenChanged();
+  void shownChanged();
   // The update dialog should be shown for this update.
   void updateDialogRequested(const QVariantMap &info);
   // The player should open on the merged channel at `index`.
@@ -74,7 +74,7 @@ class RootShellController : public QObject {
   void schedulePendingChannel();
 
   int _currentIndex = 0;
-  bool _onScreen = true;
+  bool _shown = true;
   bool _attached = false;
   std::optional<int> _shownUpdateCode;
   std::optional<QString> _pendingKey;

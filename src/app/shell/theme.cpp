@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QQuickStyle>
 
 namespace solvane {
@@ -59,6 +60,35 @@ Theme::Theme(QObject *parent) : QObject(parent) {
   labelFont = makeFont(14, 500);
   labelSmallFont = makeFont(12, 500);
   applyApplicationFont();
+  applyApplicationPalette();
+}
+
+void Theme::applyApplicationPalette() const {
+  QPalette palette;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Window, surfaceContainerHigh);
+    palette.setColor(group, QPalette::WindowText, onSurface);
+    palette.setColor(group, QPalette::Base, surfaceContainer);
+    palette.setColor(group, QPalette::AlternateBase, surfaceContainerHigh);
+    palette.setColor(group, QPalette::Text, onSurface);
+    palette.setColor(group, QPalette::PlaceholderText, onSurfaceVariant);
+    palette.setColor(group, QPalette::Button, surfaceContainerHighest);
+    palette.setColor(group, QPalette::ButtonText, onSurface);
+    palette.setColor(group, QPalette::BrightText, onSurface);
+    palette.setColor(group, QPalette::Highlight, primary);
+    palette.setColor(group, QPalette::HighlightedText, onPrimary);
+    palette.setColor(group, QPalette::ToolTipBase, surfaceContainerHighest);
+    palette.setColor(group, QPalette::ToolTipText, onSurface);
+    palette.setColor(group, QPalette::Light, outlineVariant);
+    palette.setColor(group, QPalette::Midlight, outlineVariant);
+    palette.setColor(group, QPalette::Mid, outline);
+    palette.setColor(group, QPalette::Dark, surface);
+    palette.setColor(group, QPalette::Shadow, QColor(Qt::black));
+    palette.setColor(group, QPalette::Link, primary);
+  }
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, onSurfaceVariant);
+  QGuiApplication::setPalette(palette);
 }
 
 void Theme::applyApplicationFont() {

@@ -82,6 +82,9 @@ class Theme : public QObject {
   // Installs the theme's fonts as the application's default font. Called
   // once when the application object exists.
   static void applyApplicationFont();
+  // Installs the theme's colours as the application palette, for the few
+  // controls drawn from the palette rather than the style (the file dialog).
+  void applyApplicationPalette() const;
 
   QColor primary{0xFF1FC7A8u};
   QColor onPrimary{0xFF00201Au};

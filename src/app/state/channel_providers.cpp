@@ -10,46 +10,105 @@
 #include "features/adult/state/adult_controller.h"
 #include "features/settings/state/settings.h"
 
+#include <QFuture>
+#include <QObject>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 namespace solvane {
 namespace {
 
 const QString kAdultGroup = QStringLiteral("XXX");
 
-// What the merge was last given, so that a health publication hands the
-// merge the very same row objects (it then only re-ranks the links) and the
-// classifier runs once per row id, plus the merge's own cache. Row ids are
-// never reused and rows are never changed in place, so a verdict stays valid
-// for the life of the scope.
-struct MergeMemo {
-  MergeCache cache;
-  QHash<std::int64_t, bool> verdicts;
+// The inputs of one merge besides the health map.
+struct MergeInput {
   std::shared_ptr<const std::vector<Channel>> rows;
   bool hideAdult = false;
   QSet<std::int64_t> adultSourceIds;
   bool sectionOpen = false;
-  std::vector<ChannelRef> filtered;
+  bool operator==(const MergeInput &) const = default;
 
-  const std::vector<ChannelRef> &rowsFor(const std::shared_ptr<const std::vector<Channel>> &raw, bool hide,
-                                         const QSet<std::int64_t> &ids, bool open) {
-    if (raw != rows || hide != hideAdult || open != sectionOpen || ids != adultSourceIds) {
-      filtered = filterAdultRows(raw, AdultFilterInput{hide, &ids, open}, verdicts);
-      rows = raw;
-      hideAdult = hide;
-      adultSourceIds = ids;
-      sectionOpen = open;
-    }
-    return filtered;
+  // Shows less adult content than `shown` was merged for, so a list merged
+  // for `shown` must not stay on screen while this one is merged.
+  [[nodiscard]] bool stricterThan(const MergeInput &shown) const {
+    return (shown.sectionOpen && !sectionOpen) || (!shown.hideAdult && hideAdult) ||
+           shown.adultSourceIds != adultSourceIds;
   }
 };
 
-const Provider<std::shared_ptr<MergeMemo>> mergeMemoProvider("_mergeMemo", [](Ref &) {
-  return std::make_shared<MergeMemo>();
+struct MergeOutcome {
+  std::vector<ChannelRef> filtered;
+  QHash<std::int64_t, bool> verdicts;
+  std::shared_ptr<const MergedChannelList> merged;
+};
+
+// What the merge was last given and gave, so that a health publication hands
+// the merge the very same row objects (it then only re-ranks the links) and
+// the classifier runs once per row id, plus the merge's own cache. Row ids
+// are never reused and rows are never changed in place, so a verdict stays
+// valid for the life of the scope. While a merge runs on the worker pool,
+// the cache and the verdicts are the worker's and everything else waits.
+struct MergeMemo {
+  MergeCache cache;
+  QHash<std::int64_t, bool> verdicts;
+  std::optional<MergeInput> input;  // of `filtered` and `merged`
+  std::vector<ChannelRef> filtered;
+  std::shared_ptr<const HealthByUrl> health;  // `merged` was ranked with
+  std::shared_ptr<const MergedChannelList> merged;
+  std::exception_ptr failure;  // of the merge of `input`, instead of `merged`
+  bool running = false;
+  // The context of the workers' completions; gone with the scope, and with
+  // it every completion still queued.
+  std::unique_ptr<QObject> guard;
+};
+
+// A new row list of at least this many rows is merged on the worker pool
+// while the last merged list stays published; smaller ones at once.
+constexpr std::size_t kMergeOnWorkerFrom = 10000;
+
+const Provider<std::shared_ptr<MergeMemo>> mergeMemoProvider("_mergeMemo", [](Ref &ref) {
+  auto memo = std::make_shared<MergeMemo>();
+  memo->guard = std::make_unique<QObject>();
+  ref.onDispose([m = memo.get()] { m->guard.reset(); });
+  return memo;
 });
+
+void mergeOnWorker(ProviderScope &scope, const std::shared_ptr<MergeMemo> &memo, MergeInput input,
+                   std::shared_ptr<const HealthByUrl> health) {
+  memo->running = true;
+  QFuture<MergeOutcome> job = QtConcurrent::run([memo, input, health,
+                                                 verdicts = std::move(memo->verdicts)]() mutable {
+    MergeOutcome out;
+    out.filtered = filterAdultRows(
+        input.rows, AdultFilterInput{input.hideAdult, &input.adultSourceIds, input.sectionOpen}, verdicts);
+    out.merged = std::make_shared<const MergedChannelList>(mergeChannels(out.filtered, health, memo->cache));
+    out.verdicts = std::move(verdicts);
+    return out;
+  });
+  job.then(memo->guard.get(), [memo, &scope, input = std::move(input),
+                               health = std::move(health)](QFuture<MergeOutcome> done) mutable {
+    memo->running = false;
+    memo->input = std::move(input);
+    memo->health = std::move(health);
+    try {
+      MergeOutcome out = done.result();
+      memo->filtered = std::move(out.filtered);
+      memo->verdicts = std::move(out.verdicts);
+      memo->merged = std::move(out.merged);
+      memo->failure = nullptr;
+    } catch (...) {
+      memo->filtered.clear();
+      memo->merged.reset();
+      memo->failure = std::current_exception();
+    }
+    scope.invalidate(mergedChannelsProvider);
+  });
+}
 
 // The quality step's outcome per position of the last merged list. A health
 // publication keeps the channel order and hands out the same object for a
@@ -217,10 +276,44 @@ const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
       const auto raw = ref.watch(_rawChannelsProvider);
       if (!raw.hasValue()) return passThrough<MergedChannelList>(raw);
       const auto memo = ref.read(mergeMemoProvider);
-      const auto &rows = memo->rowsFor(raw.value(), hideAdult, *adultIds, adult->isOpen);
       static const auto noHealth = std::make_shared<const HealthByUrl>();
-      return AsyncValue<MergedChannelList>::data(
-          mergeChannels(rows, health.hasValue() ? health.value() : noHealth, memo->cache));
+      const std::shared_ptr<const HealthByUrl> healthMap = health.hasValue() ? health.value() : noHealth;
+      MergeInput input{raw.value(), hideAdult, *adultIds, adult->isOpen};
+      // The last merged list while the next one is being made (the same
+      // object, so nothing downstream changes), unless it shows what the
+      // new settings hide.
+      const auto meanwhile = [&] {
+        if (memo->merged && memo->input && !input.stricterThan(*memo->input)) {
+          return AsyncValue<MergedChannelList>::data(memo->merged);
+        }
+        return AsyncValue<MergedChannelList>::loading();
+      };
+      // Its completion builds this again.
+      if (memo->running) return meanwhile();
+      if (memo->input == input) {
+        if (memo->failure) return AsyncValue<MergedChannelList>::error(memo->failure);
+        // The same rows: a health publication only ranks the links again.
+        if (memo->health != healthMap) {
+          memo->merged = std::make_shared<const MergedChannelList>(
+              mergeChannels(memo->filtered, healthMap, memo->cache));
+          memo->health = healthMap;
+        }
+        return AsyncValue<MergedChannelList>::data(memo->merged);
+      }
+      if (input.rows->size() >= kMergeOnWorkerFrom) {
+        const auto shown = meanwhile();
+        mergeOnWorker(ref.scope(), memo, std::move(input), healthMap);
+        return shown;
+      }
+      memo->filtered = filterAdultRows(
+          input.rows, AdultFilterInput{input.hideAdult, &input.adultSourceIds, input.sectionOpen},
+          memo->verdicts);
+      memo->merged =
+          std::make_shared<const MergedChannelList>(mergeChannels(memo->filtered, healthMap, memo->cache));
+      memo->failure = nullptr;
+      memo->input = std::move(input);
+      memo->health = healthMap;
+      return AsyncValue<MergedChannelList>::data(memo->merged);
     });
 
 const Provider<AsyncValue<MergedChannelList>> channelsProvider(

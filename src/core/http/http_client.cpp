@@ -65,6 +65,8 @@ struct Transfer {
     return static_cast<int>(code);
   }
 
+  bool headersReported = false;
+
   // Returns false when the callback threw.
   bool reportProgress(bool final) {
     if (!request.onProgress) return true;
@@ -113,6 +115,10 @@ struct Transfer {
     if (request.onChunk && !piece.isEmpty()) {
       // No exception may unwind through libcurl.
       try {
+        if (request.onHeaders && !headersReported) {
+          headersReported = true;
+          request.onHeaders(response.headers);
+        }
         if (!request.onChunk(currentStatus(), piece)) truncate = true;
       } catch (...) {
         callbackError = std::current_exception();

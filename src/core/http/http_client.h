@@ -130,6 +130,9 @@ struct HttpRequest {
   // it arrives; returning false ends the transfer, and the response is then
   // delivered with `truncated` set. Keep it short.
   std::function<bool(int status, QByteArrayView chunk)> onChunk;
+  // Receives the final response's headers on the network thread just before
+  // its first onChunk call (streamed bodies whose type matters early).
+  std::function<void(const HttpHeaders &headers)> onHeaders;
   // Whether the body is also collected into HttpResponse::body. Ignored by
   // download(); onChunk callers usually set it false.
   bool keepBody = true;

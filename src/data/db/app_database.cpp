@@ -37,6 +37,20 @@ QString jsonArray(const QList<QString> &values) {
 }
 
 std::int64_t nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+
+// Runs a statement with one parameter; the rows it changed.
+template <class V>
+std::int64_t execWith(SqliteDb &db, const char *sql, const V &value) {
+  Stmt st = db.prepare(sql);
+  st.bind(1, value);
+  return st.exec();
+}
+
+// Drops what one guide source stored, before it is stored again.
+void clearEpgSource(SqliteDb &db, const QString &url) {
+  execWith(db, "DELETE FROM \"epg_programs\" WHERE \"source_url\" = ?", url);
+  execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);
+}
 }  // namespace
 
 }  // namespace dbdetail
@@ -160,12 +174,10 @@ QFuture<std::int64_t> AppDatabase::updateSource(std::int64_t id, SourcesCompanio
 QFuture<void> AppDatabase::deleteSource(std::int64_t id) {
   return runJob<void>([id](SqliteDb &db) {
     db.transaction([&] {
-      Stmt ch = db.prepare("DELETE FROM \"channels\" WHERE \"source_id\" = ?");
-      ch.bind(1, id);
-      if (ch.exec() > 0) db.announce(tb::kChannels);
-      Stmt so = db.prepare("DELETE FROM \"sources\" WHERE \"id\" = ?");
-      so.bind(1, id);
-      if (so.exec() > 0) db.announce(tb::kSources);
+      if (dbdetail::execWith(db, "DELETE FROM \"channels\" WHERE \"source_id\" = ?", id) > 0)
+        db.announce(tb::kChannels);
+      if (dbdetail::execWith(db, "DELETE FROM \"sources\" WHERE \"id\" = ?", id) > 0)
+        db.announce(tb::kSources);
     });
   });
 }
@@ -176,9 +188,8 @@ QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId, std::vector<Ch
                                            std::optional<SourcesCompanion> stamp) {
   return runJob<void>([sourceId, entries = std::move(entries), stamp = std::move(stamp)](SqliteDb &db) {
     db.transaction([&] {
-      Stmt del = db.prepare("DELETE FROM \"channels\" WHERE \"source_id\" = ?");
-      del.bind(1, sourceId);
-      const std::int64_t removed = del.exec();
+      const std::int64_t removed =
+          dbdetail::execWith(db, "DELETE FROM \"channels\" WHERE \"source_id\" = ?", sourceId);
       Stmt ins = db.prepare(
           "INSERT INTO \"channels\" (\"source_id\", \"position\", \"name\", \"url\", \"tvg_id\", "
           "\"tvg_name\", \"logo\", \"group_title\", \"language\", \"country\", \"user_agent\", "
@@ -225,8 +236,10 @@ constexpr const char *kVisibleJoin =
     "WHERE \"sources\".\"enabled\" = 1";
 
 std::vector<Channel> readVisibleChannels(SqliteDb &db) {
-  return db.selectRows<Channel>(std::string(kVisibleJoin) +
-                                " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"");
+  std::vector<Channel> rows = db.selectRows<Channel>(
+      std::string(kVisibleJoin) + " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"");
+  shareRepeatedTexts(rows);
+  return rows;
 }
 }  // namespace
 
@@ -327,9 +340,8 @@ QFuture<void> AppDatabase::pruneHealth() {
 QFuture<void> AppDatabase::setEpgMatch(QString channelKey, std::optional<QString> epgChannelId) {
   return runJob<void>([key = std::move(channelKey), id = std::move(epgChannelId)](SqliteDb &db) {
     if (!id) {
-      Stmt st = db.prepare("DELETE FROM \"epg_matches\" WHERE \"channel_key\" = ?");
-      st.bind(1, key);
-      if (st.exec() > 0) db.announce(tb::kEpgMatches);
+      if (dbdetail::execWith(db, "DELETE FROM \"epg_matches\" WHERE \"channel_key\" = ?", key) > 0)
+        db.announce(tb::kEpgMatches);
       return;
     }
     db.insert(EpgMatchesCompanion::insert(key, *id), InsertMode::OnConflictUpdate, "channel_key");
@@ -341,12 +353,7 @@ QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgCh
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
                        programs = std::move(programs)](SqliteDb &db) {
     db.transaction([&] {
-      Stmt p = db.prepare("DELETE FROM \"epg_programs\" WHERE \"source_url\" = ?");
-      p.bind(1, url);
-      p.exec();
-      Stmt c = db.prepare("DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?");
-      c.bind(1, url);
-      c.exec();
+      dbdetail::clearEpgSource(db, url);
       db.insertAll(channels, InsertMode::OrReplace);
       db.insertAll(programs);
       db.announce(tb::kEpgPrograms | tb::kEpgChannels);
@@ -366,12 +373,7 @@ QFuture<void> AppDatabase::replaceEpgSourceFromStage(QString sourceUrl, QString 
       ~Detach() { sqlite3_exec(db.handle(), "DETACH DATABASE epg_stage", nullptr, nullptr, nullptr); }
     } detach{db};
     db.transaction([&] {
-      Stmt p = db.prepare("DELETE FROM \"epg_programs\" WHERE \"source_url\" = ?");
-      p.bind(1, url);
-      p.exec();
-      Stmt c = db.prepare("DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?");
-      c.bind(1, url);
-      c.exec();
+      dbdetail::clearEpgSource(db, url);
       Stmt ic = db.prepare(
           "INSERT OR REPLACE INTO main.\"epg_channels\" (\"id\", \"names\", \"icon\", \"source_url\") "
           "SELECT id, names, icon, ? FROM epg_stage.epg_channels ORDER BY rowid");
@@ -391,17 +393,18 @@ QFuture<void> AppDatabase::replaceEpgSourceFromStage(QString sourceUrl, QString 
 QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls) {
   return runJob<void>([cutoff = std::move(cutoff), keep = std::move(keepSourceUrls)](SqliteDb &db) {
     const QString keepJson = dbdetail::jsonArray(keep);
-    Stmt ended = db.prepare("DELETE FROM \"epg_programs\" WHERE \"stop\" < ?");
-    ended.bind(1, cutoff);
-    if (ended.exec() > 0) db.announce(tb::kEpgPrograms);
-    Stmt progs = db.prepare(
-        "DELETE FROM \"epg_programs\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))");
-    progs.bind(1, keepJson);
-    if (progs.exec() > 0) db.announce(tb::kEpgPrograms);
-    Stmt chans = db.prepare(
-        "DELETE FROM \"epg_channels\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))");
-    chans.bind(1, keepJson);
-    if (chans.exec() > 0) db.announce(tb::kEpgChannels);
+    if (dbdetail::execWith(db, "DELETE FROM \"epg_programs\" WHERE \"stop\" < ?", cutoff) > 0)
+      db.announce(tb::kEpgPrograms);
+    if (dbdetail::execWith(
+            db, "DELETE FROM \"epg_programs\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
+            keepJson) > 0) {
+      db.announce(tb::kEpgPrograms);
+    }
+    if (dbdetail::execWith(
+            db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
+            keepJson) > 0) {
+      db.announce(tb::kEpgChannels);
+    }
   });
 }
 
@@ -473,9 +476,8 @@ QFuture<void> AppDatabase::reorderFavorites(QList<QString> channelKeys) {
 
 QFuture<void> AppDatabase::removeFavorite(QString channelKey) {
   return runJob<void>([key = std::move(channelKey)](SqliteDb &db) {
-    Stmt st = db.prepare("DELETE FROM \"favorites\" WHERE \"channel_key\" = ?");
-    st.bind(1, key);
-    if (st.exec() > 0) db.announce(tb::kFavorites);
+    if (dbdetail::execWith(db, "DELETE FROM \"favorites\" WHERE \"channel_key\" = ?", key) > 0)
+      db.announce(tb::kFavorites);
   });
 }
 
@@ -527,9 +529,8 @@ QFuture<std::int64_t> AppDatabase::addReminder(RemindersCompanion reminder) {
 
 QFuture<void> AppDatabase::deleteReminder(std::int64_t id) {
   return runJob<void>([id](SqliteDb &db) {
-    Stmt st = db.prepare("DELETE FROM \"reminders\" WHERE \"id\" = ?");
-    st.bind(1, id);
-    if (st.exec() > 0) db.announce(tb::kReminders);
+    if (dbdetail::execWith(db, "DELETE FROM \"reminders\" WHERE \"id\" = ?", id) > 0)
+      db.announce(tb::kReminders);
   });
 }
 

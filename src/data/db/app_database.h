@@ -168,11 +168,23 @@ class AppDatabase {
     out.reserve(entries.size());
     for (const Entry &e : entries) {
       ChannelsCompanion c;
-      c.name = QString(e.name);
-      c.url = QString(e.url);
-      c.tvgId = OptText(e.tvgId);
-      c.tvgName = OptText(e.tvgName);
-      c.logo = OptText(e.logo);
+      if constexpr (requires { e.name(); }) {
+        // Entries that keep their texts behind read functions.
+        const auto owned = [](std::optional<QStringView> v) {
+          return v ? OptText(v->toString()) : OptText(std::nullopt);
+        };
+        c.name = e.name().toString();
+        c.url = e.url().toString();
+        c.tvgId = owned(e.tvgId());
+        c.tvgName = owned(e.tvgName());
+        c.logo = owned(e.logo());
+      } else {
+        c.name = QString(e.name);
+        c.url = QString(e.url);
+        c.tvgId = OptText(e.tvgId);
+        c.tvgName = OptText(e.tvgName);
+        c.logo = OptText(e.logo);
+      }
       c.groupTitle = OptText(e.groupTitle);
       c.language = OptText(e.language);
       c.country = OptText(e.country);

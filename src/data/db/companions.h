@@ -5,7 +5,10 @@
 // present columns. `insert(...)` builds the insert form: mandatory columns
 // as plain values, the optional ones absent unless given. Everything else is
 // set by plain assignment on a copy (`auto c = x; c.failCount = 3;`).
+// A change set visits its row's column list (plus the rowid where the row
+// has none of its own).
 
+#include "data/db/rows.h"
 #include "data/db/value.h"
 
 #include <QDateTime>
@@ -41,18 +44,7 @@ struct SourcesCompanion {
                                  Value<OptText> catalogId = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("name", "name", s.name);
-    f("url", "url", s.url);
-    f("localPath", "local_path", s.localPath);
-    f("enabled", "enabled", s.enabled);
-    f("refreshHours", "refresh_hours", s.refreshHours);
-    f("lastRefreshed", "last_refreshed", s.lastRefreshed);
-    f("channelCount", "channel_count", s.channelCount);
-    f("epgUrls", "epg_urls", s.epgUrls);
-    f("lastError", "last_error", s.lastError);
-    f("createdAt", "created_at", s.createdAt);
-    f("catalogId", "catalog_id", s.catalogId);
+    Source::fields(s, std::forward<F>(f));
   }
   // Columns an insert requires.
   static constexpr const char *kRequired[] = {"name"};
@@ -85,22 +77,7 @@ struct ChannelsCompanion {
   static ChannelsCompanion insert(std::int64_t sourceId, std::int64_t position, QString name, QString url);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("sourceId", "source_id", s.sourceId);
-    f("position", "position", s.position);
-    f("name", "name", s.name);
-    f("url", "url", s.url);
-    f("tvgId", "tvg_id", s.tvgId);
-    f("tvgName", "tvg_name", s.tvgName);
-    f("logo", "logo", s.logo);
-    f("groupTitle", "group_title", s.groupTitle);
-    f("language", "language", s.language);
-    f("country", "country", s.country);
-    f("userAgent", "user_agent", s.userAgent);
-    f("referrer", "referrer", s.referrer);
-    f("catchupType", "catchup_type", s.catchupType);
-    f("catchupDays", "catchup_days", s.catchupDays);
-    f("catchupSource", "catchup_source", s.catchupSource);
+    Channel::fields(s, std::forward<F>(f));
   }
   static constexpr const char *kRequired[] = {"source_id", "position", "name", "url"};
   bool operator==(const ChannelsCompanion &) const = default;
@@ -127,15 +104,7 @@ struct StreamHealthCompanion {
                                       Value<OptInt> height = {}, Value<OptInt> bandwidth = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("url", "url", s.url);
-    f("status", "status", s.status);
-    f("previousStatus", "previous_status", s.previousStatus);
-    f("responseMs", "response_ms", s.responseMs);
-    f("width", "width", s.width);
-    f("height", "height", s.height);
-    f("bandwidth", "bandwidth", s.bandwidth);
-    f("checkedAt", "checked_at", s.checkedAt);
-    f("failCount", "fail_count", s.failCount);
+    StreamHealthData::fields(s, f);
     f("rowid", "rowid", s.rowid);
   }
   static constexpr const char *kRequired[] = {"url", "status", "checked_at"};
@@ -156,10 +125,7 @@ struct FavoritesCompanion {
   static FavoritesCompanion insert(QString channelKey, QString name, std::int64_t position);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("channelKey", "channel_key", s.channelKey);
-    f("name", "name", s.name);
-    f("position", "position", s.position);
-    f("addedAt", "added_at", s.addedAt);
+    Favorite::fields(s, f);
     f("rowid", "rowid", s.rowid);
   }
   static constexpr const char *kRequired[] = {"channel_key", "name", "position"};
@@ -180,10 +146,7 @@ struct EpgChannelsCompanion {
   static EpgChannelsCompanion insert(QString id, QString names, QString sourceUrl, Value<OptText> icon = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("names", "names", s.names);
-    f("icon", "icon", s.icon);
-    f("sourceUrl", "source_url", s.sourceUrl);
+    EpgChannel::fields(s, f);
     f("rowid", "rowid", s.rowid);
   }
   static constexpr const char *kRequired[] = {"id", "names", "source_url"};
@@ -210,15 +173,7 @@ struct EpgProgramsCompanion {
                                      Value<OptText> description = {}, Value<OptText> category = {});
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("channelId", "channel_id", s.channelId);
-    f("start", "start", s.start);
-    f("stop", "stop", s.stop);
-    f("title", "title", s.title);
-    f("subTitle", "sub_title", s.subTitle);
-    f("description", "description", s.description);
-    f("category", "category", s.category);
-    f("sourceUrl", "source_url", s.sourceUrl);
+    EpgProgram::fields(s, std::forward<F>(f));
   }
   static constexpr const char *kRequired[] = {"channel_id", "start", "stop", "title", "source_url"};
   bool operator==(const EpgProgramsCompanion &) const = default;
@@ -236,8 +191,7 @@ struct EpgMatchesCompanion {
   static EpgMatchesCompanion insert(QString channelKey, QString epgChannelId);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("channelKey", "channel_key", s.channelKey);
-    f("epgChannelId", "epg_channel_id", s.epgChannelId);
+    EpgMatch::fields(s, f);
     f("rowid", "rowid", s.rowid);
   }
   static constexpr const char *kRequired[] = {"channel_key", "epg_channel_id"};
@@ -260,12 +214,7 @@ struct RemindersCompanion {
                                    QString title, QDateTime start);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("channelKey", "channel_key", s.channelKey);
-    f("channelName", "channel_name", s.channelName);
-    f("epgChannelId", "epg_channel_id", s.epgChannelId);
-    f("title", "title", s.title);
-    f("start", "start", s.start);
+    Reminder::fields(s, std::forward<F>(f));
   }
   static constexpr const char *kRequired[] = {"channel_key", "channel_name", "epg_channel_id", "title",
                                               "start"};

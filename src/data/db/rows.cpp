@@ -3,6 +3,8 @@
 #include "data/db/companions.h"
 #include "data/db/row_support.h"
 
+#include <QSet>
+
 namespace solvane {
 
 #define SOLVANE_ROW_METHODS(T)                                           \
@@ -119,6 +121,28 @@ RemindersCompanion RemindersCompanion::insert(QString channelKey, QString channe
   c.title = std::move(title);
   c.start = std::move(start);
   return c;
+}
+
+void shareRepeatedTexts(std::vector<Channel> &rows) {
+  QSet<QString> pool;
+  const auto share = [&pool](OptText &text) {
+    if (!text) return;
+    const auto it = pool.constFind(*text);
+    if (it == pool.constEnd()) {
+      pool.insert(*text);
+    } else {
+      *text = *it;
+    }
+  };
+  for (Channel &row : rows) {
+    share(row.groupTitle);
+    share(row.language);
+    share(row.country);
+    share(row.userAgent);
+    share(row.referrer);
+    share(row.catchupType);
+    share(row.logo);
+  }
 }
 
 }  // namespace solvane

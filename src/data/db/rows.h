@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace solvane {
 
@@ -107,6 +108,11 @@ struct Channel {
   [[nodiscard]] QString toString() const;
   [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
+
+// Makes equal texts of the fields a playlist repeats from row to row (group,
+// language, country, user agent, referrer, catch-up type, logo) share one
+// string, so a large row list holds each of them once.
+void shareRepeatedTexts(std::vector<Channel> &rows);
 
 struct StreamHealthData {
   QString url;

@@ -138,6 +138,18 @@ QString ScanSummary::toJson() const {
   return QString::fromStdString(j.dump());
 }
 
+bool readSummaryCounts(const nlohmann::json &summary,
+                       std::initializer_list<std::pair<const char *, int *>> counts) {
+  for (const auto &[key, target] : counts) {
+    const auto it = summary.find(key);
+    if (it == summary.end() || !it->is_number_integer()) return false;
+    const auto v = it->get<std::int64_t>();
+    if (v < 0 || v > std::numeric_limits<int>::max()) return false;
+    *target = static_cast<int>(v);
+  }
+  return true;
+}
+
 std::optional<ScanSummary> ScanSummary::fromJson(const QString &json) {
   const std::string text = json.toStdString();
   const auto j = nlohmann::json::parse(text, nullptr, false);
@@ -148,18 +160,12 @@ std::optional<ScanSummary> ScanSummary::fromJson(const QString &json) {
   s.finishedAt =
       QDateTime::fromString(QString::fromStdString(finished->get<std::string>()), Qt::ISODateWithMs);
   if (!s.finishedAt.isValid()) return std::nullopt;
-  const std::pair<const char *, int *> counts[] = {{"checked", &s.checked},
-                                                   {"working", &s.working},
-                                                   {"broken", &s.broken},
-                                                   {"stoppedWorking", &s.stoppedWorking},
-                                                   {"cameBack", &s.cameBack}};
-  for (const auto &[key, target] : counts) {
-    const auto it = j.find(key);
-    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
-    const auto v = it->get<std::int64_t>();
-    if (v < 0 || v > std::numeric_limits<int>::max()) return std::nullopt;
-    *target = static_cast<int>(v);
-  }
+  if (!readSummaryCounts(j, {{"checked", &s.checked},
+                             {"working", &s.working},
+                             {"broken", &s.broken},
+                             {"stoppedWorking", &s.stoppedWorking},
+                             {"cameBack", &s.cameBack}}))
+    return std::nullopt;
   return s;
 }
 

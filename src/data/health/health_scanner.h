@@ -22,11 +22,14 @@
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace solvane {
@@ -56,6 +59,11 @@ struct ScanSummary {
   [[nodiscard]] static std::optional<ScanSummary> fromJson(const QString &json);
   bool operator==(const ScanSummary &) const = default;
 };
+
+// Reads each named count of a stored summary object into its target: a whole
+// number from 0 to the int range, else false (the summary is then unreadable).
+[[nodiscard]] bool readSummaryCounts(const nlohmann::json &summary,
+                                     std::initializer_list<std::pair<const char *, int *>> counts);
 
 class HealthScanner {
  public:

@@ -150,11 +150,11 @@ QFuture<std::shared_ptr<const LogoIndex>> LogoCatalog::get() {
 }
 
 std::optional<QString> LogoCatalog::logoFor(const LogoIndex &index, const M3uEntry &entry) {
-  if (entry.tvgId) {
-    if (const auto it = index.id.constFind(normalizeTvgId(*entry.tvgId)); it != index.id.constEnd())
+  if (const auto tvgId = entry.tvgId()) {
+    if (const auto it = index.id.constFind(normalizeTvgId(tvgId->toString())); it != index.id.constEnd())
       return *it;
   }
-  const QString key = normalizeChannelName(entry.tvgName ? *entry.tvgName : entry.name);
+  const QString key = normalizeChannelName(entry.tvgName().value_or(entry.name()).toString());
   if (key.size() >= 3) {
     if (const auto it = index.name.constFind(key); it != index.name.constEnd()) return *it;
   }
@@ -163,14 +163,14 @@ std::optional<QString> LogoCatalog::logoFor(const LogoIndex &index, const M3uEnt
 
 QCoro::Task<std::vector<M3uEntry>> LogoCatalog::fillMissingLogos(std::vector<M3uEntry> entries) {
   const bool anyMissing =
-      std::any_of(entries.cbegin(), entries.cend(), [](const M3uEntry &e) { return !e.logo.has_value(); });
+      std::any_of(entries.cbegin(), entries.cend(), [](const M3uEntry &e) { return !e.logo().has_value(); });
   if (!anyMissing) co_return entries;
   auto pending = get();
   IndexPtr index = co_await pending;
   if (!index) co_return entries;
   for (M3uEntry &e : entries) {
-    if (e.logo) continue;
-    if (auto logo = logoFor(*index, e)) e.logo = std::move(logo);
+    if (e.logo()) continue;
+    if (const auto logo = logoFor(*index, e)) e.setLogo(*logo);
   }
   co_return entries;
 }

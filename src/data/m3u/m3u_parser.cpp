@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -17,7 +18,48 @@
 
 namespace solvane {
 
-QString M3uEntry::toString() const { return u"M3uEntry("_qs + name + u", "_qs + url + u')'; }
+QString M3uEntry::toString() const {
+  QString s = u"M3uEntry("_qs;
+  s += name();
+  s += u", ";
+  s += url();
+  s += u')';
+  return s;
+}
+
+bool operator==(const M3uEntry &a, const M3uEntry &b) {
+  return a.name() == b.name() && a.url() == b.url() && a.tvgId() == b.tvgId() && a.tvgName() == b.tvgName() &&
+         a.logo() == b.logo() && a.groupTitle == b.groupTitle && a.language == b.language &&
+         a.country == b.country && a.userAgent == b.userAgent && a.referrer == b.referrer &&
+         a.catchupType == b.catchupType && a.catchupDays == b.catchupDays &&
+         a.catchupSource == b.catchupSource;
+}
+
+void M3uEntry::replace(Field f, std::optional<QStringView> v) {
+  // Built aside first: `v` may point into the current texts.
+  std::array<std::optional<QStringView>, kFieldCount> values;
+  qsizetype total = 0;
+  for (int i = 0; i < kFieldCount; ++i) {
+    values[i] = i == f ? v : optionalText(Field(i));
+    if (values[i]) total += values[i]->size();
+  }
+  if ((f == kName || f == kUrl) && !values[f]) values[f] = QStringView();
+  QString texts;
+  texts.reserve(total);
+  Layout layout;
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (!values[i]) {
+      layout.start[i] = -1;
+      layout.size[i] = 0;
+      continue;
+    }
+    layout.start[i] = texts.size();
+    layout.size[i] = values[i]->size();
+    texts.append(*values[i]);
+  }
+  texts_ = std::move(texts);
+  layout_ = layout;
+}
 
 M3uFormatException::M3uFormatException(QString message)
     : message_(std::move(message)), what_(toString().toUtf8()) {}
@@ -621,6 +663,16 @@ class Reader {
     return v ? *v : Span{};
   }
 
+  // Writes the characters of s at out; at most s.n of them.
+  QChar *write(QChar *out, Span s) const {
+    if (codec_ == Codec::latin1 || isAscii(s)) {
+      for (qsizetype i = 0; i < s.n; ++i) out[i] = QChar(uchar(s.p[i]));
+      return out + s.n;
+    }
+    // The decoder keeps a mark at the start of a piece, as the text holds it.
+    return utf8_.appendToBuffer(out, QByteArrayView(s.p, s.n));
+  }
+
   void onAddress(Span line) {
     const Attributes &a = attrs_;
     M3uEntry &e = playlist_.entries.emplace_back();
@@ -628,24 +680,57 @@ class Reader {
     const Span tvgId = value(a, kTvgId);
     Span logo = value(a, kTvgLogo);
     if (logo.empty()) logo = value(a, kLogo);
-    // The tvg name often repeats the title; then both share one string.
+    // The tvg name often repeats the title; then both share one place.
     const bool titleIsTvgName = !title_.empty() && title_.n == tvgName.n &&
                                 std::memcmp(title_.p, tvgName.p, std::size_t(title_.n)) == 0;
-    e.url = text(line);
-    if (!tvgName.empty()) e.tvgName = text(tvgName);
-    if (titleIsTvgName)
-      e.name = *e.tvgName;
-    else if (!title_.empty())
-      e.name = text(title_);
-    else if (e.tvgName)
-      e.name = *e.tvgName;
+    // A plain title is the name as it is; anything else takes the full rules.
+    const bool plainTitle = !title_.empty() && !needsSimplify(title_);
+    QString name;
+    if (!plainTitle) {
+      const QString url = text(line);
+      if (!title_.empty())
+        name = text(title_);
+      else if (!tvgName.empty())
+        name = text(tvgName);
+      else
+        name = nameFromUrl(url);
+      if ((name.size() != title_.n || needsSimplify(title_)) && needsSimplify(name))
+        name = simplifiedRuleSpace(name);
+      if (name.isEmpty()) name = url;
+    }
+    // UTF-16 never takes more units than UTF-8 takes bytes.
+    QString texts(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n + tvgId.n + logo.n,
+                  Qt::Uninitialized);
+    QChar *const begin = texts.data();
+    QChar *out = begin;
+    M3uEntry::Layout layout;
+    const auto put = [&](M3uEntry::Field f, auto &&piece) {
+      layout.start[f] = out - begin;
+      if constexpr (std::is_same_v<std::decay_t<decltype(piece)>, Span>) {
+        out = write(out, piece);
+      } else {
+        std::copy(piece.cbegin(), piece.cend(), out);
+        out += piece.size();
+      }
+      layout.size[f] = out - begin - layout.start[f];
+    };
+    put(M3uEntry::kUrl, line);
+    if (plainTitle)
+      put(M3uEntry::kName, title_);
     else
-      e.name = nameFromUrl(e.url);
-    if ((e.name.size() != title_.n || needsSimplify(title_)) && needsSimplify(e.name))
-      e.name = simplifiedRuleSpace(e.name);
-    if (e.name.isEmpty()) e.name = e.url;
-    if (!tvgId.empty()) e.tvgId = text(tvgId);
-    if (!logo.empty()) e.logo = text(logo);
+      put(M3uEntry::kName, name);
+    if (!tvgName.empty()) {
+      if (plainTitle && titleIsTvgName) {
+        layout.start[M3uEntry::kTvgName] = layout.start[M3uEntry::kName];
+        layout.size[M3uEntry::kTvgName] = layout.size[M3uEntry::kName];
+      } else {
+        put(M3uEntry::kTvgName, tvgName);
+      }
+    }
+    if (!tvgId.empty()) put(M3uEntry::kTvgId, tvgId);
+    if (!logo.empty()) put(M3uEntry::kLogo, logo);
+    texts.resize(out - begin);
+    e.assignTexts(std::move(texts), layout);
     e.groupTitle = getShared(a, kGroupTitle);
     if (!e.groupTitle && !group_.empty()) e.groupTitle = shared(group_);
     e.language = getShared(a, kTvgLanguage);

@@ -10,21 +10,32 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace solvane {
 
-// One playlist entry before it is stored as a channel row; a value that is
-// copied, never changed in place. Every text field is trimmed and non-empty,
-// or absent (a quoted player-option value keeps blanks inside its quotes).
+// One playlist entry before it is stored as a channel row. Every text field
+// is trimmed and non-empty, or absent (a quoted player-option value keeps
+// blanks inside its quotes). The entry's own texts (address, name, tvg name,
+// tvg id, logo) live in one string, so that an entry costs one allocation;
+// the read functions return views into it, valid while the entry lives
+// unchanged. The other texts repeat across a playlist and are shared.
 struct M3uEntry {
-  QString name;
-  QString url;
-  std::optional<QString> tvgId;
-  std::optional<QString> tvgName;
-  std::optional<QString> logo;
+  QStringView name() const { return text(kName); }
+  QStringView url() const { return text(kUrl); }
+  std::optional<QStringView> tvgId() const { return optionalText(kTvgId); }
+  std::optional<QStringView> tvgName() const { return optionalText(kTvgName); }
+  std::optional<QStringView> logo() const { return optionalText(kLogo); }
+
+  void setName(QStringView v) { replace(kName, v); }
+  void setUrl(QStringView v) { replace(kUrl, v); }
+  void setTvgId(std::optional<QStringView> v) { replace(kTvgId, v); }
+  void setTvgName(std::optional<QStringView> v) { replace(kTvgName, v); }
+  void setLogo(std::optional<QStringView> v) { replace(kLogo, v); }
+
   std::optional<QString> groupTitle;
   std::optional<QString> language;
   std::optional<QString> country;
@@ -37,8 +48,41 @@ struct M3uEntry {
   // "M3uEntry(<name>, <url>)"
   QString toString() const;
 
-  friend bool operator==(const M3uEntry &, const M3uEntry &) = default;
+  friend bool operator==(const M3uEntry &a, const M3uEntry &b);
+
+  enum Field { kUrl, kName, kTvgId, kTvgName, kLogo, kFieldCount };
+
+  // Where each field lies in `texts`; a negative start marks an absent one.
+  // Fields may overlap (a name that equals the tvg name).
+  struct Layout {
+    std::array<qsizetype, kFieldCount> start{0, 0, -1, -1, -1};
+    std::array<qsizetype, kFieldCount> size{};
+  };
+  // Takes a string and its layout as built by the reader.
+  void assignTexts(QString texts, const Layout &layout) {
+    texts_ = std::move(texts);
+    layout_ = layout;
+  }
+
+ private:
+  QStringView text(Field f) const {
+    return layout_.start[f] < 0 ? QStringView()
+                                : QStringView(texts_).sliced(layout_.start[f], layout_.size[f]);
+  }
+  std::optional<QStringView> optionalText(Field f) const {
+    if (layout_.start[f] < 0) return std::nullopt;
+    return text(f);
+  }
+  void replace(Field f, std::optional<QStringView> v);
+
+  QString texts_;
+  Layout layout_;
 };
+
+// An owned copy of an optional text view.
+inline std::optional<QString> ownedText(std::optional<QStringView> v) {
+  return v ? std::optional<QString>(v->toString()) : std::nullopt;
+}
 
 struct M3uPlaylist {
   std::vector<M3uEntry> entries;  // file order

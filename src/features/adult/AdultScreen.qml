@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -214,6 +216,7 @@ Rectangle {
                     Repeater {
                         model: controller.oneTapLists
                         delegate: TvFocusable {
+                            id: oneTapItem
                             required property var modelData
                             width: oneTap.width
                             implicitHeight: 48
@@ -225,7 +228,7 @@ Rectangle {
                                 anchors.rightMargin: 16
                                 Text {
                                     Layout.fillWidth: true
-                                    text: modelData.label
+                                    text: oneTapItem.modelData.label
                                     font: Theme.bodyFont
                                     color: Theme.onSurface
                                     elide: Text.ElideRight

@@ -45,15 +45,15 @@ void AdultSourcesModel::update(const std::vector<Source> &sources, const QSet<st
 }
 
 QVariant AdultSourcesModel::data(const QModelIndex &index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount()) return {};
-  const Row &r = rows_[static_cast<std::size_t>(index.row())];
+  const Row *r = rowAtIndex(index);
+  if (!r) return {};
   switch (role) {
-    case SourceIdRole: return QVariant::fromValue<qint64>(r.id);
+    case SourceIdRole: return QVariant::fromValue<qint64>(r->id);
     case NameRole:
-    case Qt::DisplayRole: return r.name;
-    case RefreshingRole: return r.refreshing;
-    case FailedRole: return r.failed;
-    case LineRole: return r.line;
+    case Qt::DisplayRole: return r->name;
+    case RefreshingRole: return r->refreshing;
+    case FailedRole: return r->failed;
+    case LineRole: return r->line;
     default: return {};
   }
 }

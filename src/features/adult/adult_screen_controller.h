@@ -62,11 +62,12 @@ class AdultSourcesModel : public KeyedListModel<AdultSourcesModel, AdultSourceRo
 
 // The section's page; rows that cannot be read make it failed (the base's
 // state) with no cards.
-class AdultScreenController : public ProviderController {
+// The base is named in full so the QML type information can find it.
+class AdultScreenController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
-  Q_PROPERTY(AdultSourcesModel *sources READ sources CONSTANT)
+  Q_PROPERTY(solvane::AdultSourcesModel *sources READ sources CONSTANT)
   Q_PROPERTY(QVariantList oneTapLists READ oneTapLists NOTIFY changed)
 
  public:

@@ -19,7 +19,9 @@ AppDialog {
         Button {
             flat: true
             text: L10n.tr.text("castOk")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            // The role enum is read through Dialog: the type information of
+            // DialogButtonBox in Qt 6.4 lacks it (the value is the same).
+            DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -34,7 +36,7 @@ Item {
     }
 
     function openActions(index) {
-        const sheet = actionsSheet.createObject(tab, { row: index, screen: controller, snackBar: snack, tab: tab })
+        const sheet = actionsSheet.createObject(tab, { row: index, screen: controller, snackBar: snack, tab: tab }) as ChannelActionsSheet
         sheet.closed.connect(sheet.destroy)
         sheet.open()
     }

@@ -14,6 +14,7 @@ ListView {
     model: controller ? controller.groups : null
 
     delegate: FilterChip {
+        objectName: "groupChip"
         required property int index
         required property var model
         readonly property bool adult: model.adult
@@ -21,6 +22,9 @@ ListView {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         text: adult ? L10n.tr.text("groupAdults") : group.label
         selected: !adult && group.selected
-        onClicked: adult ? chips.controller.openAdultSection() : chips.controller.selectGroup(group.key)
+        onClicked: {
+            const controller = (ListView.view as GroupChips).controller
+            adult ? controller.openAdultSection() : controller.selectGroup(group.key)
+        }
     }
 }

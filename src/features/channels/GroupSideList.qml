@@ -17,7 +17,7 @@ ListView {
         readonly property bool adult: model.adult
         readonly property var group: adult ? null : model
         objectName: "groupRow"
-        width: list.width
+        width: ListView.view.width
         height: 40
         radius: 8
         accessibleName: label.text

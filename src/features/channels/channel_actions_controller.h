@@ -18,7 +18,8 @@ namespace solvane {
 // start runs to its end after the sheet has closed. When the favourites or
 // the parental settings cannot be read, the sheet is failed (the base's
 // state) and its rows show neither as set.
-class ChannelActionsController : public ProviderController {
+// The base is named in full so the QML type information can find it.
+class ChannelActionsController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString name READ name NOTIFY channelChanged)

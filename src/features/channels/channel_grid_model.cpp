@@ -82,9 +82,9 @@ MergedChannelPtr ChannelGridModel::channelAt(int row) const {
 }
 
 QVariant ChannelGridModel::data(const QModelIndex &index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-  const ChannelGridRow &r = rows_[static_cast<std::size_t>(index.row())];
-  const MergedChannel &c = *r.channel;
+  const ChannelGridRow *r = rowAtIndex(index);
+  if (!r) return {};
+  const MergedChannel &c = *r->channel;
   switch (role) {
     case KeyRole: return c.key;
     case Qt::DisplayRole:
@@ -94,11 +94,11 @@ QVariant ChannelGridModel::data(const QModelIndex &index, int role) const {
     case SlowRole: return slowOf(c);
     case MarkedRole:
     case ProgrammeRole:
-      if (!r.decoration) {
-        r.decoration = decorate(c);
+      if (!r->decoration) {
+        r->decoration = decorate(c);
         ++decorated_;
       }
-      return role == MarkedRole ? QVariant(r.decoration->marked) : QVariant(r.decoration->programme);
+      return role == MarkedRole ? QVariant(r->decoration->marked) : QVariant(r->decoration->programme);
     default: return {};
   }
 }

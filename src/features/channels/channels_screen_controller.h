@@ -22,10 +22,11 @@ namespace solvane {
 // grouping mode, the selected group and the search text live in the
 // providers of the filter, so they survive the tab. A list that cannot be
 // read makes the content `Failed`, with the base's failure text.
-class ChannelsScreenController : public ProviderController {
+// The base is named in full so the QML type information can find it.
+class ChannelsScreenController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(ChannelGridModel *model READ model CONSTANT)
+  Q_PROPERTY(solvane::ChannelGridModel *model READ model CONSTANT)
   Q_PROPERTY(QString language READ language NOTIFY changed)
   Q_PROPERTY(int content READ content NOTIFY changed)
   Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY changed)
@@ -34,7 +35,7 @@ class ChannelsScreenController : public ProviderController {
   Q_PROPERTY(double scanFraction READ scanFraction NOTIFY changed)
   Q_PROPERTY(QString scanText READ scanText NOTIFY changed)
   Q_PROPERTY(int groupMode READ groupMode NOTIFY changed)
-  Q_PROPERTY(GroupsModel *groups READ groups CONSTANT)
+  Q_PROPERTY(solvane::GroupsModel *groups READ groups CONSTANT)
   Q_PROPERTY(int totalCount READ totalCount NOTIFY changed)
   Q_PROPERTY(QString countText READ countText NOTIFY changed)
   Q_PROPERTY(bool showAdultLock READ showAdultLock NOTIFY changed)

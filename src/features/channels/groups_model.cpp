@@ -25,15 +25,15 @@ const GroupRow *GroupsModel::rowAt(int row) const {
 }
 
 QVariant GroupsModel::data(const QModelIndex &index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-  const GroupRow &r = rows_[static_cast<std::size_t>(index.row())];
+  const GroupRow *r = rowAtIndex(index);
+  if (!r) return {};
   switch (role) {
-    case KeyRole: return r.kind == GroupRow::Kind::group ? QVariant(r.key) : QVariant();
+    case KeyRole: return r->kind == GroupRow::Kind::group ? QVariant(r->key) : QVariant();
     case Qt::DisplayRole:
-    case LabelRole: return r.label;
-    case CountRole: return r.count;
-    case SelectedRole: return r.selected;
-    case AdultRole: return r.kind == GroupRow::Kind::adult;
+    case LabelRole: return r->label;
+    case CountRole: return r->count;
+    case SelectedRole: return r->selected;
+    case AdultRole: return r->kind == GroupRow::Kind::adult;
     default: return {};
   }
 }

@@ -127,8 +127,8 @@ void PlayerScreenController::start() {
   const int first = std::clamp(index_, 0, static_cast<int>(parsed_.size()) - 1);
   playback_ = std::make_unique<ChannelPlayback>(
       ChannelPlayback::Parts{player_, std::make_shared<ScopePlaybackServices>(*scope),
-                             std::make_shared<NoReplacementFinder>(), captions_.get(), timers_.get(),
-                             texts_.get()},
+                             std::make_shared<FinderReplacementSearch>(*scope), captions_.get(),
+                             timers_.get(), texts_.get()},
       parsed_, first);
   connect(playback_.get(), &ChannelPlayback::changed, this, &PlayerScreenController::changed);
   connect(playback_.get(), &ChannelPlayback::controlsRequested, this,

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -19,7 +21,8 @@ Rectangle {
 
     SourcesController {
         id: ctl
-        onLoadedChanged: if (loaded) Qt.callLater(() => tab.populated = true)
+        // The linter of Qt 6.4 takes Qt.callLater for a QJSValue property, not a method.
+        onLoadedChanged: if (loaded) Qt.callLater(() => tab.populated = true) // qmllint disable type
         onSnack: (text, failure) => {
             snackBar.background = failure ? "#4A1F22" : Theme.snackBarBackground
             snackBar.show(text)
@@ -233,7 +236,7 @@ Rectangle {
         id: addSheet
         objectName: "addSheet"
 
-        onOpened: addChoices.itemAt(0).focusItem.forceActiveFocus()
+        onOpened: (addChoices.itemAt(0) as TvFocusable).focusItem.forceActiveFocus()
 
         Column {
             width: parent.width
@@ -330,6 +333,25 @@ Rectangle {
             addButton.focusItem.forceActiveFocus()
         }
         onRejected: addButton.focusItem.forceActiveFocus()
+        // The dialog's path bar paints a white field whatever the palette:
+        // it gets the theme's field colour once the dialog's items exist.
+        onVisibleChanged: if (visible) Qt.callLater(tab.recolourPathBar, tab.Overlay.overlay) // qmllint disable type
+    }
+
+    function recolourPathBar(item) {
+        if (!item)
+            return false
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (String(child).indexOf("FolderBreadcrumbBar") >= 0 && child.background) {
+                child.background.color = Theme.surfaceContainer
+                child.background.border.color = Theme.outlineVariant
+                return true
+            }
+            if (tab.recolourPathBar(child))
+                return true
+        }
+        return false
     }
 
     SnackBar {

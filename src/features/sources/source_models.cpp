@@ -33,18 +33,18 @@ bool SourceCardsModel::contains(std::int64_t sourceId) const {
 }
 
 QVariant SourceCardsModel::data(const QModelIndex &index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-  const Row &r = rows_[static_cast<std::size_t>(index.row())];
+  const Row *r = rowAtIndex(index);
+  if (!r) return {};
   switch (role) {
-    case SourceIdRole: return QVariant::fromValue(static_cast<qlonglong>(r.id));
+    case SourceIdRole: return QVariant::fromValue(static_cast<qlonglong>(r->id));
     case Qt::DisplayRole:
-    case NameRole: return r.name;
-    case UrlRole: return r.url;
-    case IsFileRole: return r.isFile;
-    case EnabledRole: return r.enabled;
-    case RefreshingRole: return r.refreshing;
-    case StatusRole: return r.status;
-    case ErrorRole: return r.error;
+    case NameRole: return r->name;
+    case UrlRole: return r->url;
+    case IsFileRole: return r->isFile;
+    case EnabledRole: return r->enabled;
+    case RefreshingRole: return r->refreshing;
+    case StatusRole: return r->status;
+    case ErrorRole: return r->error;
     default: return {};
   }
 }
@@ -91,20 +91,20 @@ bool LibraryModel::containsSource(std::int64_t sourceId) const {
 }
 
 QVariant LibraryModel::data(const QModelIndex &index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-  const Row &r = rows_[static_cast<std::size_t>(index.row())];
+  const Row *r = rowAtIndex(index);
+  if (!r) return {};
   switch (role) {
-    case SourceIdRole: return QVariant::fromValue(static_cast<qlonglong>(r.sourceId));
-    case EntryIdRole: return r.entryId;
+    case SourceIdRole: return QVariant::fromValue(static_cast<qlonglong>(r->sourceId));
+    case EntryIdRole: return r->entryId;
     case Qt::DisplayRole:
-    case TitleRole: return r.title;
-    case StatusRole: return r.status;
-    case StatusErrorRole: return r.statusError;
-    case EnabledRole: return r.enabled;
-    case RefreshingRole: return r.refreshing;
-    case SectionTitleRole: return r.sectionTitle;
-    case FirstInSectionRole: return r.first;
-    case LastInSectionRole: return r.last;
+    case TitleRole: return r->title;
+    case StatusRole: return r->status;
+    case StatusErrorRole: return r->statusError;
+    case EnabledRole: return r->enabled;
+    case RefreshingRole: return r->refreshing;
+    case SectionTitleRole: return r->sectionTitle;
+    case FirstInSectionRole: return r->first;
+    case LastInSectionRole: return r->last;
     default: return {};
   }
 }

@@ -24,15 +24,16 @@ namespace solvane {
 // snack-bar reports still show, through the `snack` signal of a controller
 // that lives, or the log when none does. Rows that cannot be read make the
 // tab failed (the base's state) instead of loading.
-class SourcesController : public ProviderController {
+// The base is named in full so the QML type information can find it.
+class SourcesController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool loaded READ loaded NOTIFY inputsChanged)
   Q_PROPERTY(int sourceCount READ sourceCount NOTIFY inputsChanged)
   // False while a refresh of all sources runs, so two never overlap.
   Q_PROPERTY(bool canRefreshAll READ canRefreshAll NOTIFY inputsChanged)
-  Q_PROPERTY(SourceCardsModel *cards READ cards CONSTANT)
-  Q_PROPERTY(LibraryModel *library READ library CONSTANT)
+  Q_PROPERTY(solvane::SourceCardsModel *cards READ cards CONSTANT)
+  Q_PROPERTY(solvane::LibraryModel *library READ library CONSTANT)
 
  public:
   // Binds to the program's provider scope.

@@ -10,21 +10,14 @@
 #include <functional>
 
 #include "shell_window.h"
+#include "support/quick_host.h"
 
 namespace solvane {
 namespace {
 
+using test::findVisual;
 using test::ShellWindow;
 using test::waitUntil;
-
-QQuickItem *findVisual(QQuickItem *root, const std::function<bool(QQuickItem *)> &match) {
-  if (root == nullptr) return nullptr;
-  if (match(root)) return root;
-  for (QQuickItem *child : root->childItems()) {
-    if (QQuickItem *found = findVisual(child, match)) return found;
-  }
-  return nullptr;
-}
 
 double sceneX(QQuickItem *item) { return item->mapToScene(QPointF()).x(); }
 

@@ -303,13 +303,13 @@ TEST_F(ShellControllerTest, PendingChannelIsClearedWithoutPlayer) {
   struct Case {
     const char *name;
     QString key;
-    bool onScreen;
+    bool shown;
   };
   for (const Case &c : {Case{"unknown key", "n:zzz", true}, Case{"page over shell", "n:a", false}}) {
     calls.clear();
     RootShellController shell;
     QSignalSpy player(&shell, &RootShellController::playerRequested);
-    shell.setOnScreen(c.onScreen);
+    shell.setShown(c.shown);
     shell.setMergedChannelKeys(QStringList{"n:a"});
     shell.setPendingChannel(c.key);
     QCoreApplication::processEvents();

@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -99,8 +98,8 @@ TEST(AppMain, QmlModulesAreCheckedBeforeAnyScreen) {
 
   QQuickView view;
   view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  view.rootContext()->setContextProperty(QStringLiteral("missingModules"),
-                                         QStringList{QStringLiteral("Solvane.NotThere")});
+  view.setInitialProperties(
+      {{QStringLiteral("missingModules"), QStringList{QStringLiteral("Solvane.NotThere")}}});
   view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/ModulesMissingPage.qml")));
   ASSERT_EQ(view.status(), QQuickView::Ready) << qPrintable(view.errors().value(0).toString());
   auto *names = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("missingModuleNames"));

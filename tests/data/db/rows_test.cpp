@@ -100,5 +100,21 @@ TEST(RowsTest, ColumnsCarryOnlyPresentValues) {
   EXPECT_FALSE(fav.rowid.present());
 }
 
+// Equal repeated texts end up in one string; values stay as they were.
+TEST(RowsTest, RepeatedTextsShareOneString) {
+  std::vector<Channel> rows(3);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].name = QStringLiteral("Channel %1").arg(i);
+    rows[i].groupTitle = QString::fromLatin1("News");  // a string of its own per row, as read
+    rows[i].country = QString::fromLatin1(i == 2 ? "IL" : "US");
+  }
+  const std::vector<Channel> before = rows;
+  shareRepeatedTexts(rows);
+  EXPECT_EQ(rows, before);
+  EXPECT_EQ(rows[0].groupTitle->constData(), rows[2].groupTitle->constData());
+  EXPECT_EQ(rows[0].country->constData(), rows[1].country->constData());
+  EXPECT_FALSE(rows[0].language.has_value());
+}
+
 }  // namespace
 }  // namespace solvane

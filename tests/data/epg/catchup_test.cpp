@@ -1,32 +1,13 @@
 #include "data/epg/catchup.h"
 
+#include "support/local_zone.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 namespace solvane {
 namespace {
-
-// Runs the enclosing test in one local time zone.
-class LocalZone {
- public:
-  explicit LocalZone(const char *zone) : previous_(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    qputenv("TZ", previous_);
-    tzset();
-  }
-  LocalZone(const LocalZone &) = delete;
-  LocalZone &operator=(const LocalZone &) = delete;
-
- private:
-  QByteArray previous_;
-};
 
 Channel catchupRow(std::optional<QString> type, std::optional<std::int64_t> days = std::nullopt,
                    QString url = QStringLiteral("http://host/live/stream.m3u8"),
@@ -147,7 +128,7 @@ TEST(BuildCatchupUrl, ChoosesTheTemplateByType) {
 
 TEST(FillCatchupTemplate, ReplacesEveryPlaceholderInLocalTime) {
   for (const char *zone : {"Europe/Berlin", "Asia/Jerusalem"}) {
-    LocalZone local(zone);
+    test::LocalZone local(zone);
     const QDateTime start(QDate(2024, 3, 3), QTime(9, 5, 7), Qt::LocalTime);
     const QDateTime stop(QDate(2024, 3, 3), QTime(10, 35, 7), Qt::LocalTime);
     const QDateTime now = start.addSecs(1200);

@@ -171,11 +171,12 @@ TEST_F(LogoCatalogTest, ConcurrentCallersShareOneLoad) {
 M3uEntry entry(const char *name, std::optional<QString> tvgId = {}, std::optional<QString> tvgName = {},
                std::optional<QString> logo = {}) {
   M3uEntry e;
-  e.name = QString::fromUtf8(name);
-  e.url = QStringLiteral("http://stream/") + e.name;
-  e.tvgId = std::move(tvgId);
-  e.tvgName = std::move(tvgName);
-  e.logo = std::move(logo);
+  const QString title = QString::fromUtf8(name);
+  e.setName(title);
+  e.setUrl(QStringLiteral("http://stream/") + title);
+  e.setTvgId(tvgId);
+  e.setTvgName(tvgName);
+  e.setLogo(logo);
   return e;
 }
 
@@ -201,7 +202,7 @@ TEST_F(LogoCatalogTest, FillsMissingLogosByIdThenName) {
   ASSERT_EQ(out.size(), in.size());
   for (std::size_t i = 0; i < out.size(); ++i) {
     M3uEntry expected = cases[i].in;
-    expected.logo = cases[i].logo;
+    expected.setLogo(cases[i].logo);
     EXPECT_EQ(out[i], expected) << cases[i].what;
   }
 }

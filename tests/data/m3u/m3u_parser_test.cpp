@@ -95,11 +95,11 @@ TEST(M3uParse, EntryFields) {
   EXPECT_EQ(p.epgUrls, QStringList{u"http://g/b.xml"_qs});
 
   const M3uEntry &one = p.entries[0];
-  EXPECT_EQ(one.name, u"One HD"_qs);
-  EXPECT_EQ(one.url, u"http://s/one.m3u8?token=a=b&c=%20d"_qs);
-  EXPECT_EQ(one.tvgId, u"One.uk"_qs);
-  EXPECT_EQ(one.tvgName, u"One, the first"_qs);
-  EXPECT_EQ(one.logo, u"http://l/1.png"_qs);
+  EXPECT_EQ(one.name(), u"One HD"_qs);
+  EXPECT_EQ(one.url(), u"http://s/one.m3u8?token=a=b&c=%20d"_qs);
+  EXPECT_EQ(one.tvgId(), u"One.uk"_qs);
+  EXPECT_EQ(one.tvgName(), u"One, the first"_qs);
+  EXPECT_EQ(one.logo(), u"http://l/1.png"_qs);
   EXPECT_EQ(one.groupTitle, u"News;World"_qs);
   EXPECT_EQ(one.language, u"English"_qs);
   EXPECT_EQ(one.country, u"UK"_qs);
@@ -109,19 +109,19 @@ TEST(M3uParse, EntryFields) {
   EXPECT_EQ(one.toString(), u"M3uEntry(One HD, http://s/one.m3u8?token=a=b&c=%20d)"_qs);
 
   const M3uEntry &two = p.entries[1];
-  EXPECT_EQ(two.name, u"Two, with comma"_qs);
-  EXPECT_EQ(two.tvgId, u"a"_qs);
-  EXPECT_EQ(two.logo, u"http://l/2.png"_qs);
+  EXPECT_EQ(two.name(), u"Two, with comma"_qs);
+  EXPECT_EQ(two.tvgId(), u"a"_qs);
+  EXPECT_EQ(two.logo(), u"http://l/2.png"_qs);
   EXPECT_EQ(two.userAgent, u"Agent 7"_qs);
   EXPECT_EQ(two.referrer, u"http://ref/"_qs);
-  EXPECT_EQ(two.url, u"http://s/two.ts|User-Agent=Foo"_qs);
+  EXPECT_EQ(two.url(), u"http://s/two.ts|User-Agent=Foo"_qs);
   EXPECT_FALSE(two.groupTitle);
 
   const M3uEntry &three = p.entries[2];
-  EXPECT_EQ(three.name, u"Channel Three"_qs);
-  EXPECT_FALSE(three.tvgName);
+  EXPECT_EQ(three.name(), u"Channel Three"_qs);
+  EXPECT_FALSE(three.tvgName());
   EXPECT_EQ(three.groupTitle, u"Music"_qs);
-  EXPECT_EQ(three.logo, u"http://l/3.png"_qs);
+  EXPECT_EQ(three.logo(), u"http://l/3.png"_qs);
   EXPECT_FALSE(three.userAgent);
   EXPECT_FALSE(three.referrer);
 }
@@ -140,11 +140,11 @@ TEST(M3uParse, PendingValuesApplyToOneEntry) {
   ASSERT_EQ(p.entries.size(), size_t(3));
   EXPECT_EQ(p.entries[0].groupTitle, u"Kids"_qs);
   EXPECT_EQ(p.entries[0].userAgent, u"Attr"_qs);
-  EXPECT_EQ(p.entries[1].name, u"b"_qs);
+  EXPECT_EQ(p.entries[1].name(), u"b"_qs);
   EXPECT_FALSE(p.entries[1].groupTitle);
   EXPECT_FALSE(p.entries[1].userAgent);
-  EXPECT_EQ(p.entries[2].name, u"C"_qs);
-  EXPECT_EQ(p.entries[2].tvgId, u"c"_qs);
+  EXPECT_EQ(p.entries[2].name(), u"C"_qs);
+  EXPECT_EQ(p.entries[2].tvgId(), u"c"_qs);
   EXPECT_EQ(p.entries[2].groupTitle, u"Sport"_qs);
 }
 
@@ -181,11 +181,11 @@ TEST(M3uParse, Attributes) {
     ASSERT_EQ(p.entries.size(), size_t(1)) << c.info;
     const M3uEntry &e = p.entries[0];
     const std::string k = c.key;
-    std::optional<QString> got = k == "id"      ? e.tvgId
-                                 : k == "name"  ? e.tvgName
-                                 : k == "logo"  ? e.logo
+    std::optional<QString> got = k == "id"      ? ownedText(e.tvgId())
+                                 : k == "name"  ? ownedText(e.tvgName())
+                                 : k == "logo"  ? ownedText(e.logo())
                                  : k == "group" ? e.groupTitle
-                                                : std::optional<QString>(e.name);
+                                                : std::optional<QString>(e.name().toString());
     if (c.value)
       EXPECT_EQ(got, QString::fromUtf8(c.value)) << c.info;
     else
@@ -235,23 +235,23 @@ TEST(M3uParse, AddressesAndNames) {
       continue;
     }
     ASSERT_EQ(p.entries.size(), size_t(1)) << c.line;
-    EXPECT_EQ(p.entries[0].name, QString::fromUtf8(c.name)) << c.line;
-    EXPECT_EQ(p.entries[0].url, QString::fromUtf8(c.url ? c.url : c.line)) << c.line;
+    EXPECT_EQ(p.entries[0].name(), QString::fromUtf8(c.name)) << c.line;
+    EXPECT_EQ(p.entries[0].url(), QString::fromUtf8(c.url ? c.url : c.line)) << c.line;
   }
 }
 
 TEST(M3uParse, HeaderLessAddressList) {
   const M3uPlaylist p = parseUtf8("http://a/one.ts\r\n\r\n  https://b/two.m3u8  \n");
   ASSERT_EQ(p.entries.size(), size_t(2));
-  EXPECT_EQ(p.entries[0].name, u"one"_qs);
-  EXPECT_EQ(p.entries[1].url, u"https://b/two.m3u8"_qs);
+  EXPECT_EQ(p.entries[0].name(), u"one"_qs);
+  EXPECT_EQ(p.entries[1].url(), u"https://b/two.m3u8"_qs);
 }
 
 TEST(M3uParse, LatinOnePlaylist) {
   const QByteArray bytes("#EXTM3U\n#EXTINF:-1,T\xE9l\xE9 Caf\xE9\nhttp://a/b.ts\n");
   const M3uPlaylist p = M3uParser::parse(decodeM3uBytes(bytes));
   ASSERT_EQ(p.entries.size(), size_t(1));
-  EXPECT_EQ(p.entries[0].name, QString::fromLatin1("T\xE9l\xE9 Caf\xE9"));
+  EXPECT_EQ(p.entries[0].name(), QString::fromLatin1("T\xE9l\xE9 Caf\xE9"));
 }
 
 TEST(M3uParse, CatchUp) {
@@ -314,15 +314,15 @@ TEST(M3uParse, OneIdWithSeveralAddresses) {
       "#EXTINF:-1 tvg-id=\"kan11.il\",Kan 11\nhttp://a/kan.m3u8\n"
       "#EXTINF:-1 tvg-id=\"kan11.il\",Kan 11 HD\nhttp://b/kan.m3u8\n");
   ASSERT_EQ(p.entries.size(), size_t(2));
-  EXPECT_EQ(p.entries[0].tvgId, p.entries[1].tvgId);
-  EXPECT_NE(p.entries[0].url, p.entries[1].url);
+  EXPECT_EQ(p.entries[0].tvgId(), p.entries[1].tvgId());
+  EXPECT_NE(p.entries[0].url(), p.entries[1].url());
 }
 
 TEST(M3uParse, TagPrefixCaseAndUnicodeUpperCase) {
   // "ı" (dotless i) upper-cases to "I", so this is an entry line.
   const M3uPlaylist p = M3uParser::parse(u8("#extm3u\n#EXT\xC4\xB1NF:-1,Named\nhttp://a/x\n"));
   ASSERT_EQ(p.entries.size(), size_t(1));
-  EXPECT_EQ(p.entries[0].name, u"Named"_qs);
+  EXPECT_EQ(p.entries[0].name(), u"Named"_qs);
 }
 
 TEST(M3uWorker, HandsBackPlaylistOrTheSameError) {
@@ -362,7 +362,7 @@ TEST(M3uParse, BytesReadAsTheirDecodedText) {
     EXPECT_EQ(fromBytes.entries, fromText.entries) << bytes.toStdString();
     EXPECT_EQ(fromBytes.epgUrls, fromText.epgUrls);
     ASSERT_FALSE(fromBytes.entries.empty());
-    EXPECT_EQ(fromBytes.entries[0].name, fromBytes.entries[0].name.simplified());
+    EXPECT_EQ(fromBytes.entries[0].name(), fromBytes.entries[0].name().toString().simplified());
   }
 }
 
@@ -373,23 +373,23 @@ TEST(M3uParse, EntryTextsChangeIndependently) {
           "#EXTM3U\n#EXTINF:-1 tvg-id=\"a.b\" tvg-name=\"N\" tvg-logo=\"http://l/x.png\",T\nhttp://s/x.ts\n")
           .entries.at(0);
   const M3uEntry copy = e;
-  e.url.append(u"?more"_qs);
-  e.name[0] = u'Z';
-  e.tvgId->prepend(u"pre."_qs);
-  e.tvgName->clear();
-  EXPECT_EQ(e.url, u"http://s/x.ts?more"_qs);
-  EXPECT_EQ(e.name, u"Z"_qs);
-  EXPECT_EQ(e.tvgId, u"pre.a.b"_qs);
-  EXPECT_EQ(e.logo, u"http://l/x.png"_qs);
-  EXPECT_EQ(copy.url, u"http://s/x.ts"_qs);
-  EXPECT_EQ(copy.name, u"T"_qs);
-  EXPECT_EQ(copy.tvgId, u"a.b"_qs);
-  EXPECT_EQ(copy.tvgName, u"N"_qs);
+  e.setUrl(e.url().toString() + u"?more"_qs);
+  e.setName(u"Z");
+  e.setTvgId(u"pre."_qs + e.tvgId()->toString());
+  e.setTvgName(u"");
+  EXPECT_EQ(e.url(), u"http://s/x.ts?more"_qs);
+  EXPECT_EQ(e.name(), u"Z"_qs);
+  EXPECT_EQ(e.tvgId(), u"pre.a.b"_qs);
+  EXPECT_EQ(e.logo(), u"http://l/x.png"_qs);
+  EXPECT_EQ(copy.url(), u"http://s/x.ts"_qs);
+  EXPECT_EQ(copy.name(), u"T"_qs);
+  EXPECT_EQ(copy.tvgId(), u"a.b"_qs);
+  EXPECT_EQ(copy.tvgName(), u"N"_qs);
 
   // Alone with its storage, a text grows in place over the others' room.
   QString url = [] {
     const M3uPlaylist p = parseUtf8("#EXTINF:-1 tvg-id=\"id\",Name\nhttp://s/y.ts\n");
-    return p.entries.at(0).url;
+    return p.entries.at(0).url().toString();
   }();
   url += u"/and/a/much/longer/tail"_qs;
   EXPECT_EQ(url, u"http://s/y.ts/and/a/much/longer/tail"_qs);

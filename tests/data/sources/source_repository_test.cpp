@@ -195,8 +195,8 @@ TEST_F(SourceRepositoryTest, ReplacementSourceIsNeverDownloaded) {
                                OptText(kReplacementsCatalogId));
   const std::int64_t id = await(db_.addSource(row));
   M3uEntry e;
-  e.name = "Spare";
-  e.url = "http://spare";
+  e.setName(u"Spare");
+  e.setUrl(u"http://spare");
   await(db_.replaceChannels(id, std::vector<M3uEntry>{e}));
   SourcesCompanion count;
   count.channelCount = std::int64_t{1};

@@ -2,6 +2,7 @@
 
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
+#include "support/fake_pin_dialogs.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
@@ -10,26 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 namespace solvane {
 namespace {
-
-class FakeDialogs : public PinDialogs {
- public:
-  QCoro::Task<bool> enterPin(std::function<bool(const QString &)> submit) override {
-    ++shown;
-    while (!attempts.empty()) {
-      const QString pin = attempts.front();
-      attempts.pop_front();
-      if (submit(pin)) co_return true;
-    }
-    co_return false;
-  }
-  QCoro::Task<std::optional<QString>> newPin() override { co_return std::nullopt; }
-  std::deque<QString> attempts;
-  int shown = 0;
-};
 
 class LockAction : public ::testing::Test {
  protected:
@@ -51,7 +34,7 @@ class LockAction : public ::testing::Test {
   test::TempDir dir_;
   std::shared_ptr<PreferenceStore> store_;
   std::unique_ptr<ProviderScope> scope_;
-  std::shared_ptr<FakeDialogs> dialogs_ = std::make_shared<FakeDialogs>();
+  std::shared_ptr<test::FakePinDialogs> dialogs_ = std::make_shared<test::FakePinDialogs>();
 };
 
 TEST_F(LockAction, WithoutPinNothingChanges) {

@@ -6,12 +6,11 @@
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "features/guide/state/guide_data.h"
+#include "support/local_zone.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 namespace solvane {
 namespace {
@@ -55,23 +54,6 @@ TEST(NowNextAt, WalksTheProgrammesInStartOrder) {
   }
 }
 
-class LocalZone {
- public:
-  explicit LocalZone(const char *zone) : previous_(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    qputenv("TZ", previous_);
-    tzset();
-  }
-  LocalZone(const LocalZone &) = delete;
-  LocalZone &operator=(const LocalZone &) = delete;
-
- private:
-  QByteArray previous_;
-};
-
 TEST(MinuteTicker, TicksOnWholeMinutesAcrossADaylightSavingChange) {
   struct Case {
     const char *zone;
@@ -86,7 +68,7 @@ TEST(MinuteTicker, TicksOnWholeMinutesAcrossADaylightSavingChange) {
   };
   {
     // Started at 11:59:30 local, the first timer is armed for 12:00:00.
-    LocalZone zone("Asia/Jerusalem");
+    test::LocalZone zone("Asia/Jerusalem");
     const QDateTime start(QDate(2024, 5, 1), QTime(11, 59, 30), Qt::LocalTime);
     MinuteTicker ticker([](const QDateTime &) {}, [ms = start.toMSecsSinceEpoch()] { return ms; });
     EXPECT_EQ(ticker.pendingDelay().count(), 30'000);
@@ -94,7 +76,7 @@ TEST(MinuteTicker, TicksOnWholeMinutesAcrossADaylightSavingChange) {
               QTime(12, 0));
   }
   for (const Case &c : cases) {
-    LocalZone zone(c.zone);
+    test::LocalZone zone(c.zone);
     auto clock = std::make_shared<std::int64_t>(c.start.toMSecsSinceEpoch());
     std::vector<QDateTime> ticks;
     MinuteTicker ticker([&](const QDateTime &t) { ticks.push_back(t); }, [clock] { return *clock; });

@@ -4,6 +4,7 @@
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
 #include "features/settings/state/preference_keys.h"
+#include "support/fake_pin_dialogs.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
@@ -12,8 +13,6 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-#include <deque>
 
 namespace solvane {
 namespace {
@@ -110,24 +109,6 @@ class Parental : public ::testing::Test {
   std::unique_ptr<ProviderScope> scope_;
 };
 
-// Answers the PIN dialog with queued attempts; counts how often it was shown.
-class FakeDialogs : public PinDialogs {
- public:
-  QCoro::Task<bool> enterPin(std::function<bool(const QString &)> submit) override {
-    ++shown;
-    while (!attempts.empty()) {
-      const QString pin = attempts.front();
-      attempts.pop_front();
-      if (submit(pin)) co_return true;
-    }
-    co_return false;  // cancelled
-  }
-  QCoro::Task<std::optional<QString>> newPin() override { co_return std::nullopt; }
-
-  std::deque<QString> attempts;
-  int shown = 0;
-};
-
 TEST_F(Parental, SetPinStoresSaltAndDigestNeverThePin) {
   EXPECT_FALSE(state()->hasPin);
   EXPECT_FALSE(controller().check(QStringLiteral("1234")));
@@ -176,7 +157,7 @@ TEST_F(Parental, UnlockWindowLastsTenMinutesFromEachCorrectPin) {
   EXPECT_TRUE(state()->isMarked(*channel));                       // the badge stays
 
   // askPin inside the window grants without a dialog and keeps the window's end.
-  FakeDialogs dialogs;
+  test::FakePinDialogs dialogs;
   now_ = noon.addSecs(300);
   EXPECT_TRUE(test::await(askPin(dialogs, *scope_)));
   EXPECT_EQ(dialogs.shown, 0);
@@ -205,7 +186,7 @@ TEST_F(Parental, WithoutPinNothingIsLockedAndAskPinGrants) {
   run(controller().setGroupLocked(QStringLiteral("Cartoons"), true));
   EXPECT_FALSE(state()->isLocked(*channel));
   EXPECT_FALSE(state()->isMarked(*channel));
-  FakeDialogs dialogs;
+  test::FakePinDialogs dialogs;
   EXPECT_TRUE(test::await(askPin(dialogs, *scope_)));
   EXPECT_EQ(dialogs.shown, 0);
 

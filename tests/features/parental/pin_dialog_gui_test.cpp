@@ -4,12 +4,11 @@
 
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
+#include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -39,13 +38,9 @@ class PinDialogGui : public ::testing::Test {
         prefsProvider.overrideWithValue(PreferenceStore::load(dir_.file("preferences.json"))),
         deviceIsTvProvider.overrideWithValue(false)});
     ProviderScope::setRoot(scope_.get());
-    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(view_.engine());
-    component.setData(kHost, QUrl(QStringLiteral("qrc:/pin_host.qml")));
-    host_ = qobject_cast<QQuickItem *>(component.create());
-    ASSERT_TRUE(host_) << component.errorString().toStdString();
-    view_.setContent(QUrl(), &component, host_);
-    view_.show();
+    QString error;
+    host_ = test::showHost(view_, kHost, QUrl(QStringLiteral("qrc:/pin_host.qml")), error);
+    ASSERT_TRUE(host_) << error.toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
   }
   void TearDown() override {

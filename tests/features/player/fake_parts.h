@@ -43,20 +43,20 @@ struct FakeServices : PlaybackServices {
 };
 
 // Each run waits until the test answers it.
-struct FakeFinder : ReplacementFinder {
+struct FakeFinder : ReplacementSearch {
   int runs = 0;
-  std::optional<QPromise<ReplacementResult>> pending;
-  QCoro::Task<ReplacementResult> run(MergedChannelList) override {
+  std::optional<QPromise<ReplacementSearchResult>> pending;
+  QCoro::Task<ReplacementSearchResult> run(MergedChannelList) override {
     ++runs;
     pending.emplace();
     pending->start();
-    QFuture<ReplacementResult> f = pending->future();
+    QFuture<ReplacementSearchResult> f = pending->future();
     co_return co_await f;
   }
   void answer(QSet<QString> urls) {
     auto p = std::move(*pending);
     pending.reset();
-    p.addResult(ReplacementResult{std::move(urls)});
+    p.addResult(ReplacementSearchResult{std::move(urls)});
     p.finish();
   }
 };

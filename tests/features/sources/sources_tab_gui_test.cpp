@@ -5,8 +5,8 @@
 #include "data/logos/logo_catalog.h"
 #include "features/sources/sources_controller.h"
 #include "support/http_server.h"
+#include "support/wait.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
@@ -20,15 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitUntil(const std::function<bool()> &done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using test::waitUntil;
 
 QQuickItem *find(QObject *root, const char *name) {
   auto *item = root->findChild<QQuickItem *>(QString::fromLatin1(name));

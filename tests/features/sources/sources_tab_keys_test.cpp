@@ -6,10 +6,11 @@
 
 #include "features/sources/sources_controller.h"
 #include "support/http_server.h"
+#include "support/quick_host.h"
+#include "support/wait.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -22,24 +23,8 @@
 namespace solvane {
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-QQuickItem *findVisual(QQuickItem *root, const std::function<bool(QQuickItem *)> &match) {
-  if (root == nullptr) return nullptr;
-  if (match(root)) return root;
-  for (QQuickItem *child : root->childItems()) {
-    if (QQuickItem *found = findVisual(child, match)) return found;
-  }
-  return nullptr;
-}
+using test::findVisual;
+using test::waitUntil;
 
 QQuickItem *named(QQuickItem *root, const char *name) {
   return findVisual(
@@ -216,6 +201,39 @@ TEST_F(SourcesTabKeys, HeadingsFollowTheLayoutDirection) {
     EXPECT_EQ(heading->width(), heading->parentItem()->width()) << name;
     EXPECT_EQ(heading->property("effectiveHorizontalAlignment").toInt(), Qt::AlignRight) << name;
   }
+}
+
+// The file dialog is drawn from the palette: in the dark theme its path bar,
+// list and footer are dark and the folder names readable on them.
+TEST_F(SourcesTabKeys, TheFileDialogIsDarkAndItsPathBarReadable) {
+  show(QSize(900, 800));
+  QObject *files = tab->findChild<QObject *>("fileDialog");
+  ASSERT_NE(files, nullptr);
+  QMetaObject::invokeMethod(files, "open");
+  QQuickItem *bar = nullptr;
+  QQuickItem *list = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    bar = findVisual(view->contentItem(),
+                     [](QQuickItem *i) { return i->inherits("QQuickFolderBreadcrumbBar"); });
+    list = findVisual(view->contentItem(),
+                      [](QQuickItem *i) { return i->objectName() == u"fileDialogListView"; });
+    return bar && list && bar->isVisible() && bar->height() > 0 && list->height() > 0;
+  }));
+  const auto lightnessAt = [&](QQuickItem *item, QPointF at) {
+    const QImage shot = view->grabWindow();
+    const QPointF p = item->mapToScene(at) * shot.devicePixelRatio();
+    return shot.pixelColor(p.toPoint()).lightnessF();
+  };
+  // Once the dialog has been painted with its colours.
+  EXPECT_TRUE(waitUntil([&] {
+    return lightnessAt(bar, {bar->width() - 8, bar->height() / 2}) < 0.3;
+  })) << "path bar field "
+      << lightnessAt(bar, {bar->width() - 8, bar->height() / 2});
+  EXPECT_LT(lightnessAt(list, {list->width() - 8, list->height() - 4}), 0.3) << "file list";
+  // The folder names are drawn light on the dark field.
+  EXPECT_GT(theme("onSurface").lightnessF(), 0.7);
+  QMetaObject::invokeMethod(files, "close");
+  ASSERT_TRUE(waitUntil([&] { return !files->property("visible").toBool(); }));
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
+#include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
 #include <QPromise>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -68,13 +67,9 @@ class UpdateDialogGui : public ::testing::Test {
         })});
     ProviderScope::setRoot(scope_.get());
     (void)scope_->read(updateControllerProvider);
-    view_.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(view_.engine());
-    component.setData(kHost, QUrl(QStringLiteral("qrc:/update_host.qml")));
-    host_ = qobject_cast<QQuickItem *>(component.create());
-    ASSERT_TRUE(host_) << component.errorString().toStdString();
-    view_.setContent(QUrl(), &component, host_);
-    view_.show();
+    QString error;
+    host_ = test::showHost(view_, kHost, QUrl(QStringLiteral("qrc:/update_host.qml")), error);
+    ASSERT_TRUE(host_) << error.toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view_));
   }
   void TearDown() override {

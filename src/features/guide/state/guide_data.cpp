@@ -6,6 +6,8 @@
 #include "data/logos/logo_catalog.h"
 #include "features/guide/state/minute_ticker.h"
 
+#include <QFutureWatcher>
+
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
@@ -92,17 +94,22 @@ const StreamProvider<UpcomingPrograms> upcomingProgramsProvider(
       auto load = [db, sink, sequence, &scope, ctx = context.get()] {
         const std::uint64_t mine = ++*sequence;
         const QDateTime now = tickerNow(scope);
-        db->programsBetween(now, now.addSecs(kUpcomingSeconds))
-            .then(ctx, [sink, sequence, mine](QFuture<std::vector<EpgProgram>> done) {
-              if (mine != *sequence || !sink.active()) return;
-              try {
-                UpcomingPrograms map;
-                for (EpgProgram &p : done.takeResult()) map[p.channelId].push_back(std::move(p));
-                sink.data(std::move(map));
-              } catch (...) {
-                sink.error(std::current_exception());
-              }
-            });
+        // A watcher owned by the context, not a continuation: Qt 6.4 can run a
+        // context continuation a second time with a spent promise when the
+        // context goes while the read is still queued.
+        auto *watcher = new QFutureWatcher<std::vector<EpgProgram>>(ctx);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, sink, sequence, mine] {
+          watcher->deleteLater();
+          if (mine != *sequence || !sink.active()) return;
+          try {
+            UpcomingPrograms map;
+            for (EpgProgram &p : watcher->future().takeResult()) map[p.channelId].push_back(std::move(p));
+            sink.data(std::move(map));
+          } catch (...) {
+            sink.error(std::current_exception());
+          }
+        });
+        watcher->setFuture(db->programsBetween(now, now.addSecs(kUpcomingSeconds)));
       };
       ref.listen(_epgVersionProvider, [load](const auto &, const auto &) { load(); });
       ref.listen(minuteTickerProvider, [load](const auto &, const auto &) { load(); });

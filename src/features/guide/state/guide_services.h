@@ -1,16 +1,20 @@
 #pragma once
 
 // The guide and recording services that the start-up job starts, and the
-// channel a reminder left to open. Reminders and recording are not part of
-// this build yet: their services complete at once.
+// channel a reminder left to open. Reminders are not part of this build yet:
+// their service completes at once.
 
 #include "app/providers/provider.h"
 #include "features/guide/state/epg_controller.h"
 
+#include "data/recorder/recording_jobs.h"
+
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,12 +27,36 @@ class ReminderService {
   virtual QCoro::Task<void> init();
 };
 
+// Owns the recording engine while the program runs and ticks it every 2 s.
+// Until init has made the engine, add, stop and remove do nothing.
 class RecordingService {
  public:
-  virtual ~RecordingService() = default;
-  // Loads the stored recording jobs and starts the engine's tick.
+  // `folder` gives the recordings folder when init runs; none: the default.
+  explicit RecordingService(std::function<QString()> folder = {});
+  virtual ~RecordingService();
+  RecordingService(const RecordingService &) = delete;
+  RecordingService &operator=(const RecordingService &) = delete;
+
+  // Loads the stored jobs and starts the tick. A second call (the start-up
+  // job runs again after a restore) keeps the running engine.
   virtual QCoro::Task<void> init();
+  void add(RecordingJob job);
+  void stop(const QString &id);
+  void remove(const QString &id);
+  void dispose();
+  // None until init.
+  [[nodiscard]] RecordingEngine *engine() const { return engine_.get(); }
+
+ private:
+  std::function<QString()> folder_;
+  std::unique_ptr<RecordingEngine> engine_;
+  std::unique_ptr<QTimer> timer_;
 };
+
+// The recordings folder: `chosen` when set, else "Recordings" in the
+// application-support folder; created when missing. Throws Error when it
+// cannot be created.
+[[nodiscard]] QString recordingsDir(const std::optional<QString> &chosen);
 
 // The channel key to open after a reminder notification was chosen; nothing
 // sets it on the desktop. The root shell opens it and sets it back to none.

@@ -178,31 +178,26 @@ QCoro::Task<void> ParentalController::removePin() {
 }
 
 QCoro::Task<void> ParentalController::setGroupLocked(QString group, bool locked) {
-  std::shared_ptr<Queue> queue = queue_;
-  const Turn turn(queue->tail);
-  co_await turn.previous();
-  ParentalState next = *state();
-  if (locked && !next.lockedGroups.contains(group)) next.lockedGroups << group;
-  if (!locked) next.lockedGroups.removeAll(group);
-  Changes changes;
-  changes.emplace_back(key(prefkeys::kLockedGroups), PreferenceValue(next.lockedGroups));
-  co_await writeOrRestore(ref().read(prefsProvider), std::move(changes));
-  next.unlockedUntil = state()->unlockedUntil;  // a check may have run meanwhile
-  next.hasPin = state()->hasPin;
-  setState(std::move(next));
+  return setListed(&ParentalState::lockedGroups, prefkeys::kLockedGroups, std::move(group), locked);
 }
 
 QCoro::Task<void> ParentalController::setChannelLocked(QString channelKey, bool locked) {
+  return setListed(&ParentalState::lockedChannels, prefkeys::kLockedChannels, std::move(channelKey), locked);
+}
+
+QCoro::Task<void> ParentalController::setListed(QStringList ParentalState::*list, const char *prefKey,
+                                                QString item, bool listed) {
   std::shared_ptr<Queue> queue = queue_;
   const Turn turn(queue->tail);
   co_await turn.previous();
   ParentalState next = *state();
-  if (locked && !next.lockedChannels.contains(channelKey)) next.lockedChannels << channelKey;
-  if (!locked) next.lockedChannels.removeAll(channelKey);
+  QStringList &items = next.*list;
+  if (listed && !items.contains(item)) items << item;
+  if (!listed) items.removeAll(item);
   Changes changes;
-  changes.emplace_back(key(prefkeys::kLockedChannels), PreferenceValue(next.lockedChannels));
+  changes.emplace_back(key(prefKey), PreferenceValue(items));
   co_await writeOrRestore(ref().read(prefsProvider), std::move(changes));
-  next.unlockedUntil = state()->unlockedUntil;
+  next.unlockedUntil = state()->unlockedUntil;  // a check may have run meanwhile
   next.hasPin = state()->hasPin;
   setState(std::move(next));
 }

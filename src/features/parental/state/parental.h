@@ -88,6 +88,10 @@ class ParentalController : public Notifier<ParentalState> {
 
  private:
   struct Queue;
+  // Adds `item` to or removes it from one of the locked lists, stored at `prefKey`.
+  QCoro::Task<void> setListed(QStringList ParentalState::*list, const char *prefKey, QString item,
+                              bool listed);
+
   std::shared_ptr<Queue> queue_;
   Clock clock_;
 };

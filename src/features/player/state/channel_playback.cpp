@@ -180,7 +180,8 @@ void ChannelPlayback::dropSearch() {
   emit changed();
 }
 
-void ChannelPlayback::applyReplacements(const ReplacementResult &result, const std::vector<Channel> &rows) {
+void ChannelPlayback::applyReplacements(const ReplacementSearchResult &result,
+                                        const std::vector<Channel> &rows) {
   std::vector<StreamLink> added;
   for (const auto &row : rows) {
     if (result.foundUrls.contains(row.url)) added.push_back({std::make_shared<const Channel>(row), nullptr});
@@ -241,11 +242,11 @@ QCoro::Task<void> ChannelPlayback::findReplacements() {
   searching_ = true;
   emit changed();
   std::shared_ptr<PlaybackServices> services = parts_.services;
-  std::shared_ptr<ReplacementFinder> finder = parts_.finder;
+  std::shared_ptr<ReplacementSearch> finder = parts_.finder;
   QString error;
   try {
     MergedChannelList only(1, searched);
-    ReplacementResult result = co_await finder->run(std::move(only));
+    ReplacementSearchResult result = co_await finder->run(std::move(only));
     // The page is gone, or another channel is current: the result is dropped.
     if (!self) co_return;
     if (!self->searchStillApplies(key)) {

@@ -31,14 +31,14 @@ namespace solvane {
 
 // What the replacement-link finder hands back: the stream addresses it found
 // (and stored in the replacement source) in this run.
-struct ReplacementResult {
+struct ReplacementSearchResult {
   QSet<QString> foundUrls;
 };
 
-class ReplacementFinder {
+class ReplacementSearch {
  public:
-  virtual ~ReplacementFinder() = default;
-  virtual QCoro::Task<ReplacementResult> run(MergedChannelList channels) = 0;
+  virtual ~ReplacementSearch() = default;
+  virtual QCoro::Task<ReplacementSearchResult> run(MergedChannelList channels) = 0;
 };
 
 // Live captions as the player sees them: they follow the link it opened.
@@ -93,7 +93,7 @@ class ChannelPlayback : public QObject {
     MediaPlayer *player = nullptr;  // not owned; outlives this object
     // Shared, since a search or a health write may outlive the page.
     std::shared_ptr<PlaybackServices> services;
-    std::shared_ptr<ReplacementFinder> finder;
+    std::shared_ptr<ReplacementSearch> finder;
     CaptionFollower *captions = nullptr;
     TimerFactory *timers = nullptr;
     const PlaybackTexts *texts = nullptr;
@@ -154,7 +154,7 @@ class ChannelPlayback : public QObject {
   QCoro::Task<void> findReplacements();
   [[nodiscard]] bool searchStillApplies(const QString &key) const;
   void dropSearch();
-  void applyReplacements(const ReplacementResult &result, const std::vector<Channel> &rows);
+  void applyReplacements(const ReplacementSearchResult &result, const std::vector<Channel> &rows);
   void failSearch(const QString &error);
   [[nodiscard]] int linkCount() const { return static_cast<int>(channel().links.size()); }
   void onBuffering(bool on);

@@ -3,6 +3,7 @@
 #include "app/state/roots.h"
 #include "core/app_log.h"
 #include "core/detach.h"
+#include "core/http/http_client.h"
 #include "data/db/app_database.h"
 #include "features/parental/state/parental.h"
 #include "features/settings/state/settings.h"
@@ -70,5 +71,15 @@ bool ScopePlaybackServices::isOnUnmeteredNetwork() {
 }
 
 void ScopePlaybackServices::log(const QString &line) { detach(AppLog::write(line)); }
+
+QCoro::Task<ReplacementSearchResult> FinderReplacementSearch::run(MergedChannelList channels) {
+  // Held for the whole run: the page may drop this object meanwhile.
+  const std::shared_ptr<AppDatabase> db = scope_.read(databaseProvider);
+  const auto finder = std::make_shared<ReplacementFinder>(*db, createHttpClient());
+  const ReplacementResult result = co_await finder->run(std::move(channels));
+  ReplacementSearchResult out;
+  for (const auto &[url, key] : result.found) out.foundUrls.insert(url);
+  co_return out;
+}
 
 }  // namespace solvane

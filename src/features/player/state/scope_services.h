@@ -1,10 +1,10 @@
 #pragma once
 
 // The page's calls into the program, over a provider scope; and the
-// stand-ins of the parts that have not landed yet (the replacement finder,
-// live captions, the screen-awake lock on this platform).
+// stand-ins of the parts that have not landed yet (live captions, the screen-awake lock on this platform).
 
 #include "app/providers/provider.h"
+#include "data/health/replacement_finder.h"
 #include "features/player/state/channel_playback.h"
 
 namespace solvane {
@@ -27,10 +27,15 @@ class ScopePlaybackServices : public PlaybackServices {
   ProviderScope &scope_;
 };
 
-// Finds nothing, so a channel whose links all failed shows the error view.
-class NoReplacementFinder : public ReplacementFinder {
+// The replacement-link finder over the scope's database, with a client of
+// its own; the database is read when a search starts.
+class FinderReplacementSearch : public ReplacementSearch {
  public:
-  QCoro::Task<ReplacementResult> run(MergedChannelList) override { co_return ReplacementResult{}; }
+  explicit FinderReplacementSearch(ProviderScope &scope) : scope_(scope) {}
+  QCoro::Task<ReplacementSearchResult> run(MergedChannelList channels) override;
+
+ private:
+  ProviderScope &scope_;
 };
 
 // Captions stay off.

@@ -151,7 +151,9 @@ QCoro::Task<void> UpdateController::_installWindows(UpdateInfo info) {
     // the file that was checked.
     std::shared_ptr<PinnedFile> pinned = PinnedFile::open(target.toStdString());
     if (!pinned) throw std::runtime_error("the downloaded installer cannot be read");
-    const QString digest = co_await QtConcurrent::run([pinned] { return sha256Of(*pinned); });
+    // Named before the wait: GCC 12 destroys a lambda built inside co_await twice.
+    QFuture<QString> hashing = QtConcurrent::run([pinned] { return sha256Of(*pinned); });
+    const QString digest = co_await hashing;
     if (!info.sha256 || digest.isEmpty() || digest != info.sha256->trimmed().toLower()) {
       throw std::runtime_error("checksum");
     }

@@ -24,8 +24,8 @@ namespace {
 
 M3uEntry entry(const QString &name, const QString &url, const QString &group = QStringLiteral("News")) {
   M3uEntry e;
-  e.name = name;
-  e.url = url;
+  e.setName(name);
+  e.setUrl(url);
   e.groupTitle = group;
   return e;
 }
@@ -216,6 +216,108 @@ TEST(AdultRowFilter, VerdictsFollowTheCurrentRows) {
     EXPECT_EQ(kept[0]->name, QStringLiteral("News One"));
     EXPECT_EQ(verdicts, (QHash<std::int64_t, bool>{{firstId, false}, {firstId + 1, true}}));
   }
+}
+
+}  // namespace
+}  // namespace solvane
+
+namespace solvane {
+namespace {
+
+// A row list large enough to be merged on the worker pool.
+std::shared_ptr<const std::vector<Channel>> largeRows(const QString &prefix, std::int64_t firstId) {
+  constexpr int kRows = 12000;
+  std::vector<Channel> rows(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    Channel &c = rows[static_cast<std::size_t>(i)];
+    c.id = firstId + i;
+    c.sourceId = 1;
+    c.position = i;
+    c.name = QStringLiteral("%1 %2").arg(prefix).arg(i);
+    c.url = QStringLiteral("http://127.0.0.1/%1/%2").arg(prefix).arg(i);
+  }
+  return std::make_shared<const std::vector<Channel>>(std::move(rows));
+}
+
+class LargeMergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs = PreferenceStore::load(dir.file(QStringLiteral("preferences.json")));
+    prefs->setBool("qualityOnly", false).waitForFinished();  // unchecked channels are shown
+    std::vector<Source> sources(1);
+    sources[0].id = 1;
+    scope = std::make_unique<ProviderScope>(std::vector<Override>{
+        prefsProvider.overrideWithValue(prefs),
+        sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::move(sources))),
+        _rawChannelsProvider.overrideWith(
+            [this](Ref &, StreamSink<std::vector<Channel>> sink) { rawSink = sink; }),
+        healthProvider.overrideWith([this](Ref &, StreamSink<HealthByUrl> sink) { healthSink = sink; }),
+    });
+    ASSERT_TRUE(scope->read(channelsProvider).isLoading());
+    healthSink->data(HealthByUrl{});
+  }
+
+  // The merged list once it is no longer `before`.
+  std::shared_ptr<const MergedChannelList> nextMerged(
+      const std::shared_ptr<const MergedChannelList> &before) {
+    EXPECT_TRUE(test::waitUntil([&] {
+      const auto merged = scope->read(mergedChannelsProvider);
+      return merged.hasValue() && merged.value() != before;
+    }));
+    return scope->read(mergedChannelsProvider).value();
+  }
+
+  test::TempDir dir;
+  std::shared_ptr<PreferenceStore> prefs;
+  std::optional<StreamSink<std::vector<Channel>>> rawSink;
+  std::optional<StreamSink<HealthByUrl>> healthSink;
+  std::unique_ptr<ProviderScope> scope;
+};
+
+TEST_F(LargeMergeTest, NewRowListKeepsTheLastListPublishedUntilItsMergeIsReady) {
+  rawSink->data(largeRows(QStringLiteral("A"), 1));
+  scope->flush();
+  EXPECT_TRUE(scope->read(mergedChannelsProvider).isLoading());  // nothing to show yet
+  const auto first = nextMerged(nullptr);
+  ASSERT_EQ(first->size(), 12000u);
+  EXPECT_EQ(first->front()->name, QStringLiteral("A 0"));
+  ASSERT_TRUE(test::waitUntil([&] { return scope->read(channelsProvider).hasValue(); }));
+
+  std::vector<AsyncValue<MergedChannelList>> seen;
+  Subscription sub = scope->listen(
+      channelsProvider, [&](const auto &, const AsyncValue<MergedChannelList> &v) { seen.push_back(v); });
+  rawSink->data(largeRows(QStringLiteral("B"), 20001));
+  scope->flush();
+  EXPECT_EQ(scope->read(mergedChannelsProvider).value(), first);
+  const auto second = nextMerged(first);
+  ASSERT_EQ(second->size(), 12000u);
+  EXPECT_EQ(second->front()->name, QStringLiteral("B 0"));
+  // The screens never saw "loading" in between.
+  ASSERT_TRUE(test::waitUntil([&] { return !seen.empty() && seen.back().hasValue(); }));
+  for (const auto &v : seen) EXPECT_TRUE(v.hasValue());
+}
+
+TEST_F(LargeMergeTest, LaterInputsDuringAMergeReachTheList) {
+  rawSink->data(largeRows(QStringLiteral("A"), 1));
+  scope->flush();
+  // Both arrive while the first merge runs: the last rows win, ranked with
+  // the last health map.
+  rawSink->data(largeRows(QStringLiteral("B"), 20001));
+  HealthByUrl health;
+  StreamHealthData dead;
+  dead.url = QStringLiteral("http://127.0.0.1/B/0");
+  dead.status = QStringLiteral("dead");
+  health.insert(dead.url, dead);
+  healthSink->data(std::move(health));
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto merged = scope->read(mergedChannelsProvider);
+    return merged.hasValue() && merged->front()->name == QStringLiteral("B 0") &&
+           merged->front()->allBroken();
+  }));
+  const auto visible = scope->read(channelsProvider);
+  ASSERT_TRUE(visible.hasValue());
+  EXPECT_EQ(visible->size(), 11999u);  // the dead channel is hidden
+  EXPECT_EQ(visible->front()->name, QStringLiteral("B 1"));
 }
 
 }  // namespace

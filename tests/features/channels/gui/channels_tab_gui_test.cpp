@@ -6,10 +6,10 @@
 #include "features/settings/state/settings.h"
 
 #include "../channel_test_data.h"
+#include "support/wait.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -23,15 +23,7 @@
 namespace solvane {
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using test::waitUntil;
 
 MergedChannelList fixture() {
   std::vector<Channel> rows;
@@ -101,6 +93,15 @@ class ChannelsTabGui : public ::testing::Test {
     });
     return out;
   }
+  // The card of a model row, wherever the grid has scrolled it.
+  QQuickItem *cardAtRow(int row) {
+    std::vector<QQuickItem *> all;
+    collect(item("channelGrid"), all);
+    for (QQuickItem *c : all) {
+      if (c->parentItem() && c->parentItem()->property("index").toInt() == row) return c;
+    }
+    return nullptr;
+  }
   static QQuickItem *focusOf(QQuickItem *card) { return card->property("focusItem").value<QQuickItem *>(); }
   QString focusedName() {
     QQuickItem *focus = view_->activeFocusItem();
@@ -157,7 +158,9 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
 
-  focusOf(cards()[3])->forceActiveFocus();
+  QQuickItem *fourth = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (fourth = cardAtRow(3)) != nullptr; }));
+  focusOf(fourth)->forceActiveFocus();
   key(Qt::Key_Menu);
   QObject *sheet = nullptr;
   ASSERT_TRUE(waitUntil([&] {
@@ -279,6 +282,77 @@ TEST_F(ChannelsTabKeys, TheGroupListIsReachedAndChosenByKeys) {
   focusOf(all)->forceActiveFocus();
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 40; }));
+}
+
+// Choosing a group updates the rows in place: the focus stays on the
+// chosen row.
+TEST_F(ChannelsTabKeys, ChoosingAGroupKeepsTheFocusOnItsRow) {
+  waitForLayout();
+  focusCard(0);
+  key(Qt::Key_Left);
+  key(Qt::Key_Down);
+  QQuickItem *row = focusedAncestor("groupRow");
+  ASSERT_NE(row, nullptr);
+  const QString group = row->property("accessibleName").toString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 20; }));
+  QQuickItem *after = focusedAncestor("groupRow");
+  ASSERT_NE(after, nullptr) << "focus left the group list";
+  EXPECT_EQ(after->property("accessibleName").toString(), group);
+  EXPECT_TRUE(after->property("accessibleChecked").toBool());
+  // Up to the neighbouring row and choose it: the focus moves on from the
+  // chosen row and stays on the new one.
+  key(Qt::Key_Up);
+  QQuickItem *neighbour = focusedAncestor("groupRow");
+  ASSERT_NE(neighbour, nullptr);
+  const QString other = neighbour->property("accessibleName").toString();
+  ASSERT_NE(other, group);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    QQuickItem *r = focusedAncestor("groupRow");
+    return r && r->property("accessibleChecked").toBool();
+  }));
+  EXPECT_EQ(focusedAncestor("groupRow")->property("accessibleName").toString(), other);
+  // All groups again for the tests that follow: the top row.
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Up);
+  for (int i = 0; i < 3 && focusedAncestor("groupRow") == nullptr; ++i) key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 40; }));
+}
+
+// The narrow layout's chips: the chosen chip keeps the focus.
+TEST_F(ChannelsTabKeys, ChoosingAGroupChipKeepsTheFocusOnIt) {
+  view_->resize(700, 800);
+  QQuickItem *tab = item("channelsScreen");
+  ASSERT_TRUE(waitUntil([&] { return !tab->property("wide").toBool(); }));
+  QQuickItem *chip = nullptr;
+  std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+    for (QQuickItem *c : i->childItems()) {
+      if (chip == nullptr && c->objectName() == u"groupChip" && c->isVisible()) chip = c;
+      walk(c);
+    }
+  };
+  ASSERT_TRUE(waitUntil([&] {
+    chip = nullptr;
+    walk(tab);
+    return chip != nullptr;
+  }));
+  QQuickItem *surface = focusOf(chip) ? focusOf(chip) : chip;
+  surface->forceActiveFocus();
+  key(Qt::Key_Right);
+  QQuickItem *next = focusedAncestor("groupChip");
+  ASSERT_NE(next, nullptr);
+  const QString group = next->property("accessibleName").toString();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 20; }));
+  QQuickItem *after = focusedAncestor("groupChip");
+  ASSERT_NE(after, nullptr) << "focus left the chips";
+  EXPECT_EQ(after->property("accessibleName").toString(), group);
+  key(Qt::Key_Left);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return grid()->property("count").toInt() == 40; }));
+  view_->resize(1280, 800);
+  ASSERT_TRUE(waitUntil([&] { return tab->property("wide").toBool(); }));
 }
 
 TEST_F(ChannelsTabKeys, TheSelectedSegmentShowsAFrameOfAnotherColour) {

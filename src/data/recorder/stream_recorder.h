@@ -1,0 +1,125 @@
+#pragma once
+
+// The stream recorder: writes one stream address to one file until stopped,
+// until an end time passes or until the stream ends. HLS playlists are
+// followed at their live edge (the highest-bandwidth variant of a master) and
+// their segments appended as MPEG-TS, or as fragmented MP4 with decode times
+// rebased to zero; any other body is copied as it arrives.
+//
+//   StreamRecorder recorder({.client = createHttpClient()});
+//   QFuture<QString> path = recorder.record(url, folder + "/News 2026-12-19 10-00", headers);
+//   ...
+//   recorder.stop();   // the future then completes with the path
+//
+// `record` runs on a pool thread, so the caller's thread never blocks. A new
+// recording never overwrites a file: on a clash " (2)", " (3)", ... is added
+// to the base name, and the future gives the real path.
+
+#include "core/error.h"
+#include "core/http/http_client.h"
+#include "data/health/link_checker.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace solvane {
+
+// "empty", "encrypted", "http:<status>" or "network".
+class RecordingException : public Error {
+ public:
+  explicit RecordingException(QString code);
+  [[nodiscard]] const QString &code() const noexcept { return code_; }
+  // "RecordingException(<code>)"
+  [[nodiscard]] QString toString() const { return message(); }
+
+  void raise() const override { throw *this; }
+  [[nodiscard]] RecordingException *clone() const override { return new RecordingException(*this); }
+
+ private:
+  QString code_;
+};
+
+struct MediaPlaylist {
+  std::int64_t mediaSequence = 0;
+  QList<QUrl> segments;  // absolute, playlist order
+  std::chrono::milliseconds targetDuration{6000};
+  bool ended = false;
+  std::optional<QUrl> initSegment;
+  bool encrypted = false;
+};
+
+[[nodiscard]] MediaPlaylist parseMediaPlaylist(const QString &text, const QUrl &base);
+
+// Whether the first bytes of a body (or its content type) make it an HLS playlist.
+[[nodiscard]] bool looksLikePlaylist(const QByteArray &firstChunk, const QByteArray &contentType);
+
+// Rewrites fragmented-MP4 segments in place: every track's first decode time
+// becomes its base, later ones are written relative to it; "sidx" boxes are
+// renamed "free" so players do not seek by the segment's own index.
+class Fmp4Rebaser {
+ public:
+  void rebase(QByteArray &segment) {
+    walk(reinterpret_cast<unsigned char *>(segment.data()), 0, segment.size());
+  }
+  void walk(unsigned char *data, std::int64_t start, std::int64_t end);
+
+ private:
+  std::map<std::int64_t, std::uint64_t> bases_;
+};
+
+struct StreamRecorderOptions {
+  std::shared_ptr<HttpClient> client;  // none: createHttpClient()
+  std::chrono::milliseconds minPoll{1000};
+  // How long a direct copy waits for its next chunk, and the receive
+  // time-out of every request.
+  std::chrono::milliseconds chunkTimeout{30'000};
+  // A media segment larger than this is skipped rather than held in memory.
+  std::int64_t maxSegmentBytes = std::int64_t{256} << 20;
+  // Playlist refreshes failing in a row that end a recording.
+  int maxPlaylistFailures = 6;
+};
+
+// Virtual so the engine's tests may substitute it.
+class StreamRecorder {
+ public:
+  explicit StreamRecorder(StreamRecorderOptions options = {});
+  virtual ~StreamRecorder();
+  StreamRecorder(const StreamRecorder &) = delete;
+  StreamRecorder &operator=(const StreamRecorder &) = delete;
+
+  // The path of the written file (basePath + optional " (n)" + ".ts"/".mp4").
+  // Fails with RecordingException, or with Error for an unreadable address or
+  // a file that cannot be created or written.
+  [[nodiscard]] virtual QFuture<QString> record(const QString &url, const QString &basePath,
+                                                const TextHeaders &headers,
+                                                std::optional<QDateTime> end = std::nullopt);
+  // Returns at once; the running recording ends at its next check.
+  virtual void stop();
+  [[nodiscard]] virtual std::int64_t bytes() const noexcept { return bytes_.load(); }
+
+ private:
+  struct Run;
+  QString run(const QUrl &url, const QString &basePath, const HttpHeaders &headers,
+              std::optional<QDateTime> end);
+
+  StreamRecorderOptions options_;
+  std::atomic<bool> stopped_{false};
+  std::atomic<std::int64_t> bytes_{0};
+  std::mutex mutex_;
+  std::optional<HttpCancel> cancel_;  // of the streamed first request
+  QFuture<QString> running_;          // waited for by the destructor
+};
+
+}  // namespace solvane

@@ -1,0 +1,218 @@
+#include "data/recorder/recording_jobs.h"
+
+#include "support/wait.h"
+
+#include <QFile>
+#include <QPromise>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace solvane {
+namespace {
+
+QByteArray readAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+const QDateTime kNoon(QDate(2026, 12, 19), QTime(12, 0));
+
+RecordingJob job(const QString &id, const QDateTime &start, std::optional<QDateTime> end = std::nullopt,
+                 const QString &status = QStringLiteral("scheduled")) {
+  return RecordingJob{.id = id,
+                      .title = "Title " + id,
+                      .channelName = "News",
+                      .url = "http://127.0.0.1:9/" + id,
+                      .headers = {{"User-Agent", "ua"}},
+                      .start = start,
+                      .end = end,
+                      .status = status};
+}
+
+// A recorder that records until the test ends it.
+class FakeRecorder : public StreamRecorder {
+ public:
+  QFuture<QString> record(const QString &url, const QString &basePath, const TextHeaders &,
+                          std::optional<QDateTime>) override {
+    url_ = url;
+    base_ = basePath;
+    promise_.start();
+    return promise_.future();
+  }
+  void stop() override { finish(); }
+  [[nodiscard]] std::int64_t bytes() const noexcept override { return bytes_; }
+
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    promise_.addResult(base_ + ".ts");
+    promise_.finish();
+  }
+  void fail(const QString &code) {
+    finished_ = true;
+    promise_.setException(RecordingException(code));
+    promise_.finish();
+  }
+  std::int64_t bytes_ = 0;
+  QString url_, base_;
+
+ private:
+  QPromise<QString> promise_;
+  bool finished_ = false;
+};
+
+class RecordingEngineTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<RecordingEngine> engine() {
+    return std::make_unique<RecordingEngine>(
+        JobStore(dir_.path(), [this] { return now_; }),
+        [this] {
+          auto r = std::make_unique<FakeRecorder>();
+          made_.push_back(r.get());
+          return r;
+        },
+        [this] { return now_; });
+  }
+  RecordingJob stored(const QString &id) {
+    for (const RecordingJob &j : JobStore(dir_.path()).load())
+      if (j.id == id) return j;
+    return {};
+  }
+
+  QTemporaryDir dir_;
+  QDateTime now_ = kNoon;
+  std::vector<FakeRecorder *> made_;
+};
+
+TEST(RecordingBaseName, ReplacesUnsafeCharactersAndCaps) {
+  const QDateTime start(QDate(2024, 5, 1), QTime(20, 59));
+  struct Case {
+    QString name, expected;
+  } cases[] = {
+      {"Channel 7", "Channel 7 2024-05-01 20-59"},
+      {"News: 24/7 | HD", "News 24 7 HD 2024-05-01 20-59"},
+      {"", "recording 2024-05-01 20-59"},
+      {" :/\t\n ", "recording 2024-05-01 20-59"},
+      {QStringLiteral("a\x01\x1F\x7F b"), "a b 2024-05-01 20-59"},
+      {QString(300, QChar(0x05D0)), QString(100, QChar(0x05D0)) + " 2024-05-01 20-59"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(recordingBaseName(c.name, start), c.expected) << c.name.toStdString();
+}
+
+TEST(RecordingJobJson, MemberOrderDatesAndTolerantReading) {
+  RecordingJob j = job("1", QDateTime(QDate(2024, 5, 1), QTime(20, 59, 1, 5)));
+  j.filePath = "/r/a.ts";
+  EXPECT_EQ(
+      QByteArray::fromStdString(j.toJson().dump()),
+      R"({"id":"1","title":"Title 1","channelName":"News","url":"http://127.0.0.1:9/1",)"
+      R"("headers":{"User-Agent":"ua"},"start":"2024-05-01T20:59:01.005","end":null,"status":"scheduled",)"
+      R"("filePath":"/r/a.ts","bytes":0,"error":null})");
+  EXPECT_EQ(RecordingJob::fromJson(nlohmann::json::parse(j.toJson().dump())), j);
+
+  const auto loose = RecordingJob::fromJson(nlohmann::json::parse(
+      R"({"id":"2","title":"t","channelName":"c","url":"u","start":"2024-05-01T20:59:00","end":null,)"
+      R"("status":"done","bytes":12.7})"));
+  EXPECT_TRUE(loose.headers.isEmpty());
+  EXPECT_EQ(loose.bytes, 12);
+  EXPECT_THROW((void)RecordingJob::fromJson(nlohmann::json::parse(
+                   R"({"id":"2","title":"t","channelName":"c","url":"u","start":5,"status":"done"})")),
+               std::exception);
+}
+
+TEST_F(RecordingEngineTest, StoreRoundTripDropsOldFinishedJobsAndKeepsABadFile) {
+  JobStore store(dir_.path(), [this] { return now_; });
+  EXPECT_TRUE(store.load().isEmpty());
+  const QList<RecordingJob> jobs{job("old", kNoon.addDays(-8), {}, "done"),
+                                 job("oldScheduled", kNoon.addDays(-8)),
+                                 job("recent", kNoon.addDays(-6), {}, "failed")};
+  ASSERT_TRUE(store.save(jobs));
+  const QList<RecordingJob> back = store.load();
+  ASSERT_EQ(back.size(), 2);
+  EXPECT_EQ(back.at(0), jobs.at(1));
+  EXPECT_EQ(back.at(1), jobs.at(2));
+  EXPECT_FALSE(QFile::exists(store.filePath() + ".tmp"));
+
+  // Unchanged text is not written again.
+  QFile::remove(store.filePath());
+  EXPECT_TRUE(store.save(jobs));
+  EXPECT_FALSE(QFile::exists(store.filePath()));
+
+  const QByteArray bad = R"([{"id":"1","title":"t","channelName":"c","url":"u","start":7,"status":"done"}])";
+  writeFile(store.filePath(), bad);
+  JobStore again(dir_.path());
+  EXPECT_TRUE(again.load().isEmpty());
+  ASSERT_TRUE(again.save({job("new", kNoon)}));
+  EXPECT_EQ(readAll(store.filePath() + ".bad"), bad);
+  EXPECT_EQ(again.load().size(), 1);
+}
+
+TEST_F(RecordingEngineTest, TransitionsOfScheduledJobs) {
+  auto e = engine();
+  e->add(job("now", kNoon));
+  e->add(job("later", kNoon.addSecs(3600), kNoon.addSecs(7200)));
+  e->add(job("missed", kNoon.addSecs(-7200), kNoon.addSecs(-3600)));
+  e->add(job("cancel", kNoon.addSecs(60)));
+  ASSERT_EQ(made_.size(), 1u);
+  EXPECT_EQ(made_[0]->url_, "http://127.0.0.1:9/now");
+  EXPECT_EQ(made_[0]->base_, dir_.filePath("News 2026-12-19 12-00"));
+  EXPECT_EQ(stored("now").status, "recording");
+  EXPECT_EQ(stored("missed").status, "failed");
+  EXPECT_EQ(stored("missed").error, "missed");
+  EXPECT_EQ(e->current()->id, "now");
+
+  e->stop("cancel");
+  EXPECT_EQ(stored("cancel").status, "cancelled");
+
+  made_[0]->bytes_ = 4096;
+  e->tick();
+  EXPECT_EQ(stored("now").bytes, 4096);
+
+  now_ = kNoon.addSecs(3600);
+  e->tick();
+  ASSERT_EQ(made_.size(), 2u);
+  made_[1]->fail("http:403");
+  e->stop("now");
+  ASSERT_TRUE(
+      test::waitUntil([&] { return stored("now").status == "done" && stored("later").status == "failed"; }));
+  EXPECT_EQ(stored("now").filePath, dir_.filePath("News 2026-12-19 12-00.ts"));
+  EXPECT_EQ(stored("later").error, "http:403");
+  EXPECT_FALSE(e->hasPendingWork());
+}
+
+TEST_F(RecordingEngineTest, ARecordingJobReadsInterruptedAtTheNextStart) {
+  {
+    auto e = engine();
+    e->add(job("a", kNoon));
+    EXPECT_EQ(stored("a").status, "recording");
+    // The program ends here; the engine's recorders end with it.
+  }
+  JobStore(dir_.path()).save({job("a", kNoon, {}, "recording")});
+  auto e = engine();
+  EXPECT_EQ(e->jobs().at(0).status, "interrupted");
+}
+
+TEST_F(RecordingEngineTest, RemovingARecordingJobIgnoresItsLateCompletion) {
+  auto e = engine();
+  e->add(job("a", kNoon));
+  e->add(job("b", kNoon));
+  FakeRecorder *a = made_[0];
+  a->bytes_ = 7;
+  e->remove("a");  // stops the recorder; its completion finds no job
+  test::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+  ASSERT_EQ(e->jobs().size(), 1);
+  EXPECT_EQ(e->jobs().at(0).id, "b");
+  EXPECT_EQ(stored("b").status, "recording");
+  EXPECT_EQ(stored("a").id, "");
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,414 @@
+#include "data/recorder/stream_recorder.h"
+
+#include "support/http_server.h"
+#include "support/wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <csignal>
+
+#include <atomic>
+#include <memory>
+
+namespace solvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray readAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString recordingCode(QFuture<QString> future) {
+  try {
+    test::await(std::move(future));
+  } catch (const RecordingException &e) {
+    return e.code();
+  }
+  return QStringLiteral("(no failure)");
+}
+
+// Twelve one-second segments of a test picture, as MPEG-TS and as
+// fragmented MP4, made once by ffmpeg.
+class Media {
+ public:
+  static Media &get() {
+    static Media media;
+    return media;
+  }
+  QString ts(int i) const { return dir_.filePath(QStringLiteral("ts/s%1.ts").arg(i)); }
+  QString m4s(int i) const { return dir_.filePath(QStringLiteral("mp4/s%1.m4s").arg(i)); }
+  QString init() const { return dir_.filePath(QStringLiteral("mp4/init.mp4")); }
+  bool ok = false;
+
+ private:
+  Media() {
+    QDir(dir_.path()).mkpath(QStringLiteral("ts"));
+    QDir(dir_.path()).mkpath(QStringLiteral("mp4"));
+    const QStringList input{"-v",
+                            "error",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc=duration=12:size=160x120:rate=10",
+                            "-c:v",
+                            "libx264",
+                            "-g",
+                            "10",
+                            "-pix_fmt",
+                            "yuv420p",
+                            "-f",
+                            "hls",
+                            "-hls_time",
+                            "1",
+                            "-hls_list_size",
+                            "0"};
+    ok = QProcess::execute("ffmpeg", input + QStringList{"-hls_segment_filename", dir_.filePath("ts/s%d.ts"),
+                                                         dir_.filePath("ts/index.m3u8")}) == 0 &&
+         QProcess::execute(
+             "ffmpeg", input + QStringList{"-hls_segment_type", "fmp4", "-hls_fmp4_init_filename", "init.mp4",
+                                           "-hls_segment_filename", dir_.filePath("mp4/s%d.m4s"),
+                                           dir_.filePath("mp4/index.m3u8")}) == 0;
+  }
+  QTemporaryDir dir_;
+};
+
+// A media playlist of segments `first` .. `first + count - 1`, named by their numbers.
+QByteArray playlist(int first, int count, bool ended, const QByteArray &ext = "ts",
+                    const QByteArray &extra = {}) {
+  QByteArray text = "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" +
+                    QByteArray::number(first) + "\n" + extra;
+  for (int i = first; i < first + count; ++i)
+    text += "#EXTINF:1.0,\nseg/" + QByteArray::number(i) + "." + ext + "\n";
+  if (ended) text += "#EXT-X-ENDLIST\n";
+  return text;
+}
+
+class StreamRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  // Serves segment n as the file of segment n mod 12.
+  void serveSegments(const QByteArray &ext) {
+    for (int n = 0; n < 600; ++n) {
+      const QString file = ext == "ts" ? Media::get().ts(n % 12) : Media::get().m4s(n % 12);
+      server_.serveFile("/seg/" + QByteArray::number(n) + "." + ext, file);
+    }
+    server_.serveFile("/init.mp4", Media::get().init());
+  }
+  QStringList segmentRequests() const {
+    QStringList out;
+    for (const auto &r : server_.requests())
+      if (r.path.startsWith("/seg/")) out << QString::fromLatin1(r.path.mid(5));
+    return out;
+  }
+  QString base(const QString &name = QStringLiteral("News 2026-12-19 10-00")) const {
+    return dir_.filePath(name);
+  }
+  StreamRecorder recorder(std::chrono::milliseconds chunkTimeout = 30s) {
+    return StreamRecorder({.minPoll = 10ms, .chunkTimeout = chunkTimeout});
+  }
+
+  QTemporaryDir dir_;
+  test::HttpServer server_;
+};
+
+TEST(LooksLikePlaylist, ByFirstBytesOrContentType) {
+  struct Case {
+    QByteArray chunk, type;
+    bool playlist;
+  } cases[] = {
+      {"#EXTM3U\n", "", true},
+      {"  \r\n#EXTM3U\n", "", true},
+      {"\xEF\xBB\xBF#EXTM3U\n", "", true},
+      {"\x47\x40\x00\x10", "video/mp2t", false},
+      {"hello", "Application/X-MpegURL", true},
+      {"hello", "", false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(looksLikePlaylist(c.chunk, c.type), c.playlist) << c.chunk.toStdString();
+}
+
+TEST(ParseMediaPlaylist, ReadsTagsAndResolvesAddresses) {
+  const QUrl base("http://h/live/index.m3u8");
+  const MediaPlaylist p = parseMediaPlaylist(
+      "#EXTM3U\n#EXT-X-TARGETDURATION:4.5\n#EXT-X-MEDIA-SEQUENCE:7\n#EXT-X-KEY:METHOD=NONE\n"
+      "#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:4,\n a.m4s \n\n/abs/b.m4s\n#EXT-X-ENDLIST\n",
+      base);
+  EXPECT_EQ(p.mediaSequence, 7);
+  EXPECT_EQ(p.targetDuration, 4500ms);
+  EXPECT_TRUE(p.ended);
+  EXPECT_FALSE(p.encrypted);
+  EXPECT_EQ(p.initSegment, QUrl("http://h/live/init.mp4"));
+  EXPECT_EQ(p.segments, (QList<QUrl>{QUrl("http://h/live/a.m4s"), QUrl("http://h/abs/b.m4s")}));
+
+  const MediaPlaylist q = parseMediaPlaylist(
+      "#EXT-X-TARGETDURATION:x\n#EXT-X-MEDIA-SEQUENCE:y\n"
+      "#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n#EXT-X-KEY:METHOD=NONE\n",
+      base);
+  EXPECT_EQ(q.targetDuration, 6000ms);
+  EXPECT_EQ(q.mediaSequence, 0);
+  EXPECT_TRUE(q.encrypted);
+}
+
+// Synthetic boxes for the rebaser.
+QByteArray be32(std::uint32_t v) {
+  QByteArray b(4, 0);
+  for (int i = 3; i >= 0; --i, v >>= 8) b[i] = static_cast<char>(v & 0xFF);
+  return b;
+}
+QByteArray be64(std::uint64_t v) {
+  return be32(static_cast<std::uint32_t>(v >> 32)) + be32(static_cast<std::uint32_t>(v));
+}
+QByteArray box(const QByteArray &type, const QByteArray &payload) {
+  return be32(8 + payload.size()) + type + payload;
+}
+QByteArray tfhd(std::uint32_t track) { return box("tfhd", be32(0) + be32(track)); }
+QByteArray tfdt0(std::uint32_t t) { return box("tfdt", be32(0) + be32(t)); }
+QByteArray tfdt1(std::uint64_t t) { return box("tfdt", be32(0x01000000) + be64(t)); }
+QByteArray frag(std::uint32_t track, const QByteArray &tfdt) {
+  return box("moof", box("traf", tfhd(track) + tfdt));
+}
+
+TEST(Fmp4Rebaser, RewritesDecodeTimesPerTrack) {
+  struct Case {
+    const char *name;
+    QList<QByteArray> segments;  // in recording order
+    QList<QByteArray> expected;
+  } cases[] = {
+      {"first time is the base",
+       {frag(1, tfdt0(500)), frag(1, tfdt0(800))},
+       {frag(1, tfdt0(0)), frag(1, tfdt0(300))}},
+      {"tracks keep their own base",
+       {frag(1, tfdt0(500)) + frag(2, tfdt0(9000)), frag(2, tfdt0(9100))},
+       {frag(1, tfdt0(0)) + frag(2, tfdt0(0)), frag(2, tfdt0(100))}},
+      {"below the base is zero",
+       {frag(1, tfdt0(500)), frag(1, tfdt0(100))},
+       {frag(1, tfdt0(0)), frag(1, tfdt0(0))}},
+      {"version 1 keeps 64 bits",
+       {frag(1, tfdt1(0x100000000ULL)), frag(1, tfdt1(0x100000005ULL))},
+       {frag(1, tfdt1(0)), frag(1, tfdt1(5))}},
+      {"sidx renamed, mdat untouched",
+       {box("sidx", "abcd") + box("mdat", "tfdt\0\0\0\0") + frag(1, tfdt0(7))},
+       {box("free", "abcd") + box("mdat", "tfdt\0\0\0\0") + frag(1, tfdt0(0))}},
+      {"size 0 covers the rest",
+       {box("moov", {}) + be32(0) + "moof" + box("traf", tfhd(3) + tfdt0(42))},
+       {box("moov", {}) + be32(0) + "moof" + box("traf", tfhd(3) + tfdt0(0))}},
+      {"size 1 uses 64 bits",
+       {be32(1) + "moof" + be64(16 + 8 + 16 + 16) + box("traf", tfhd(1) + tfdt0(9))},
+       {be32(1) + "moof" + be64(16 + 8 + 16 + 16) + box("traf", tfhd(1) + tfdt0(0))}},
+      {"overlong box ends the walk",
+       {frag(1, tfdt0(10)) + be32(1000) + "moof" + box("traf", tfhd(1) + tfdt0(20))},
+       {frag(1, tfdt0(0)) + be32(1000) + "moof" + box("traf", tfhd(1) + tfdt0(20))}},
+      {"no track id is track 0",
+       {box("moof", box("traf", tfdt0(50))), box("moof", box("traf", tfdt0(60)))},
+       {box("moof", box("traf", tfdt0(0))), box("moof", box("traf", tfdt0(10)))}},
+  };
+  for (const Case &c : cases) {
+    Fmp4Rebaser rebaser;
+    for (qsizetype i = 0; i < c.segments.size(); ++i) {
+      QByteArray segment = c.segments.at(i);
+      rebaser.rebase(segment);
+      EXPECT_EQ(segment.toHex(), c.expected.at(i).toHex()) << c.name << " #" << i;
+    }
+  }
+}
+
+TEST_F(StreamRecorderTest, LiveTsStartsWithTheLastThreeSegmentsThenFollows) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("ts");
+  std::atomic<int> fetches{0};
+  server_.route("/live.m3u8", [&](const test::RecordedRequest &) {
+    const int n = fetches++;
+    return test::Reply{.body = n == 0 ? playlist(100, 10, false) : playlist(102, 10, n >= 2)};
+  });
+  StreamRecorder r = recorder();
+  const QString path = test::await(r.record(server_.url("/live.m3u8").toString(), base(), {}));
+  EXPECT_EQ(path, base() + ".ts");
+  EXPECT_EQ(segmentRequests(), (QStringList{"107.ts", "108.ts", "109.ts", "110.ts", "111.ts"}));
+  QByteArray expected;
+  for (int n = 107; n <= 111; ++n) expected += readAll(Media::get().ts(n % 12));
+  EXPECT_EQ(readAll(path), expected);
+  EXPECT_EQ(r.bytes(), expected.size());
+}
+
+TEST_F(StreamRecorderTest, ShortOrEndedPlaylistsRecordWhole) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("ts");
+  server_.route("/ended.m3u8", {.body = playlist(5, 4, true)});
+  server_.route("/short.m3u8", {.body = playlist(20, 2, true)});
+  StreamRecorder r = recorder();
+  test::await(r.record(server_.url("/ended.m3u8").toString(), base("a"), {}));
+  test::await(r.record(server_.url("/short.m3u8").toString(), base("b"), {}));
+  EXPECT_EQ(segmentRequests(), (QStringList{"5.ts", "6.ts", "7.ts", "8.ts", "20.ts", "21.ts"}));
+}
+
+TEST_F(StreamRecorderTest, Fmp4StartsNearZeroAndDecodesCleanly) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("m4s");
+  std::atomic<int> fetches{0};
+  server_.route("/live.m3u8", [&](const test::RecordedRequest &) {
+    const int n = fetches++;
+    return test::Reply{.body = playlist(0, 8 + n, n >= 2, "m4s", "#EXT-X-MAP:URI=\"/init.mp4\"\n")};
+  });
+  StreamRecorder r = recorder();
+  const QString path = test::await(r.record(server_.url("/live.m3u8").toString(), base(), {}));
+  ASSERT_EQ(path, base() + ".mp4");
+  EXPECT_EQ(segmentRequests(), (QStringList{"5.m4s", "6.m4s", "7.m4s", "8.m4s", "9.m4s"}));
+
+  QProcess probe;
+  probe.start("ffprobe", {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path});
+  ASSERT_TRUE(probe.waitForFinished());
+  EXPECT_LT(probe.readAllStandardOutput().trimmed().toDouble(), 0.5);
+  QProcess decode;
+  decode.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+  ASSERT_TRUE(decode.waitForFinished());
+  EXPECT_EQ(decode.exitCode(), 0);
+  EXPECT_EQ(decode.readAllStandardError(), QByteArray());
+}
+
+TEST_F(StreamRecorderTest, MasterPlaylistRecordsTheHighestBandwidth) {
+  struct Case {
+    QByteArray master;
+    QByteArray chosen;
+  } cases[] = {
+      {"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nlow.m3u8\n#EXT-X-STREAM-INF:RESOLUTION=1x1\nnone.m3u8\n"
+       "#EXT-X-STREAM-INF:BANDWIDTH=2500000\nhigh.m3u8\n",
+       "/high.m3u8"},
+      {"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=900\nfirst.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=900\nsecond.m3u8\n",
+       "/first.m3u8"},
+  };
+  for (const QByteArray name : {"/low.m3u8", "/none.m3u8", "/high.m3u8", "/first.m3u8", "/second.m3u8"})
+    server_.route(name, {.body = "#EXTM3U\n#EXT-X-ENDLIST\n"});
+  int i = 0;
+  for (const Case &c : cases) {
+    server_.route("/master.m3u8", {.body = c.master, .headers = {{"Content-Type", "text/plain"}}});
+    server_.resetCounters();
+    StreamRecorder r = recorder();
+    test::await(r.record(server_.url("/master.m3u8").toString(), base(QString::number(i++)), {}));
+    QStringList fetched;
+    for (const auto &req : server_.requests())
+      if (req.path != "/master.m3u8") fetched << QString::fromLatin1(req.path);
+    EXPECT_EQ(fetched, QStringList{QString::fromLatin1(c.chosen)});
+  }
+}
+
+TEST_F(StreamRecorderTest, SixFailedRefreshesInARowEndTheRecording) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("ts");
+  for (const int failures : {5, 6}) {
+    std::atomic<int> fetches{0};
+    server_.route("/live.m3u8", [&, failures](const test::RecordedRequest &) {
+      const int n = fetches++;
+      if (n == 0) return test::Reply{.body = playlist(0, 1, false)};
+      if (n <= failures) return test::Reply{.status = 500};
+      return test::Reply{.body = playlist(0, 2, true)};
+    });
+    server_.resetCounters();
+    StreamRecorder r = recorder();
+    const QString path =
+        test::await(r.record(server_.url("/live.m3u8").toString(), base(QString::number(failures)), {}));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(segmentRequests(), failures == 5 ? (QStringList{"0.ts", "1.ts"}) : QStringList{"0.ts"})
+        << failures;
+  }
+}
+
+TEST_F(StreamRecorderTest, KeyMethodDecidesWhetherToRecord) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("ts");
+  server_.route("/none.m3u8", {.body = playlist(0, 1, true, "ts", "#EXT-X-KEY:METHOD=NONE\n")});
+  server_.route("/aes.m3u8", {.body = playlist(0, 1, true, "ts", "#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n")});
+  StreamRecorder r = recorder();
+  EXPECT_TRUE(QFile::exists(test::await(r.record(server_.url("/none.m3u8").toString(), base("none"), {}))));
+  EXPECT_EQ(recordingCode(r.record(server_.url("/aes.m3u8").toString(), base("aes"), {})), "encrypted");
+  EXPECT_FALSE(QFile::exists(base("aes") + ".ts"));
+}
+
+TEST_F(StreamRecorderTest, FirstRequestFailuresCreateNoFile) {
+  server_.route("/missing", {.status = 404, .body = "no"});
+  server_.route("/empty", {.body = {}});
+  server_.route("/slow", {.body = "data", .delay = 10s});
+  StreamRecorder r = recorder();
+  EXPECT_EQ(recordingCode(r.record(server_.url("/missing").toString(), base("a"), {})), "http:404");
+  EXPECT_EQ(recordingCode(r.record(server_.url("/empty").toString(), base("b"), {})), "empty");
+  EXPECT_EQ(recordingCode(r.record("http://127.0.0.1:1/x", base("c"), {})), "network");
+  QFuture<QString> slow = r.record(server_.url("/slow").toString(), base("d"), {});
+  test::waitUntil([&] { return server_.requestCount() >= 3; });
+  r.stop();
+  EXPECT_EQ(recordingCode(slow), "network");
+  EXPECT_TRUE(QDir(dir_.path()).isEmpty());
+}
+
+TEST_F(StreamRecorderTest, DirectCopyEndsOnStallAndOnStop) {
+  server_.route("/stall", {.body = QByteArray(100'000, 'x'), .stallAfter = 5000});
+  server_.route("/endless", {.body = QByteArray(10'000, 'y'), .endless = true});
+  StreamRecorder r = recorder(300ms);
+  const QString stalled =
+      test::await(r.record(server_.url("/stall").toString(), base("stall"), {{"Referer", "r1"}}));
+  EXPECT_EQ(readAll(stalled), QByteArray(5000, 'x'));
+  EXPECT_EQ(server_.requestsTo("/stall").at(0).header("Referer"), "r1");
+
+  QFuture<QString> endless = r.record(server_.url("/endless").toString(), base("endless"), {});
+  ASSERT_TRUE(test::waitUntil([&] { return r.bytes() > 100'000; }));
+  r.stop();
+  const QString path = test::await(endless);
+  EXPECT_EQ(QFileInfo(path).size(), r.bytes());
+}
+
+TEST_F(StreamRecorderTest, AClashingNameKeepsBothFiles) {
+  server_.route("/stream", {.body = "\x47 new bytes"});
+  QFile old(base() + ".ts");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old bytes");
+  old.close();
+  StreamRecorder r = recorder();
+  EXPECT_EQ(test::await(r.record(server_.url("/stream").toString(), base(), {})), base() + " (2).ts");
+  EXPECT_EQ(test::await(r.record(server_.url("/stream").toString(), base(), {})), base() + " (3).ts");
+  EXPECT_EQ(readAll(base() + ".ts"), "old bytes");
+  EXPECT_EQ(readAll(base() + " (2).ts"), "\x47 new bytes");
+}
+
+TEST_F(StreamRecorderTest, AWriteFailureFailsTheRecordingAndKeepsTheFile) {
+  server_.route("/endless", {.body = QByteArray(10'000, 'y'), .endless = true});
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  StreamRecorder r = recorder();
+  bool failed = false;
+  try {
+    test::await(r.record(server_.url("/endless").toString(), base(), {}));
+  } catch (const RecordingException &) {
+  } catch (const Error &) {
+    failed = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(QFile::exists(base() + ".ts"));
+}
+
+TEST_F(StreamRecorderTest, RestartedNumberingResynchronises) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("ts");
+  std::atomic<int> fetches{0};
+  server_.route("/live.m3u8", [&](const test::RecordedRequest &) {
+    const int n = fetches++;
+    return test::Reply{.body = n == 0 ? playlist(500, 3, false) : playlist(0, 2 + n, n >= 2)};
+  });
+  StreamRecorder r = recorder();
+  test::await(r.record(server_.url("/live.m3u8").toString(), base(), {}));
+  EXPECT_EQ(segmentRequests(), (QStringList{"500.ts", "501.ts", "502.ts", "0.ts", "1.ts", "2.ts", "3.ts"}));
+}
+
+}  // namespace
+}  // namespace solvane

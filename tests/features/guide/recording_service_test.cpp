@@ -1,0 +1,95 @@
+#include "features/guide/state/guide_services.h"
+#include "features/guide/state/recording_actions.h"
+
+#include "support/wait.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+TEST(RecordingService, ActsOnlyAfterInitAndKeepsOneEngine) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("deep/Recordings");
+  RecordingService service([&] { return recordingsDir(folder); });
+  const RecordingJob job{.id = "1",
+                         .title = "t",
+                         .channelName = "c",
+                         .url = "http://127.0.0.1:9/x",
+                         .start = QDateTime::currentDateTime().addSecs(3600)};
+  service.add(job);  // no engine yet
+  EXPECT_EQ(service.engine(), nullptr);
+
+  test::await(service.init());
+  RecordingEngine *engine = service.engine();
+  ASSERT_NE(engine, nullptr);
+  test::await(service.init());
+  EXPECT_EQ(service.engine(), engine);
+
+  service.add(job);
+  EXPECT_EQ(JobStore(folder).load().size(), 1);
+  service.stop("1");
+  EXPECT_EQ(JobStore(folder).load().at(0).status, "cancelled");
+  service.remove("1");
+  EXPECT_TRUE(JobStore(folder).load().isEmpty());
+  service.dispose();
+}
+
+MergedChannel channelWith(const QStringList &urls) {
+  MergedChannel channel{.key = "news", .name = "News"};
+  for (const QString &url : urls) {
+    auto row = std::make_shared<Channel>();
+    row->url = url;
+    row->userAgent = "ua";
+    channel.links.push_back(StreamLink{.channel = row});
+  }
+  return channel;
+}
+
+TEST(RecordingActions, ScheduleStartsAMinuteEarlyButNotBeforeNow) {
+  const QDateTime now(QDate(2026, 12, 19), QTime(20, 0));
+  const MergedChannel channel = channelWith({"http://a/best", "http://a/other"});
+  struct Case {
+    int startMinutes, stopMinutes;
+    QDateTime expectedStart;
+    bool later;
+  } cases[] = {
+      {-10, 30, now, false},
+      {60, 120, now.addSecs(3600 - 60), true},
+  };
+  for (const Case &c : cases) {
+    EpgProgram programme;
+    programme.title = "Match";
+    programme.start = now.addSecs(c.startMinutes * 60);
+    programme.stop = now.addSecs(c.stopMinutes * 60);
+    const ScheduledRecording s = scheduledRecordingJob(channel, programme, now);
+    EXPECT_EQ(s.job.start, c.expectedStart);
+    EXPECT_EQ(s.job.end, programme.stop.addSecs(120));
+    EXPECT_EQ(s.startsLater, c.later);
+    EXPECT_EQ(s.job.title, "Match");
+    EXPECT_EQ(s.job.url, "http://a/best");
+    EXPECT_EQ(s.job.headers, (TextHeaders{{"User-Agent", "ua"}}));
+    EXPECT_EQ(s.job.status, "scheduled");
+  }
+  const RecordingJob now_ = recordNowJob(channel, *channel.links.at(1).channel, now);
+  EXPECT_EQ(now_.title, "News");
+  EXPECT_EQ(now_.url, "http://a/other");
+  EXPECT_FALSE(now_.end);
+}
+
+TEST(RecordingActions, ActiveRecordingIsARecordingJobOnOneOfTheLinks) {
+  const MergedChannel channel = channelWith({"http://a/1", "http://a/2"});
+  const auto jobOn = [](const QString &url, const QString &status) {
+    return RecordingJob{.id = url + status, .url = url, .status = status};
+  };
+  EXPECT_EQ(activeRecordingFor({jobOn("http://a/2", "scheduled")}, channel), std::nullopt);
+  EXPECT_EQ(activeRecordingFor({jobOn("http://b/1", "recording")}, channel), std::nullopt);
+  EXPECT_EQ(activeRecordingFor({jobOn("http://a/1", "done"), jobOn("http://a/2", "recording")}, channel)->url,
+            "http://a/2");
+}
+
+}  // namespace
+}  // namespace solvane

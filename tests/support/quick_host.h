@@ -1,0 +1,44 @@
+#pragma once
+
+// For tests that link Qt Quick.
+
+#include <QByteArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace solvane::test {
+
+// Builds the host item `qml` (named `url` in messages) with the program's
+// QML module and shows it in `view`. Null, with `error` set, when it does not
+// build.
+inline QQuickItem *showHost(QQuickView &view, const QByteArray &qml, const QUrl &url, QString &error) {
+  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(view.engine());
+  component.setData(qml, url);
+  auto *host = qobject_cast<QQuickItem *>(component.create());
+  if (!host) {
+    error = component.errorString();
+    return nullptr;
+  }
+  view.setContent(QUrl(), &component, host);
+  view.show();
+  return host;
+}
+
+// The first item, depth first through the visual children, that `match` accepts.
+inline QQuickItem *findVisual(QQuickItem *root, const std::function<bool(QQuickItem *)> &match) {
+  if (root == nullptr) return nullptr;
+  if (match(root)) return root;
+  for (QQuickItem *child : root->childItems()) {
+    if (QQuickItem *found = findVisual(child, match)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace solvane::test
