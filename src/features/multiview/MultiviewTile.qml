@@ -22,8 +22,10 @@ FocusScope {
     property QtObject currentPlayer: null
     onTileChanged: followPlayer()
     Component.onCompleted: followPlayer()
+    // Reads the tile itself: in a change handler `hasChannel` may still
+    // hold the value from before the change.
     function followPlayer() {
-        const next = hasChannel ? tile.player : null
+        const next = tile && tile.hasChannel === true ? tile.player : null
         if (next !== currentPlayer) currentPlayer = next
     }
 

@@ -74,7 +74,8 @@ TEST_F(Multiview, TileOpensWithItsOwnPlayerAndProperties) {
   EXPECT_EQ(options[0].bufferBytes, 33'554'432);
   EXPECT_EQ(options[0].title, QStringLiteral("Solvane"));
   auto &p = player(0);
-  EXPECT_THAT(p.calls, ElementsAre(QStringLiteral("set user-agent=") + QString::fromLatin1(kHttpUserAgent),
+  EXPECT_THAT(p.calls, ElementsAre(QStringLiteral("set demuxer-max-back-bytes=33554432"),
+                                   QStringLiteral("set user-agent=") + QString::fromLatin1(kHttpUserAgent),
                                    QStringLiteral("set network-timeout=15"),
                                    QStringLiteral("set hls-bitrate=min"), QStringLiteral("open http://a")));
   EXPECT_FALSE(p.openedHeaders.at(0).isEmpty());

@@ -100,6 +100,9 @@ void MultiviewState::open(int position, MergedChannelPtr channel, bool low) {
     t.channel = nullptr;
     return;
   }
+  // The back buffer has the same cap as the forward one set at creation.
+  t.player->setStringProperty(QString::fromLatin1(n::kDemuxerMaxBackBytes),
+                              QString::number(kTileBufferBytes));
   configure(t);
   auto *p = t.player.get();
   t.subs.push_back(connect(p, &MediaPlayer::errorOccurred, this, [this, position] { nextLink(position); }));

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QSet>
+
 #include <algorithm>
 #include <array>
 
@@ -22,6 +25,28 @@ MediaPlayer *tilePlayer(QObject *controller, int position) {
       tiles.value(position).toMap().value(QStringLiteral("player")).value<QObject *>());
 }
 
+// Repeater delegates have no QObject parent: walk the visual tree.
+const QQuickItem *findItem(const QQuickItem *from, const QString &name) {
+  if (!from || from->objectName() == name) return from;
+  for (const QQuickItem *child : from->childItems()) {
+    if (const QQuickItem *found = findItem(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// More than a handful of colours among a grid of samples: a picture, not a
+// plain box with a badge.
+bool showsPicture(const QImage &shot, const QRectF &area) {
+  QSet<QRgb> colours;
+  for (int y = 1; y < 8; ++y) {
+    for (int x = 1; x < 8; ++x) {
+      const QPointF p(area.x() + area.width() * x / 8, area.y() + area.height() * y / 8);
+      colours.insert(shot.pixel(p.toPoint()) & 0xF0F0F0);
+    }
+  }
+  return colours.size() >= 5;
+}
+
 TEST(MultiviewGui, FourTilesPlayAndOnlyTheFocusedOneIsHeard) {
   test::MultiviewWorld world(QStringLiteral("en"));
   world.show({1280, 800});
@@ -30,6 +55,8 @@ TEST(MultiviewGui, FourTilesPlayAndOnlyTheFocusedOneIsHeard) {
   ASSERT_TRUE(test::waitUntil([&] { return world.controller() != nullptr; }));
   QObject *controller = world.controller();
   QMetaObject::invokeMethod(controller, "setLayout", Q_ARG(int, 1));
+  // Focused first, so the last tile's open is the last change of the page.
+  QMetaObject::invokeMethod(controller, "focusOn", Q_ARG(int, 2));
   // The HLS pattern and the plain MPEG-TS clip, two tiles each.
   const QVariant hls = world.channels.value(test::PlayerWorld::testPattern);
   const QVariant ts = world.channels.value(test::PlayerWorld::locked);
@@ -38,7 +65,6 @@ TEST(MultiviewGui, FourTilesPlayAndOnlyTheFocusedOneIsHeard) {
   QMetaObject::invokeMethod(controller, "set", Q_ARG(int, 1), Q_ARG(QVariant, ts));
   QMetaObject::invokeMethod(controller, "set", Q_ARG(int, 2), Q_ARG(QVariant, hls));
   QMetaObject::invokeMethod(controller, "set", Q_ARG(int, 3), Q_ARG(QVariant, ts));
-  QMetaObject::invokeMethod(controller, "focusOn", Q_ARG(int, 2));
 
   // The clips are short: each tile's playing moment is caught as it comes.
   std::array<bool, 4> played{};
@@ -50,8 +76,25 @@ TEST(MultiviewGui, FourTilesPlayAndOnlyTheFocusedOneIsHeard) {
       if (s > 0 && players[i]->playing()) played[i] = true;
     });
   }
-  ASSERT_TRUE(test::waitUntil([&] { return std::ranges::all_of(played, [](bool p) { return p; }); }, 30s))
-      << played[0] << played[1] << played[2] << played[3];
+  // Each tile draws its picture too: the test pattern's colours inside its frame.
+  std::array<bool, 4> pictured{};
+  const QQuickItem *page = world.item("multiviewScreen");
+  const auto all = [](const std::array<bool, 4> &a) {
+    return std::ranges::all_of(a, [](bool b) { return b; });
+  };
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const QImage shot = world.view.grabWindow();
+        for (int i = 0; i < 4; ++i) {
+          const QQuickItem *tile = findItem(page, QStringLiteral("multiviewTile%1").arg(i));
+          if (tile && showsPicture(shot, tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height()))))
+            pictured[i] = true;
+        }
+        return all(played) && all(pictured);
+      },
+      30s))
+      << "played " << played[0] << played[1] << played[2] << played[3] << ", pictured " << pictured[0]
+      << pictured[1] << pictured[2] << pictured[3];
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(players[i]->stringProperty(QString::fromLatin1(mpvname::kHlsBitrate)), QStringLiteral("min"));
