@@ -29,7 +29,9 @@ AppDialog {
             objectName: "multiviewSearch"
             width: parent.width
             placeholderText: L10n.tr.text("multiviewSearchChannels")
-            leftPadding: 40
+            // Room for the icon at the start edge; padding does not mirror.
+            leftPadding: L10n.rtl ? 12 : 40
+            rightPadding: L10n.rtl ? 40 : 12
             text: picker.controller ? picker.controller.search : ""
             onTextEdited: picker.controller.search = text
             Accessible.role: Accessible.EditableText
@@ -100,7 +102,7 @@ AppDialog {
         Button {
             text: L10n.tr.text("multiviewCancel")
             flat: true
-                        onClicked: picker.close()
+            onClicked: picker.close()
             Accessible.name: text
         }
     }
