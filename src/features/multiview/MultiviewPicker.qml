@@ -99,7 +99,15 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
+        // Popups sit outside the mirrored window content.
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
+        alignment: Qt.AlignRight
+        padding: 12
+        font.capitalization: Font.MixedCase
+        background: null
         Button {
+            objectName: "multiviewPickerCancel"
             text: L10n.tr.text("multiviewCancel")
             flat: true
             onClicked: picker.close()

@@ -38,6 +38,13 @@ FocusScope {
     }
     onWideChanged: if (!wide) controller.narrow()
     onWidthChanged: if (width > 0 && !wide) controller.narrow()
+    // A narrow page draws 2 x 1 whatever asked for another arrangement.
+    Connections {
+        target: controller
+        function onChanged() {
+            if (page.width > 0 && !page.wide && controller.layout !== 0) controller.narrow()
+        }
+    }
 
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()

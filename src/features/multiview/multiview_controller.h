@@ -12,7 +12,7 @@
 
 namespace solvane {
 
-class MultiviewController : public ProviderController {
+class MultiviewController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(int layout READ layout NOTIFY changed)
