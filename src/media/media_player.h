@@ -17,13 +17,23 @@
 
 namespace solvane {
 
+// The audio outputs tried, in order; none working means no sound. An explicit
+// list keeps libmpv from falling back to its SDL output, whose set-up is
+// process-wide and not thread-safe: several players opening audio at once
+// (multiview) crashed in it on a machine without a sound device.
+#ifdef Q_OS_WIN
+inline constexpr char kDefaultAudioOutputs[] = "wasapi";
+#else
+inline constexpr char kDefaultAudioOutputs[] = "pipewire,pulse,alsa";
+#endif
+
 // Fixed at creation: the window and stream title and the forward buffer.
 struct PlayerOptions {
   QString title = QStringLiteral("Solvane");
   std::int64_t bufferBytes = 64LL * 1024 * 1024;
   // Video output; "libmpv" draws through a bound video item. Tests use "null".
   QString videoOutput = QStringLiteral("libmpv");
-  QString audioOutput;  // empty: the default output
+  QString audioOutput = QString::fromLatin1(kDefaultAudioOutputs);
 };
 
 // The protocols a stream (and every nested open of it) may use.

@@ -172,7 +172,7 @@ MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent) : MediaPlayer(paren
   opt(n::kOsc, QStringLiteral("no"));
   opt(n::kIdle, QStringLiteral("yes"));
   opt(n::kVo, options.videoOutput);
-  if (!options.audioOutput.isEmpty()) opt(n::kAo, options.audioOutput);
+  opt(n::kAo, options.audioOutput);
   opt(n::kHwdec, QStringLiteral("no"));
   // The stream's own subtitles: white on a translucent box, clear of the edges.
   opt(n::kSubColor, QStringLiteral("#FFFFFFFF"));

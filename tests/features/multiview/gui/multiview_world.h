@@ -1,0 +1,38 @@
+#pragma once
+
+// The multiview page pushed over the root application of the player's
+// loopback world.
+
+#include "app/shell/page_stack.h"
+#include "features/player/gui/player_world.h"
+
+#include <QQmlComponent>
+#include <QVariantMap>
+
+namespace solvane::test {
+
+class MultiviewWorld : public PlayerWorld {
+ public:
+  using PlayerWorld::PlayerWorld;
+
+  // Pushes the page from the channels tab with its first channel in tile 0.
+  QQuickItem *open() {
+    auto *tab = channelsTab();
+    QVariantList channels;
+    QMetaObject::invokeMethod(tab->property("controller").value<QObject *>(), "playerChannels",
+                              Q_RETURN_ARG(QVariantList, channels));
+    this->channels = channels;
+    auto *component = tab->property("multiviewPage").value<QQmlComponent *>();
+    auto *pages = view.engine()->singletonInstance<PageStack *>(qmlTypeId("Solvane", 1, 0, "PageStack"));
+    pages->push(QVariant::fromValue<QObject *>(component), {{QStringLiteral("channel"), channels.value(0)}});
+    return item("multiviewScreen");
+  }
+  [[nodiscard]] QObject *controller() const {
+    QQuickItem *page = item("multiviewScreen");
+    return page ? page->property("controller").value<QObject *>() : nullptr;
+  }
+
+  QVariantList channels;
+};
+
+}  // namespace solvane::test
