@@ -3,6 +3,7 @@
 #include "app/l10n_bridge.h"
 #include "app/providers/provider.h"
 #include "core/detach.h"
+#include "features/captions/state/caption_controller.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/channels/state/group_names.h"
 #include "features/player/state/scope_services.h"
@@ -53,7 +54,9 @@ PlayerScreenController::PlayerScreenController(QObject *parent)
     : QObject(parent),
       player_(new MpvPlayer(PlayerOptions{}, this)),
       timers_(std::make_unique<QtTimerFactory>()),
-      captions_(std::make_unique<NoCaptions>()),
+      captions_(ProviderScope::root() ? std::unique_ptr<CaptionFollower>(
+                                            std::make_unique<ScopeCaptionFollower>(*ProviderScope::root()))
+                                      : std::make_unique<NoCaptions>()),
       texts_(std::make_unique<L10nTexts>()) {}
 
 PlayerScreenController::~PlayerScreenController() { end(); }

@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QVector>
+
+#ifndef SOLVANE_NPM_DIR
+#define SOLVANE_NPM_DIR ""
+#endif
 
 namespace solvane::test {
 
