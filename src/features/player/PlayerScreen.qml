@@ -255,6 +255,8 @@ FocusScope {
         text: controller.notice
     }
 
+    CaptionOverlay { anchors.fill: parent; controlsVisible: page.controlsVisible }
+
     // The controls layer: faded out while hidden, never removed.
     Item {
         id: controls
@@ -487,6 +489,12 @@ FocusScope {
                 icon: controller.muted ? "volume_off" : "volume_up"
                 onClicked: { controller.toggleMute(); page.showControls() }
             }
+            PlayerButton {
+                objectName: "captionsButton"
+                toolTip: L10n.tr.text("captionsTitle")
+                icon: "closed_caption"
+                onClicked: captionSheet.open()
+            }
             Item { Layout.fillWidth: true }
             Row {
                 LayoutMirroring.enabled: false
@@ -511,4 +519,5 @@ FocusScope {
     }
 
     SnackBar { id: snack }
+    CaptionSheet { id: captionSheet }
 }
