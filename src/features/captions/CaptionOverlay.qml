@@ -25,7 +25,8 @@ Item {
                 return captions.text
             return captions.noAudio ? L10n.tr.text("captionsNoAudio") : ""
         case "error":
-            return L10n.tr.format("captionsFailed", { error: captions.error })
+            // Isolated, so a left-to-right text keeps its order inside a right-to-left line.
+            return L10n.tr.format("captionsFailed", { error: "\u202A" + captions.error + "\u202C" })
         }
         return ""
     }

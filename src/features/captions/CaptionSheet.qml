@@ -78,7 +78,6 @@ BottomSheet {
                     Accessible.role: Accessible.CheckBox
                     Accessible.checked: checked
                     Accessible.onPressAction: toggle()
-                    KeyNavigation.down: languageChips.children.length > 0 ? languageChips.children[0].focusItem : null
                     onToggled: {
                         sheet.captions.setSwitchedOn(checked)
                         checked = Qt.binding(() => sheet.captions.switchedOn)
@@ -90,6 +89,7 @@ BottomSheet {
             Rectangle { width: parent.width; height: 1; color: Theme.outlineVariant }
 
             Text {
+                width: parent.width
                 text: L10n.tr.text("captionsLanguageHeading")
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -120,6 +120,7 @@ BottomSheet {
             }
 
             Text {
+                width: parent.width
                 text: L10n.tr.text("captionsQualityHeading")
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -155,6 +156,7 @@ BottomSheet {
             TvFocusable {
                 id: deleteButton
                 objectName: "deleteCaptionFiles"
+                anchors.left: parent.left
                 accessibleName: L10n.tr.text("captionsDelete")
                 implicitWidth: deleteRow.implicitWidth + 24
                 implicitHeight: 40
