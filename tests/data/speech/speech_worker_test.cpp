@@ -5,6 +5,7 @@
 #include "support/temp_home.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -184,6 +185,40 @@ TEST(RealSherpa, AGarbageVoiceActivityFileFailsTheStartAndTheProgramGoesOn) {
   } catch (const Error &e) {
     EXPECT_TRUE(e.message().contains("voice-activity")) << e.message().toStdString();
   }
+}
+
+}  // namespace
+}  // namespace solvane
+
+namespace solvane {
+namespace {
+
+// No Whisper model in the library's format is reachable from the build
+// machines; this runs only where SOLVANE_WHISPER_DIR names a folder holding
+// tiny-encoder.int8.onnx, tiny-decoder.int8.onnx and tiny-tokens.txt.
+TEST(RealSherpa, WhisperCaptionsSpeechWhenAModelIsGiven) {
+  const QString folder = qEnvironmentVariable("SOLVANE_WHISPER_DIR");
+  if (folder.isEmpty()) GTEST_SKIP() << "SOLVANE_WHISPER_DIR not set: no Whisper model on this machine";
+  SOLVANE_REQUIRE(test::haveRealSherpa(), "sherpa-onnx npm packages not installed (scripts/install-deps)");
+  SOLVANE_REQUIRE(test::haveSpeechTools(), "espeak-ng and sox not installed (scripts/install-deps)");
+  test::TempDir dir;
+  const QString raw = test::makeSpeechClip(dir.path(), {"Please close the door."});
+  ASSERT_FALSE(raw.isEmpty());
+  const QDir models(folder);
+  const SpeechModelFiles files{models.filePath("tiny-encoder.int8.onnx"),
+                               models.filePath("tiny-decoder.int8.onnx"), models.filePath("tiny-tokens.txt"),
+                               test::realSileroModel()};
+  SpeechWorkerOptions options;
+  options.libraryFolder = test::realSherpaDir();
+  auto worker = test::await(SpeechWorker::start(files, options), std::chrono::seconds(60));
+  ASSERT_TRUE(worker);
+  QStringList captions;
+  QObject::connect(worker.get(), &SpeechWorkerHandle::caption, [&](const QString &c) { captions << c; });
+  const QVector<float> samples = test::readPcm16(raw);
+  for (qsizetype at = 0; at < samples.size(); at += 4800) worker->feed(samples.mid(at, 4800));
+  ASSERT_TRUE(test::waitUntil([&] { return !captions.isEmpty(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(captions.join(' ').contains("door", Qt::CaseInsensitive)) << captions.join(' ').toStdString();
+  worker->stop();
 }
 
 }  // namespace
