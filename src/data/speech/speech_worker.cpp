@@ -13,6 +13,8 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <atomic>
+
 namespace solvane {
 
 QString speechWorkerProgram() {
@@ -23,9 +25,24 @@ QString speechWorkerProgram() {
   return QStringLiteral(SOLVANE_SPEECH_WORKER_BUILD_PATH);
 }
 
-SpeechWorker::SpeechWorker(Token, SpeechWorkerOptions options) : options_(std::move(options)) {}
+namespace {
+std::atomic<int> gLiveWorkers{0};
+}  // namespace
+
+int SpeechWorker::liveCount() { return gLiveWorkers.load(); }
+
+SpeechWorker::SpeechWorker(Token, SpeechWorkerOptions options) : options_(std::move(options)) {
+  ++gLiveWorkers;
+}
+
+void SpeechWorker::releaseLater() {
+  // Often called from our own slots: let go outside them.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [hold = std::move(keepAlive_)] {}, Qt::QueuedConnection);
+}
 
 SpeechWorker::~SpeechWorker() {
+  --gLiveWorkers;
   if (process_ && process_->state() != QProcess::NotRunning) {
     process_->kill();
     process_->waitForFinished(1000);
@@ -49,11 +66,16 @@ QFuture<std::shared_ptr<SpeechWorker>> SpeechWorker::start(const SpeechModelFile
       self->completeStart_ = {};
       self->failStart_ = {};
       if (self->process_->state() != QProcess::NotRunning) self->process_->kill();
+      if (!self->stopping_) self->releaseLater();
     }
   };
   worker->completeStart_ = [promise, weak] {
     if (promise->future().isFinished()) return;
-    if (auto self = weak.lock()) promise->addResult(self);
+    if (auto self = weak.lock()) {
+      promise->addResult(self);
+      // From here the caller's handle owns it.
+      self->keepAlive_.reset();
+    }
     promise->finish();
   };
 
@@ -76,9 +98,7 @@ QFuture<std::shared_ptr<SpeechWorker>> SpeechWorker::start(const SpeechModelFile
     }
     raw->handshakeTimer_->stop();
     emit raw->finished();
-    // The last reference may be this one: let go of it outside our own slots.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [hold = std::move(raw->keepAlive_)] {}, Qt::QueuedConnection);
+    if (raw->keepAlive_) raw->releaseLater();
   });
 
   worker->handshakeTimer_ = new QTimer(worker.get());
@@ -153,7 +173,12 @@ void SpeechWorker::stop() {
   if (stopping_ || !process_) return;
   stopping_ = true;
   if (failStart_) failStart_(QStringLiteral("speech worker stopped"));
-  if (process_->state() == QProcess::NotRunning) return;
+  if (process_->state() == QProcess::NotRunning) {
+    if (keepAlive_) releaseLater();
+    return;
+  }
+  // The caller may let go of its handle now: the end takes its time.
+  keepAlive_ = shared_from_this();
   process_->write(QByteArray::fromStdString(speech::encodeFrame(speech::FrameKind::stop, {})));
   process_->closeWriteChannel();
   // Whatever it is doing (a long decode), it ends within the grace period.

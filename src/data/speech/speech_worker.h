@@ -66,6 +66,8 @@ class SpeechWorker : public SpeechWorkerHandle, public std::enable_shared_from_t
   // Whether the process still runs.
   [[nodiscard]] bool isRunning() const;
   [[nodiscard]] qint64 processId() const;
+  // Workers not yet destroyed, in this process (tests).
+  [[nodiscard]] static int liveCount();
 
  signals:
   void finished();
@@ -85,7 +87,10 @@ class SpeechWorker : public SpeechWorkerHandle, public std::enable_shared_from_t
   QByteArray pending_;
   bool ready_ = false;
   bool stopping_ = false;
-  std::shared_ptr<SpeechWorker> keepAlive_;  // from start until the process is gone
+  // Held while nobody else may: during the start and from stop until the
+  // process has ended.
+  std::shared_ptr<SpeechWorker> keepAlive_;
+  void releaseLater();
   std::function<void(QString)> failStart_;
   std::function<void()> completeStart_;
 };

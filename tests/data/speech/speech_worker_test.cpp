@@ -36,7 +36,11 @@ QVector<float> silence(int n) { return QVector<float>(n, 0.0f); }
 class FakeWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override { qputenv("FAKE_SHERPA_LOG", dir.file("calls.log").toUtf8()); }
-  void TearDown() override { qunsetenv("FAKE_SHERPA_LOG"); }
+  void TearDown() override {
+    qunsetenv("FAKE_SHERPA_LOG");
+    // Every worker ends and is freed, started or not.
+    EXPECT_TRUE(test::waitUntil([] { return SpeechWorker::liveCount() == 0; }));
+  }
 
   SpeechModelFiles files(const QString &vad = "vad.onnx", const QString &encoder = "enc.onnx") {
     return {dir.file(encoder), dir.file("dec.onnx"), dir.file("tokens.txt"), dir.file(vad)};

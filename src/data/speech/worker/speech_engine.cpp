@@ -65,13 +65,14 @@ SherpaLibrary::SherpaLibrary(const QString &folder) {
     find(destroyRecognizer, "SherpaOnnxDestroyOfflineRecognizer");
   } catch (...) {
     dlclose(handle_);
+    handle_ = nullptr;
     throw;
   }
 }
 
-SherpaLibrary::~SherpaLibrary() {
-  if (handle_) dlclose(handle_);
-}
+// The library stays loaded for the life of the process: onnxruntime keeps
+// state made by its initialisers, which an unload would leave dangling.
+SherpaLibrary::~SherpaLibrary() = default;
 
 VoiceActivity::VoiceActivity(std::shared_ptr<const SherpaLibrary> library, const QString &modelPath)
     : lib_(std::move(library)) {
