@@ -73,6 +73,24 @@ TEST_F(AudioTapTest, SendsOnlyWholeSamplesAndCarriesTheOddByte) {
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
 }
 
+TEST_F(AudioTapTest, StartsAFreshFileOnceTheLimitIsPassed) {
+  AudioTap small([](const QString &) {}, {.pollInterval = std::chrono::hours(1), .reopenAfter = 64});
+  qsizetype got = 0;
+  QObject::connect(&small, &AudioTapHandle::samples, [&](const QVector<float> &b) { got += b.size(); });
+  test::await(small.start(server.url("/missing.ts").toString(), {}));
+  const QString first = small.filePath();
+  QFile writer(first);
+  ASSERT_TRUE(writer.open(QIODevice::Append));
+  writer.write(QByteArray(100, '\0'));
+  writer.close();
+  small.poll();
+  EXPECT_EQ(got, 50);
+  EXPECT_NE(small.filePath(), first);
+  EXPECT_FALSE(QFileInfo::exists(first));
+  EXPECT_EQ(QFileInfo(small.filePath()).size(), 0);
+  test::await(small.dispose());
+}
+
 TEST_F(AudioTapTest, DeliversTheWholeSoundOfAnHlsStream) {
   SOLVANE_REQUIRE(test::haveSpeechTools(), "espeak-ng and sox not installed (scripts/install-deps)");
   test::TempDir dir;

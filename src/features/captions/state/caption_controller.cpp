@@ -26,7 +26,10 @@ CaptionController::~CaptionController() {
   teardownNow();
 }
 
-CaptionServices &CaptionController::services() { return *services_; }
+CaptionServices &CaptionController::services() {
+  if (!services_) (void)state();  // the first read builds, and takes the services
+  return *services_;
+}
 
 QString CaptionController::language() {
   const QString code = services().preference(QString::fromLatin1(kCaptionLangKey)).value_or(QString());
