@@ -17,9 +17,8 @@ FocusScope {
 
     property var channels: []
     property int index: 0
-    // Captions: the caption sheet, opened from the controls' captions button
-    // with the page and the playing link; none yet.
-    property Component captionSheet: null
+    // Captions: the caption sheet, opened from the controls' captions button.
+    property Component captionSheet: Component { CaptionSheet { captions: captionState } }
 
     readonly property alias controller: controller
     readonly property bool controlsVisible: controller.controlsVisible
@@ -57,11 +56,12 @@ FocusScope {
         if (!page.captionSheet)
             return
         controller.sheetOpened()
-        const sheet = openDialog(page.captionSheet, { channel: controller.currentChannel })
+        const sheet = openDialog(page.captionSheet, {})
         sheet.closed.connect(() => controller.sheetClosed())
     }
 
     Component { id: castSheet; CastSheet {} }
+    CaptionsController { id: captionState }
     Component { id: trackSheet; TrackSheet { controller: controller } }
     Component { id: guideMatch; GuideMatchDialog {} }
 
@@ -280,8 +280,14 @@ FocusScope {
         visible: controller.bannerShown
     }
 
-    // 8. Captions: the caption overlay goes here, told whether the controls
-    // show, and hidden while the zap list is open.
+    // 8. Captions, told whether the controls show; hidden while the zap list
+    // is open.
+    CaptionOverlay {
+        anchors.fill: parent
+        captions: captionState
+        controlsVisible: page.controlsVisible
+        visible: !controller.zapOpen
+    }
 
     // 9. The controls: faded out while hidden, never removed.
     Item {
@@ -612,8 +618,8 @@ FocusScope {
                 IconButton {
                     objectName: "captionsButton"
                     toolTip: L10n.tr.text("playerCaptions")
-                    icon: controller.captionsOn ? "closed_caption" : "closed_caption_off"
-                    color: controller.captionsOn ? page.accent : "white"
+                    icon: captionState.switchedOn ? "closed_caption" : "closed_caption_off"
+                    color: captionState.switchedOn ? page.accent : "white"
                     onClicked: page.openCaptionSheet()
                 }
                 IconButton {

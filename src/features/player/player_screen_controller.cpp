@@ -5,6 +5,7 @@
 #include "core/app_log.h"
 #include "core/detach.h"
 #include "data/epg/catchup.h"
+#include "features/captions/state/caption_controller.h"
 #include "features/channels/state/channel_filter.h"
 #include "features/channels/state/group_names.h"
 #include "features/guide/state/catchup_player.h"
@@ -154,7 +155,9 @@ PlayerScreenController::PlayerScreenController(QObject *parent)
       player_(new MpvPlayer(PlayerOptions{}, this)),
       zapModel_(*this),
       timers_(std::make_unique<QtTimerFactory>()),
-      captions_(std::make_unique<NoCaptions>()),
+      captions_(ProviderScope::root() ? std::unique_ptr<CaptionFollower>(
+                                            std::make_unique<ScopeCaptionFollower>(*ProviderScope::root()))
+                                      : std::make_unique<NoCaptions>()),
       texts_(std::make_unique<L10nTexts>()),
       host_(std::make_unique<Host>(*this)) {
   connect(player_, &MediaPlayer::tracksChanged, this, &PlayerScreenController::tracksChanged);

@@ -89,7 +89,6 @@ class PlayerScreenController : public QObject {
   Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
   Q_PROPERTY(bool recording READ recording NOTIFY changed)
   // Live captions are someone else's: false until they report.
-  Q_PROPERTY(bool captionsOn READ captionsOn NOTIFY changed)
   // -1 without a sleep timer.
   Q_PROPERTY(int sleepMinutes READ sleepMinutes NOTIFY changed)
   Q_PROPERTY(double behindSeconds READ behindSeconds NOTIFY changed)
@@ -144,7 +143,6 @@ class PlayerScreenController : public QObject {
   [[nodiscard]] int zapInitialOffset() const;
   [[nodiscard]] bool favorite() const;
   [[nodiscard]] bool recording() const;
-  [[nodiscard]] bool captionsOn() const { return false; }
   [[nodiscard]] int sleepMinutes() const;
   [[nodiscard]] double behindSeconds() const;
   [[nodiscard]] double windowSeconds() const;

@@ -1,0 +1,144 @@
+// The caption sheet and overlay in a real window, driven by keys, over the
+// captions controller with fake services.
+
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "features/captions/fake_caption_services.h"
+#include "features/captions/state/caption_controller.h"
+#include "features/settings/state/settings.h"
+#include "support/quick_host.h"
+#include "support/temp_home.h"
+#include "support/wait.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+constexpr char kHost[] = R"(import QtQuick
+import Solvane
+Item {
+    width: 900; height: 700
+    property alias overlay: overlay
+    property alias sheet: sheet
+    CaptionOverlay { id: overlay; anchors.fill: parent }
+    CaptionSheet { id: sheet }
+}
+)";
+
+StreamLink linkTo(const QString &url) {
+  Channel row;
+  row.url = url;
+  return {std::make_shared<const Channel>(row), nullptr};
+}
+
+class CaptionSheetGuiTest : public ::testing::Test {
+ protected:
+  CaptionSheetGuiTest()
+      : fake(std::make_shared<test::FakeCaptionServices>()),
+        scope({prefsProvider.overrideWithValue(PreferenceStore::load(home.file("preferences.json"))),
+               deviceIsTvProvider.overrideWithValue(false),
+               captionServicesProvider.overrideWithValue(std::shared_ptr<CaptionServices>(fake))}) {
+    fake->installed[SpeechModel::tiny] = true;
+    ProviderScope::setRoot(&scope);
+    (void)scope.notifier(localeProvider).set(QStringLiteral("en"));
+    captions().setPlayerLink(linkTo("http://now"));
+    QString error;
+    host = test::showHost(view, kHost, QUrl("captions_host.qml"), error);
+    EXPECT_TRUE(host) << error.toStdString();
+  }
+  ~CaptionSheetGuiTest() override { ProviderScope::setRoot(nullptr); }
+
+  CaptionController &captions() { return scope.notifier(captionControllerProvider); }
+  const CaptionState &state() { return *scope.read(captionControllerProvider); }
+  QObject *sheet() { return host->property("sheet").value<QObject *>(); }
+  bool sheetOpen() { return sheet()->property("visible").toBool(); }
+  QQuickItem *find(const char *name) {
+    return test::findVisual(view.contentItem(),
+                            [&](QQuickItem *i) { return i->objectName() == QLatin1String(name); });
+  }
+  QString overlayText() {
+    QQuickItem *box = find("captionBox");
+    if (!box || !box->isVisible()) return {};
+    return find("captionText")->property("text").toString().mid(1);  // after the direction mark
+  }
+  void openSheet() {
+    QMetaObject::invokeMethod(sheet(), "open");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return sheetOpen() && find("captionSwitch") && find("captionSwitch")->hasActiveFocus(); }));
+  }
+
+  test::TempDir home;
+  std::shared_ptr<test::FakeCaptionServices> fake;
+  ProviderScope scope;
+  QQuickView view;
+  QQuickItem *host = nullptr;
+};
+
+TEST_F(CaptionSheetGuiTest, TheSwitchStartsOnThePlayersLinkAndClosesAtOnce) {
+  fake->holdWorkers = true;  // the start cannot finish while we look
+  openSheet();
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_TRUE(test::waitUntil([&] { return !sheetOpen(); }));
+  EXPECT_EQ(state().phase, CaptionPhase::preparing);  // not running yet: the sheet did not wait
+  EXPECT_EQ(overlayText(), "Preparing captions…");
+  fake->openGate(0);
+  ASSERT_TRUE(test::waitUntil([&] { return state().phase == CaptionPhase::running; }));
+  EXPECT_EQ(fake->taps.at(0)->url, "http://now");
+  EXPECT_EQ(overlayText(), "");  // running without a caption: no box
+  emit fake->workers[0]->caption("Hello there.");
+  EXPECT_TRUE(test::waitUntil([&] { return overlayText() == "Hello there."; }));
+}
+
+TEST_F(CaptionSheetGuiTest, InErrorTheSwitchIsOnAndTurnsCaptionsOff) {
+  fake->failTap = true;
+  test::await(captions().start(linkTo("http://now")));
+  ASSERT_EQ(state().phase, CaptionPhase::error);
+  EXPECT_TRUE(test::waitUntil([&] {
+    return overlayText() == "Captions could not start on this channel\n(\u202Aaudio: no audio device\u202C)";
+  }));
+  openSheet();
+  EXPECT_TRUE(find("captionSwitch")->property("checked").toBool());
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_TRUE(test::waitUntil([&] { return !sheetOpen() && state().phase == CaptionPhase::off; }));
+  EXPECT_EQ(overlayText(), "");
+}
+
+TEST_F(CaptionSheetGuiTest, DownloadWithoutSizeShowsZeroPercent) {
+  fake->installed.clear();
+  auto starting = captions().start(linkTo("http://now"));
+  EXPECT_TRUE(test::waitUntil([&] { return overlayText() == "Downloading caption file (once)… 0%"; }));
+  fake->progress(SpeechModel::tiny, 0.426);
+  EXPECT_TRUE(test::waitUntil([&] { return overlayText() == "Downloading caption file (once)… 43%"; }));
+  fake->finishDownload(SpeechModel::tiny);
+  test::await(std::move(starting));
+}
+
+TEST_F(CaptionSheetGuiTest, DeleteStopsCaptionsThenClosesTheSheet) {
+  test::await(captions().start(linkTo("http://now")));
+  openSheet();
+  QQuickItem *button = find("deleteCaptionFiles");
+  ASSERT_TRUE(button);
+  QMetaObject::invokeMethod(button, "activate");
+  EXPECT_TRUE(test::waitUntil([&] { return !sheetOpen(); }));
+  EXPECT_EQ(state().phase, CaptionPhase::off);
+  EXPECT_EQ(fake->deletes, 1);
+}
+
+TEST_F(CaptionSheetGuiTest, ChoosingAQualityStoresItAndSelectsTheChip) {
+  openSheet();
+  QQuickItem *base = find("modelChip_base");
+  ASSERT_TRUE(base);
+  QMetaObject::invokeMethod(base, "activate");
+  EXPECT_TRUE(test::waitUntil([&] { return base->property("selected").toBool(); }));
+  EXPECT_EQ(fake->prefs["captionModel"], "base");
+  EXPECT_FALSE(find("modelChip_tiny")->property("selected").toBool());
+  EXPECT_TRUE(sheetOpen());
+}
+
+}  // namespace
+}  // namespace solvane
