@@ -43,6 +43,7 @@ GuideScreenController::~GuideScreenController() = default;
 void GuideScreenController::setUp() {
   watch(localizationsProvider);
   watch(epgControllerProvider);
+  watch(epgChannelsProvider);
   watch(epgMatchProvider);
   watch(_epgVersionProvider);
   watch(channelsProvider);
@@ -59,7 +60,9 @@ int GuideScreenController::content() const {
 
 int GuideScreenController::days() const { return origin_.isValid() ? guideDays(origin_, now_) : 0; }
 
-double GuideScreenController::gridWidth() const { return origin_.isValid() ? guideWidth(origin_, days()) : 0; }
+double GuideScreenController::gridWidth() const {
+  return origin_.isValid() ? guideWidth(origin_, days()) : 0;
+}
 
 double GuideScreenController::nowX() const { return origin_.isValid() ? guideX(origin_, now_) : 0; }
 
@@ -78,6 +81,13 @@ void GuideScreenController::update() {
   match_ = match ? *match : nullptr;
   list_ = channels;
 
+  // The match waits for the stored guide channels; until they are read an
+  // empty match means nothing yet.
+  const auto guideChannels = readSafely(epgChannelsProvider);
+  if (!guideChannels || (!guideChannels->hasValue() && !guideChannels->hasError())) {
+    rebuild();
+    return;
+  }
   if (!match_ || match_->isEmpty()) {
     // Nothing is matched: no read, the empty state.
     wanted_.reset();
@@ -173,7 +183,8 @@ QVariantList GuideScreenController::blocks(int row, double fromX, double toX) co
 QVariantList GuideScreenController::labels(double fromX, double toX) const {
   QVariantList out;
   if (!origin_.isValid()) return out;
-  for (const TimeLabel &l : timeLabels(AppLocalizations::forLanguage(language_), origin_, days(), fromX, toX)) {
+  for (const TimeLabel &l :
+       timeLabels(AppLocalizations::forLanguage(language_), origin_, days(), fromX, toX)) {
     out.append(QVariantMap{{"x", l.x}, {"text", l.text}, {"bold", l.bold}, {"hour", l.hour}});
   }
   return out;

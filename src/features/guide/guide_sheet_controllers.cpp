@@ -123,7 +123,8 @@ void ProgramSheetController::toggleReminder() {
     }
     if (!sheet) co_return;
     sheet->busy_ = false;
-    emit sheet->notice(texts->text(ok ? QStringLiteral("guideReminderSet") : QStringLiteral("guideReminderRefused")));
+    emit sheet->notice(
+        texts->text(ok ? QStringLiteral("guideReminderSet") : QStringLiteral("guideReminderRefused")));
   }(std::move(adding), self, &l));
 }
 

@@ -82,7 +82,8 @@ std::vector<GuideRow> buildGuideRows(const EpgMatchMap &match, std::vector<EpgPr
 
 QFuture<std::vector<EpgProgram>> readGuidePrograms(AppDatabase &db, const EpgMatchMap &match,
                                                    const QDateTime &origin, int days) {
-  return db.programsBetween(origin, origin.addSecs(static_cast<qint64>(days) * 86400), guideChannelIds(match));
+  return db.programsBetween(origin, origin.addSecs(static_cast<qint64>(days) * 86400),
+                            guideChannelIds(match));
 }
 
 std::vector<TimeLabel> timeLabels(const AppLocalizations &l, const QDateTime &origin, int days, double fromX,
@@ -112,8 +113,9 @@ BlockSpan blockSpan(const QDateTime &origin, const EpgProgram &p) {
   return BlockSpan{x, std::max(kGuideMinBlockWidth, guideX(origin, p.stop) - x)};
 }
 
-std::pair<std::size_t, std::size_t> programsIn(const QDateTime &origin, const std::vector<EpgProgram> &programs,
-                                               double fromX, double toX) {
+std::pair<std::size_t, std::size_t> programsIn(const QDateTime &origin,
+                                               const std::vector<EpgProgram> &programs, double fromX,
+                                               double toX) {
   std::size_t first = programs.size();
   std::size_t last = 0;
   for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -141,7 +143,8 @@ const icu::SimpleDateFormat *formatter(Language language, const char16_t *skelet
   const QByteArray name = languageCode(language).toLatin1() + "@numbers=latn";
   const icu::Locale locale(name.constData());
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(locale, status));
+  std::unique_ptr<icu::DateTimePatternGenerator> gen(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status)) return nullptr;
   const icu::UnicodeString pattern = gen->getBestPattern(icu::UnicodeString(skeleton), status);
   if (U_FAILURE(status)) return nullptr;

@@ -30,7 +30,8 @@ inline constexpr double kGuideMinBlockWidth = 2.0;
 
 struct GuideRow {
   MergedChannelPtr channel;
-  std::shared_ptr<const std::vector<EpgProgram>> programs;  // ascending start; shared by channels of one guide channel
+  std::shared_ptr<const std::vector<EpgProgram>>
+      programs;  // ascending start; shared by channels of one guide channel
 };
 
 // Local midnight of the date `days` before `now`'s date, on calendar fields

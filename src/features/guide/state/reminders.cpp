@@ -22,7 +22,10 @@ QDateTime reminderFireTime(const QDateTime &start, const QDateTime &now) {
 }
 
 ReminderService::ReminderService(std::shared_ptr<AppDatabase> db, Notify notify, Compose compose, Clock clock)
-    : db_(std::move(db)), notify_(std::move(notify)), compose_(std::move(compose)), clock_(std::move(clock)) {}
+    : db_(std::move(db)),
+      notify_(std::move(notify)),
+      compose_(std::move(compose)),
+      clock_(std::move(clock)) {}
 
 ReminderService::~ReminderService() = default;
 

@@ -110,7 +110,7 @@ QCoro::Task<bool> addReminder(ProviderScope &scope, MergedChannelPtr channel, Ep
 QCoro::Task<void> removeReminder(ProviderScope &scope, Reminder reminder);
 // Same channel key, same start instant and same title; the guide id is not
 // compared.
-[[nodiscard]] const Reminder *reminderFor(const std::vector<Reminder> &reminders, const MergedChannel &channel,
-                                          const EpgProgram &programme);
+[[nodiscard]] const Reminder *reminderFor(const std::vector<Reminder> &reminders,
+                                          const MergedChannel &channel, const EpgProgram &programme);
 
 }  // namespace solvane
