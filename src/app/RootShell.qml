@@ -119,6 +119,8 @@ Item {
         }
     }
 
+    ReminderNotice {}
+
     SnackBar {
         id: resetSnack
         objectName: "settingsResetSnack"
