@@ -48,6 +48,12 @@ FocusScope {
         body.contentX = Math.max(0, Math.min(grid.controller.nowX - 60, largest))
     }
 
+    function reset() {
+        grid.cursorRow = 0
+        grid.cursorIndex = -1
+        firstJump.restart()
+    }
+
     function sync(from, to) {
         if (grid.syncing)
             return
@@ -253,8 +259,9 @@ FocusScope {
         delegate: GuideChannelCell {
             id: cell
             required property int index
-            required property string name
-            required property string logo
+            required property var model
+            name: cell.model.name
+            logo: cell.model.logo
             width: grid.columnWidth
             height: grid.rowHeight
             cursor: surface.activeFocus && grid.cursorRow === index && grid.cursorIndex < 0

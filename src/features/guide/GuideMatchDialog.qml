@@ -56,6 +56,7 @@ AppDialog {
             color: "#A0A0AE"
             font: Theme.bodyFont
             wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
         }
         Item { width: 1; height: 12 }
         AppTextField {
@@ -64,7 +65,8 @@ AppDialog {
             width: parent.width
             topPadding: 10
             bottomPadding: 10
-            leftPadding: 44
+            leftPadding: L10n.rtl ? 16 : 44
+            rightPadding: L10n.rtl ? 44 : 16
             placeholderText: L10n.tr.text("guideMatchSearch")
             Accessible.name: placeholderText
             onTextChanged: match.search = text

@@ -43,13 +43,14 @@ TvFocusable {
                 color: item.chosenState ? Theme.primary : Theme.onSurface
                 font: Theme.bodyFont
                 elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
             }
             Text {
                 visible: item.subtitle.length > 0
                 width: parent.width
                 // Ids always read left to right.
                 text: "\u2066" + item.subtitle + "\u2069"
-                horizontalAlignment: L10n.rtl ? Text.AlignRight : Text.AlignLeft
+                horizontalAlignment: Text.AlignLeft
                 color: "#A0A0AE"
                 font.family: Theme.fontFamily
                 font.pixelSize: 11

@@ -12,8 +12,8 @@ Item {
     property bool cursor: false
     signal tapped()
 
-    readonly property color accent: "#1FC7A8"
-    readonly property color surface: "#20202A"
+    readonly property color accentColor: "#1FC7A8"
+    readonly property color surfaceColor: "#20202A"
 
     Accessible.role: Accessible.Button
     Accessible.name: (block.block.title || "") + ", " + (block.block.startText || "")
@@ -22,8 +22,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: block.block.isNow ? Qt.rgba(block.accent.r, block.accent.g, block.accent.b, 0.22)
-                                 : Qt.rgba(block.surface.r, block.surface.g, block.surface.b, block.block.isPast ? 0.45 : 1)
+        color: block.block.isNow ? Qt.rgba(block.accentColor.r, block.accentColor.g, block.accentColor.b, 0.22)
+                                 : Qt.rgba(block.surfaceColor.r, block.surfaceColor.g, block.surfaceColor.b, block.block.isPast ? 0.45 : 1)
         border.width: block.cursor ? 2 : 0
         border.color: Theme.focusFrame
     }
@@ -71,13 +71,13 @@ Item {
                     visible: block.block.canCatchup === true
                     name: "replay"
                     size: 12
-                    color: block.accent
+                    color: block.accentColor
                 }
                 SvgIcon {
                     visible: block.block.hasReminder === true
                     name: "bell_ring"
                     size: 12
-                    color: block.accent
+                    color: block.accentColor
                 }
             }
         }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -11,6 +9,9 @@ Item {
     id: screen
 
     readonly property alias controller: guide
+    // A grid that appears (at first, or after the empty state) opens at now.
+    readonly property int shown: guide.content
+    onShownChanged: if (shown === GuideScreenController.Grid) grid.reset()
 
     GuideScreenController { id: guide }
 
@@ -129,7 +130,8 @@ Item {
                 visible: !guide.refreshing
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: L10n.tr.text("guideUpdate")
-                icon.source: Icons.url("refresh", "white")
+                icon.source: Icons.url("refresh", Theme.onPrimary)
+                font.capitalization: Font.MixedCase
                 Accessible.name: text
                 onClicked: guide.refresh()
                 Component.onCompleted: SpatialNavigation.add(emptyRefresh)
@@ -137,17 +139,14 @@ Item {
             }
         }
 
-        // Made afresh whenever rows appear, so a new grid opens at now.
-        Loader {
-            id: gridLoader
+        GuideGrid {
+            id: grid
+            objectName: "guideGrid"
             anchors.fill: parent
-            active: guide.content === GuideScreenController.Grid
-            sourceComponent: GuideGrid {
-                objectName: "guideGrid"
-                controller: guide
-                onProgramChosen: (row, index) => screen.openProgram(row, index)
-                onChannelChosen: row => screen.openPlayer(guide.playerChannels(), row)
-            }
+            visible: guide.content === GuideScreenController.Grid
+            controller: guide
+            onProgramChosen: (row, index) => screen.openProgram(row, index)
+            onChannelChosen: row => screen.openPlayer(guide.playerChannels(), row)
         }
     }
 

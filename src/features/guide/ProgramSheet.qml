@@ -47,6 +47,7 @@ BottomSheet {
                 font.pixelSize: 20
                 font.bold: true
                 wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
             }
             Item { width: 1; height: 4; visible: program.subTitle.length > 0 }
             Text {
@@ -56,9 +57,11 @@ BottomSheet {
                 color: "#A0A0AE"
                 font: Theme.bodyFont
                 wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
             }
             Item { width: 1; height: 8 }
             Row {
+                width: parent.width
                 spacing: 6
                 SvgIcon { name: "schedule"; size: 16; color: "#A0A0AE"; anchors.verticalCenter: parent.verticalCenter }
                 Text {
@@ -80,6 +83,7 @@ BottomSheet {
                 text: program.channelName
                 color: "#1FC7A8"
                 font: Theme.bodyFont
+                horizontalAlignment: Text.AlignLeft
             }
             Item { width: 1; height: 12; visible: program.description.length > 0 }
             Text {
@@ -90,6 +94,7 @@ BottomSheet {
                 font: Theme.bodyFont
                 lineHeight: 1.4
                 wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
             }
 
             Item { width: 1; height: 16; visible: program.showCatchup }

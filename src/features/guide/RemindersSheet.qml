@@ -24,6 +24,7 @@ BottomSheet {
             font.pixelSize: 18
             font.bold: true
             verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignLeft
         }
 
         Text {
@@ -37,6 +38,7 @@ BottomSheet {
             color: "#A0A0AE"
             font: Theme.bodyFont
             wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
         }
 
         ListView {
@@ -80,6 +82,7 @@ BottomSheet {
                         color: Theme.onSurface
                         font: Theme.bodyFont
                         elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
                     }
                     Text {
                         width: parent.width
@@ -87,6 +90,7 @@ BottomSheet {
                         color: "#A0A0AE"
                         font: Theme.bodySmallFont
                         elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
                     }
                 }
                 IconButton {
