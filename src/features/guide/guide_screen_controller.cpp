@@ -70,7 +70,8 @@ void GuideScreenController::update() {
   if (const auto l = readSafely(localizationsProvider); l && *l) language_ = (*l)->language();
   if (const auto epg = readSafely(epgControllerProvider); epg && *epg) refreshing_ = (*epg)->refreshing;
   const auto tick = readSafely(minuteTickerProvider);
-  now_ = tick && tick->hasValue() ? **tick : QDateTime::currentDateTime();
+  // In UTC, like the programmes: comparing local date-times costs a zone look-up each.
+  now_ = (tick && tick->hasValue() ? **tick : QDateTime::currentDateTime()).toUTC();
   const auto reminders = readData(remindersProvider);
   reminders_ = reminders ? reminders : std::make_shared<const std::vector<Reminder>>();
 
@@ -144,7 +145,7 @@ void GuideScreenController::rebuild() {
   if (rows_.empty()) {
     origin_ = QDateTime();  // a later grid starts afresh
   } else if (!origin_.isValid()) {
-    origin_ = lastRead_->from;
+    origin_ = lastRead_->from.toUTC();
   }
   std::vector<GuideChannelRow> column;
   column.reserve(rows_.size());

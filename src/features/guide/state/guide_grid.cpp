@@ -1,6 +1,11 @@
 #include "features/guide/state/guide_grid.h"
 
+#include "data/db/app_database_impl.h"
+#include "data/db/sqlite_db.h"
+
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QTimeZone>
 
@@ -56,7 +61,16 @@ GuideGroups groupGuidePrograms(std::vector<EpgProgram> programs) {
   }
   GuideGroups groups;
   groups.reserve(building.size());
-  for (auto it = building.begin(); it != building.end(); ++it) groups.insert(it.key(), std::move(it.value()));
+  for (auto it = building.begin(); it != building.end(); ++it) {
+    std::vector<EpgProgram> &group = *it.value();
+    const auto before = [](const EpgProgram &a, const EpgProgram &b) {
+      const qint64 as = a.start.toMSecsSinceEpoch();
+      const qint64 bs = b.start.toMSecsSinceEpoch();
+      return as != bs ? as < bs : a.id < b.id;
+    };
+    if (!std::is_sorted(group.begin(), group.end(), before)) std::sort(group.begin(), group.end(), before);
+    groups.insert(it.key(), std::move(it.value()));
+  }
   return groups;
 }
 
@@ -82,8 +96,42 @@ std::vector<GuideRow> buildGuideRows(const EpgMatchMap &match, std::vector<EpgPr
 
 QFuture<std::vector<EpgProgram>> readGuidePrograms(AppDatabase &db, const EpgMatchMap &match,
                                                    const QDateTime &origin, int days) {
-  return db.programsBetween(origin, origin.addSecs(static_cast<qint64>(days) * 86400),
-                            guideChannelIds(match));
+  const qint64 from = origin.toSecsSinceEpoch();
+  const qint64 to = origin.addSecs(static_cast<qint64>(days) * 86400).toSecsSinceEpoch();
+  const QString ids =
+      QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(QStringList(guideChannelIds(match))))
+                            .toJson(QJsonDocument::Compact));
+  // The rows' times are made in UTC: a local date-time costs a time-zone
+  // look-up per value, which dominated the read of 200,000 programmes. The
+  // table has no index for the order, so the groups are sorted here, which
+  // is cheaper than SQLite sorting whole rows. Category and source are not
+  // shown and not read.
+  return db.runJob<std::vector<EpgProgram>>([from, to, ids](dbdetail::SqliteDb &sql) {
+    dbdetail::Stmt st = sql.prepare(
+        "SELECT id, channel_id, start, stop, title, sub_title, description "
+        "FROM epg_programs WHERE stop > ? AND start < ? "
+        "AND channel_id IN (SELECT value FROM json_each(?))");
+    st.bind(1, std::int64_t{from});
+    st.bind(2, std::int64_t{to});
+    st.bind(3, ids);
+    const auto optional = [&st](int c) { return st.isNull(c) ? OptText(std::nullopt) : OptText(st.text(c)); };
+    std::vector<EpgProgram> out;
+    QString channel;  // shared by the rows of one guide channel
+    while (st.step()) {
+      EpgProgram p;
+      p.id = st.int64(0);
+      const QString id = st.text(1);
+      if (id != channel) channel = id;
+      p.channelId = channel;
+      p.start = QDateTime::fromSecsSinceEpoch(st.int64(2), Qt::UTC);
+      p.stop = QDateTime::fromSecsSinceEpoch(st.int64(3), Qt::UTC);
+      p.title = st.text(4);
+      p.subTitle = optional(5);
+      p.description = optional(6);
+      out.push_back(std::move(p));
+    }
+    return out;
+  });
 }
 
 std::vector<TimeLabel> timeLabels(const AppLocalizations &l, const QDateTime &origin, int days, double fromX,

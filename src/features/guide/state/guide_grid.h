@@ -48,15 +48,17 @@ struct GuideRow {
 [[nodiscard]] QList<QString> guideChannelIds(const EpgMatchMap &match);
 // Guide channel id -> its programmes in start order.
 using GuideGroups = QHash<QString, std::shared_ptr<const std::vector<EpgProgram>>>;
-// `programs` ordered by guide id, then start.
+// Groups `programs` by guide id, each group in start order.
 [[nodiscard]] GuideGroups groupGuidePrograms(std::vector<EpgProgram> programs);
 [[nodiscard]] std::vector<GuideRow> guideRowsFor(const EpgMatchMap &match, const GuideGroups &groups,
                                                  const MergedChannelList &channels);
 // The rows in the order of `channels`: a channel whose guide id has at least
-// one of `programs` (ordered by guide id, then start) gets a row.
+// one of `programs` gets a row.
 [[nodiscard]] std::vector<GuideRow> buildGuideRows(const EpgMatchMap &match, std::vector<EpgProgram> programs,
                                                    const MergedChannelList &channels);
-// The window's programmes of the matched guide channels, [from, from + (d+3) days).
+// The programmes of the matched guide channels meeting [origin, origin +
+// days), in no particular order, their times in UTC; the category and the
+// source are left empty.
 [[nodiscard]] QFuture<std::vector<EpgProgram>> readGuidePrograms(AppDatabase &db, const EpgMatchMap &match,
                                                                  const QDateTime &origin, int days);
 
