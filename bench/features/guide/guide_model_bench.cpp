@@ -123,6 +123,7 @@ void BM_GuideModelBuild(benchmark::State &state) {
   }
   double ours = 0;
   double bare = 0;
+  double gridRead = 0;
   std::size_t rows = 0;
   const QList<QString> ids = [&] {
     QList<QString> out;
@@ -144,11 +145,21 @@ void BM_GuideModelBuild(benchmark::State &state) {
     const std::vector<EpgProgram> read = wait(w.db->programsBetween(w.origin, w.origin.addDays(kDays), ids));
     bare += static_cast<double>(b.nsecsElapsed());
     benchmark::DoNotOptimize(read.size());
+    // The grid's own read alone, to tell the read from the grouping.
+    QElapsedTimer r;
+    r.start();
+    EpgMatchMap match;
+    for (const MergedChannelPtr &c : w.channels)
+      match.insert(c->key, c->links.front().channel->tvgId.value_or(QString()));
+    const std::vector<EpgProgram> own = wait(readGuidePrograms(*w.db, match, w.origin, kDays));
+    gridRead += static_cast<double>(r.nsecsElapsed());
+    benchmark::DoNotOptimize(own.size());
     state.ResumeTiming();
   }
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["programmes"] = static_cast<double>(w.programmes);
   state.counters["vs_baseline"] = bare > 0 ? ours / bare : 0;
+  state.counters["read_ms"] = gridRead / 1e6 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GuideModelBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

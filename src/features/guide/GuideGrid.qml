@@ -126,6 +126,7 @@ FocusScope {
                 event.accepted = SpatialNavigation.directionOfKey(event.key) >= 0
                 return
             }
+            event.accepted = true
             switch (event.key) {
             case Qt.Key_Left:
                 if (grid.cursorIndex > 0)

@@ -55,7 +55,7 @@ struct GuideWorld {
     auto sink = tick;
     const QDateTime first = now;
     const int d = days;
-    scope_ = std::make_unique<ProviderScope>(std::vector<Override>{
+    std::vector<Override> overrides{
         databaseProvider.overrideWithValue(db),
         prefsProvider.overrideWithValue(prefs),
         mergedChannelsProvider.overrideWithValue(merged),
@@ -74,7 +74,9 @@ struct GuideWorld {
               },
               [this] { return now; });
         }),
-    });
+    };
+    overrides.insert(overrides.end(), extra.begin(), extra.end());
+    scope_ = std::make_unique<ProviderScope>(std::move(overrides));
     return *scope_;
   }
 
@@ -89,6 +91,7 @@ struct GuideWorld {
   std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(dir.file("tovin.sqlite"));
   std::shared_ptr<PreferenceStore> prefs = PreferenceStore::load(dir.file("preferences.json"));
   MergedChannelList channels;
+  std::vector<Override> extra;  // more overrides for the scope
   QDateTime now;
   int days;
   std::vector<ReminderNotice> notices;
