@@ -132,6 +132,8 @@ Item {
         }
     }
 
+    ReminderNotice {}
+
     SnackBar {
         id: resetSnack
         objectName: "settingsResetSnack"

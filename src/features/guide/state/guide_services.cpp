@@ -11,7 +11,6 @@
 
 namespace solvane {
 
-QCoro::Task<void> ReminderService::init() { co_return; }
 QString recordingsDir(const std::optional<QString> &chosen) {
   const QString dir =
       chosen && !chosen->isEmpty() ? *chosen : QDir(paths::appSupportDir()).filePath("Recordings");
@@ -51,8 +50,6 @@ void RecordingService::dispose() {
   if (timer_) timer_->stop();
 }
 
-const Provider<std::shared_ptr<ReminderService>> reminderServiceProvider(
-    "reminderServiceProvider", [](Ref &) { return std::make_shared<ReminderService>(); });
 const Provider<std::shared_ptr<RecordingService>> recordingServiceProvider(
     "recordingServiceProvider", [](Ref &ref) {
       std::shared_ptr<PreferenceStore> prefs = ref.read(prefsProvider);

@@ -1,11 +1,11 @@
 #pragma once
 
 // The guide and recording services that the start-up job starts, and the
-// channel a reminder left to open. Reminders are not part of this build yet:
-// their service completes at once.
+// channel a reminder's notice left to open.
 
 #include "app/providers/provider.h"
 #include "features/guide/state/epg_controller.h"
+#include "features/guide/state/reminders.h"
 
 #include "data/recorder/recording_jobs.h"
 
@@ -19,13 +19,6 @@
 #include <optional>
 
 namespace solvane {
-
-class ReminderService {
- public:
-  virtual ~ReminderService() = default;
-  // Prepares reminder notifications; nothing to prepare on the desktop.
-  virtual QCoro::Task<void> init();
-};
 
 // Owns the recording engine while the program runs and ticks it every 2 s.
 // Until init has made the engine, add, stop and remove do nothing.
@@ -58,8 +51,8 @@ class RecordingService {
 // cannot be created.
 [[nodiscard]] QString recordingsDir(const std::optional<QString> &chosen);
 
-// The channel key to open after a reminder notification was chosen; nothing
-// sets it on the desktop. The root shell opens it and sets it back to none.
+// The channel key to open after the Watch action of a reminder's notice.
+// The root shell opens it and sets it back to none.
 class PendingChannel : public Notifier<std::optional<QString>> {
  public:
   void set(std::optional<QString> key) { setState(std::move(key)); }
@@ -68,7 +61,6 @@ class PendingChannel : public Notifier<std::optional<QString>> {
   std::optional<QString> build() override { return std::nullopt; }
 };
 
-extern const Provider<std::shared_ptr<ReminderService>> reminderServiceProvider;
 extern const Provider<std::shared_ptr<RecordingService>> recordingServiceProvider;
 extern const NotifierProvider<PendingChannel> pendingChannelProvider;
 

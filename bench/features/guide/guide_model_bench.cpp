@@ -1,0 +1,189 @@
+// The guide grid's model over 500 channels x 10 days of programmes (about
+// 200,000) in a real database: building the rows from the database, against
+// the bare read of the same window as the baseline, and the minute tick with
+// no change of the guide, which must read nothing.
+
+#include "app/state/channel_providers.h"
+#include "app/state/preference_store.h"
+#include "app/state/roots.h"
+#include "data/db/app_database.h"
+#include "data/logos/logo_catalog.h"
+#include "features/guide/guide_screen_controller.h"
+#include "features/guide/state/guide_data.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace solvane {
+namespace {
+
+constexpr int kChannels = 500;
+constexpr int kDays = 10;
+const QString kUrl = QStringLiteral("http://127.0.0.1/guide.xml");
+
+bool spin(const std::function<bool()> &done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 120'000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+template <class T>
+T wait(QFuture<T> future) {
+  spin([&] { return future.isFinished(); });
+  return future.result();
+}
+
+void wait(QFuture<void> future) {
+  spin([&] { return future.isFinished(); });
+  future.waitForFinished();
+}
+
+struct World {
+  QTemporaryDir dir;
+  std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(dir.filePath("tovin.sqlite"));
+  std::shared_ptr<PreferenceStore> prefs = PreferenceStore::load(dir.filePath("preferences.json"));
+  MergedChannelList channels;
+  QDateTime now = QDateTime(QDate(2024, 5, 8), QTime(12, 0));
+  QDateTime origin = QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+  std::size_t programmes = 0;
+
+  World() {
+    std::vector<EpgChannelsCompanion> guide;
+    std::vector<EpgProgramsCompanion> rows;
+    for (int c = 0; c < kChannels; ++c) {
+      const QString id = QStringLiteral("ch%1.tv").arg(c);
+      guide.push_back(EpgChannelsCompanion::insert(id, QStringLiteral("Channel %1").arg(c), kUrl));
+      QDateTime t = origin.addSecs(-1800);
+      for (int k = 0; t < origin.addDays(kDays); ++k) {
+        const int minutes = 20 + (c + k) % 5 * 10;  // 20 to 60, about 40 a programme
+        rows.push_back(EpgProgramsCompanion::insert(id, t, t.addSecs(minutes * 60),
+                                                    QStringLiteral("Programme %1").arg(k), kUrl));
+        t = t.addSecs(minutes * 60);
+      }
+      auto link = std::make_shared<Channel>();
+      link->name = QStringLiteral("Channel %1").arg(c);
+      link->url = QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(c);
+      link->tvgId = id;
+      auto m = std::make_shared<MergedChannel>();
+      m->key = QStringLiteral("key%1").arg(c);
+      m->name = link->name;
+      m->links.push_back(StreamLink{link, nullptr});
+      channels.push_back(m);
+    }
+    programmes = rows.size();
+    wait(db->replaceEpgSource(kUrl, std::move(guide), std::move(rows)));
+  }
+
+  // A scope whose minute clock the benchmark drives.
+  std::unique_ptr<ProviderScope> scope(std::shared_ptr<std::optional<StreamSink<QDateTime>>> tick) {
+    const auto merged = AsyncValue<MergedChannelList>::data(channels);
+    const QDateTime first = now;
+    return std::make_unique<ProviderScope>(std::vector<Override>{
+        databaseProvider.overrideWithValue(db),
+        prefsProvider.overrideWithValue(prefs),
+        mergedChannelsProvider.overrideWithValue(merged),
+        channelsProvider.overrideWithValue(merged),
+        logoCatalogProvider.overrideWithValue(std::shared_ptr<LogoCatalog>()),
+        maxCatchupDaysProvider.overrideWith([](Ref &) -> QCoro::Task<int> { co_return 7; }),
+        minuteTickerProvider.overrideWith([tick, first](Ref &, StreamSink<QDateTime> s) {
+          *tick = s;
+          s.data(first);
+        }),
+    });
+  }
+};
+
+World &world() {
+  static World w;
+  return w;
+}
+
+// From a new controller to the grid's rows: the read of the window, the
+// grouping and the rows. Baseline: the bare read of the same window.
+void BM_GuideModelBuild(benchmark::State &state) {
+  World &w = world();
+  auto tick = std::make_shared<std::optional<StreamSink<QDateTime>>>();
+  auto scope = w.scope(tick);
+  // Guide channels, matches and catch-up window loaded once, as on screen.
+  {
+    GuideScreenController warm(scope.get(), nullptr);
+    spin([&] { return warm.content() == GuideScreenController::Grid; });
+  }
+  double ours = 0;
+  double bare = 0;
+  double gridRead = 0;
+  std::size_t rows = 0;
+  const QList<QString> ids = [&] {
+    QList<QString> out;
+    for (int c = 0; c < kChannels; ++c) out.append(QStringLiteral("ch%1.tv").arg(c));
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    GuideScreenController controller(scope.get(), nullptr);
+    spin([&] { return controller.content() == GuideScreenController::Grid; });
+    ours += static_cast<double>(t.nsecsElapsed());
+    rows = controller.rows().size();
+
+    state.PauseTiming();
+    QElapsedTimer b;
+    b.start();
+    const std::vector<EpgProgram> read = wait(w.db->programsBetween(w.origin, w.origin.addDays(kDays), ids));
+    bare += static_cast<double>(b.nsecsElapsed());
+    benchmark::DoNotOptimize(read.size());
+    // The grid's own read alone, to tell the read from the grouping.
+    QElapsedTimer r;
+    r.start();
+    EpgMatchMap match;
+    for (const MergedChannelPtr &c : w.channels)
+      match.insert(c->key, c->links.front().channel->tvgId.value_or(QString()));
+    const std::vector<EpgProgram> own = wait(readGuidePrograms(*w.db, match, w.origin, kDays));
+    gridRead += static_cast<double>(r.nsecsElapsed());
+    benchmark::DoNotOptimize(own.size());
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["programmes"] = static_cast<double>(w.programmes);
+  state.counters["vs_baseline"] = bare > 0 ? ours / bare : 0;
+  state.counters["read_ms"] = gridRead / 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GuideModelBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One minute tick with the guide unchanged: the now line and block states
+// move; `queries` counts the programme reads it caused (0 is right).
+void BM_GuideModelMinuteTick(benchmark::State &state) {
+  World &w = world();
+  auto tick = std::make_shared<std::optional<StreamSink<QDateTime>>>();
+  auto scope = w.scope(tick);
+  GuideScreenController controller(scope.get(), nullptr);
+  spin([&] { return controller.content() == GuideScreenController::Grid; });
+  const int reads = controller.readCount();
+  QDateTime now = w.now;
+  for (auto _ : state) {
+    now = now.addSecs(60);
+    const double x = controller.nowX();
+    (*tick)->data(now);
+    spin([&] { return controller.nowX() != x; });
+    // What a visible row asks for after the tick.
+    benchmark::DoNotOptimize(controller.blocks(0, controller.nowX() - 600, controller.nowX() + 1200).size());
+  }
+  state.counters["queries"] = controller.readCount() - reads;
+}
+BENCHMARK(BM_GuideModelMinuteTick)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(100);
+
+}  // namespace
+}  // namespace solvane

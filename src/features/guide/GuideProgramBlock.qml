@@ -1,0 +1,103 @@
+import QtQuick
+import Solvane
+
+// One programme in a guide row: the current one in the accent, past ones
+// faded, future ones on the block surface; the title with catch-up and
+// reminder marks, and the start time.
+Item {
+    id: block
+
+    // index, title, startText, isNow, isPast, hasReminder, canCatchup
+    property var block: ({})
+    property bool cursor: false
+    signal tapped()
+
+    readonly property color accentColor: "#1FC7A8"
+    readonly property color surfaceColor: "#20202A"
+
+    Accessible.role: Accessible.Button
+    Accessible.name: (block.block.title || "") + ", " + (block.block.startText || "")
+    Accessible.onPressAction: block.tapped()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: block.block.isNow ? Qt.rgba(block.accentColor.r, block.accentColor.g, block.accentColor.b, 0.22)
+                                 : Qt.rgba(block.surfaceColor.r, block.surfaceColor.g, block.surfaceColor.b, block.block.isPast ? 0.45 : 1)
+        border.width: block.cursor ? 2 : 0
+        border.color: Theme.focusFrame
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: "white"
+        opacity: mouse.pressed ? 0.10 : (mouse.containsMouse ? 0.04 : 0)
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
+        spacing: 2
+        clip: true
+        visible: block.width > 14
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
+
+        Row {
+            width: parent.width
+            spacing: 4
+
+            Text {
+                id: title
+                width: Math.min(implicitWidth, parent.width - marks.width - (marks.width > 0 ? 4 : 0))
+                text: block.block.title || ""
+                color: block.block.isPast ? "#A0A0AE" : "#F2F2F5"
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            Row {
+                id: marks
+                spacing: 2
+                anchors.verticalCenter: title.verticalCenter
+                SvgIcon {
+                    visible: block.block.canCatchup === true
+                    name: "replay"
+                    size: 12
+                    color: block.accentColor
+                }
+                SvgIcon {
+                    visible: block.block.hasReminder === true
+                    name: "bell_ring"
+                    size: 12
+                    color: block.accentColor
+                }
+            }
+        }
+
+        Text {
+            width: parent.width
+            text: block.block.startText || ""
+            color: "#A0A0AE"
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+            // Times always read left to right.
+            LayoutMirroring.enabled: false
+            horizontalAlignment: L10n.rtl ? Text.AlignRight : Text.AlignLeft
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: block.tapped()
+    }
+}

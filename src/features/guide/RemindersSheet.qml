@@ -1,0 +1,109 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Solvane
+
+// The stored reminders, soonest first, each with a button that cancels it.
+BottomSheet {
+    id: sheet
+    objectName: "remindersSheet"
+
+    RemindersController { id: reminders }
+
+    Column {
+        width: parent.width
+        bottomPadding: 12
+
+        Text {
+            x: 24
+            width: parent.width - 48
+            height: 40
+            text: L10n.tr.text("guideReminders")
+            color: Theme.onSurface
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+            font.bold: true
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignLeft
+        }
+
+        Text {
+            objectName: "remindersEmpty"
+            visible: reminders.count === 0
+            x: 24
+            width: parent.width - 48
+            topPadding: 8
+            bottomPadding: 8
+            text: L10n.tr.text("guideNoReminders")
+            color: "#A0A0AE"
+            font: Theme.bodyFont
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+        }
+
+        ListView {
+            id: list
+            objectName: "remindersList"
+            visible: reminders.count > 0
+            width: parent.width
+            // At most about half the window; more reminders scroll.
+            height: Math.min(contentHeight, (sheet.parent ? sheet.parent.height : 800) * 0.5)
+            clip: true
+            model: reminders.model
+            boundsBehavior: Flickable.StopAtBounds
+
+            delegate: Item {
+                id: entry
+                required property int index
+                required property string title
+                required property string line
+                width: list.width
+                height: 64
+
+                Accessible.role: Accessible.ListItem
+                Accessible.name: entry.title + ", " + entry.line
+
+                SvgIcon {
+                    id: bell
+                    x: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "bell_ring"
+                    color: Theme.primary
+                }
+                Column {
+                    anchors.left: bell.right
+                    anchors.leftMargin: 16
+                    anchors.right: remove.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        width: parent.width
+                        text: entry.title
+                        color: Theme.onSurface
+                        font: Theme.bodyFont
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                    Text {
+                        width: parent.width
+                        text: entry.line
+                        color: "#A0A0AE"
+                        font: Theme.bodySmallFont
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                }
+                IconButton {
+                    id: remove
+                    objectName: "reminderRemove" + entry.index
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "delete"
+                    toolTip: L10n.tr.text("guideCancelReminder")
+                    onClicked: reminders.remove(entry.index)
+                }
+            }
+        }
+    }
+}

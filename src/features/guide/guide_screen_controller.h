@@ -1,0 +1,136 @@
+#pragma once
+
+#include "app/models/keyed_list_model.h"
+#include "app/providers/provider.h"
+#include "app/state/provider_controller.h"
+#include "features/guide/state/guide_grid.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QVariantList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace solvane {
+
+struct GuideChannelRow {
+  QString key;
+  QString name;
+  QString logo;
+  bool operator==(const GuideChannelRow &) const = default;
+};
+
+// The channel column of the guide: one row per guide row.
+class GuideChannelsModel : public KeyedListModel<GuideChannelsModel, GuideChannelRow, QString> {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("given by the guide screen")
+
+ public:
+  enum Roles { KeyRole = Qt::UserRole + 1, NameRole, LogoRole };
+  Q_ENUM(Roles)
+
+  using KeyedListModel::KeyedListModel;
+  void update(std::vector<GuideChannelRow> rows) { sync(std::move(rows)); }
+
+  [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+  [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+  static const QString &keyOf(const GuideChannelRow &row) { return row.key; }
+};
+
+// The guide screen's state for QML: the rows, the grid's origin and span,
+// the now line, the blocks and time labels of the stretch in view.
+// Programmes are read again only when the guide, the matched guide channels,
+// the catch-up window or the span change; the minute tick moves the now line
+// and the block states and reads nothing.
+// The base is named in full so the QML type information can find it.
+class GuideScreenController : public solvane::ProviderController {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(int content READ content NOTIFY changed)
+  Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+  Q_PROPERTY(solvane::GuideChannelsModel *channels READ channels CONSTANT)
+  Q_PROPERTY(double gridWidth READ gridWidth NOTIFY changed)
+  Q_PROPERTY(double nowX READ nowX NOTIFY changed)
+  Q_PROPERTY(int revision READ revision NOTIFY changed)
+
+ public:
+  enum Content { Loading, Empty, Grid };
+  Q_ENUM(Content)
+
+  explicit GuideScreenController(QObject *parent = nullptr);
+  // On a scope of its own (tests); `scope` must outlive the controller.
+  GuideScreenController(ProviderScope *scope, QObject *parent);
+  ~GuideScreenController() override;
+
+  [[nodiscard]] int content() const;
+  [[nodiscard]] bool refreshing() const { return refreshing_; }
+  [[nodiscard]] GuideChannelsModel *channels() { return &channels_; }
+  [[nodiscard]] double gridWidth() const;
+  [[nodiscard]] double nowX() const;
+  // Bumps whenever the blocks may look different (rows, tick, reminders).
+  [[nodiscard]] int revision() const { return revision_; }
+
+  // The blocks of `row` meeting [fromX, toX): maps of index, x, width, title,
+  // startText, isNow, isPast, hasReminder, canCatchup.
+  Q_INVOKABLE QVariantList blocks(int row, double fromX, double toX) const;
+  // The time labels meeting [fromX, toX): maps of x, text, bold, hour.
+  Q_INVOKABLE QVariantList labels(double fromX, double toX) const;
+  // The programme of `row` at `x`, else the nearest one; -1 for none.
+  Q_INVOKABLE int programAt(int row, double x) const;
+  Q_INVOKABLE int programCount(int row) const;
+  // x and width of a block.
+  Q_INVOKABLE QVariantMap programSpan(int row, int index) const;
+  Q_INVOKABLE void refresh();
+  // The channels of all rows in row order, for the player.
+  Q_INVOKABLE QVariantList playerChannels() const;
+
+  [[nodiscard]] const std::vector<GuideRow> &rows() const { return rows_; }
+  [[nodiscard]] const QDateTime &origin() const { return origin_; }
+  [[nodiscard]] int days() const;
+  [[nodiscard]] QDateTime now() const { return now_; }
+  [[nodiscard]] Language language() const { return language_; }
+  // How many times programmes were read (tests and benchmarks).
+  [[nodiscard]] int readCount() const { return reads_; }
+
+ signals:
+  void changed();
+
+ private:
+  void setUp();
+  void update() override;
+  void read(const EpgMatchMap &match, const QDateTime &from, int days);
+  void rebuild();
+
+  struct Read {
+    QList<QString> ids;
+    std::int64_t version = 0;
+    QDateTime from;
+    int days = 0;
+    bool operator==(const Read &) const = default;
+  };
+
+  Language language_ = kFallbackLanguage;
+  bool refreshing_ = false;
+  bool loaded_ = false;
+  QDateTime now_;
+  QDateTime origin_;  // valid while a grid is shown
+  std::shared_ptr<const EpgMatchMap> match_;
+  std::shared_ptr<const MergedChannelList> list_;
+  std::shared_ptr<const std::vector<Reminder>> reminders_;
+  std::optional<Read> lastRead_;
+  std::optional<Read> wanted_;
+  GuideGroups groups_;  // of lastRead_
+  std::vector<GuideRow> rows_;
+  GuideChannelsModel channels_;
+  std::unique_ptr<QObject> readContext_;
+  int reads_ = 0;
+  int revision_ = 0;
+};
+
+}  // namespace solvane

@@ -1,0 +1,116 @@
+#pragma once
+
+// Reminders: stored programmes of a channel to be told about 5 minutes
+// before they start. While the program runs, the reminder service raises an
+// in-app notice at the fire time; its Watch action opens the channel through
+// pendingChannelProvider.
+
+#include "app/providers/provider.h"
+#include "data/channels/channel_merge.h"
+#include "data/db/app_database.h"
+#include "data/db/rows.h"
+#include "l10n/app_localizations.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace solvane {
+
+inline constexpr std::int64_t kReminderLeadSeconds = 5 * 60;
+inline constexpr std::int64_t kReminderLateSeconds = 5;
+
+struct ReminderNotice {
+  std::int64_t reminderId = 0;
+  QString channelKey;
+  QString title;
+  QString body;
+};
+
+// The notice title ("\"title\" starts in 5 minutes") and body ("On channel.
+// Tap to watch.") in the language.
+[[nodiscard]] std::pair<QString, QString> reminderNoticeTexts(const AppLocalizations &l, const QString &title,
+                                                              const QString &channelName);
+
+// start - 5 minutes; the clock + 5 s when that has passed.
+[[nodiscard]] QDateTime reminderFireTime(const QDateTime &start, const QDateTime &now);
+
+class ReminderService {
+ public:
+  using Clock = std::function<QDateTime()>;
+  using Notify = std::function<void(const ReminderNotice &)>;
+  // Composes the notice texts of a stored reminder that init schedules.
+  using Compose = std::function<std::pair<QString, QString>(const Reminder &)>;
+
+  ReminderService() = default;
+  ReminderService(std::shared_ptr<AppDatabase> db, Notify notify, Compose compose, Clock clock = {});
+  virtual ~ReminderService();
+  ReminderService(const ReminderService &) = delete;
+  ReminderService &operator=(const ReminderService &) = delete;
+
+  // Schedules the stored reminders whose programme is still ahead, so a
+  // reminder set in an earlier run still comes. Running it again adds only
+  // what is not scheduled or shown yet.
+  virtual QCoro::Task<void> init();
+  // In-app notices need no permission.
+  QCoro::Task<bool> requestPermission();
+  // A notice at `fireAt` (at once when it has passed). A reminder whose
+  // notice was shown is never shown again.
+  void schedule(std::int64_t id, const QDateTime &fireAt, const QString &channelKey, const QString &title,
+                const QString &body);
+  void cancel(std::int64_t id);
+  // Shows the notices whose fire time has come; the timer calls it.
+  void fireDue();
+
+  [[nodiscard]] QDateTime now() const;
+  // The fire time of a scheduled, not yet shown notice (tests).
+  [[nodiscard]] std::optional<QDateTime> fireTimeOf(std::int64_t id) const;
+
+ private:
+  void arm();
+
+  std::shared_ptr<AppDatabase> db_;
+  Notify notify_;
+  Compose compose_;
+  Clock clock_;
+  std::map<std::int64_t, std::pair<QDateTime, ReminderNotice>> pending_;
+  std::set<std::int64_t> shown_;
+  std::unique_ptr<QTimer> timer_;
+};
+
+// The notice on screen; none when none is due or it was dismissed.
+class ReminderNotices : public Notifier<std::optional<ReminderNotice>> {
+ public:
+  void show(ReminderNotice notice) { setState(std::move(notice)); }
+  void dismiss() { setState(std::nullopt); }
+
+ protected:
+  std::optional<ReminderNotice> build() override { return std::nullopt; }
+};
+
+extern const Provider<std::shared_ptr<ReminderService>> reminderServiceProvider;
+extern const NotifierProvider<ReminderNotices> reminderNoticesProvider;
+// All stored reminders by start.
+extern const StreamProvider<std::vector<Reminder>> remindersProvider;
+
+// False, storing nothing, when the programme's start is not after the clock.
+QCoro::Task<bool> addReminder(ProviderScope &scope, MergedChannelPtr channel, EpgProgram programme,
+                              QString noticeTitle, QString noticeBody);
+QCoro::Task<void> removeReminder(ProviderScope &scope, Reminder reminder);
+// Same channel key, same start instant and same title; the guide id is not
+// compared.
+[[nodiscard]] const Reminder *reminderFor(const std::vector<Reminder> &reminders,
+                                          const MergedChannel &channel, const EpgProgram &programme);
+
+}  // namespace solvane
