@@ -54,8 +54,10 @@ TvFocusable {
                     color: Theme.onSurface
                     wrapMode: tile.leftToRight ? Text.NoWrap : Text.Wrap
                     elide: tile.leftToRight ? Text.ElideRight : Text.ElideNone
+                    // Left-to-right texts keep their reading order and sit at
+                    // the start of the row in either direction.
                     horizontalAlignment: tile.leftToRight && L10n.rtl ? Text.AlignRight : Text.AlignLeft
-                    LayoutMirroring.enabled: false
+                    LayoutMirroring.enabled: tile.leftToRight ? false : L10n.rtl
                 }
                 Text {
                     Layout.fillWidth: true
