@@ -13,9 +13,9 @@
 #include "features/guide/state/recording_actions.h"
 #include "features/home/state/favorites.h"
 #include "features/player/state/player_overlays.h"
-#include "features/player/state/player_times.h"
 #include "features/player/state/scope_services.h"
 #include "features/player/state/track_sheet.h"
+#include "l10n/date_formats.h"
 #include "media/mpv_player.h"
 
 #include <QKeyEvent>

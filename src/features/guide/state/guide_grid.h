@@ -10,6 +10,7 @@
 #include "data/db/rows.h"
 #include "features/guide/state/guide_data.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_formats.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -86,9 +87,6 @@ struct BlockSpan {
                                                              const std::vector<EpgProgram> &programs,
                                                              double fromX, double toX);
 
-// Local date and time texts with a locale skeleton ("Hm", "E", "MMMEd") of
-// the language, Western digits.
-[[nodiscard]] QString formatSkeleton(Language language, const char16_t *skeleton, const QDateTime &t);
 // "Hm" of the start and of the stop joined by an en dash.
 [[nodiscard]] QString timeRange(Language language, const EpgProgram &programme);
 

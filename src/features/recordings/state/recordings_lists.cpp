@@ -4,16 +4,12 @@
 #include "app/state/roots.h"
 #include "features/guide/state/guide_services.h"
 #include "features/settings/state/preference_keys.h"
+#include "l10n/date_formats.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
-
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <memory>
@@ -40,32 +36,6 @@ void poll(Ref &ref, StreamSink<QList<T>> sink, std::chrono::milliseconds interva
   timer->start(interval);
   ref.onDispose([timer] { delete timer; });
   publish();
-}
-
-QString fromIcu(const icu::UnicodeString &s) {
-  return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
-}
-
-// One format per language, made on first use (user-interface thread only).
-const icu::SimpleDateFormat *timeFormat(Language language) {
-  static std::unique_ptr<icu::SimpleDateFormat> formats[4];
-  auto &slot = formats[static_cast<int>(language)];
-  if (slot) return slot.get();
-  // Western digits, as every other number on screen.
-  const QByteArray name = languageCode(language).toLatin1() + "@numbers=latn";
-  const icu::Locale locale(name.constData());
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> gen(
-      icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status)) return nullptr;
-  icu::UnicodeString pattern = gen->getBestPattern(icu::UnicodeString(u"MMMEd"), status);
-  pattern += u' ';
-  pattern += gen->getBestPattern(icu::UnicodeString(u"Hm"), status);
-  if (U_FAILURE(status)) return nullptr;
-  auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-  if (U_FAILURE(status)) return nullptr;
-  slot = std::move(format);
-  return slot.get();
 }
 
 }  // namespace
@@ -156,11 +126,7 @@ QString statusLabel(const AppLocalizations &l, const RecordingJob &job) {
 }
 
 QString recordingTimeText(const AppLocalizations &l, const QDateTime &time) {
-  const icu::SimpleDateFormat *format = timeFormat(l.language());
-  if (!format) return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-  icu::UnicodeString out;
-  format->format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
-  return fromIcu(out);
+  return formatSkeleton(l.language(), u"MMMEd", time) + QLatin1Char(' ') + hmText(l.language(), time);
 }
 
 namespace {

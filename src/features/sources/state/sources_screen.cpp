@@ -3,16 +3,12 @@
 #include "core/app_log.h"
 #include "data/db/app_database.h"
 #include "features/sources/state/library_section.h"
+#include "l10n/date_formats.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
-
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
 
 #include <qcoro/qcorofuture.h>
 
@@ -23,34 +19,6 @@ namespace solvane {
 namespace {
 
 const QString kJoin = QStringLiteral(" · ");
-
-QString fromIcu(const icu::UnicodeString &s) {
-  return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
-}
-
-// One date-time format per language, made on first use (UI thread only).
-const icu::SimpleDateFormat *timeFormat(Language language) {
-  static std::unique_ptr<icu::SimpleDateFormat> formats[4];
-  auto &slot = formats[static_cast<int>(language)];
-  if (slot) return slot.get();
-  // Digits stay Western in every language, as in every other number we show.
-  const QByteArray name = languageCode(language).toLatin1() + "@numbers=latn";
-  const icu::Locale locale(name.constData());
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> gen(
-      icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status)) return nullptr;
-  const icu::UnicodeString date = gen->getBestPattern(icu::UnicodeString(u"yMd"), status);
-  const icu::UnicodeString time = gen->getBestPattern(icu::UnicodeString(u"Hm"), status);
-  if (U_FAILURE(status)) return nullptr;
-  icu::UnicodeString pattern = date;
-  pattern += u' ';
-  pattern += time;
-  auto fmt = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-  if (U_FAILURE(status)) return nullptr;
-  slot = std::move(fmt);
-  return slot.get();
-}
 
 }  // namespace
 
@@ -75,11 +43,7 @@ QString refreshLabel(const AppLocalizations &l, int hours) {
 }
 
 QString formatSourceTime(const AppLocalizations &l, const QDateTime &time) {
-  const icu::SimpleDateFormat *fmt = timeFormat(l.language());
-  if (fmt == nullptr) return time.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-  icu::UnicodeString out;
-  fmt->format(static_cast<UDate>(time.toMSecsSinceEpoch()), out);
-  return fromIcu(out);
+  return formatSkeleton(l.language(), u"yMd", time) + QLatin1Char(' ') + hmText(l.language(), time);
 }
 
 QString sourceCountText(const AppLocalizations &l, const Source &source,
