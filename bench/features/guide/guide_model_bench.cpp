@@ -105,9 +105,21 @@ struct World {
   }
 };
 
+// Dropped while the application object still exists: after it, at exit,
+// the database thread can no longer be told to stop.
+World *gWorld = nullptr;
+
+void dropWorld() {
+  delete gWorld;
+  gWorld = nullptr;
+}
+
 World &world() {
-  static World w;
-  return w;
+  if (!gWorld) {
+    gWorld = new World;
+    qAddPostRoutine(dropWorld);
+  }
+  return *gWorld;
 }
 
 // From a new controller to the grid's rows: the read of the window, the
