@@ -362,10 +362,13 @@ TEST_F(PlayerInputTest, MuteSetsTheVolume) {
   playback = std::make_unique<ChannelPlayback>(
       ChannelPlayback::Parts{&volumePlayer, services, finder, &captions, &clock, &texts}, channels(2), 0);
   playback->start();
-  PlayerInput in(*playback, host, clock, texts);
-  in.toggleMute();
-  in.toggleMute();
+  {
+    PlayerInput in(*playback, host, clock, texts);
+    in.toggleMute();
+    in.toggleMute();
+  }
   EXPECT_EQ(volumePlayer.volumes, (std::vector<int>{0, 100}));
+  playback.reset();  // it stops its player, which goes with this test
 }
 
 TEST_F(PlayerInputTest, SleepTimer) {
