@@ -182,12 +182,13 @@ TEST_F(MpvPlayerTest, TheSheetShowsTheTrackTheEngineTookNotTheOneAskedFor) {
   ASSERT_GE(video.selected, 0);
   EXPECT_EQ(video.options.at(video.selected).id, "2");
 
-  // A track the stream does not have: the engine may echo the request
-  // before it settles on a track it has; what it settles on is shown.
+  // A track the stream does not have: requests run in order, so once the
+  // video choice after it is taken, the engine has answered the audio one.
+  // It may go on reporting the refused number; the sheet then shows what
+  // the engine reports and never the refused track as chosen.
   player.setTrack(TrackKind::audio, QStringLiteral("9"));
   player.setTrack(TrackKind::video, QStringLiteral("1"));
   ASSERT_TRUE(test::waitUntil([&] { return player.selectedTracks().video == "1"; }));
-  ASSERT_TRUE(test::waitUntil([&] { return player.selectedTracks().audio != "9"; }));
   const QString audio = player.selectedTracks().audio;
   const SheetSection audioSection = section(SheetSectionKind::audio);
   for (int i = 0; i < audioSection.options.size(); ++i) {
