@@ -127,8 +127,13 @@ TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
   };
   // Select shows the controls with the focus on play; the arrows walk the
   // controls to the settings button.
+  // The keys reach the page once it holds the focus.
+  ASSERT_TRUE(test::waitUntil([&] {
+    QQuickItem *page = world.item("playerScreen");
+    return page && page->hasActiveFocus();
+  }));
   QTest::keyClick(&world.view, Qt::Key_Select);
-  ASSERT_TRUE(focused("playButton"));
+  ASSERT_TRUE(test::waitUntil([&] { return focused("playButton"); }));
   QTest::keyClick(&world.view, Qt::Key_Down);
   for (int i = 0; i < 8 && !focused("settingsButton"); ++i) QTest::keyClick(&world.view, Qt::Key_Right);
   ASSERT_TRUE(focused("settingsButton"));
