@@ -116,10 +116,12 @@ void search(Graph &g, const QString &text) {
 
 // Seconds the user-interface thread spends on a new row list: publishing it
 // (the last list stays shown), then the queued completion of the merge and
-// the new list's way to the model. The waits between polls do not count.
+// the new list's way to the model, freeing the last list included. The waits
+// between polls do not count.
 double publishNewRows(Graph &g) {
   using Clock = std::chrono::steady_clock;
-  const auto before = g.scope->read(mergedChannelsProvider).value();
+  // Not an owner: whoever lets the last list go pays for freeing it.
+  const std::weak_ptr<const MergedChannelList> before = g.scope->read(mergedChannelsProvider).value();
   auto start = Clock::now();
   g.rawSink->data(g.rows[++g.round % 2]);
   g.scope->flush();
@@ -131,7 +133,7 @@ double publishNewRows(Graph &g) {
     QCoreApplication::processEvents();
     g.scope->flush();
     const auto merged = g.scope->read(mergedChannelsProvider);
-    const bool done = merged.hasValue() && merged.value() != before;
+    const bool done = merged.hasValue() && (before.expired() || merged.value() != before.lock());
     if (done) show(g);
     busy += Clock::now() - start;
     if (done) return busy.count();

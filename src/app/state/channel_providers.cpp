@@ -3,6 +3,7 @@
 #include "app/state/health_throttle.h"
 #include "app/state/roots.h"
 #include "app/state/user_scrolling.h"
+#include "core/discard.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "data/m3u/content_filter.h"
@@ -41,10 +42,30 @@ struct MergeInput {
   }
 };
 
+// The quality step's settings.
+struct QualityInput {
+  bool qualityOnly = false;
+  QualityRules rules;
+  QSet<std::int64_t> adultSourceIds;
+  bool operator==(const QualityInput &o) const {
+    return qualityOnly == o.qualityOnly && rules.minHeight == o.rules.minHeight &&
+           rules.maxLoadMs == o.rules.maxLoadMs && adultSourceIds == o.adultSourceIds;
+  }
+};
+
+// The quality step's outcome per position of one merged list, null where the
+// channel is dropped.
+struct QualityOutcomes {
+  QualityInput input;
+  std::shared_ptr<const MergedChannelList> merged;
+  MergedChannelList outcomes;
+};
+
 struct MergeOutcome {
   std::vector<ChannelRef> filtered;
   QHash<std::int64_t, bool> verdicts;
   std::shared_ptr<const MergedChannelList> merged;
+  std::shared_ptr<QualityOutcomes> quality;
 };
 
 // What the merge was last given and gave, so that a health publication hands
@@ -60,6 +81,9 @@ struct MergeMemo {
   std::vector<ChannelRef> filtered;
   std::shared_ptr<const HealthByUrl> health;  // `merged` was ranked with
   std::shared_ptr<const MergedChannelList> merged;
+  // The quality step of `merged` as the worker made it with the settings of
+  // its start; the quality memo takes it when they still hold.
+  std::shared_ptr<QualityOutcomes> quality;
   std::exception_ptr failure;  // of the merge of `input`, instead of `merged`
   bool running = false;
   // The context of the workers' completions; gone with the scope, and with
@@ -79,15 +103,24 @@ const Provider<std::shared_ptr<MergeMemo>> mergeMemoProvider("_mergeMemo", [](Re
 });
 
 void mergeOnWorker(ProviderScope &scope, const std::shared_ptr<MergeMemo> &memo, MergeInput input,
-                   std::shared_ptr<const HealthByUrl> health) {
+                   std::shared_ptr<const HealthByUrl> health, QualityInput quality) {
   memo->running = true;
-  QFuture<MergeOutcome> job = QtConcurrent::run([memo, input, health,
+  QFuture<MergeOutcome> job = QtConcurrent::run([memo, input, health, quality = std::move(quality),
                                                  verdicts = std::move(memo->verdicts)]() mutable {
     MergeOutcome out;
     out.filtered = filterAdultRows(
         input.rows, AdultFilterInput{input.hideAdult, &input.adultSourceIds, input.sectionOpen}, verdicts);
-    out.merged = std::make_shared<const MergedChannelList>(mergeChannels(out.filtered, health, memo->cache));
+    out.merged = shareChannelList(mergeChannels(out.filtered, health, memo->cache));
     out.verdicts = std::move(verdicts);
+    auto outcomes = std::make_shared<QualityOutcomes>();
+    outcomes->outcomes.reserve(out.merged->size());
+    for (const MergedChannelPtr &channel : *out.merged) {
+      outcomes->outcomes.push_back(
+          qualityOutcome(channel, quality.qualityOnly, quality.rules, quality.adultSourceIds));
+    }
+    outcomes->input = std::move(quality);
+    outcomes->merged = out.merged;
+    out.quality = std::move(outcomes);
     return out;
   });
   job.then(memo->guard.get(), [memo, &scope, input = std::move(input),
@@ -100,10 +133,12 @@ void mergeOnWorker(ProviderScope &scope, const std::shared_ptr<MergeMemo> &memo,
       memo->filtered = std::move(out.filtered);
       memo->verdicts = std::move(out.verdicts);
       memo->merged = std::move(out.merged);
+      memo->quality = std::move(out.quality);
       memo->failure = nullptr;
     } catch (...) {
       memo->filtered.clear();
       memo->merged.reset();
+      memo->quality.reset();
       memo->failure = std::current_exception();
     }
     scope.invalidate(mergedChannelsProvider);
@@ -113,34 +148,41 @@ void mergeOnWorker(ProviderScope &scope, const std::shared_ptr<MergeMemo> &memo,
 // The quality step's outcome per position of the last merged list. A health
 // publication keeps the channel order and hands out the same object for a
 // channel whose health did not change, so only the changed channels are
-// filtered again.
+// filtered again; a list merged on the worker pool comes with its outcomes.
 struct QualityMemo {
-  bool qualityOnly = false;
-  QualityRules rules;
-  QSet<std::int64_t> adultSourceIds;
-  MergedChannelList inputs;    // the last merged list
-  MergedChannelList outcomes;  // its outcomes, null where dropped
+  QualityInput input;
+  std::shared_ptr<const MergedChannelList> inputs;  // the last merged list
+  MergedChannelList outcomes;                       // its outcomes, null where dropped
 
-  MergedChannelList apply(const MergedChannelList &merged, bool only, const QualityRules &r,
-                          const QSet<std::int64_t> &ids) {
-    if (only != qualityOnly || r.minHeight != rules.minHeight || r.maxLoadMs != rules.maxLoadMs ||
-        ids != adultSourceIds) {
-      inputs.clear();
+  // Takes what `made` holds for `merged`.
+  MergedChannelList apply(const std::shared_ptr<const MergedChannelList> &merged, QualityInput next,
+                          std::shared_ptr<QualityOutcomes> &made) {
+    if (made && made->merged == merged && made->input == next) {
+      discardInBackground(std::move(outcomes));
+      outcomes = std::move(made->outcomes);
+      inputs = merged;
+      input = std::move(next);
+      made.reset();
+    } else if (!(next == input)) {
+      inputs.reset();
+      discardInBackground(std::move(outcomes));
       outcomes.clear();
-      qualityOnly = only;
-      rules = r;
-      adultSourceIds = ids;
+      input = std::move(next);
     }
-    MergedChannelList nextOutcomes(merged.size());
+    const MergedChannelList empty;
+    const MergedChannelList &last = inputs ? *inputs : empty;
+    MergedChannelList nextOutcomes(merged->size());
     MergedChannelList out;
-    out.reserve(merged.size());
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-      const MergedChannelPtr &channel = merged[i];
-      nextOutcomes[i] =
-          i < inputs.size() && inputs[i] == channel ? outcomes[i] : qualityOutcome(channel, only, r, ids);
+    out.reserve(merged->size());
+    for (std::size_t i = 0; i < merged->size(); ++i) {
+      const MergedChannelPtr &channel = (*merged)[i];
+      nextOutcomes[i] = i < last.size() && last[i] == channel
+                            ? outcomes[i]
+                            : qualityOutcome(channel, input.qualityOnly, input.rules, input.adultSourceIds);
       if (nextOutcomes[i]) out.push_back(nextOutcomes[i]);
     }
     inputs = merged;
+    discardInBackground(std::move(outcomes));
     outcomes = std::move(nextOutcomes);
     return out;
   }
@@ -294,22 +336,25 @@ const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
         if (memo->failure) return AsyncValue<MergedChannelList>::error(memo->failure);
         // The same rows: a health publication only ranks the links again.
         if (memo->health != healthMap) {
-          memo->merged = std::make_shared<const MergedChannelList>(
-              mergeChannels(memo->filtered, healthMap, memo->cache));
+          memo->merged = shareChannelList(mergeChannels(memo->filtered, healthMap, memo->cache));
           memo->health = healthMap;
         }
         return AsyncValue<MergedChannelList>::data(memo->merged);
       }
       if (input.rows->size() >= kMergeOnWorkerFrom) {
         const auto shown = meanwhile();
-        mergeOnWorker(ref.scope(), memo, std::move(input), healthMap);
+        // The quality step's settings as they are now; read, not watched, so
+        // a change of them does not merge again.
+        QualityInput quality{ref.read(qualityOnlyProvider),
+                             QualityRules{ref.read(minQualityProvider), ref.read(maxLoadMsProvider)},
+                             *ref.read(adultSourceIdsProvider)};
+        mergeOnWorker(ref.scope(), memo, std::move(input), healthMap, std::move(quality));
         return shown;
       }
       memo->filtered = filterAdultRows(
           input.rows, AdultFilterInput{input.hideAdult, &input.adultSourceIds, input.sectionOpen},
           memo->verdicts);
-      memo->merged =
-          std::make_shared<const MergedChannelList>(mergeChannels(memo->filtered, healthMap, memo->cache));
+      memo->merged = shareChannelList(mergeChannels(memo->filtered, healthMap, memo->cache));
       memo->failure = nullptr;
       memo->input = std::move(input);
       memo->health = healthMap;
@@ -324,7 +369,9 @@ const Provider<AsyncValue<MergedChannelList>> channelsProvider(
       const auto merged = ref.watch(mergedChannelsProvider);
       if (!merged.hasValue()) return passThrough<MergedChannelList>(merged);
       const auto memo = ref.read(qualityMemoProvider);
-      return AsyncValue<MergedChannelList>::data(memo->apply(*merged, qualityOnly, rules, *adultIds));
+      return AsyncValue<MergedChannelList>::data(
+          shareChannelList(memo->apply(merged.value(), QualityInput{qualityOnly, rules, *adultIds},
+                                       ref.read(mergeMemoProvider)->quality)));
     });
 
 const Provider<MergedChannelList> hiddenChannelsProvider("hiddenChannelsProvider", [](Ref &ref) {

@@ -1,5 +1,6 @@
 #include "data/channels/channel_merge.h"
 
+#include "core/discard.h"
 #include "core/name_keys.h"
 #include "core/white_space.h"
 
@@ -98,6 +99,14 @@ std::optional<QString> joinGroups(const std::vector<const Channel *> &rows) {
 
 std::optional<HealthStatus> StreamLink::status() const {
   return health ? HealthStatus::fromCode(health->status) : std::nullopt;
+}
+
+std::shared_ptr<const MergedChannelList> shareChannelList(MergedChannelList list) {
+  return {new MergedChannelList(std::move(list)), [](const MergedChannelList *p) {
+            // Made non-const above, so taking its contents is sound.
+            discardInBackground(std::move(*const_cast<MergedChannelList *>(p)));
+            delete p;
+          }};
 }
 
 std::vector<ChannelRef> channelRefs(const std::shared_ptr<const std::vector<Channel>> &rows) {
@@ -364,6 +373,29 @@ bool sameRecord(const StreamHealthData *a, const StreamHealthData *b) {
          a->status == b->status && a->previousStatus == b->previousStatus && a->url == b->url;
 }
 
+// A refresh brings every text anew. Where a channel of the same key had the
+// same text, the new channel takes the old string: equal texts then compare
+// by address on the screens, and one copy stays.
+void shareTexts(const std::vector<MergedChannel *> &fresh, const MergedChannelList &previous) {
+  if (previous.empty()) return;
+  QHash<QStringView, const MergedChannel *> byKey;
+  byKey.reserve(static_cast<qsizetype>(previous.size()));
+  for (const MergedChannelPtr &c : previous) byKey.insert(c->key, c.get());
+  const auto take = [](auto &text, const auto &old) {
+    if (text == old) text = old;
+  };
+  for (MergedChannel *c : fresh) {
+    const auto it = byKey.constFind(c->key);
+    if (it == byKey.constEnd()) continue;
+    const MergedChannel &old = **it;
+    c->key = old.key;
+    take(c->name, old.name);
+    take(c->logo, old.logo);
+    take(c->groups, old.groups);
+    take(c->searchText, old.searchText);
+  }
+}
+
 }  // namespace
 
 struct MergeCache::State {
@@ -382,9 +414,13 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     return result;
   }
 
+  // The last merge's channels when the rows are new: their texts are shared
+  // with the new channels of the same key.
+  MergedChannelList previous;
   if (!last.plan || !last.plan->madeFrom(rows)) {
     last.plan = {};  // the old plan goes first, so the two are never held at once
     last.plan = makePlan(rows);
+    previous = std::move(last.channels);
     last.channels.clear();
     last.healthOf.assign(rows.size(), nullptr);
   }
@@ -490,6 +526,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     std::for_each(fresh.begin(), fresh.end(), fold);
   else
     QtConcurrent::blockingMap(fresh, fold);
+  shareTexts(fresh, previous);
   last.channels = result;
   return result;
 }

@@ -54,6 +54,10 @@ struct MergedChannel {
 using MergedChannelPtr = std::shared_ptr<const MergedChannel>;
 using MergedChannelList = std::vector<MergedChannelPtr>;
 
+// `list` shared; when its last owner lets a large one go, the channels it
+// was the last owner of are freed on the discard thread (see core/discard.h).
+std::shared_ptr<const MergedChannelList> shareChannelList(MergedChannelList list);
+
 // Thresholds of the quality filter. A minimum height of 0 or less is not tested.
 struct QualityRules {
   std::int64_t minHeight = 0;

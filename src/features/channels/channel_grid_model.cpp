@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace solvane {
 
 namespace {
@@ -12,9 +14,18 @@ constexpr std::size_t kMaxDecorated = 2000;
 
 bool slowOf(const MergedChannel &c) { return c.links.front().status() == HealthStatus::slow; }
 
+// The same probe records in the same order: the badge and the slow mark
+// follow. A refresh that leaves the health map alone gives every new channel
+// the very records of the old one, so no record is read.
+bool sameHealth(const MergedChannel &a, const MergedChannel &b) {
+  return std::equal(a.links.begin(), a.links.end(), b.links.begin(), b.links.end(),
+                    [](const StreamLink &x, const StreamLink &y) { return x.health == y.health; });
+}
+
 bool sameDisplay(const MergedChannel &a, const MergedChannel &b) {
-  return a.name == b.name && a.logo == b.logo &&
-         qualityBadge(a.bestHeight()) == qualityBadge(b.bestHeight()) && slowOf(a) == slowOf(b);
+  if (a.name != b.name || a.logo != b.logo) return false;
+  return sameHealth(a, b) ||
+         (qualityBadge(a.bestHeight()) == qualityBadge(b.bestHeight()) && slowOf(a) == slowOf(b));
 }
 
 }  // namespace
@@ -56,6 +67,9 @@ void ChannelGridModel::forgetDecorations() {
 void ChannelGridModel::update(const std::shared_ptr<const MergedChannelList> &channels,
                               const Decorations &decorations) {
   decorations_ = decorations;
+  // Held until the rows have taken the new channels, so the rows are not the
+  // last owners of the old ones: the list frees them off this thread.
+  const std::shared_ptr<const MergedChannelList> previous = std::move(list_);
   list_ = channels ? channels : std::make_shared<const MergedChannelList>();
   bool forgotten = false;
   if (decorated_ > kMaxDecorated) {

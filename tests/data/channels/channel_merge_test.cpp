@@ -322,3 +322,25 @@ TEST(ChannelMerge, TheCacheKeepsNothingOfEarlierRows) {
   EXPECT_TRUE(early.expired());
   EXPECT_TRUE(earlyRows.expired());
 }
+
+TEST(ChannelMerge, NewRowsShareOnlyEqualTextsWithTheLastMerge) {
+  MergeCache cache;
+  const auto merge = [&](std::vector<Channel> rows) {
+    return mergeChannels(channelRefs(std::make_shared<const std::vector<Channel>>(std::move(rows))), nullptr,
+                         cache);
+  };
+  const MergedChannelList before = merge(
+      {row("Nova", "http://a/1", "nova.il", "News", "http://l/n.png"), row("Kan", "http://k/1", "kan.il")});
+  // The same texts read anew, as from another query, and one channel renamed.
+  const MergedChannelList after = merge({row("Nova", "http://a/1", "nova.il", "News", "http://l/n.png"),
+                                         row("Kan 11", "http://k/1", "kan.il")});
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0]->key.constData(), before[0]->key.constData());
+  EXPECT_EQ(after[0]->name.constData(), before[0]->name.constData());
+  EXPECT_EQ(after[0]->logo->constData(), before[0]->logo->constData());
+  EXPECT_EQ(after[0]->groups->constData(), before[0]->groups->constData());
+  EXPECT_EQ(after[0]->searchText.constData(), before[0]->searchText.constData());
+  EXPECT_EQ(after[1]->key.constData(), before[1]->key.constData());
+  EXPECT_EQ(after[1]->name, u"Kan 11"_qs);
+  EXPECT_TRUE(after[1]->searchText.contains(u"kan 11"_qs));
+}

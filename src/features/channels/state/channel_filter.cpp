@@ -173,21 +173,30 @@ bool GroupKeyFunction::contains(const MergedChannelPtr &channel, const QString &
 std::vector<GroupInfo> groupChannels(const MergedChannelList &channels, const GroupKeyFunction &keys) {
   std::vector<GroupInfo> groups;
   if (keys.mode() == GroupMode::category) {
-    // The keys of groupsOf counted as views into the channels' texts, so no
-    // list is built per channel (every health publication recounts 50,000).
-    QHash<QStringView, int> counts;
+    // Channels of one category text mostly share its string: the strings are
+    // counted first, then each distinct one is split once, its keys counted
+    // as views into it, so no list is built per channel.
+    QHash<std::pair<const QChar *, qsizetype>, int> perText;
+    int none = 0;
     for (const MergedChannelPtr &channel : channels) {
-      bool any = false;
       if (channel->groups) {
-        for (const QStringView part : QStringView(*channel->groups).tokenize(u';')) {
-          const QStringView trimmed = part.trimmed();
-          if (trimmed.isEmpty() || trimmed.compare(u"undefined", Qt::CaseInsensitive) == 0) continue;
-          ++counts[trimmed];
-          any = true;
-        }
+        ++perText[{channel->groups->constData(), channel->groups->size()}];
+      } else {
+        ++none;
       }
-      if (!any) ++counts[QStringView()];
     }
+    QHash<QStringView, int> counts;
+    for (auto it = perText.cbegin(); it != perText.cend(); ++it) {
+      bool any = false;
+      for (const QStringView part : QStringView(it.key().first, it.key().second).tokenize(u';')) {
+        const QStringView trimmed = part.trimmed();
+        if (trimmed.isEmpty() || trimmed.compare(u"undefined", Qt::CaseInsensitive) == 0) continue;
+        counts[trimmed] += it.value();
+        any = true;
+      }
+      if (!any) none += it.value();
+    }
+    if (none > 0) counts[QStringView()] += none;
     groups.reserve(counts.size());
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
       groups.push_back({it.key().toString(), it.value()});
@@ -214,7 +223,7 @@ std::shared_ptr<const MergedChannelList> filterChannels(
   const QString folded = normalizeForSearch(query);
   if (!selectedGroup && folded.isEmpty()) return channels;
   const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
-  auto out = std::make_shared<MergedChannelList>();
+  MergedChannelList out;
   const std::size_t n = channels->size();
   for (std::size_t i = 0; i < n; ++i) {
     const MergedChannelPtr &channel = (*channels)[i];
@@ -227,9 +236,9 @@ std::shared_ptr<const MergedChannelList> filterChannels(
                                            [&](const QString &t) { return haystack.contains(t); });
       if (!found) continue;
     }
-    out->push_back(channel);
+    out.push_back(channel);
   }
-  return out;
+  return shareChannelList(std::move(out));
 }
 
 SourceLanguages sourceLanguagesOf(const std::vector<Source> &sources) {

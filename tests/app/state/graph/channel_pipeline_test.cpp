@@ -320,5 +320,23 @@ TEST_F(LargeMergeTest, LaterInputsDuringAMergeReachTheList) {
   EXPECT_EQ(visible->front()->name, QStringLiteral("B 1"));
 }
 
+TEST_F(LargeMergeTest, QualitySettingsChangedDuringAMergeDecideTheVisibleList) {
+  // The worker filters with the settings of the merge's start; the screens
+  // must get the settings of its end.
+  rawSink->data(largeRows(QStringLiteral("A"), 1));
+  scope->flush();
+  scope->read(channelsProvider);
+  scope->notifier(qualityOnlyProvider).set(true).waitForFinished();
+  scope->flush();
+  const auto merged = nextMerged(nullptr);
+  ASSERT_EQ(merged->size(), 12000u);
+  ASSERT_TRUE(test::waitUntil([&] { return scope->read(channelsProvider).hasValue(); }));
+  EXPECT_TRUE(scope->read(channelsProvider)->empty());  // no link was ever checked
+
+  scope->notifier(qualityOnlyProvider).set(false).waitForFinished();
+  scope->flush();
+  EXPECT_EQ(scope->read(channelsProvider)->size(), 12000u);
+}
+
 }  // namespace
 }  // namespace solvane
