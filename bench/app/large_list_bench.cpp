@@ -100,11 +100,15 @@ Graph &graph() {
   return *instance;
 }
 
-// What the channels tab does once per change: the filtered list and the
-// group counts, then the grid's model.
+// What the screens do once per change: the channels tab's filtered list and
+// group counts, the sources tab's link counts and the check screens' hidden
+// and unchecked channels, then the grid's model.
 void show(Graph &g) {
   const auto filtered = g.scope->read(filteredChannelsProvider);
   benchmark::DoNotOptimize(g.scope->read(groupsProvider)->size());
+  benchmark::DoNotOptimize(g.scope->read(uncheckedCountProvider));
+  benchmark::DoNotOptimize(g.scope->read(hiddenChannelsProvider)->size());
+  benchmark::DoNotOptimize(g.scope->read(sourceHealthProvider)->size());
   g.model.update(filtered, {});
 }
 

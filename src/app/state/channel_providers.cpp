@@ -61,11 +61,48 @@ struct QualityOutcomes {
   MergedChannelList outcomes;
 };
 
+// Link counts per source of a row list under a health map.
+SourceHealthMap countSourceHealth(const std::vector<Channel> &rows, const HealthByUrl *map) {
+  SourceHealthMap out;
+  for (const Channel &row : rows) {
+    SourceHealth &counts = out[row.sourceId];
+    ++counts.total;
+    if (!map) continue;
+    const auto it = map->constFind(row.url);
+    if (it == map->constEnd()) continue;
+    const auto status = HealthStatus::fromCode(it->status);
+    if (!status) continue;
+    ++counts.checked;
+    if (!status->isBroken()) ++counts.working;
+  }
+  return out;
+}
+
+// Merged channels none of whose links has a recognised status.
+int countUnchecked(const MergedChannelList &merged) {
+  int count = 0;
+  for (const MergedChannelPtr &c : merged) {
+    if (std::none_of(c->links.begin(), c->links.end(), [](const StreamLink &l) { return l.status(); }))
+      ++count;
+  }
+  return count;
+}
+
+// Counts made beside a merge on the worker pool, with what they were made of.
+struct MergeCounts {
+  std::shared_ptr<const std::vector<Channel>> rows;
+  std::shared_ptr<const HealthByUrl> health;
+  std::shared_ptr<const SourceHealthMap> sources;
+  std::shared_ptr<const MergedChannelList> merged;
+  int unchecked = 0;
+};
+
 struct MergeOutcome {
   std::vector<ChannelRef> filtered;
   QHash<std::int64_t, bool> verdicts;
   std::shared_ptr<const MergedChannelList> merged;
   std::shared_ptr<QualityOutcomes> quality;
+  std::shared_ptr<const MergeCounts> counts;
 };
 
 // What the merge was last given and gave, so that a health publication hands
@@ -84,6 +121,8 @@ struct MergeMemo {
   // The quality step of `merged` as the worker made it with the settings of
   // its start; the quality memo takes it when they still hold.
   std::shared_ptr<QualityOutcomes> quality;
+  // Of the last merge on the worker pool; kept while the next one runs.
+  std::shared_ptr<const MergeCounts> counts;
   std::exception_ptr failure;  // of the merge of `input`, instead of `merged`
   bool running = false;
   // The context of the workers' completions; gone with the scope, and with
@@ -121,6 +160,13 @@ void mergeOnWorker(ProviderScope &scope, const std::shared_ptr<MergeMemo> &memo,
     outcomes->input = std::move(quality);
     outcomes->merged = out.merged;
     out.quality = std::move(outcomes);
+    auto counts = std::make_shared<MergeCounts>();
+    counts->rows = input.rows;
+    counts->health = health;
+    counts->sources = std::make_shared<const SourceHealthMap>(countSourceHealth(*input.rows, health.get()));
+    counts->merged = out.merged;
+    counts->unchecked = countUnchecked(*out.merged);
+    out.counts = std::move(counts);
     return out;
   });
   job.then(memo->guard.get(), [memo, &scope, input = std::move(input),
@@ -134,6 +180,7 @@ void mergeOnWorker(ProviderScope &scope, const std::shared_ptr<MergeMemo> &memo,
       memo->verdicts = std::move(out.verdicts);
       memo->merged = std::move(out.merged);
       memo->quality = std::move(out.quality);
+      memo->counts = std::move(out.counts);
       memo->failure = nullptr;
     } catch (...) {
       memo->filtered.clear();
@@ -151,12 +198,14 @@ void mergeOnWorker(ProviderScope &scope, const std::shared_ptr<MergeMemo> &memo,
 // filtered again; a list merged on the worker pool comes with its outcomes.
 struct QualityMemo {
   QualityInput input;
-  std::shared_ptr<const MergedChannelList> inputs;  // the last merged list
-  MergedChannelList outcomes;                       // its outcomes, null where dropped
+  std::shared_ptr<const MergedChannelList> inputs;   // the last merged list
+  MergedChannelList outcomes;                        // its outcomes, null where dropped
+  std::shared_ptr<const MergedChannelList> visible;  // the outcomes kept
+  std::shared_ptr<const MergedChannelList> hidden;   // the channels dropped
 
-  // Takes what `made` holds for `merged`.
-  MergedChannelList apply(const std::shared_ptr<const MergedChannelList> &merged, QualityInput next,
-                          std::shared_ptr<QualityOutcomes> &made) {
+  // The visible list of `merged`; takes what `made` holds for it.
+  std::shared_ptr<const MergedChannelList> apply(const std::shared_ptr<const MergedChannelList> &merged,
+                                                 QualityInput next, std::shared_ptr<QualityOutcomes> &made) {
     if (made && made->merged == merged && made->input == next) {
       discardInBackground(std::move(outcomes));
       outcomes = std::move(made->outcomes);
@@ -168,23 +217,36 @@ struct QualityMemo {
       discardInBackground(std::move(outcomes));
       outcomes.clear();
       input = std::move(next);
+    } else if (inputs == merged && visible) {
+      return visible;
     }
-    const MergedChannelList empty;
-    const MergedChannelList &last = inputs ? *inputs : empty;
-    MergedChannelList nextOutcomes(merged->size());
-    MergedChannelList out;
-    out.reserve(merged->size());
+    if (inputs != merged) {
+      const MergedChannelList empty;
+      const MergedChannelList &last = inputs ? *inputs : empty;
+      MergedChannelList nextOutcomes(merged->size());
+      for (std::size_t i = 0; i < merged->size(); ++i) {
+        const MergedChannelPtr &channel = (*merged)[i];
+        nextOutcomes[i] = i < last.size() && last[i] == channel
+                              ? outcomes[i]
+                              : qualityOutcome(channel, input.qualityOnly, input.rules, input.adultSourceIds);
+      }
+      discardInBackground(std::move(outcomes));
+      outcomes = std::move(nextOutcomes);
+      inputs = merged;
+    }
+    MergedChannelList kept;
+    MergedChannelList dropped;
+    kept.reserve(merged->size());
     for (std::size_t i = 0; i < merged->size(); ++i) {
-      const MergedChannelPtr &channel = (*merged)[i];
-      nextOutcomes[i] = i < last.size() && last[i] == channel
-                            ? outcomes[i]
-                            : qualityOutcome(channel, input.qualityOnly, input.rules, input.adultSourceIds);
-      if (nextOutcomes[i]) out.push_back(nextOutcomes[i]);
+      if (outcomes[i]) {
+        kept.push_back(outcomes[i]);
+      } else {
+        dropped.push_back((*merged)[i]);
+      }
     }
-    inputs = merged;
-    discardInBackground(std::move(outcomes));
-    outcomes = std::move(nextOutcomes);
-    return out;
+    visible = shareChannelList(std::move(kept));
+    hidden = shareChannelList(std::move(dropped));
+    return visible;
   }
 };
 
@@ -369,76 +431,71 @@ const Provider<AsyncValue<MergedChannelList>> channelsProvider(
       const auto merged = ref.watch(mergedChannelsProvider);
       if (!merged.hasValue()) return passThrough<MergedChannelList>(merged);
       const auto memo = ref.read(qualityMemoProvider);
-      return AsyncValue<MergedChannelList>::data(
-          shareChannelList(memo->apply(merged.value(), QualityInput{qualityOnly, rules, *adultIds},
-                                       ref.read(mergeMemoProvider)->quality)));
+      return AsyncValue<MergedChannelList>::data(memo->apply(
+          merged.value(), QualityInput{qualityOnly, rules, *adultIds}, ref.read(mergeMemoProvider)->quality));
     });
 
-const Provider<MergedChannelList> hiddenChannelsProvider("hiddenChannelsProvider", [](Ref &ref) {
-  const auto merged = ref.watch(mergedChannelsProvider);
-  const auto visible = ref.watch(channelsProvider);
-  MergedChannelList hidden;
-  if (!merged.hasValue()) return hidden;
-  static const MergedChannelList none;
-  const MergedChannelList &shown = visible.hasValue() ? *visible : none;
-  // The visible list is normally the merged list's keys in merged order, less
-  // some: one walk over both (keys are unique in a merged list).
-  std::size_t j = 0;
-  for (const MergedChannelPtr &c : *merged) {
-    if (j < shown.size() && shown[j]->key == c->key) {
-      ++j;
-    } else {
-      hidden.push_back(c);
-    }
-  }
-  if (j == shown.size()) return hidden;
-  // Lists of different merges: by key.
-  hidden.clear();
-  QSet<QString> keys;
-  keys.reserve(static_cast<qsizetype>(shown.size()));
-  for (const MergedChannelPtr &c : shown) keys.insert(c->key);
-  for (const MergedChannelPtr &c : *merged) {
-    if (!keys.contains(c->key)) hidden.push_back(c);
-  }
-  return hidden;
-});
+const Provider<MergedChannelList> hiddenChannelsProvider(
+    "hiddenChannelsProvider", [](Ref &ref) -> Published<MergedChannelList> {
+      const auto merged = ref.watch(mergedChannelsProvider);
+      const auto visible = ref.watch(channelsProvider);
+      if (!merged.hasValue()) return std::make_shared<const MergedChannelList>();
+      // What the quality step dropped as it made the visible list.
+      const auto quality = ref.read(qualityMemoProvider);
+      if (visible.hasValue() && quality->visible == visible.value() && quality->inputs == merged.value()) {
+        return quality->hidden;
+      }
+      MergedChannelList hidden;
+      static const MergedChannelList none;
+      const MergedChannelList &shown = visible.hasValue() ? *visible : none;
+      // The visible list is normally the merged list's keys in merged order, less
+      // some: one walk over both (keys are unique in a merged list).
+      std::size_t j = 0;
+      for (const MergedChannelPtr &c : *merged) {
+        if (j < shown.size() && shown[j]->key == c->key) {
+          ++j;
+        } else {
+          hidden.push_back(c);
+        }
+      }
+      if (j == shown.size()) return shareChannelList(std::move(hidden));
+      // Lists of different merges: by key.
+      hidden.clear();
+      QSet<QString> keys;
+      keys.reserve(static_cast<qsizetype>(shown.size()));
+      for (const MergedChannelPtr &c : shown) keys.insert(c->key);
+      for (const MergedChannelPtr &c : *merged) {
+        if (!keys.contains(c->key)) hidden.push_back(c);
+      }
+      return shareChannelList(std::move(hidden));
+    });
 
 const Provider<int> uncheckedCountProvider("uncheckedCountProvider", [](Ref &ref) {
   const auto merged = ref.watch(mergedChannelsProvider);
-  int count = 0;
-  if (!merged.hasValue()) return count;
-  for (const MergedChannelPtr &c : *merged) {
-    bool unchecked = true;
-    for (const StreamLink &link : c->links) {
-      if (link.status()) {
-        unchecked = false;
-        break;
-      }
-    }
-    if (unchecked) ++count;
-  }
-  return count;
+  if (!merged.hasValue()) return 0;
+  const auto counts = ref.read(mergeMemoProvider)->counts;
+  if (counts && counts->merged == merged.value()) return counts->unchecked;
+  return countUnchecked(*merged);
 });
 
-const Provider<SourceHealthMap> sourceHealthProvider("sourceHealthProvider", [](Ref &ref) {
-  const auto raw = ref.watch(_rawChannelsProvider);
-  const auto health = ref.watch(healthProvider);
-  SourceHealthMap out;
-  if (!raw.hasValue()) return out;
-  const HealthByUrl *map = health.hasValue() ? health.value().get() : nullptr;
-  for (const Channel &row : *raw) {
-    SourceHealth &counts = out[row.sourceId];
-    ++counts.total;
-    if (!map) continue;
-    const auto it = map->constFind(row.url);
-    if (it == map->constEnd()) continue;
-    const auto status = HealthStatus::fromCode(it->status);
-    if (!status) continue;
-    ++counts.checked;
-    if (!status->isBroken()) ++counts.working;
-  }
-  return out;
-});
+const Provider<SourceHealthMap> sourceHealthProvider(
+    "sourceHealthProvider", [](Ref &ref) -> Published<SourceHealthMap> {
+      const auto raw = ref.watch(_rawChannelsProvider);
+      const auto health = ref.watch(healthProvider);
+      // A merge on the worker pool brings the counts of its rows.
+      ref.watch(mergedChannelsProvider);
+      if (!raw.hasValue()) return std::make_shared<const SourceHealthMap>();
+      const std::shared_ptr<const HealthByUrl> map = health.hasValue() ? health.value() : nullptr;
+      const auto memo = ref.read(mergeMemoProvider);
+      if (const auto &counts = memo->counts) {
+        const bool sameHealth =
+            counts->health == map || (!map && counts->health && counts->health->isEmpty());
+        if (counts->rows == raw.value() && sameHealth) return counts->sources;
+        // The counts of the list still shown until the merge brings the new ones.
+        if (memo->running) return counts->sources;
+      }
+      return std::make_shared<const SourceHealthMap>(countSourceHealth(*raw.value(), map.get()));
+    });
 
 const Provider<std::shared_ptr<LogoCatalog>> logoCatalogProvider("logoCatalogProvider", [](Ref &) {
   return std::make_shared<LogoCatalog>();
