@@ -338,5 +338,38 @@ TEST_F(LargeMergeTest, QualitySettingsChangedDuringAMergeDecideTheVisibleList) {
   EXPECT_EQ(scope->read(channelsProvider)->size(), 12000u);
 }
 
+TEST_F(LargeMergeTest, CountsAndHiddenChannelsFollowEachMerge) {
+  const auto probe = [](const QString &url, const char *status) {
+    StreamHealthData h;
+    h.url = url;
+    h.status = QString::fromLatin1(status);
+    return h;
+  };
+  HealthByUrl health;
+  for (const auto &h : {probe(u"http://127.0.0.1/A/0"_qs, "dead"), probe(u"http://127.0.0.1/A/1"_qs, "ok"),
+                        probe(u"http://127.0.0.1/B/5"_qs, "geo_blocked")})
+    health.insert(h.url, h);
+  healthSink->data(std::move(health));
+  rawSink->data(largeRows(QStringLiteral("A"), 1));
+  scope->flush();
+  const auto first = nextMerged(nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return scope->read(channelsProvider).hasValue(); }));
+  EXPECT_EQ(*scope->read(sourceHealthProvider), (SourceHealthMap{{1, SourceHealth{2, 12000, 1}}}));
+  EXPECT_EQ(scope->read(uncheckedCountProvider), 11998);
+  ASSERT_EQ(scope->read(hiddenChannelsProvider)->size(), 1u);
+  EXPECT_EQ(scope->read(hiddenChannelsProvider)->front()->name, u"A 0"_qs);
+
+  // While the next rows are merged the last counts stay; then the new ones.
+  rawSink->data(largeRows(QStringLiteral("B"), 20001));
+  scope->flush();
+  EXPECT_EQ(scope->read(sourceHealthProvider)->at(1).checked, 2);
+  nextMerged(first);
+  ASSERT_TRUE(test::waitUntil([&] { return scope->read(sourceHealthProvider)->at(1).checked == 1; }));
+  EXPECT_EQ(*scope->read(sourceHealthProvider), (SourceHealthMap{{1, SourceHealth{1, 12000, 0}}}));
+  EXPECT_EQ(scope->read(uncheckedCountProvider), 11999);
+  ASSERT_EQ(scope->read(hiddenChannelsProvider)->size(), 1u);
+  EXPECT_EQ(scope->read(hiddenChannelsProvider)->front()->name, u"B 5"_qs);
+}
+
 }  // namespace
 }  // namespace solvane
