@@ -235,9 +235,16 @@ constexpr const char *kVisibleJoin =
     "FROM \"channels\" INNER JOIN \"sources\" ON \"sources\".\"id\" = \"channels\".\"source_id\" "
     "WHERE \"sources\".\"enabled\" = 1";
 
+std::size_t countRows(SqliteDb &db, const std::string &sqlAfterSelect) {
+  Stmt st = db.prepare("SELECT COUNT(*) " + sqlAfterSelect);
+  return st.step() ? static_cast<std::size_t>(st.int64(0)) : 0;
+}
+
 std::vector<Channel> readVisibleChannels(SqliteDb &db) {
+  // Counted first in the same read: a list of 200,000 rows is 80 MB.
   std::vector<Channel> rows = db.selectRows<Channel>(
-      std::string(kVisibleJoin) + " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"");
+      std::string(kVisibleJoin) + " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"", {},
+      countRows(db, kVisibleJoin));
   shareRepeatedTexts(rows);
   return rows;
 }
@@ -248,8 +255,26 @@ std::unique_ptr<Watch<std::vector<Channel>>> AppDatabase::watchVisibleChannels()
 }
 
 QFuture<std::vector<Channel>> AppDatabase::allChannels() {
-  return runJob<std::vector<Channel>>(
-      [](SqliteDb &db) { return db.selectRows<Channel>("FROM \"channels\""); });
+  return runJob<std::vector<Channel>>([](SqliteDb &db) {
+    return db.selectRows<Channel>("FROM \"channels\"", {}, countRows(db, "FROM \"channels\""));
+  });
+}
+
+QFuture<std::vector<Channel>> AppDatabase::visibleCountryFields() {
+  return runJob<std::vector<Channel>>([](SqliteDb &db) {
+    Stmt st = db.prepare(std::string("SELECT DISTINCT \"channels\".\"source_id\", \"channels\".\"tvg_id\", "
+                                     "\"channels\".\"country\" ") +
+                         kVisibleJoin);
+    std::vector<Channel> out;
+    while (st.step()) {
+      Channel c;
+      c.sourceId = st.int64(0);
+      if (!st.isNull(1)) c.tvgId = st.text(1);
+      if (!st.isNull(2)) c.country = st.text(2);
+      out.push_back(std::move(c));
+    }
+    return out;
+  });
 }
 
 QFuture<EnabledStreams> AppDatabase::enabledStreams() {

@@ -105,6 +105,9 @@ class AppDatabase {
   // Channels of enabled sources, by source id, then position.
   std::unique_ptr<Watch<std::vector<Channel>>> watchVisibleChannels();
   QFuture<std::vector<Channel>> allChannels();
+  // Each distinct source id, tvg id and country of the channels of enabled
+  // sources, as rows with only those fields.
+  QFuture<std::vector<Channel>> visibleCountryFields();
   QFuture<EnabledStreams> enabledStreams();
   QFuture<std::int64_t> maxCatchupDays();
 

@@ -211,12 +211,15 @@ class SqliteDb {
   std::int64_t update(const C &c, const std::string &where,
                       const std::function<void(Stmt &, int firstParam)> &bindWhere);
 
+  // `expected`: the number of rows the caller counted, so a large result is
+  // allocated once instead of growing through twice its size.
   template <class R>
   std::vector<R> selectRows(const std::string &sqlAfterSelect,
-                            const std::function<void(Stmt &)> &bindParams = {}) {
+                            const std::function<void(Stmt &)> &bindParams = {}, std::size_t expected = 0) {
     Stmt st = prepare("SELECT " + selectList<R>() + " " + sqlAfterSelect);
     if (bindParams) bindParams(st);
     std::vector<R> out;
+    out.reserve(expected);
     while (st.step()) out.push_back(readRow<R>(st));
     return out;
   }

@@ -44,10 +44,10 @@ QCoro::Task<QStringList> EpgRepository::guideUrls(QStringList manualUrls) {
     urlsBySource[s.id] = urls;
     countriesBySource[s.id];
   }
-  const std::vector<Channel> channels = co_await db_->allChannels();
+  const std::vector<Channel> channels = co_await db_->visibleCountryFields();
   for (const Channel &c : channels) {
     const auto it = countriesBySource.find(c.sourceId);
-    if (it == countriesBySource.end()) continue;  // a disabled source
+    if (it == countriesBySource.end()) continue;  // disabled since the sources were read
     if (auto code = channelCountry(c)) it->second.insert(*code);
   }
   co_return selectEpgUrls(countriesBySource, urlsBySource, manualUrls);

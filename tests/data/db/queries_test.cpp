@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace solvane {
 namespace {
@@ -245,9 +246,15 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   auto catchup = entry(QStringLiteral("c"), QStringLiteral("http://c"));
   catchup.catchupType = QStringLiteral("shift");
   catchup.catchupDays = OptInt(3);
+  catchup.country = QStringLiteral("il");
+  withHeaders.tvgId = QStringLiteral("x.fr");
+  auto a0 = entry(QStringLiteral("a0"), QStringLiteral("http://a0"));
+  a0.tvgId = QStringLiteral("kan.il");
+  auto a1 = a0;  // the same fields again
+  a1.url = QStringLiteral("http://a1");
   awaitBlocking(
       db_.replaceChannels(b, {withHeaders, entry(QStringLiteral("b1"), QStringLiteral("http://dup"))}));
-  awaitBlocking(db_.replaceChannels(a, {entry(QStringLiteral("a0"), QStringLiteral("http://a0")), catchup}));
+  awaitBlocking(db_.replaceChannels(a, {a0, catchup, a1}));
   auto offCatchup = catchup;
   offCatchup.catchupDays = OptInt(30);
   awaitBlocking(db_.replaceChannels(off, {offCatchup}));
@@ -256,12 +263,20 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   ASSERT_TRUE(waitUntil([&] { return watch->latestResult() != nullptr; }));
   QStringList names;
   for (const Channel &c : *watch->latestResult()) names << c.name;
-  EXPECT_EQ(names, (QStringList{"a0", "c", "h", "b1"}));
-  EXPECT_EQ(awaitBlocking(db_.allChannels()).size(), 5u);
+  EXPECT_EQ(names, (QStringList{"a0", "c", "a0", "h", "b1"}));
+  EXPECT_EQ(awaitBlocking(db_.allChannels()).size(), 6u);
+  std::set<std::tuple<std::int64_t, OptText, OptText>> fields;
+  for (const Channel &c : awaitBlocking(db_.visibleCountryFields()))
+    fields.insert({c.sourceId, c.tvgId, c.country});
+  EXPECT_EQ(fields,
+            (std::set<std::tuple<std::int64_t, OptText, OptText>>{{a, QStringLiteral("kan.il"), std::nullopt},
+                                                                  {a, std::nullopt, QStringLiteral("il")},
+                                                                  {b, QStringLiteral("x.fr"), std::nullopt},
+                                                                  {b, std::nullopt, std::nullopt}}));
   EXPECT_EQ(awaitBlocking(db_.maxCatchupDays()), 3);
 
   const EnabledStreams streams = awaitBlocking(db_.enabledStreams());
-  ASSERT_EQ(streams.size(), 3);
+  ASSERT_EQ(streams.size(), 4);
   for (const auto &[url, headers] : streams) {
     if (url != QStringLiteral("http://dup")) continue;
     EXPECT_EQ(headers, (TextHeaders{{QStringLiteral("User-Agent"), QStringLiteral("UA")},
