@@ -5,6 +5,7 @@
 #include "main_window.h"
 
 int main(int argc, char *argv[]) {
+  solvane::host::limitHeaps();
   auto platform = solvane::host::createHostPlatform();
   platform->attachConsole();
   platform->initializeCom();

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/app_main.h"
 #include "core/detach.h"
 #include "services.h"
@@ -47,6 +51,16 @@ bool Application::notify(QObject *receiver, QEvent *event) {
     logCurrentException();
     return false;
   }
+}
+
+void limitHeaps() {
+#if defined(__GLIBC__)
+  // Every worker thread would get a heap of its own; memory a refresh frees
+  // on one could then not serve the next list read on another, and a large
+  // list would hold the freed space of both. Takes effect only before the
+  // first thread allocates.
+  mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 void prepareProcess() {

@@ -20,6 +20,8 @@ class Application : public QGuiApplication {
   bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// First thing in main: at most two heaps for all threads.
+void limitHeaps();
 // Process set-up that must come before the application object.
 void prepareProcess();
 

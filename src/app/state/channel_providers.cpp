@@ -175,7 +175,7 @@ void mergeOnWorker(ProviderScope &scope, const std::shared_ptr<MergeMemo> &memo,
     memo->input = std::move(input);
     memo->health = std::move(health);
     try {
-      MergeOutcome out = done.result();
+      MergeOutcome out = done.takeResult();  // moved, not copied
       memo->filtered = std::move(out.filtered);
       memo->verdicts = std::move(out.verdicts);
       memo->merged = std::move(out.merged);
