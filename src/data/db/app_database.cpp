@@ -260,20 +260,18 @@ QFuture<std::vector<Channel>> AppDatabase::allChannels() {
   });
 }
 
-QFuture<std::vector<Channel>> AppDatabase::visibleCountryFields() {
-  return runJob<std::vector<Channel>>([](SqliteDb &db) {
+QFuture<void> AppDatabase::forEachVisibleCountryFields(std::function<void(const Channel &)> each) {
+  return runJob<void>([each = std::move(each)](SqliteDb &db) {
     Stmt st = db.prepare(std::string("SELECT DISTINCT \"channels\".\"source_id\", \"channels\".\"tvg_id\", "
                                      "\"channels\".\"country\" ") +
                          kVisibleJoin);
-    std::vector<Channel> out;
+    Channel c;
     while (st.step()) {
-      Channel c;
       c.sourceId = st.int64(0);
-      if (!st.isNull(1)) c.tvgId = st.text(1);
-      if (!st.isNull(2)) c.country = st.text(2);
-      out.push_back(std::move(c));
+      c.tvgId = st.isNull(1) ? OptText() : OptText(st.text(1));
+      c.country = st.isNull(2) ? OptText() : OptText(st.text(2));
+      each(c);
     }
-    return out;
   });
 }
 

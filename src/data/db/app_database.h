@@ -105,9 +105,10 @@ class AppDatabase {
   // Channels of enabled sources, by source id, then position.
   std::unique_ptr<Watch<std::vector<Channel>>> watchVisibleChannels();
   QFuture<std::vector<Channel>> allChannels();
-  // Each distinct source id, tvg id and country of the channels of enabled
-  // sources, as rows with only those fields.
-  QFuture<std::vector<Channel>> visibleCountryFields();
+  // Calls `each` on the database thread with each distinct source id, tvg id
+  // and country of the channels of enabled sources, as a row with only those
+  // fields (no list of them is made: 200,000 rows would be 80 MB).
+  QFuture<void> forEachVisibleCountryFields(std::function<void(const Channel &)> each);
   QFuture<EnabledStreams> enabledStreams();
   QFuture<std::int64_t> maxCatchupDays();
 

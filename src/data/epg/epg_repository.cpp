@@ -44,12 +44,15 @@ QCoro::Task<QStringList> EpgRepository::guideUrls(QStringList manualUrls) {
     urlsBySource[s.id] = urls;
     countriesBySource[s.id];
   }
-  const std::vector<Channel> channels = co_await db_->visibleCountryFields();
-  for (const Channel &c : channels) {
-    const auto it = countriesBySource.find(c.sourceId);
-    if (it == countriesBySource.end()) continue;  // disabled since the sources were read
+  // Filled on the database thread; read here once the job is done.
+  auto countries = std::make_shared<std::map<std::int64_t, QSet<QString>>>(std::move(countriesBySource));
+  QFuture<void> reading = db_->forEachVisibleCountryFields([countries](const Channel &c) {
+    const auto it = countries->find(c.sourceId);
+    if (it == countries->end()) return;  // enabled since the sources were read
     if (auto code = channelCountry(c)) it->second.insert(*code);
-  }
+  });
+  co_await reading;
+  countriesBySource = std::move(*countries);
   co_return selectEpgUrls(countriesBySource, urlsBySource, manualUrls);
 }
 

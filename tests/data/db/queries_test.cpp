@@ -266,8 +266,9 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   EXPECT_EQ(names, (QStringList{"a0", "c", "a0", "h", "b1"}));
   EXPECT_EQ(awaitBlocking(db_.allChannels()).size(), 6u);
   std::set<std::tuple<std::int64_t, OptText, OptText>> fields;
-  for (const Channel &c : awaitBlocking(db_.visibleCountryFields()))
+  awaitBlocking(db_.forEachVisibleCountryFields([&](const Channel &c) {
     fields.insert({c.sourceId, c.tvgId, c.country});
+  }));
   EXPECT_EQ(fields,
             (std::set<std::tuple<std::int64_t, OptText, OptText>>{{a, QStringLiteral("kan.il"), std::nullopt},
                                                                   {a, std::nullopt, QStringLiteral("il")},
