@@ -132,7 +132,9 @@ double publishNewRows(Graph &g) {
   show(g);
   std::chrono::duration<double> busy = Clock::now() - start;
   for (;;) {
-    QThread::usleep(200);
+    // Each poll costs the thread an event-loop pass the program would not
+    // make (it is woken once, by the merge's completion): few of them.
+    QThread::usleep(2000);
     start = Clock::now();
     QCoreApplication::processEvents();
     g.scope->flush();

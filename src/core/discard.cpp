@@ -2,10 +2,6 @@
 
 #include <QThreadPool>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace solvane {
 namespace {
 
@@ -26,14 +22,6 @@ void detail::runDiscard(std::function<void()> job) {
   } else {
     job();
   }
-}
-
-void detail::releaseFreedMemory() {
-#if defined(__GLIBC__)
-  // The allocator keeps freed pages for reuse; after a large list they would
-  // stay the program's until the next one of that size.
-  malloc_trim(0);
-#endif
 }
 
 void waitForDiscards() {

@@ -19,8 +19,6 @@ namespace detail {
 // Runs `job` on the discard thread; at once on this one when that thread is
 // gone (program exit).
 void runDiscard(std::function<void()> job);
-// Hands freed memory back to the system.
-void releaseFreedMemory();
 }  // namespace detail
 
 // Takes the contents of `container` (left empty) and destroys them later on
@@ -32,10 +30,7 @@ void discardInBackground(C &&container) {
     return;
   }
   auto box = std::make_shared<C>(std::move(container));
-  detail::runDiscard([box = std::move(box)]() mutable {
-    box.reset();
-    detail::releaseFreedMemory();
-  });
+  detail::runDiscard([box = std::move(box)]() mutable { box.reset(); });
 }
 
 // Blocks until everything handed over so far is destroyed (tests).
