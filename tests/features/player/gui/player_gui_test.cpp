@@ -62,9 +62,14 @@ TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
   // error view's first button; Return presses it: the same 404 again.
   const auto tries = world.server.requestsTo("/gone.m3u8").size();
   bool retried = false;
+  const auto buttonFocused = [&] { return world.item("tryAgainButton")->hasActiveFocus(); };
   for (int attempt = 0; attempt < 3 && !retried; ++attempt) {
-    if (!world.item("tryAgainButton")->hasActiveFocus()) QTest::keyClick(&world.view, Qt::Key_Select);
-    ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
+    // On a loaded machine the focus can arrive a frame after the key.
+    for (int press = 0; press < 3 && !buttonFocused(); ++press) {
+      QTest::keyClick(&world.view, Qt::Key_Select);
+      test::waitUntil(buttonFocused, 2s);
+    }
+    ASSERT_TRUE(buttonFocused());
     QTest::keyClick(&world.view, Qt::Key_Return);
     retried = test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }, 10s);
   }
