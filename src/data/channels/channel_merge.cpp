@@ -286,8 +286,8 @@ struct MergePlan {
     QString key;
     std::uint32_t first = 0;  // its rows: members[first, first + count)
     std::uint32_t count = 0;
-    std::optional<QString> groups;
-    std::optional<QString> firstLogo;
+    OptText groups;
+    OptText firstLogo;
   };
   std::vector<ChannelRef> rows;
   std::vector<QString> urls;        // per row, side by side for the index

@@ -33,17 +33,17 @@ struct StreamLink {
 struct MergedChannel {
   QString key;
   QString name;  // cleaned name of the best link's row
-  std::optional<QString> logo;
-  std::optional<QString> groups;  // category names joined with ";"
+  OptText logo;
+  OptText groups;                 // category names joined with ";"
   std::vector<StreamLink> links;  // never empty, best first
   // The folded text a search looks in (see channelSearchText); made by the
   // merge for each channel it builds, empty in a channel made otherwise.
   QString searchText;
 
   // Of the best link's row.
-  const std::optional<QString> &tvgId() const { return links.front().channel->tvgId; }
-  const std::optional<QString> &tvgName() const { return links.front().channel->tvgName; }
-  const std::optional<QString> &country() const { return links.front().channel->country; }
+  const OptText &tvgId() const { return links.front().channel->tvgId; }
+  const OptText &tvgName() const { return links.front().channel->tvgName; }
+  const OptText &country() const { return links.front().channel->country; }
 
   // The greatest known height among links that are not broken; 0 counts.
   std::optional<std::int64_t> bestHeight() const;

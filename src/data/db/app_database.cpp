@@ -186,7 +186,44 @@ QFuture<void> AppDatabase::deleteSource(std::int64_t id) {
 
 QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId, std::vector<ChannelsCompanion> entries,
                                            std::optional<SourcesCompanion> stamp) {
-  return runJob<void>([sourceId, entries = std::move(entries), stamp = std::move(stamp)](SqliteDb &db) {
+  auto held = std::make_shared<const std::vector<ChannelsCompanion>>(std::move(entries));
+  const std::size_t count = held->size();
+  return replaceChannelRows(
+      sourceId, count,
+      [held, sourceId](std::size_t i) {
+        const ChannelsCompanion &e = (*held)[i];
+        if (!e.name.present() || !e.url.present()) {
+          ChannelsCompanion shown = e;
+          shown.sourceId = sourceId;
+          shown.position = static_cast<std::int64_t>(i);
+          dbdetail::validate(shown, true);
+        }
+        const auto view = [](const Value<OptText> &v) -> std::optional<QStringView> {
+          if (!v.present() || !v.value()) return std::nullopt;
+          return QStringView(*v.value());
+        };
+        ChannelRowView r;
+        r.name = e.name.value();
+        r.url = e.url.value();
+        r.tvgId = view(e.tvgId);
+        r.tvgName = view(e.tvgName);
+        r.logo = view(e.logo);
+        r.groupTitle = view(e.groupTitle);
+        r.language = view(e.language);
+        r.country = view(e.country);
+        r.userAgent = view(e.userAgent);
+        r.referrer = view(e.referrer);
+        r.catchupType = view(e.catchupType);
+        if (e.catchupDays.present()) r.catchupDays = e.catchupDays.value();
+        r.catchupSource = view(e.catchupSource);
+        return r;
+      },
+      std::move(stamp));
+}
+
+QFuture<void> AppDatabase::replaceChannelRows(std::int64_t sourceId, std::size_t count, ChannelRowAt rowAt,
+                                              std::optional<SourcesCompanion> stamp) {
+  return runJob<void>([sourceId, count, rowAt = std::move(rowAt), stamp = std::move(stamp)](SqliteDb &db) {
     db.transaction([&] {
       const std::int64_t removed =
           dbdetail::execWith(db, "DELETE FROM \"channels\" WHERE \"source_id\" = ?", sourceId);
@@ -195,36 +232,30 @@ QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId, std::vector<Ch
           "\"tvg_name\", \"logo\", \"group_title\", \"language\", \"country\", \"user_agent\", "
           "\"referrer\", \"catchup_type\", \"catchup_days\", \"catchup_source\") "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-      std::int64_t position = 0;
-      for (const ChannelsCompanion &e : entries) {
-        if (!e.name.present() || !e.url.present()) {
-          ChannelsCompanion shown = e;
-          shown.sourceId = sourceId;
-          shown.position = position;
-          dbdetail::validate(shown, true);
-        }
+      for (std::size_t i = 0; i < count; ++i) {
+        const ChannelRowView r = rowAt(i);
         ins.reset();
         ins.bind(1, sourceId);
-        ins.bind(2, position++);
-        ins.bindStatic(3, e.name);
-        ins.bindStatic(4, e.url);
-        ins.bindStatic(5, e.tvgId);
-        ins.bindStatic(6, e.tvgName);
-        ins.bindStatic(7, e.logo);
-        ins.bindStatic(8, e.groupTitle);
-        ins.bindStatic(9, e.language);
-        ins.bindStatic(10, e.country);
-        ins.bindStatic(11, e.userAgent);
-        ins.bindStatic(12, e.referrer);
-        ins.bindStatic(13, e.catchupType);
-        if (e.catchupDays.present() && e.catchupDays.value())
-          ins.bind(14, *e.catchupDays.value());
+        ins.bind(2, static_cast<std::int64_t>(i));
+        ins.bindStatic(3, r.name);
+        ins.bindStatic(4, r.url);
+        ins.bindStatic(5, r.tvgId);
+        ins.bindStatic(6, r.tvgName);
+        ins.bindStatic(7, r.logo);
+        ins.bindStatic(8, r.groupTitle);
+        ins.bindStatic(9, r.language);
+        ins.bindStatic(10, r.country);
+        ins.bindStatic(11, r.userAgent);
+        ins.bindStatic(12, r.referrer);
+        ins.bindStatic(13, r.catchupType);
+        if (r.catchupDays)
+          ins.bind(14, *r.catchupDays);
         else
           ins.bindNull(14);
-        ins.bindStatic(15, e.catchupSource);
+        ins.bindStatic(15, r.catchupSource);
         ins.exec();
       }
-      if (removed > 0 || !entries.empty()) db.announce(tb::kChannels);
+      if (removed > 0 || count > 0) db.announce(tb::kChannels);
       if (stamp) db.update(*stamp, "\"id\" = ?", [sourceId](Stmt &st, int i) { st.bind(i, sourceId); });
     });
   });

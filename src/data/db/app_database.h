@@ -29,7 +29,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,12 +97,16 @@ class AppDatabase {
                                 std::optional<SourcesCompanion> stamp = std::nullopt);
   // The same for playlist entries (any type with the fields name, url, tvgId,
   // tvgName, logo, groupTitle, language, country, userAgent, referrer,
-  // catchupType, catchupDays, catchupSource).
+  // catchupType, catchupDays, catchupSource). The entries are stored as they
+  // are, without a copy of their texts.
   template <class Entry>
     requires requires(const Entry &e) { e.catchupSource; }
-  QFuture<void> replaceChannels(std::int64_t sourceId, const std::vector<Entry> &entries,
+  QFuture<void> replaceChannels(std::int64_t sourceId, std::vector<Entry> entries,
                                 std::optional<SourcesCompanion> stamp = std::nullopt) {
-    return replaceChannels(sourceId, toChannelCompanions(entries), std::move(stamp));
+    auto held = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    const std::size_t count = held->size();
+    return replaceChannelRows(
+        sourceId, count, [held](std::size_t i) { return rowViewOf((*held)[i]); }, std::move(stamp));
   }
   // Channels of enabled sources, by source id, then position.
   std::unique_ptr<Watch<std::vector<Channel>>> watchVisibleChannels();
@@ -166,40 +172,49 @@ class AppDatabase {
   QFuture<T> runJob(std::function<T(dbdetail::SqliteDb &)> job);
 
  private:
+  // One channel row to store, as views into texts that live until the store
+  // is done.
+  struct ChannelRowView {
+    QStringView name;
+    QStringView url;
+    std::optional<QStringView> tvgId, tvgName, logo, groupTitle, language, country, userAgent, referrer,
+        catchupType, catchupSource;
+    std::optional<std::int64_t> catchupDays;
+  };
+  using ChannelRowAt = std::function<ChannelRowView(std::size_t)>;
+  QFuture<void> replaceChannelRows(std::int64_t sourceId, std::size_t count, ChannelRowAt rowAt,
+                                   std::optional<SourcesCompanion> stamp);
+
   template <class Entry>
-  static std::vector<ChannelsCompanion> toChannelCompanions(const std::vector<Entry> &entries) {
-    std::vector<ChannelsCompanion> out;
-    out.reserve(entries.size());
-    for (const Entry &e : entries) {
-      ChannelsCompanion c;
-      if constexpr (requires { e.name(); }) {
-        // Entries that keep their texts behind read functions.
-        const auto owned = [](std::optional<QStringView> v) {
-          return v ? OptText(v->toString()) : OptText(std::nullopt);
-        };
-        c.name = e.name().toString();
-        c.url = e.url().toString();
-        c.tvgId = owned(e.tvgId());
-        c.tvgName = owned(e.tvgName());
-        c.logo = owned(e.logo());
-      } else {
-        c.name = QString(e.name);
-        c.url = QString(e.url);
-        c.tvgId = OptText(e.tvgId);
-        c.tvgName = OptText(e.tvgName);
-        c.logo = OptText(e.logo);
-      }
-      c.groupTitle = OptText(e.groupTitle);
-      c.language = OptText(e.language);
-      c.country = OptText(e.country);
-      c.userAgent = OptText(e.userAgent);
-      c.referrer = OptText(e.referrer);
-      c.catchupType = OptText(e.catchupType);
-      c.catchupDays = OptInt(e.catchupDays);
-      c.catchupSource = OptText(e.catchupSource);
-      out.push_back(std::move(c));
+  static ChannelRowView rowViewOf(const Entry &e) {
+    const auto view = [](const auto &v) -> std::optional<QStringView> {
+      if (!v) return std::nullopt;
+      return QStringView(*v);
+    };
+    ChannelRowView r;
+    if constexpr (requires { e.name(); }) {
+      // Entries that keep their texts behind read functions.
+      r.name = e.name();
+      r.url = e.url();
+      r.tvgId = e.tvgId();
+      r.tvgName = e.tvgName();
+      r.logo = e.logo();
+    } else {
+      r.name = e.name;
+      r.url = e.url;
+      r.tvgId = view(e.tvgId);
+      r.tvgName = view(e.tvgName);
+      r.logo = view(e.logo);
     }
-    return out;
+    r.groupTitle = view(e.groupTitle);
+    r.language = view(e.language);
+    r.country = view(e.country);
+    r.userAgent = view(e.userAgent);
+    r.referrer = view(e.referrer);
+    r.catchupType = view(e.catchupType);
+    r.catchupDays = e.catchupDays;
+    r.catchupSource = view(e.catchupSource);
+    return r;
   }
 
   // Runs on the database thread with the open database, or with null and the

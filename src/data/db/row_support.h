@@ -23,6 +23,7 @@ inline QString text(const QString &v) { return v; }
 inline QString text(const QDateTime &v) {
   return v.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
+inline QString text(const OptText &v) { return v ? *v : QStringLiteral("null"); }
 template <class T>
 QString text(const std::optional<T> &v) {
   return v ? text(*v) : QStringLiteral("null");
@@ -36,6 +37,7 @@ inline std::size_t hashOf(std::int64_t v) { return qHash(v); }
 inline std::size_t hashOf(bool v) { return qHash(v); }
 inline std::size_t hashOf(const QString &v) { return qHash(v); }
 inline std::size_t hashOf(const QDateTime &v) { return qHash(v.toMSecsSinceEpoch()); }
+inline std::size_t hashOf(const OptText &v) { return v ? hashOf(*v) : std::size_t{0x9e3779b9}; }
 template <class T>
 std::size_t hashOf(const std::optional<T> &v) {
   return v ? hashOf(*v) : std::size_t{0x9e3779b9};
@@ -45,6 +47,9 @@ inline nlohmann::ordered_json json(std::int64_t v) { return v; }
 inline nlohmann::ordered_json json(bool v) { return v; }
 inline nlohmann::ordered_json json(const QString &v) { return v.toStdString(); }
 inline nlohmann::ordered_json json(const QDateTime &v) { return v.toMSecsSinceEpoch(); }
+inline nlohmann::ordered_json json(const OptText &v) {
+  return v ? json(*v) : nlohmann::ordered_json(nullptr);
+}
 template <class T>
 nlohmann::ordered_json json(const std::optional<T> &v) {
   return v ? json(*v) : nlohmann::ordered_json(nullptr);
@@ -54,6 +59,7 @@ inline SqlValue bound(std::int64_t v) { return v; }
 inline SqlValue bound(bool v) { return std::int64_t{v ? 1 : 0}; }
 inline SqlValue bound(const QString &v) { return v; }
 inline SqlValue bound(const QDateTime &v) { return std::int64_t{v.toSecsSinceEpoch()}; }
+inline SqlValue bound(const OptText &v) { return v ? SqlValue{*v} : SqlValue{}; }
 template <class T>
 SqlValue bound(const std::optional<T> &v) {
   return v ? bound(*v) : SqlValue{};

@@ -124,14 +124,14 @@ RemindersCompanion RemindersCompanion::insert(QString channelKey, QString channe
 }
 
 void shareRepeatedTexts(std::vector<Channel> &rows) {
-  QSet<QString> pool;
+  QHash<QString, OptText> pool;
   const auto share = [&pool](OptText &text) {
     if (!text) return;
     const auto it = pool.constFind(*text);
     if (it == pool.constEnd()) {
-      pool.insert(*text);
+      pool.insert(*text, text);
     } else {
-      *text = *it;
+      text = *it;
     }
   };
   for (Channel &row : rows) {

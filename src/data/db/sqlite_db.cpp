@@ -112,9 +112,6 @@ void SqliteDb::migrate() {
     }
   }
   execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
-  // Room for a large playlist's pages, so a watched re-read does not go back
-  // to the file (32 MiB).
-  execScript(QStringLiteral("PRAGMA cache_size = -32768"));
 }
 
 Stmt SqliteDb::prepare(const std::string &sql) {

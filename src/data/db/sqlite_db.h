@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <sqlite3.h>
 
@@ -50,11 +51,29 @@ class Stmt {
   void bindStatic(int i, const QString &v) {
     check(sqlite3_bind_text16(s_, i, v.utf16(), static_cast<int>(v.size() * 2), SQLITE_STATIC));
   }
+  // Without a copy, as bindStatic above; an empty view binds an empty text.
+  void bindStatic(int i, QStringView v) {
+    static constexpr char16_t kEmpty[] = u"";
+    check(sqlite3_bind_text16(s_, i, v.isNull() ? kEmpty : v.utf16(), static_cast<int>(v.size() * 2),
+                              SQLITE_STATIC));
+  }
+  void bindStatic(int i, const std::optional<QStringView> &v) {
+    if (v)
+      bindStatic(i, *v);
+    else
+      bindNull(i);
+  }
   // No-copy binding of a present value of a change set.
   void bindRef(int i, std::int64_t v) { bind(i, v); }
   void bindRef(int i, bool v) { bind(i, v); }
   void bindRef(int i, const QDateTime &v) { bind(i, v); }
   void bindRef(int i, const QString &v) { bindStatic(i, v); }
+  void bindRef(int i, const OptText &v) {
+    if (v)
+      bindRef(i, *v);
+    else
+      bindNull(i);
+  }
   template <class T>
   void bindRef(int i, const std::optional<T> &v) {
     if (v)
@@ -76,6 +95,12 @@ class Stmt {
   }
   void bind(int i, const QDateTime &v) { bind(i, std::int64_t{v.toSecsSinceEpoch()}); }
   void bind(int i, const SqlValue &v);
+  void bind(int i, const OptText &v) {
+    if (v)
+      bind(i, *v);
+    else
+      bindNull(i);
+  }
   template <class T>
   void bind(int i, const std::optional<T> &v) {
     if (v)
@@ -121,6 +146,12 @@ void readField(const Stmt &st, int c, const char *field, std::int64_t &out);
 void readField(const Stmt &st, int c, const char *field, bool &out);
 void readField(const Stmt &st, int c, const char *field, QString &out);
 void readField(const Stmt &st, int c, const char *field, QDateTime &out);
+inline void readField(const Stmt &st, int c, const char *, OptText &out) {
+  if (st.isNull(c))
+    out.reset();
+  else
+    out = st.text(c);
+}
 template <class T>
 void readField(const Stmt &st, int c, const char *field, std::optional<T> &out) {
   if (st.isNull(c)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/db/opt_text.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -14,8 +16,8 @@
 namespace solvane {
 
 // One optional column value of a change set: absent, or present. For a
-// nullable column T is std::optional<U>, so a present value may be null
-// (Value<std::optional<QString>>{std::nullopt}); for any other column T is
+// nullable column T is OptText or std::optional<U>, so a present value may be
+// null (Value<OptText>{std::nullopt}); for any other column T is
 // the plain type and a present value can never be null.
 template <class T>
 class Value {
@@ -43,8 +45,7 @@ class Value {
     T value_{};
 };
 
-// Shorthands for the columns that admit NULL.
-using OptText = std::optional<QString>;
+// Shorthands for the columns that admit NULL (texts: OptText).
 using OptInt = std::optional<std::int64_t>;
 using OptTime = std::optional<QDateTime>;
 

@@ -2,6 +2,7 @@
 
 #include "core/app_log.h"
 #include "core/http/http_client.h"
+#include "core/moved_result.h"
 #include "core/name_keys.h"
 #include "data/db/app_database.h"
 #include "data/sources/source_catalog.h"
@@ -33,9 +34,9 @@ M3uEntry entryOf(const Channel &row) {
   M3uEntry e;
   e.setName(row.name);
   e.setUrl(row.url);
-  e.setTvgId(row.tvgId);
-  e.setTvgName(row.tvgName);
-  e.setLogo(row.logo);
+  e.setTvgId(row.tvgId.view());
+  e.setTvgName(row.tvgName.view());
+  e.setLogo(row.logo.view());
   e.groupTitle = row.groupTitle;
   e.language = row.language;
   e.country = row.country;
@@ -112,12 +113,12 @@ std::vector<std::pair<M3uEntry, QString>> pickReplacements(const MergedChannelLi
     M3uEntry pick;
     pick.setName(tpl.name);
     pick.setUrl(entry.url());
-    pick.setTvgId(tpl.tvgId);
-    pick.setTvgName(tpl.tvgName);
+    pick.setTvgId(tpl.tvgId.view());
+    pick.setTvgName(tpl.tvgName.view());
     pick.groupTitle = tpl.groupTitle;
     pick.setLogo(tpl.logo ? std::optional<QStringView>(*tpl.logo) : entry.logo());
-    pick.language = tpl.language ? tpl.language : entry.language;
-    pick.country = tpl.country ? tpl.country : entry.country;
+    pick.language = tpl.language ? std::optional<QString>(tpl.language) : entry.language;
+    pick.country = tpl.country ? std::optional<QString>(tpl.country) : entry.country;
     pick.userAgent = entry.userAgent;
     pick.referrer = entry.referrer;
     picks.emplace_back(std::move(pick), target->key);
@@ -170,7 +171,7 @@ QCoro::Task<std::optional<std::vector<M3uEntry>>> ReplacementFinder::download(QU
     HttpResponse response = co_await sending;
     if (response.status != 200 || response.body.isEmpty()) co_return std::nullopt;
     auto parsing = parseM3uBytesInIsolate(std::move(response.body));
-    M3uPlaylist playlist = co_await parsing;
+    M3uPlaylist playlist = co_await movedResult(std::move(parsing));
     co_return std::move(playlist.entries);
   } catch (const HttpException &e) {
     if (e.kind() == HttpErrorKind::bodyTooLarge)
@@ -202,7 +203,7 @@ QCoro::Task<ReplacementResult> ReplacementFinder::run(MergedChannelList channels
   auto readingHealth = db_.healthByUrl();
   const QHash<QString, StreamHealthData> health = co_await readingHealth;
   auto readingRows = db_.allChannels();
-  const std::vector<Channel> rows = co_await readingRows;
+  const std::vector<Channel> rows = co_await movedResult(std::move(readingRows));
 
   std::vector<M3uEntry> stored;
   QSet<QString> known;
@@ -218,7 +219,7 @@ QCoro::Task<ReplacementResult> ReplacementFinder::run(MergedChannelList channels
   ReplacementResult result;
   result.searched = static_cast<int>(channels.size());
   if (channels.empty()) {
-    auto writing = db_.replaceChannels(id, stored);
+    auto writing = db_.replaceChannels(id, std::move(stored));
     co_await writing;
     co_return result;
   }
@@ -237,7 +238,7 @@ QCoro::Task<ReplacementResult> ReplacementFinder::run(MergedChannelList channels
   SourcesCompanion stamp;
   stamp.lastRefreshed = OptTime(QDateTime::currentDateTime());
   stamp.channelCount = static_cast<std::int64_t>(stored.size());
-  auto writing = db_.replaceChannels(id, stored, std::move(stamp));
+  auto writing = db_.replaceChannels(id, std::move(stored), std::move(stamp));
   co_await writing;
   co_return result;
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
+#include "core/moved_result.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "data/m3u/m3u_parser.h"
@@ -113,7 +114,7 @@ QCoro::Task<int> SourceRepository::load(const Source &source) {
   M3uPlaylist playlist;
   try {
     auto parsing = parseM3uBytesInIsolate(std::move(bytes));
-    playlist = co_await parsing;
+    playlist = co_await movedResult(std::move(parsing));
   } catch (const M3uFormatException &) {
     throw SourceLoadException(SourceErrorKind::notM3u);
   }
@@ -125,7 +126,7 @@ QCoro::Task<int> SourceRepository::load(const Source &source) {
   stamp.channelCount = std::int64_t{count};
   stamp.epgUrls = playlist.epgUrls.isEmpty() ? OptText() : OptText(playlist.epgUrls.join(QLatin1Char(',')));
   stamp.lastError = OptText();
-  auto storing = db_.replaceChannels(id, entries, std::move(stamp));
+  auto storing = db_.replaceChannels(id, std::move(entries), std::move(stamp));
   co_await storing;
   co_return count;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -298,6 +299,55 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
        StreamHealthCompanion::insert(QStringLiteral("http://none"), QStringLiteral("ok"), at(1))}));
   awaitBlocking(db_.pruneHealth());
   EXPECT_EQ(awaitBlocking(db_.healthByUrl()).keys(), QList<QString>{QStringLiteral("http://a0")});
+}
+
+// Change sets and playlist entries are stored from views of their texts:
+// every field arrives as given, an empty text stays a text and not NULL.
+TEST_F(QueriesTest, ChannelTextsArriveAsGivenFromEitherKindOfEntry) {
+  struct PlaylistEntry {
+    QString name, url;
+    std::optional<QString> tvgId, tvgName, logo, groupTitle, language, country, userAgent, referrer,
+        catchupType;
+    std::optional<std::int64_t> catchupDays;
+    std::optional<QString> catchupSource;
+  };
+  const auto id = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("A"))));
+  const auto rows = [&] {
+    auto all = awaitBlocking(db_.allChannels());
+    std::sort(all.begin(), all.end(),
+              [](const Channel &a, const Channel &b) { return a.position < b.position; });
+    return all;
+  };
+
+  auto withEmpty = entry(QStringLiteral("Empty id"), QStringLiteral("http://e"));
+  withEmpty.tvgId = QString(u""_qs);
+  withEmpty.catchupDays = OptInt(2);
+  awaitBlocking(db_.replaceChannels(id, {withEmpty}));
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].tvgId, OptText(u""_qs));
+  EXPECT_FALSE(rows()[0].tvgName.has_value());
+  EXPECT_EQ(rows()[0].catchupDays, OptInt(2));
+
+  PlaylistEntry full{u"Kan 11"_qs,         u"http://kan/11"_qs, u"kan11.il"_qs, u"Kan 11 HD"_qs,
+                     u"http://l/k.png"_qs, u"News;Hebrew"_qs,   u"heb"_qs,      u"IL"_qs,
+                     u"UA/1"_qs,           u"http://ref"_qs,    u"shift"_qs,    3,
+                     u"?utc={utc}"_qs};
+  PlaylistEntry bare{u"Bare"_qs, u"http://bare"_qs, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  awaitBlocking(db_.replaceChannels(id, std::vector<PlaylistEntry>{full, bare}));
+  const std::vector<Channel> stored = rows();
+  ASSERT_EQ(stored.size(), 2u);
+  const Channel &k = stored[0];
+  EXPECT_EQ(std::tie(k.position, k.name, k.url), std::make_tuple(0, full.name, full.url));
+  EXPECT_EQ(
+      std::vector<OptText>({k.tvgId, k.tvgName, k.logo, k.groupTitle, k.language, k.country, k.userAgent,
+                            k.referrer, k.catchupType, k.catchupSource}),
+      std::vector<OptText>({full.tvgId, full.tvgName, full.logo, full.groupTitle, full.language, full.country,
+                            full.userAgent, full.referrer, full.catchupType, full.catchupSource}));
+  EXPECT_EQ(k.catchupDays, OptInt(3));
+  const Channel &b = stored[1];
+  EXPECT_EQ(b.position, 1);
+  EXPECT_EQ(
+      b, (Channel{.id = b.id, .sourceId = id, .position = 1, .name = u"Bare"_qs, .url = u"http://bare"_qs}));
 }
 
 TEST_F(QueriesTest, SourceUpdatesTouchOnlyPresentColumns) {

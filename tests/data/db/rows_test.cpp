@@ -111,8 +111,8 @@ TEST(RowsTest, RepeatedTextsShareOneString) {
   const std::vector<Channel> before = rows;
   shareRepeatedTexts(rows);
   EXPECT_EQ(rows, before);
-  EXPECT_EQ(rows[0].groupTitle->constData(), rows[2].groupTitle->constData());
-  EXPECT_EQ(rows[0].country->constData(), rows[1].country->constData());
+  EXPECT_TRUE(rows[0].groupTitle.sharesWith(rows[2].groupTitle));
+  EXPECT_TRUE(rows[0].country.sharesWith(rows[1].country));
   EXPECT_FALSE(rows[0].language.has_value());
 }
 

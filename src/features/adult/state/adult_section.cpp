@@ -4,6 +4,7 @@
 #include "app/state/refreshing_sources.h"
 #include "app/state/roots.h"
 #include "core/detach.h"
+#include "core/moved_result.h"
 #include "core/white_space.h"
 #include "data/db/app_database.h"
 #include "data/sources/source_repository.h"
@@ -81,7 +82,7 @@ QCoro::Task<void> loadAndCheckAdultSource(ProviderScope &scope, std::int64_t sou
     co_return;  // the card shows the stored error
   }
   const std::shared_ptr<AppDatabase> db = scope.read(databaseProvider);
-  const std::vector<Channel> rows = co_await db->allChannels();
+  const std::vector<Channel> rows = co_await movedResult(db->allChannels());
   QStringList urls;
   for (const Channel &row : rows) {
     if (row.sourceId == sourceId) urls << row.url;

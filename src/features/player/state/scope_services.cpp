@@ -4,6 +4,7 @@
 #include "core/app_log.h"
 #include "core/detach.h"
 #include "core/http/http_client.h"
+#include "core/moved_result.h"
 #include "data/db/app_database.h"
 #include "features/parental/state/parental.h"
 #include "features/settings/state/settings.h"
@@ -32,7 +33,7 @@ void ScopePlaybackServices::recordWatching(const QString &key, const QString &na
 
 QCoro::Task<std::vector<Channel>> ScopePlaybackServices::allChannels() {
   std::shared_ptr<AppDatabase> db = scope_.read(databaseProvider);
-  co_return co_await db->allChannels();
+  co_return co_await movedResult(db->allChannels());
 }
 
 QCoro::Task<void> ScopePlaybackServices::saveHealth(std::vector<StreamHealthCompanion> rows) {
