@@ -72,21 +72,21 @@ std::int64_t responseOf(const StreamLink &l) {
 }
 
 // Category names of the rows in row order: split at ";", trimmed, each
-// distinct text once.
-std::optional<QString> joinGroups(const std::vector<const Channel *> &rows) {
+// distinct text once. A row's own text is shared when it is the whole list.
+OptText joinGroups(const std::vector<const Channel *> &rows) {
   QVarLengthArray<QStringView, 8> parts;
-  const QString *single = nullptr;
+  const OptText *single = nullptr;
   for (const Channel *row : rows) {
     if (!row->groupTitle) continue;
     for (QStringView part : QStringView(*row->groupTitle).tokenize(u';')) {
       part = part.trimmed();
       if (part.isEmpty() || std::find(parts.begin(), parts.end(), part) != parts.end()) continue;
       parts.append(part);
-      if (part.size() == row->groupTitle->size()) single = &*row->groupTitle;
+      if (part.size() == row->groupTitle->size()) single = &row->groupTitle;
     }
   }
   if (parts.isEmpty()) return std::nullopt;
-  if (parts.size() == 1) return single ? *single : parts.front().toString();
+  if (parts.size() == 1) return single ? *single : OptText(parts.front().toString());
   QString joined;
   for (QStringView part : parts) {
     if (!joined.isEmpty()) joined += u';';
@@ -191,23 +191,24 @@ QString foldForSearch(QStringView text) {
 }
 
 QString channelSearchText(const MergedChannel &channel) {
+  // A search token holds no blank, so it never spans two parts: a part equal
+  // to one already in the text adds nothing and is left out.
+  QVarLengthArray<QStringView, 8> parts;
+  const auto add = [&parts](QStringView part) {
+    if (!part.isEmpty() && std::find(parts.begin(), parts.end(), part) == parts.end()) parts.append(part);
+  };
+  add(channel.name);
+  if (channel.tvgName()) add(*channel.tvgName());
+  if (channel.groups) add(*channel.groups);
+  if (channel.country()) add(*channel.country());
+  for (const StreamLink &link : channel.links) add(link.channel->name);
+  qsizetype size = 0;
+  for (QStringView part : parts) size += part.size() + 1;
   QString text;
-  qsizetype size = channel.name.size() + 8;
-  for (const StreamLink &link : channel.links) size += link.channel->name.size() + 1;
-  text.reserve(size + 64);
-  text += channel.name;
-  text += u' ';
-  text += channel.tvgName().value_or(QString());
-  text += u' ';
-  text += channel.groups.value_or(QString());
-  text += u' ';
-  text += channel.country().value_or(QString());
-  text += u' ';
-  bool first = true;
-  for (const StreamLink &link : channel.links) {
-    if (!first) text += u' ';
-    text += link.channel->name;
-    first = false;
+  text.reserve(size);
+  for (QStringView part : parts) {
+    if (!text.isEmpty()) text += u' ';
+    text += part;
   }
   return foldForSearch(text);
 }

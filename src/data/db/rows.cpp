@@ -135,6 +135,8 @@ void shareRepeatedTexts(std::vector<Channel> &rows) {
     }
   };
   for (Channel &row : rows) {
+    // A tvg name is most often the name itself.
+    if (row.tvgName && *row.tvgName == row.name) row.tvgName = row.name;
     share(row.groupTitle);
     share(row.language);
     share(row.country);

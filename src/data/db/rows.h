@@ -111,7 +111,8 @@ struct Channel {
 
 // Makes equal texts of the fields a playlist repeats from row to row (group,
 // language, country, user agent, referrer, catch-up type, logo) share one
-// string, so a large row list holds each of them once.
+// string, so a large row list holds each of them once; a tvg name equal to
+// the row's name shares the name's.
 void shareRepeatedTexts(std::vector<Channel> &rows);
 
 struct StreamHealthData {

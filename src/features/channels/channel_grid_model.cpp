@@ -54,7 +54,7 @@ bool ChannelGridModel::takeRow(ChannelGridRow &current, ChannelGridRow &&next) {
   if (current.decoration) {
     ChannelGridRow::Decoration fresh = decorate(*current.channel);
     changed = changed || fresh != *current.decoration;
-    current.decoration = std::move(fresh);
+    *current.decoration = std::move(fresh);
   }
   return changed;
 }
@@ -74,7 +74,7 @@ void ChannelGridModel::update(const std::shared_ptr<const MergedChannelList> &ch
   bool forgotten = false;
   if (decorated_ > kMaxDecorated) {
     decorated_ = static_cast<std::size_t>(std::count_if(
-        rows_.begin(), rows_.end(), [](const ChannelGridRow &r) { return r.decoration.has_value(); }));
+        rows_.begin(), rows_.end(), [](const ChannelGridRow &r) { return r.decoration != nullptr; }));
     if (decorated_ > kMaxDecorated) {
       forgetDecorations();
       forgotten = true;
@@ -82,7 +82,7 @@ void ChannelGridModel::update(const std::shared_ptr<const MergedChannelList> &ch
   }
   std::vector<ChannelGridRow> next;
   next.reserve(list_->size());
-  for (const MergedChannelPtr &c : *list_) next.push_back(ChannelGridRow{c, std::nullopt});
+  for (const MergedChannelPtr &c : *list_) next.push_back(ChannelGridRow{c, nullptr});
   const bool countChanged = sync(std::move(next));
   if (forgotten && !rows_.empty()) {
     emit dataChanged(index(0), index(rowCount() - 1), {MarkedRole, ProgrammeRole});
@@ -109,7 +109,7 @@ QVariant ChannelGridModel::data(const QModelIndex &index, int role) const {
     case MarkedRole:
     case ProgrammeRole:
       if (!r->decoration) {
-        r->decoration = decorate(c);
+        r->decoration = std::make_unique<ChannelGridRow::Decoration>(decorate(c));
         ++decorated_;
       }
       return role == MarkedRole ? QVariant(r->decoration->marked) : QVariant(r->decoration->programme);

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,8 +29,9 @@ struct ChannelGridRow {
     bool operator==(const Decoration &) const = default;
   };
   MergedChannelPtr channel;
-  // Present once a view has read a decoration of this row.
-  mutable std::optional<Decoration> decoration;
+  // Present once a view has read a decoration of this row (a pointer: most
+  // rows of a large list are never shown).
+  mutable std::unique_ptr<Decoration> decoration;
 };
 
 class ChannelGridModel : public KeyedListModel<ChannelGridModel, ChannelGridRow, QString> {

@@ -107,6 +107,7 @@ TEST(RowsTest, RepeatedTextsShareOneString) {
     rows[i].name = QStringLiteral("Channel %1").arg(i);
     rows[i].groupTitle = QString::fromLatin1("News");  // a string of its own per row, as read
     rows[i].country = QString::fromLatin1(i == 2 ? "IL" : "US");
+    rows[i].tvgName = QStringLiteral("Channel %1").arg(i == 1 ? 7 : i);
   }
   const std::vector<Channel> before = rows;
   shareRepeatedTexts(rows);
@@ -114,6 +115,8 @@ TEST(RowsTest, RepeatedTextsShareOneString) {
   EXPECT_TRUE(rows[0].groupTitle.sharesWith(rows[2].groupTitle));
   EXPECT_TRUE(rows[0].country.sharesWith(rows[1].country));
   EXPECT_FALSE(rows[0].language.has_value());
+  EXPECT_EQ(rows[0].tvgName->constData(), rows[0].name.constData());
+  EXPECT_EQ(*rows[1].tvgName, u"Channel 7"_qs);
 }
 
 }  // namespace
