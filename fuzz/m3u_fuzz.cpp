@@ -44,6 +44,10 @@ void checkTrimmed(const std::optional<Text> &s, const char *field) {
   if (s) checkTrimmed(QStringView(*s), field);
 }
 
+void checkTrimmed(const OptText &s, const char *field) {
+  if (s) checkTrimmed(QStringView(*s), field);
+}
+
 void checkEntry(const M3uEntry &e) {
   checkTrimmed(e.name(), "name");
   checkTrimmed(e.url(), "url");
@@ -89,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fail("the two paths give different guide addresses",
          a.epgUrls.join(u' ') + u" / "_qs + b.epgUrls.join(u' '));
   for (qsizetype i = 0; i < a.epgUrls.size(); ++i) {
-    checkTrimmed(a.epgUrls[i], "epgUrls");
+    checkTrimmed(QStringView(a.epgUrls[i]), "epgUrls");
     if (a.epgUrls.indexOf(a.epgUrls[i]) != i) fail("repeated guide address", a.epgUrls[i]);
   }
   return 0;

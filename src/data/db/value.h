@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/db/opt_text.h"
+#include "core/opt_text.h"
 
 #include <QDateTime>
 #include <QString>

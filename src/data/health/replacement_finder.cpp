@@ -117,8 +117,8 @@ std::vector<std::pair<M3uEntry, QString>> pickReplacements(const MergedChannelLi
     pick.setTvgName(tpl.tvgName.view());
     pick.groupTitle = tpl.groupTitle;
     pick.setLogo(tpl.logo ? std::optional<QStringView>(*tpl.logo) : entry.logo());
-    pick.language = tpl.language ? std::optional<QString>(tpl.language) : entry.language;
-    pick.country = tpl.country ? std::optional<QString>(tpl.country) : entry.country;
+    pick.language = tpl.language ? tpl.language : entry.language;
+    pick.country = tpl.country ? tpl.country : entry.country;
     pick.userAgent = entry.userAgent;
     pick.referrer = entry.referrer;
     picks.emplace_back(std::move(pick), target->key);

@@ -285,21 +285,26 @@ class Reader {
     const char *end = p + bytes_.size();
     if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
     const char *begin = p;
-    // An entry takes two lines in most playlists. Reserving up front also
-    // spares the allocator from consolidating its free lists at every
-    // growth of a large vector. The lines of the first 256 KiB, scaled to
-    // the whole, stand for all of them (a large playlist is read from
-    // memory only once that way); the byte bound keeps a text of blank
-    // lines from reserving far more than the input.
+    // One entry per address line. Reserving up front spares the allocator
+    // from consolidating its free lists at every growth of a large vector,
+    // and the program from holding the old and the new block at once. The
+    // lines of the first 256 KiB, scaled to the whole, stand for all of them
+    // (a large playlist is read from memory only once that way); the byte
+    // bound keeps a text of short junk lines from reserving far more than
+    // the input.
     const auto size = std::size_t(end - p);
     const std::size_t sample = std::min<std::size_t>(size, 256 << 10);
-    std::size_t lines = 1;
-    for (const char *q = p;
-         q < p + sample && (q = static_cast<const char *>(std::memchr(q, '\n', std::size_t(p + sample - q))));
-         ++q)
-      ++lines;
-    if (sample < size) lines = std::size_t(double(lines) * double(size) / double(sample) * 1.05) + 1;
-    playlist_.entries.reserve(std::min(lines / 2 + 1, size / 160 + 16));
+    std::size_t addresses = 0;
+    for (const char *q = p, *stop = p + sample; q < stop;) {
+      const char *lineEnd = static_cast<const char *>(std::memchr(q, '\n', std::size_t(stop - q)));
+      if (!lineEnd) lineEnd = stop;
+      while (q < lineEnd && (*q == ' ' || *q == '\t' || *q == '\r')) ++q;
+      if (q < lineEnd && *q != '#') ++addresses;
+      if (lineEnd == stop) break;
+      q = lineEnd + 1;
+    }
+    if (sample < size) addresses = std::size_t(double(addresses) * double(size) / double(sample) * 1.05);
+    playlist_.entries.reserve(std::min(addresses + 16, size / 16 + 16));
     adviseLargeBlock(playlist_.entries.data(), playlist_.entries.capacity() * sizeof(M3uEntry));
     // The next line feed and carriage return are each found once.
     const char *nextLf = nullptr;
@@ -365,22 +370,22 @@ class Reader {
   // Values that repeat across a playlist (groups, countries, languages,
   // headers, catch-up settings) share one string, which saves most of the
   // allocations of a large playlist.
-  QString shared(Span s) {
+  OptText shared(Span s) {
     if (s.n > 96) return text(s);
     const QByteArrayView key(s.p, s.n);
     if (const auto it = interned_.constFind(key); it != interned_.constEnd()) return *it;
-    QString value = text(s);
+    OptText value = text(s);
     if (interned_.size() < 4096) interned_.insert(key, value);
     return value;
   }
 
-  std::optional<QString> getShared(const Attributes &a, Key k) {
+  OptText getShared(const Attributes &a, Key k) {
     const auto &v = a.raw(k);
     if (!v || v->empty()) return std::nullopt;
     return shared(*v);
   }
 
-  std::optional<QString> getShared(const Attributes &a, Key first, Key second) {
+  OptText getShared(const Attributes &a, Key first, Key second) {
     auto v = getShared(a, first);
     return v ? v : getShared(a, second);
   }
@@ -740,16 +745,16 @@ class Reader {
     e.referrer = getShared(a, kHttpReferrer, kHttpReferer);
     if (!e.referrer && !optReferrer_.empty()) e.referrer = shared(optReferrer_);
 
-    std::optional<QString> type = getShared(a, kCatchup, kCatchupType);
+    OptText type = getShared(a, kCatchup, kCatchupType);
     std::optional<std::int64_t> days = firstNumber(a, {kCatchupDays, kTvgRec, kTimeshift});
-    std::optional<QString> source = getShared(a, kCatchupSource);
+    OptText source = getShared(a, kCatchupSource);
     if (!source) source = headerSource_;
     if (!type && days && a.has(kTimeshift)) type = u"shift"_qs;
     if (!type) type = headerType_;
     if (!days) days = headerDays_;
     if (!type && source) type = u"default"_qs;
     if (type) {
-      e.catchupType = isLower(*type) ? *type : type->toLower();
+      e.catchupType = isLower(*type) ? type : OptText(type->toLower());
       e.catchupDays = days ? *days : 1;
     }
     e.catchupSource = std::move(source);
@@ -811,7 +816,7 @@ class Reader {
   Span optUserAgent_;
   Span optReferrer_;
   Span group_;
-  QHash<QByteArrayView, QString> interned_;
+  QHash<QByteArrayView, OptText> interned_;
 };
 
 inline int hexValue(char c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.h"
+#include "core/opt_text.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -36,14 +37,14 @@ struct M3uEntry {
   void setTvgName(std::optional<QStringView> v) { replace(kTvgName, v); }
   void setLogo(std::optional<QStringView> v) { replace(kLogo, v); }
 
-  std::optional<QString> groupTitle;
-  std::optional<QString> language;
-  std::optional<QString> country;
-  std::optional<QString> userAgent;
-  std::optional<QString> referrer;
-  std::optional<QString> catchupType;       // lower case
+  OptText groupTitle;
+  OptText language;
+  OptText country;
+  OptText userAgent;
+  OptText referrer;
+  OptText catchupType;                      // lower case
   std::optional<std::int64_t> catchupDays;  // present exactly when catchupType is
-  std::optional<QString> catchupSource;
+  OptText catchupSource;
 
   // "M3uEntry(<name>, <url>)"
   QString toString() const;

@@ -184,7 +184,7 @@ TEST(M3uParse, Attributes) {
     std::optional<QString> got = k == "id"      ? ownedText(e.tvgId())
                                  : k == "name"  ? ownedText(e.tvgName())
                                  : k == "logo"  ? ownedText(e.logo())
-                                 : k == "group" ? e.groupTitle
+                                 : k == "group" ? std::optional<QString>(e.groupTitle)
                                                 : std::optional<QString>(e.name().toString());
     if (c.value)
       EXPECT_EQ(got, QString::fromUtf8(c.value)) << c.info;
@@ -367,6 +367,29 @@ TEST(M3uParse, BytesReadAsTheirDecodedText) {
 }
 
 // The texts of an entry may share storage; changing one leaves the others.
+// The entry list is sized from the address lines up front: a large playlist
+// of short entries never grows it (the old and the new block at once), and
+// lines that hold no address reserve next to nothing.
+TEST(M3uParse, ReservesOneEntryPerAddressLine) {
+  struct Case {
+    const char *name;
+    QByteArray text;
+    std::size_t entries;
+  };
+  QByteArray shortEntries = "#EXTM3U\n";
+  for (int i = 0; i < 20000; ++i)
+    shortEntries += "#EXTINF:-1,C" + QByteArray::number(i) + "\nhttp://h/" + QByteArray::number(i) + "\n";
+  QByteArray blankLines = "#EXTM3U\n" + QByteArray(400000, '\n') + "#EXTINF:-1,A\nhttp://h/a\n";
+  const Case cases[] = {{"short entries beyond the sample", shortEntries, 20000},
+                        {"blank lines", blankLines, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const M3uPlaylist p = parseM3uBytes(c.text);
+    ASSERT_EQ(p.entries.size(), c.entries);
+    EXPECT_LE(p.entries.capacity(), c.entries + c.entries / 10 + 16);
+  }
+}
+
 TEST(M3uParse, EntryTextsChangeIndependently) {
   M3uEntry e =
       parseUtf8(

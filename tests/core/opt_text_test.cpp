@@ -1,4 +1,4 @@
-#include "data/db/opt_text.h"
+#include "core/opt_text.h"
 
 #include <gtest/gtest.h>
 
