@@ -198,25 +198,7 @@ QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId, std::vector<Ch
           shown.position = static_cast<std::int64_t>(i);
           dbdetail::validate(shown, true);
         }
-        const auto view = [](const Value<OptText> &v) -> std::optional<QStringView> {
-          if (!v.present() || !v.value()) return std::nullopt;
-          return QStringView(*v.value());
-        };
-        ChannelRowView r;
-        r.name = e.name.value();
-        r.url = e.url.value();
-        r.tvgId = view(e.tvgId);
-        r.tvgName = view(e.tvgName);
-        r.logo = view(e.logo);
-        r.groupTitle = view(e.groupTitle);
-        r.language = view(e.language);
-        r.country = view(e.country);
-        r.userAgent = view(e.userAgent);
-        r.referrer = view(e.referrer);
-        r.catchupType = view(e.catchupType);
-        if (e.catchupDays.present()) r.catchupDays = e.catchupDays.value();
-        r.catchupSource = view(e.catchupSource);
-        return r;
+        return rowViewOf(e);
       },
       std::move(stamp));
 }

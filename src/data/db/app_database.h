@@ -185,12 +185,23 @@ class AppDatabase {
   QFuture<void> replaceChannelRows(std::int64_t sourceId, std::size_t count, ChannelRowAt rowAt,
                                    std::optional<SourcesCompanion> stamp);
 
+  static QStringView textOf(const QString &v) { return v; }
+  static QStringView textOf(QStringView v) { return v; }
+  static QStringView textOf(const Value<QString> &v) { return v.value(); }
+  static std::optional<QStringView> textOf(const OptText &v) { return v.view(); }
+  static std::optional<QStringView> textOf(const Value<OptText> &v) {
+    return v.present() ? v.value().view() : std::nullopt;
+  }
+  template <class T>
+  static std::optional<QStringView> textOf(const std::optional<T> &v) {
+    return v ? std::optional<QStringView>(QStringView(*v)) : std::nullopt;
+  }
+  static OptInt numberOf(const OptInt &v) { return v; }
+  static OptInt numberOf(const Value<OptInt> &v) { return v.present() ? v.value() : std::nullopt; }
+
+  // Playlist entries and change sets alike.
   template <class Entry>
   static ChannelRowView rowViewOf(const Entry &e) {
-    const auto view = [](const auto &v) -> std::optional<QStringView> {
-      if (!v) return std::nullopt;
-      return QStringView(*v);
-    };
     ChannelRowView r;
     if constexpr (requires { e.name(); }) {
       // Entries that keep their texts behind read functions.
@@ -200,20 +211,20 @@ class AppDatabase {
       r.tvgName = e.tvgName();
       r.logo = e.logo();
     } else {
-      r.name = e.name;
-      r.url = e.url;
-      r.tvgId = view(e.tvgId);
-      r.tvgName = view(e.tvgName);
-      r.logo = view(e.logo);
+      r.name = textOf(e.name);
+      r.url = textOf(e.url);
+      r.tvgId = textOf(e.tvgId);
+      r.tvgName = textOf(e.tvgName);
+      r.logo = textOf(e.logo);
     }
-    r.groupTitle = view(e.groupTitle);
-    r.language = view(e.language);
-    r.country = view(e.country);
-    r.userAgent = view(e.userAgent);
-    r.referrer = view(e.referrer);
-    r.catchupType = view(e.catchupType);
-    r.catchupDays = e.catchupDays;
-    r.catchupSource = view(e.catchupSource);
+    r.groupTitle = textOf(e.groupTitle);
+    r.language = textOf(e.language);
+    r.country = textOf(e.country);
+    r.userAgent = textOf(e.userAgent);
+    r.referrer = textOf(e.referrer);
+    r.catchupType = textOf(e.catchupType);
+    r.catchupDays = numberOf(e.catchupDays);
+    r.catchupSource = textOf(e.catchupSource);
     return r;
   }
 
