@@ -284,6 +284,15 @@ QString text(const xmlChar *s, std::size_t n) {
 }
 QString text(const xmlChar *s) { return text(s, std::strlen(reinterpret_cast<const char *>(s))); }
 
+// At most kXmltvMaxTextBytes of the UTF-8 text, cut between characters.
+std::size_t cappedLength(const char *s, std::size_t n) {
+  constexpr auto cap = static_cast<std::size_t>(kXmltvMaxTextBytes);
+  return n <= cap ? n : utf8CutPoint(s, cap);
+}
+QString cappedText(const xmlChar *s, std::size_t n) {
+  return text(s, cappedLength(reinterpret_cast<const char *>(s), n));
+}
+
 enum class TextField { none, displayName, title, subTitle, desc, category };
 
 class Collector {
@@ -326,7 +335,7 @@ class Collector {
         const std::string_view id(reinterpret_cast<const char *>(ch), chLen);
         if (id != lastIdBytes_) {
           lastIdBytes_.assign(id);
-          lastId_ = text(ch, chLen);
+          lastId_ = cappedText(ch, chLen);
         }
         programme_.channelId = lastId_;
         programme_.start = QDateTime::fromSecsSinceEpoch(*start, Qt::UTC);
@@ -338,12 +347,13 @@ class Collector {
       const xmlChar *id = attr(nAttrs, attrs, n_.id, len);
       channel_ = XmltvChannel{};
       inChannel_ = id != nullptr;
-      if (inChannel_) channel_.id = text(id, len);
+      namesBytes_ = 0;
+      if (inChannel_) channel_.id = cappedText(id, len);
       return;
     }
     if (name == n_.icon) {
       if (inChannel_ && !channel_.icon) {
-        if (const xmlChar *src = attr(nAttrs, attrs, n_.src, len)) channel_.icon = text(src, len);
+        if (const xmlChar *src = attr(nAttrs, attrs, n_.src, len)) channel_.icon = cappedText(src, len);
       }
       return;
     }
@@ -366,8 +376,19 @@ class Collector {
   }
 
   void characters(const xmlChar *s, int n) {
-    if (open_ != TextField::none)
-      buffer_.append(reinterpret_cast<const char *>(s), static_cast<std::size_t>(n));
+    if (open_ == TextField::none) return;
+    const auto *c = reinterpret_cast<const char *>(s);
+    auto size = static_cast<std::size_t>(n);
+    if (buffer_.empty()) {
+      // Leading white space is trimmed anyway and must not use up the cap.
+      while (size > 0 && isSpace(*c)) {
+        ++c;
+        --size;
+      }
+    }
+    // One byte past the cap tells a cut text from one that just fits.
+    constexpr auto room = static_cast<std::size_t>(kXmltvMaxTextBytes) + 1;
+    if (buffer_.size() < room) buffer_.append(c, std::min(size, room - buffer_.size()));
   }
 
   void end(const xmlChar *name, const xmlChar *prefix) {
@@ -375,11 +396,19 @@ class Collector {
     if (open_ != TextField::none && name == fieldName(open_)) {
       const TextField field = open_;
       open_ = TextField::none;
-      QString value = QString::fromUtf8(buffer_).trimmed();
+      QString value = QString::fromUtf8(buffer_.data(),
+                                        static_cast<qsizetype>(cappedLength(buffer_.data(), buffer_.size())))
+                          .trimmed();
       if (value.isEmpty()) return;
       switch (field) {
         case TextField::displayName:
-          if (inChannel_) channel_.displayNames.append(std::move(value));
+          if (inChannel_) {
+            // The names are kept joined: together they stay within the cap.
+            const qsizetype bytes = value.toUtf8().size() + (channel_.displayNames.isEmpty() ? 0 : 1);
+            if (namesBytes_ + bytes > kXmltvMaxTextBytes) break;
+            namesBytes_ += bytes;
+            channel_.displayNames.append(std::move(value));
+          }
           break;
         case TextField::title:
           if (inProgramme_ && programme_.title.isEmpty()) programme_.title = std::move(value);
@@ -428,6 +457,7 @@ class Collector {
   QString lastId_;
   bool inChannel_ = false;
   XmltvChannel channel_;
+  qsizetype namesBytes_ = 0;
   bool inProgramme_ = false;
   bool skip_ = false;
   XmltvProgramme programme_;
@@ -437,10 +467,18 @@ class Collector {
 
 // --- libxml2 -------------------------------------------------------------------
 
+// Without entities the reader hands on at most about twice the bytes it was
+// given (a single-byte encoding read as UTF-8); entities that repeat a text
+// may multiply it. What it hands on is bounded by what went in.
+constexpr std::uint64_t kExpansionFactor = 4;
+constexpr std::uint64_t kExpansionSlack = 1024 * 1024;
+
 struct ParseState {
   Collector collector;
   xmlParserCtxtPtr ctxt = nullptr;
-  QString failure;  // our own reason to stop (entities)
+  QString failure;             // our own reason to stop (entities)
+  std::uint64_t pushed = 0;    // bytes given to the reader
+  std::uint64_t handedOn = 0;  // bytes of text and attribute values it delivered
 };
 
 ParseState &stateOf(void *ctx) {
@@ -448,27 +486,63 @@ ParseState &stateOf(void *ctx) {
   return *static_cast<ParseState *>(ctxt->_private);
 }
 
-void stop(ParseState &st, QString why) {
+// `ctx` is the context of the entity being expanded while inside one.
+void stop(ParseState &st, QString why, void *ctx = nullptr) {
   if (st.failure.isEmpty()) st.failure = std::move(why);
   xmlStopParser(st.ctxt);
+  if (ctx != nullptr && ctx != st.ctxt) xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+// False once the reader has handed on more than the input allows.
+bool withinBudget(ParseState &st, std::uint64_t bytes, void *ctx) {
+  if (!st.failure.isEmpty()) return false;
+  st.handedOn += bytes;
+  const std::uint64_t limit = st.pushed * kExpansionFactor + kExpansionSlack;
+  if (st.handedOn <= limit) return true;
+  stop(st, QStringLiteral("entities expand past %1 bytes from %2 bytes read").arg(limit).arg(st.pushed), ctx);
+  return false;
 }
 
 void onStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *, int,
              const xmlChar **, int nAttrs, int, const xmlChar **attrs) {
-  stateOf(ctx).collector.start(localname, prefix, nAttrs, attrs);
+  ParseState &st = stateOf(ctx);
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < nAttrs; ++i) bytes += static_cast<std::uint64_t>(attrs[i * 5 + 4] - attrs[i * 5 + 3]);
+  if (withinBudget(st, bytes, ctx)) st.collector.start(localname, prefix, nAttrs, attrs);
 }
 void onEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *) {
-  stateOf(ctx).collector.end(localname, prefix);
+  ParseState &st = stateOf(ctx);
+  if (st.failure.isEmpty()) st.collector.end(localname, prefix);
 }
-void onCharacters(void *ctx, const xmlChar *s, int n) { stateOf(ctx).collector.characters(s, n); }
+void onCharacters(void *ctx, const xmlChar *s, int n) {
+  ParseState &st = stateOf(ctx);
+  if (withinBudget(st, static_cast<std::uint64_t>(n), ctx)) st.collector.characters(s, n);
+}
 
 // Only entities declared in the document's own DOCTYPE with their text there
-// are kept; anything that would read another file or address is dropped, and
-// a reference to it then fails the file.
+// are expanded. One that would read another file or address is declared
+// with no text instead: it is never fetched, and its references stand for
+// nothing.
 void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId,
                   xmlChar *content) {
-  if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY)
-    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+  static xmlChar nothing[] = "";
+  switch (type) {
+    case XML_INTERNAL_GENERAL_ENTITY:
+    case XML_INTERNAL_PARAMETER_ENTITY:
+      xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+      break;
+    case XML_EXTERNAL_GENERAL_PARSED_ENTITY:
+    case XML_EXTERNAL_GENERAL_UNPARSED_ENTITY:
+      xmlSAX2EntityDecl(ctx, name, XML_INTERNAL_GENERAL_ENTITY, nullptr, nullptr, nothing);
+      break;
+    case XML_EXTERNAL_PARAMETER_ENTITY:
+      xmlSAX2EntityDecl(ctx, name, XML_INTERNAL_PARAMETER_ENTITY, nullptr, nullptr, nothing);
+      break;
+    default: break;
+  }
+}
+void onUnparsedEntityDecl(void *ctx, const xmlChar *name, const xmlChar *, const xmlChar *, const xmlChar *) {
+  onEntityDecl(ctx, name, XML_EXTERNAL_GENERAL_UNPARSED_ENTITY, nullptr, nullptr, nullptr);
 }
 xmlEntityPtr onGetEntity(void *ctx, const xmlChar *name) {
   if (xmlEntityPtr predefined = xmlGetPredefinedEntity(name)) return predefined;
@@ -499,6 +573,7 @@ xmlSAXHandler makeHandler() {
   sax.comment = nullptr;
   sax.processingInstruction = nullptr;
   sax.entityDecl = onEntityDecl;
+  sax.unparsedEntityDecl = onUnparsedEntityDecl;
   sax.getEntity = onGetEntity;
   sax.resolveEntity = onResolveEntity;
   sax.externalSubset = onExternalSubset;
@@ -544,6 +619,7 @@ void pump(Source &source, ParseState &st, const QString &path) {
     }
   };
   auto push = [&](const char *data, std::size_t size) {
+    st.pushed += size;
     check(xmlParseChunk(ctxt, data, static_cast<int>(size), 0));
   };
   std::size_t kept = 0;  // bytes of an unfinished sequence moved to the front

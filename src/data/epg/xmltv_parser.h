@@ -4,7 +4,10 @@
 // window. Files are streamed (gzip detected by its magic bytes, several
 // members too) through libxml2's SAX2 interface without network access,
 // without loading a DTD and without external entities; internal entities of
-// the document's own DOCTYPE are expanded.
+// the document's own DOCTYPE are expanded. An external entity is never read:
+// it stands for nothing. What entities may add is bounded (a file whose
+// entities repeat text past a few times its own size fails), and every text
+// kept is cut to kXmltvMaxTextBytes.
 //
 // Text is read as UTF-8 with malformed sequences replaced, unless the XML
 // declaration names another encoding, which is then honoured.
@@ -22,6 +25,11 @@
 #include <vector>
 
 namespace solvane {
+
+// The longest text kept, in UTF-8 bytes, for every text of a channel or a
+// programme; a channel's display names together, joined by line feeds, stay
+// within it too (later names are dropped).
+inline constexpr qsizetype kXmltvMaxTextBytes = 64 * 1024;
 
 struct XmltvChannel {
   QString id;
@@ -57,7 +65,8 @@ class XmltvSink {
 };
 
 // A file that cannot be read: unreadable, truncated or corrupt gzip, an XML
-// syntax error, an undeclared or external entity, an unknown encoding.
+// syntax error, an undeclared entity, entities that expand past the bound,
+// an unknown encoding.
 class XmltvError : public Error {
  public:
   explicit XmltvError(QString message) : Error(std::move(message)) {}

@@ -176,27 +176,94 @@ TEST(ParseXmltvFile, HonoursADeclaredSingleByteEncoding) {
 }
 
 TEST(ParseXmltvFile, MendsMalformedUtf8AcrossChunkBoundaries) {
-  // A long text puts broken and whole multi-byte sequences at every offset
+  // Long texts put broken and whole multi-byte sequences at every offset
   // of the reader's chunks.
   QByteArray filler;
-  for (int i = 0; i < 700000; ++i)
-    filler += (i % 7 == 0) ? QByteArray("\xD7\x90") : QByteArray(i % 11 == 0 ? "\xE2\x82" : "a");
-  const QByteArray xml = "<tv><channel id=\"a\"><display-name>" + filler + "</display-name></channel></tv>";
+  QByteArray xml = "<tv>";
+  for (int i = 0; i < 700000; ++i) {
+    const QByteArray unit =
+        (i % 7 == 0) ? QByteArray("\xD7\x90") : QByteArray(i % 11 == 0 ? "\xE2\x82" : "a");
+    filler += unit;
+    if (i % 10000 == 9999) {
+      xml += "<channel id=\"a\"><display-name>" + filler + "</display-name></channel>";
+      filler.clear();
+    }
+  }
+  xml += "</tv>";
+  test::TempDir dir;
+  const XmltvData data = parseXmltvFile(write(dir, "guide.xml", xml), kWindowStart, kWindowEnd);
+  ASSERT_EQ(data.channels.size(), 70u);
+  qsizetype alefs = 0, replaced = 0;
+  for (const XmltvChannel &c : data.channels) {
+    alefs += c.displayNames.value(0).count(QChar(0x05D0));
+    replaced += c.displayNames.value(0).count(QChar(0xFFFD));
+  }
+  EXPECT_EQ(alefs, 100000);
+  EXPECT_GT(replaced, 0);
+}
+
+TEST(ParseXmltvFile, CutsEveryTextAtTheCap) {
+  const QByteArray wide(40000, 'w');
+  QByteArray longAccents;  // two bytes each, more than the cap
+  for (int i = 0; i < 40000; ++i) longAccents += "\xC3\xA9";
+  const QByteArray xml = "<tv><channel id=\"" + wide + wide + "\"><display-name>" + wide +
+                         "</display-name><display-name>" + wide +
+                         "</display-name><display-name>short</display-name>"
+                         "</channel><programme start=\"20240101100000\" channel=\"a\"><title>" +
+                         longAccents + "</title><desc>" + QByteArray(100000, ' ') +
+                         "kept</desc></programme></tv>";
   test::TempDir dir;
   const XmltvData data = parseXmltvFile(write(dir, "guide.xml", xml), kWindowStart, kWindowEnd);
   ASSERT_EQ(data.channels.size(), 1u);
-  const QString name = data.channels[0].displayNames.value(0);
-  EXPECT_EQ(name.count(QChar(0x05D0)), filler.count("\xD7\x90"));
-  EXPECT_GT(name.count(QChar(0xFFFD)), 0);
+  EXPECT_EQ(data.channels[0].id.size(), kXmltvMaxTextBytes);
+  // The second long name would take the joined names past the cap.
+  EXPECT_EQ(data.channels[0].displayNames, (QStringList{QString(wide), QStringLiteral("short")}));
+  ASSERT_EQ(data.programmes.size(), 1u);
+  EXPECT_EQ(data.programmes[0].title, QString(kXmltvMaxTextBytes / 2, QChar(0xE9)));
+  EXPECT_EQ(data.programmes[0].description, QStringLiteral("kept"));
+}
+
+TEST(ParseXmltvFile, ExternalEntitiesStandForNothing) {
+  test::TempDir dir;
+  const QByteArray secret = "file://" + write(dir, "secret.txt", "top secret").toUtf8();
+  const QByteArray xml = "<!DOCTYPE tv [<!ENTITY x SYSTEM \"" + secret +
+                         "\">"
+                         "<!ENTITY w PUBLIC \"-//w\" \"http://127.0.0.1:9/w\">"
+                         "<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"" +
+                         secret +
+                         "\" NDATA n>"
+                         "<!ENTITY % p SYSTEM \"" +
+                         secret +
+                         "\"> %p;"
+                         "<!ENTITY kept \"Kept\">]>"
+                         "<tv><channel id=\"a\"><display-name>A&x;&w;</display-name></channel>"
+                         "<programme start=\"20240101100000\" channel=\"a\"><title>&kept; &x;</title>"
+                         "<desc>&w;&x;</desc></programme></tv>";
+  const XmltvData data = parseXmltvFile(write(dir, "guide.xml", xml), kWindowStart, kWindowEnd);
+  ASSERT_EQ(data.channels.size(), 1u);
+  EXPECT_EQ(data.channels[0].displayNames, QStringList{QStringLiteral("A")});
+  ASSERT_EQ(data.programmes.size(), 1u);
+  EXPECT_EQ(data.programmes[0].title, QStringLiteral("Kept"));
+  EXPECT_EQ(data.programmes[0].description, std::nullopt);
+}
+
+// A guide that declares one entity of 100,000 characters and references it
+// `times` times where `body` holds "@".
+QByteArray repeatedEntity(QByteArray body, int times) {
+  QByteArray refs;
+  for (int i = 0; i < times; ++i) refs += "&e;";
+  return "<!DOCTYPE tv [<!ENTITY e \"" + QByteArray(100000, 'x') + "\">]><tv>" + body.replace("@", refs) +
+         "</tv>";
 }
 
 TEST(ParseXmltvFile, FailsOnBrokenOrUnsafeDocuments) {
   test::TempDir dir;
-  const QString secret = write(dir, "secret.txt", "top secret");
   struct Case {
     const char *what;
     QByteArray xml;
+    QString reason = {};  // part of the message, when it matters
   };
+  const QString expansion = QStringLiteral("entities expand past");
   const Case cases[] = {
       {"syntax error", "<tv><channel id=\"a\"><display-name>A</channel></tv>"},
       {"unclosed root", "<tv><channel id=\"a\"/>"},
@@ -204,10 +271,18 @@ TEST(ParseXmltvFile, FailsOnBrokenOrUnsafeDocuments) {
       {"undeclared entity with an external DTD",
        "<!DOCTYPE tv SYSTEM \"xmltv.dtd\"><tv><channel "
        "id=\"a\"><display-name>&nope;</display-name></channel></tv>"},
-      {"external entity", "<!DOCTYPE tv [<!ENTITY x SYSTEM \"file://" + secret.toUtf8() +
-                              "\">]><tv><channel id=\"a\"><display-name>&x;</display-name></channel></tv>"},
-      {"external parameter entity", "<!DOCTYPE tv [<!ENTITY % p SYSTEM \"file://" + secret.toUtf8() +
-                                        "\"> %p;]><tv><channel id=\"a\"/></tv>"},
+      // One text repeated: each reference on its own is small.
+      {"entity repeated in a description",
+       repeatedEntity(
+           "<programme start=\"20240101100000\" channel=\"a\"><title>T</title><desc>@</desc></programme>",
+           5000),
+       expansion},
+      {"entity repeated in a display name",
+       repeatedEntity("<channel id=\"a\"><display-name>@</display-name></channel>", 5000), expansion},
+      {"entity repeated in an attribute",
+       repeatedEntity(
+           "<programme start=\"20240101100000\" channel=\"a\"><title lang=\"@\">T</title></programme>", 50),
+       expansion},
       {"entity expansion bomb",
        "<!DOCTYPE tv [<!ENTITY a "
        "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
@@ -222,7 +297,12 @@ TEST(ParseXmltvFile, FailsOnBrokenOrUnsafeDocuments) {
   };
   for (const Case &c : cases) {
     const QString path = write(dir, "guide.xml", c.xml);
-    EXPECT_THROW((void)parseXmltvFile(path, kWindowStart, kWindowEnd), XmltvError) << c.what;
+    try {
+      (void)parseXmltvFile(path, kWindowStart, kWindowEnd);
+      ADD_FAILURE() << c.what << " was read";
+    } catch (const XmltvError &e) {
+      EXPECT_TRUE(e.message().contains(c.reason)) << c.what << ": " << e.message().toStdString();
+    }
   }
 }
 
