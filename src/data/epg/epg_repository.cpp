@@ -1,5 +1,6 @@
 #include "data/epg/epg_repository.h"
 
+#include "core/app_log.h"
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "data/db/app_database.h"
@@ -8,23 +9,80 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 namespace solvane {
 
 namespace {
 constexpr std::int64_t kWindowAheadSeconds = 259200;  // 3 days
 constexpr std::int64_t kNoCatchupBackSeconds = 6 * 3600;
+// Longer than any step of a refresh goes without touching its folder.
+constexpr auto kStaleAfter = std::chrono::hours(1);
+
+// Working folders of refreshes that were killed: the names QTemporaryDir
+// gives from our prefix, real folders only, untouched for kStaleAfter.
+void removeStaleWorkFolders(const QString &root) {
+  namespace fs = std::filesystem;
+  static const QRegularExpression ours(
+      QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QLatin1String(EpgRepository::kWorkFolderPrefix)));
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(root.toStdU16String()), ec)) {
+    if (!ours.match(QString::fromStdU16String(entry.path().filename().u16string())).hasMatch()) continue;
+    if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+    auto newest = fs::last_write_time(entry.path(), ec);
+    if (ec) continue;
+    for (const fs::directory_entry &inside : fs::directory_iterator(entry.path(), ec)) {
+      const auto t = inside.symlink_status(ec).type() == fs::file_type::symlink
+                         ? newest
+                         : fs::last_write_time(inside.path(), ec);
+      if (!ec) newest = std::max(newest, t);
+    }
+    if (!ec && now - newest > kStaleAfter) fs::remove_all(entry.path(), ec);
+  }
+}
+
+// Why an address failed, for the log: no address (it may hold credentials).
+QString failureReason(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpException &e) {
+    switch (e.kind()) {
+      case HttpErrorKind::totalTimeout: return QStringLiteral("download not complete within its time limit");
+      case HttpErrorKind::bodyTooLarge: return QStringLiteral("download larger than the guide size limit");
+      case HttpErrorKind::badStatus: return QStringLiteral("status %1").arg(e.status());
+      default: return QStringLiteral("download failed (%1)").arg(QLatin1String(httpErrorKindName(e.kind())));
+    }
+  } catch (...) {
+    return describe(failure);
+  }
+}
+
 }  // namespace
 
+struct EpgRepository::Pass {
+  QStringList urls;
+  QString folder;
+  QDateTime windowStart;
+  QDateTime windowEnd;
+  qsizetype next = 0;
+  std::vector<char> stored;  // per address
+};
+
 EpgRepository::EpgRepository(std::shared_ptr<AppDatabase> db, std::shared_ptr<HttpClient> client,
-                             QString tempRoot)
-    : db_(std::move(db)), client_(std::move(client)), tempRoot_(std::move(tempRoot)) {}
+                             QString tempRoot, EpgRepositoryOptions options)
+    : db_(std::move(db)),
+      client_(std::move(client)),
+      tempRoot_(std::move(tempRoot)),
+      options_(std::move(options)) {}
 
 EpgRepository::~EpgRepository() = default;
 
@@ -59,7 +117,9 @@ QCoro::Task<QStringList> EpgRepository::guideUrls(QStringList manualUrls) {
 QCoro::Task<void> EpgRepository::download(QString url, QString file) {
   HttpRequest request;
   request.url = QUrl(url);
-  request.receiveTimeout = std::chrono::seconds(60);
+  request.receiveTimeout = options_.receiveTimeout;
+  request.totalTimeout = options_.totalTimeout;
+  request.maxBodyBytes = options_.maxGuideBytes;
   request.acceptStatus = [](int status) { return status >= 200 && status <= 299; };
   co_await client_->download(std::move(request), file);
 }
@@ -91,31 +151,58 @@ QCoro::Task<EpgRefreshResult> EpgRepository::refresh(QStringList manualUrls) {
 
   const QString root = tempRoot_.isEmpty() ? paths::tempDir() : tempRoot_;
   QDir().mkpath(root);
+  removeStaleWorkFolders(root);
   // Made with owner-only permissions under a random name.
-  QTemporaryDir work(QDir(root).filePath(QStringLiteral("solvane-guide-XXXXXX")));
+  QTemporaryDir work(QDir(root).filePath(QLatin1String(kWorkFolderPrefix) + QStringLiteral("XXXXXX")));
   if (!work.isValid())
     throw XmltvError(QStringLiteral("no working folder for the guide: %1").arg(work.errorString()));
 
+  auto pass = std::make_shared<Pass>();
+  pass->urls = urls;
+  pass->folder = work.path();
+  pass->windowStart = windowStart;
+  pass->windowEnd = windowEnd;
+  pass->stored.assign(static_cast<std::size_t>(urls.size()), 0);
+  std::vector<QCoro::Task<void>> workers;
+  for (int i = 0; i < std::max(options_.parallel, 1); ++i) workers.push_back(worker(this, pass));
+  for (auto &w : workers) co_await w;
+
   EpgRefreshResult result;
-  for (qsizetype i = 0; i < urls.size(); ++i) {
-    const QString &url = urls.at(i);
-    const QString file = work.filePath(QStringLiteral("epg_%1.xml").arg(i));
-    const QString stage = work.filePath(QStringLiteral("epg_%1.stage").arg(i));
-    bool stored = false;
-    try {
-      co_await download(url, file);
-      const StagedGuide staged = co_await stageXmltvFileInIsolate(file, windowStart, windowEnd, stage);
-      co_await db_->replaceEpgSourceFromStage(url, staged.path);
-      stored = true;
-    } catch (...) {
-      stored = false;
-    }
-    (stored ? result.ok : result.failed).append(url);
-    QFile::remove(file);
-    QFile::remove(stage);
-  }
+  for (qsizetype i = 0; i < urls.size(); ++i)
+    (pass->stored[static_cast<std::size_t>(i)] ? result.ok : result.failed).append(urls.at(i));
   co_await db_->cleanupEpg(windowStart, urls);
   co_return result;
+}
+
+QCoro::Task<void> EpgRepository::worker(EpgRepository *self, std::shared_ptr<Pass> pass) {
+  while (pass->next < pass->urls.size()) {
+    const qsizetype i = pass->next++;
+    const QDir folder(pass->folder);
+    const bool stored = co_await self->fetchAndStore(
+        pass->urls.at(i), folder.filePath(QStringLiteral("epg_%1.xml").arg(i)),
+        folder.filePath(QStringLiteral("epg_%1.stage").arg(i)), pass->windowStart, pass->windowEnd);
+    pass->stored[static_cast<std::size_t>(i)] = stored ? 1 : 0;
+  }
+}
+
+QCoro::Task<bool> EpgRepository::fetchAndStore(QString url, QString file, QString stage,
+                                               QDateTime windowStart, QDateTime windowEnd) {
+  std::exception_ptr failure;
+  try {
+    co_await download(url, file);
+    const StagedGuide staged = co_await stageXmltvFileInIsolate(file, windowStart, windowEnd, stage);
+    co_await db_->replaceEpgSourceFromStage(url, staged.path);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  QFile::remove(file);
+  QFile::remove(stage);
+  if (failure) {
+    const QString where = QUrl(url).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    AppLog::write(QStringLiteral("guide %1 not updated, the stored one is kept: %2")
+                      .arg(where, failureReason(failure)));
+  }
+  co_return !failure;
 }
 
 }  // namespace solvane

@@ -4,7 +4,9 @@
 // "epg_<position>.xml" in a folder private to this refresh, read it on a
 // worker into a staging file, swap it into the database in one short
 // transaction per address, then drop what lies before the window and what
-// belongs to addresses no longer chosen. A failing address keeps its rows.
+// belongs to addresses no longer chosen. A failing address keeps its rows,
+// and the reason is logged. A few addresses are fetched at once, so one slow
+// address does not hold back the others; the results keep the list order.
 
 #include "data/epg/xmltv_parser.h"
 
@@ -14,6 +16,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace solvane {
@@ -26,11 +30,24 @@ struct EpgRefreshResult {
   QStringList failed;  // in processing order
 };
 
+struct EpgRepositoryOptions {
+  // Idle limit while a guide downloads.
+  std::chrono::milliseconds receiveTimeout{60'000};
+  // Limit of one whole download: a server that trickles bytes never trips
+  // the idle limit.
+  std::chrono::milliseconds totalTimeout{30 * 60'000};
+  // The largest provider guides are about 2 GB unpacked.
+  std::int64_t maxGuideBytes = 3LL * 1024 * 1024 * 1024;
+  // Addresses processed at once.
+  int parallel = 2;
+};
+
 class EpgRepository {
  public:
   // `tempRoot` holds the per-refresh working folders (the platform's
   // temporary folder when empty).
-  EpgRepository(std::shared_ptr<AppDatabase> db, std::shared_ptr<HttpClient> client, QString tempRoot = {});
+  EpgRepository(std::shared_ptr<AppDatabase> db, std::shared_ptr<HttpClient> client, QString tempRoot = {},
+                EpgRepositoryOptions options = {});
   virtual ~EpgRepository();
   EpgRepository(const EpgRepository &) = delete;
   EpgRepository &operator=(const EpgRepository &) = delete;
@@ -41,15 +58,27 @@ class EpgRepository {
 
   // The addresses of enabled sources and the manual ones (selectEpgUrls).
   QCoro::Task<QStringList> guideUrls(QStringList manualUrls);
-  // One GET into `file`: 60 s receive time-out, statuses 200 to 299 only.
+  // One GET into `file` within the options' limits, statuses 200 to 299 only.
   QCoro::Task<void> download(QString url, QString file);
   // Stores a guide read into memory under its address.
   QCoro::Task<void> saveGuide(QString url, XmltvData data);
 
+  // Prefix of the per-refresh working folders; one left by a refresh that
+  // was killed is removed by a later refresh once nothing in it has changed
+  // for an hour.
+  static constexpr char kWorkFolderPrefix[] = "solvane-guide-";
+
  private:
+  struct Pass;
+  static QCoro::Task<void> worker(EpgRepository *self, std::shared_ptr<Pass> pass);
+  // Download, read and store of one address; false when any of them failed.
+  QCoro::Task<bool> fetchAndStore(QString url, QString file, QString stage, QDateTime windowStart,
+                                  QDateTime windowEnd);
+
   std::shared_ptr<AppDatabase> db_;
   std::shared_ptr<HttpClient> client_;
   QString tempRoot_;
+  EpgRepositoryOptions options_;
 };
 
 }  // namespace solvane

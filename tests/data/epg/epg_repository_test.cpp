@@ -1,5 +1,7 @@
 #include "data/epg/epg_repository.h"
 
+#include "core/app_log.h"
+#include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
@@ -9,8 +11,13 @@
 #include "support/wait.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 
 namespace solvane {
 namespace {
@@ -49,6 +56,15 @@ class EpgRepositoryTest : public ::testing::Test {
     sourceId_ = test::await(
         db_->addSource(SourcesCompanion::insert(QStringLiteral("list"), OptText("http://x/list.m3u"))));
     repo_ = std::make_unique<EpgRepository>(db_, createHttpClient(), temp_.path());
+  }
+
+  // A repository with limits that tests reach at once.
+  std::unique_ptr<EpgRepository> tightRepo() {
+    EpgRepositoryOptions options;
+    options.receiveTimeout = std::chrono::seconds(10);
+    options.totalTimeout = std::chrono::milliseconds(300);
+    options.maxGuideBytes = 1024 * 1024;
+    return std::make_unique<EpgRepository>(db_, createHttpClient(), temp_.path(), options);
   }
 
   void announce(const QStringList &paths) {
@@ -134,6 +150,100 @@ TEST_F(EpgRepositoryTest, TheFirstStoredChannelOwnsASharedName) {
   EXPECT_EQ(rows->at(2), (EpgChannel{QStringLiteral("bb"), QStringLiteral("bb"),
                                      QStringLiteral("http://logo"), QStringLiteral("http://two.xml")}));
   EXPECT_EQ(EpgIndex::build(*rows).names.value(QStringLiteral("samename")), QStringLiteral("zz"));
+}
+
+TEST_F(EpgRepositoryTest, ASlowOrEndlessGuideFailsWithinItsLimitsAndTheStoredOneStays) {
+  const test::TempDir support;
+  paths::overrideAppSupportDir(support.path());
+  AppLog::resetForTesting();
+  const QStringList paths = {"/drip.xml?password=hunter2", "/stall.xml", "/endless.xml"};
+  server_.route("/drip.xml", test::Reply{.body = guide("drip.il", "Drip")});
+  server_.route("/stall.xml", test::Reply{.body = guide("stall.il", "Stall")});
+  server_.route("/endless.xml", test::Reply{.body = guide("endless.il", "Endless")});
+  announce(paths);
+  const auto repo = tightRepo();
+  EXPECT_EQ(test::await(repo->refresh({})).ok.size(), 3);
+  const auto before = stored();
+
+  const QByteArray body = guide("x", "Long");
+  server_.route("/drip.xml",
+                test::Reply{.body = body, .pieceSize = 16, .piecePause = std::chrono::milliseconds(50)});
+  server_.route("/stall.xml", test::Reply{.body = body, .stallAfter = 10});
+  server_.route("/endless.xml", test::Reply{.body = QByteArray(64 * 1024, ' '), .endless = true});
+  const EpgRefreshResult result = test::await(repo->refresh({}));
+  EXPECT_TRUE(result.ok.isEmpty());
+  EXPECT_EQ(result.failed.size(), 3);
+  EXPECT_EQ(stored(), before);
+  EXPECT_TRUE(QDir(temp_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+  QFile log(test::await(AppLog::file()).value_or(QString()));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  paths::overrideAppSupportDir({});
+  AppLog::resetForTesting();
+  EXPECT_EQ(text.count(QStringLiteral("within its time limit")), 2) << text.toStdString();
+  EXPECT_TRUE(
+      text.contains(url("/endless.xml") + QStringLiteral(" not updated, the stored one is kept: download "
+                                                         "larger than the guide size limit")))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("hunter2")));
+}
+
+TEST_F(EpgRepositoryTest, ASlowAddressDoesNotHoldBackTheOthers) {
+  // The first address answers only once the third has been asked for.
+  std::mutex mutex;
+  std::condition_variable reached;
+  bool thirdAsked = false;
+  bool overtaken = false;
+  server_.route("/slow.xml", [&](const test::RecordedRequest &) {
+    std::unique_lock lock(mutex);
+    overtaken = reached.wait_for(lock, test::kWaitTimeout / 3, [&] { return thirdAsked; });
+    return test::Reply{.status = 404};
+  });
+  server_.route("/second.xml", test::Reply{.body = guide("second.il", "Second")});
+  server_.route("/third.xml", [&](const test::RecordedRequest &) {
+    {
+      std::lock_guard lock(mutex);
+      thirdAsked = true;
+    }
+    reached.notify_all();
+    return test::Reply{.body = guide("third.il", "Third")};
+  });
+  announce({"/slow.xml", "/second.xml", "/third.xml"});
+  const EpgRefreshResult result = test::await(repo_->refresh({}));
+  EXPECT_TRUE(overtaken);
+  EXPECT_EQ(result.ok, (QStringList{url("/second.xml"), url("/third.xml")}));
+  EXPECT_EQ(result.failed, QStringList{url("/slow.xml")});
+}
+
+TEST_F(EpgRepositoryTest, RemovesTheWorkingFoldersOfKilledRefreshesOnly) {
+  namespace fs = std::filesystem;
+  const fs::path root = temp_.path().toStdString();
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  auto folder = [&](const char *name, bool aged) {
+    fs::create_directory(root / name);
+    QFile file(QString::fromStdString((root / name / "epg_0.xml").string()));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (aged) {
+      fs::last_write_time(root / name / "epg_0.xml", old);
+      fs::last_write_time(root / name, old);
+    }
+  };
+  folder("solvane-guide-Ab12Cd", true);   // left by a killed refresh
+  folder("solvane-guide-Xy34Zw", false);  // still in use
+  folder("solvane-guide-notes", true);    // not a name of ours
+  folder("my-guide-Ab12Cd", true);
+  QFile plain(QString::fromStdString((root / "solvane-guide-Ef56Gh").string()));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  fs::last_write_time(root / "solvane-guide-Ef56Gh", old);
+
+  (void)test::await(repo_->refresh({}));
+  QStringList left = QDir(temp_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"my-guide-Ab12Cd", "solvane-guide-Ef56Gh", "solvane-guide-Xy34Zw",
+                               "solvane-guide-notes"}));
 }
 
 }  // namespace
