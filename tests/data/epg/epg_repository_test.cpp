@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,10 @@ TEST_F(EpgRepositoryTest, RemovesTheWorkingFoldersOfKilledRefreshesOnly) {
       fs::last_write_time(root / name, old);
     }
   };
-  folder("solvane-guide-Ab12Cd", true);   // left by a killed refresh
+  folder("solvane-guide-Ab12Cd", true);                                    // left by a killed refresh
+  QTemporaryDir made(temp_.file(QStringLiteral("solvane-guide-XXXXXX")));  // named as a refresh names it
+  made.setAutoRemove(false);
+  fs::last_write_time(made.path().toStdString(), old);
   folder("solvane-guide-Xy34Zw", false);  // still in use
   folder("solvane-guide-notes", true);    // not a name of ours
   folder("my-guide-Ab12Cd", true);
