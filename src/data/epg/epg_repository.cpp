@@ -51,13 +51,17 @@ void removeStaleWorkFolders(const QString &root) {
 }
 
 // Why an address failed, for the log: no address (it may hold credentials).
-QString failureReason(const std::exception_ptr &failure) {
+QString failureReason(const std::exception_ptr &failure, const EpgRepositoryOptions &options) {
   try {
     std::rethrow_exception(failure);
   } catch (const HttpException &e) {
     switch (e.kind()) {
-      case HttpErrorKind::totalTimeout: return QStringLiteral("download not complete within its time limit");
-      case HttpErrorKind::bodyTooLarge: return QStringLiteral("download larger than the guide size limit");
+      case HttpErrorKind::totalTimeout:
+        return QStringLiteral("download not complete within its time limit of %1 s")
+            .arg(std::chrono::duration_cast<std::chrono::duration<double>>(options.totalTimeout).count());
+      case HttpErrorKind::bodyTooLarge:
+        return QStringLiteral("download larger than the guide size limit of %1 MiB")
+            .arg(static_cast<double>(options.maxGuideBytes) / (1024 * 1024));
       case HttpErrorKind::badStatus: return QStringLiteral("status %1").arg(e.status());
       default: return QStringLiteral("download failed (%1)").arg(QLatin1String(httpErrorKindName(e.kind())));
     }
@@ -200,7 +204,7 @@ QCoro::Task<bool> EpgRepository::fetchAndStore(QString url, QString file, QStrin
   if (failure) {
     const QString where = QUrl(url).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     AppLog::write(QStringLiteral("guide %1 not updated, the stored one is kept: %2")
-                      .arg(where, failureReason(failure)));
+                      .arg(where, failureReason(failure, options_)));
   }
   co_return !failure;
 }

@@ -162,8 +162,7 @@ TEST_F(EpgRepositoryTest, ASlowOrEndlessGuideFailsWithinItsLimitsAndTheStoredOne
   server_.route("/stall.xml", test::Reply{.body = guide("stall.il", "Stall")});
   server_.route("/endless.xml", test::Reply{.body = guide("endless.il", "Endless")});
   announce(paths);
-  const auto repo = tightRepo();
-  EXPECT_EQ(test::await(repo->refresh({})).ok.size(), 3);
+  EXPECT_EQ(test::await(repo_->refresh({})).ok.size(), 3);
   const auto before = stored();
 
   const QByteArray body = guide("x", "Long");
@@ -171,7 +170,7 @@ TEST_F(EpgRepositoryTest, ASlowOrEndlessGuideFailsWithinItsLimitsAndTheStoredOne
                 test::Reply{.body = body, .pieceSize = 16, .piecePause = std::chrono::milliseconds(50)});
   server_.route("/stall.xml", test::Reply{.body = body, .stallAfter = 10});
   server_.route("/endless.xml", test::Reply{.body = QByteArray(64 * 1024, ' '), .endless = true});
-  const EpgRefreshResult result = test::await(repo->refresh({}));
+  const EpgRefreshResult result = test::await(tightRepo()->refresh({}));
   EXPECT_TRUE(result.ok.isEmpty());
   EXPECT_EQ(result.failed.size(), 3);
   EXPECT_EQ(stored(), before);
@@ -182,10 +181,10 @@ TEST_F(EpgRepositoryTest, ASlowOrEndlessGuideFailsWithinItsLimitsAndTheStoredOne
   const QString text = QString::fromUtf8(log.readAll());
   paths::overrideAppSupportDir({});
   AppLog::resetForTesting();
-  EXPECT_EQ(text.count(QStringLiteral("within its time limit")), 2) << text.toStdString();
+  EXPECT_EQ(text.count(QStringLiteral("within its time limit of 0.3 s")), 2) << text.toStdString();
   EXPECT_TRUE(
       text.contains(url("/endless.xml") + QStringLiteral(" not updated, the stored one is kept: download "
-                                                         "larger than the guide size limit")))
+                                                         "larger than the guide size limit of 1 MiB")))
       << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("hunter2")));
 }
