@@ -153,16 +153,17 @@ TEST_F(EpgRepositoryTest, TheFirstStoredChannelOwnsASharedName) {
   EXPECT_EQ(EpgIndex::build(*rows).names.value(QStringLiteral("samename")), QStringLiteral("zz"));
 }
 
-TEST_F(EpgRepositoryTest, ASlowOrEndlessGuideFailsWithinItsLimitsAndTheStoredOneStays) {
+TEST_F(EpgRepositoryTest, AGuidePastItsLimitsFailsWithALoggedReasonAndTheStoredOneStays) {
   const test::TempDir support;
   paths::overrideAppSupportDir(support.path());
   AppLog::resetForTesting();
-  const QStringList paths = {"/drip.xml?password=hunter2", "/stall.xml", "/endless.xml"};
+  const QStringList paths = {"/drip.xml?password=hunter2", "/stall.xml", "/endless.xml", "/entities.xml"};
   server_.route("/drip.xml", test::Reply{.body = guide("drip.il", "Drip")});
   server_.route("/stall.xml", test::Reply{.body = guide("stall.il", "Stall")});
   server_.route("/endless.xml", test::Reply{.body = guide("endless.il", "Endless")});
+  server_.route("/entities.xml", test::Reply{.body = guide("entities.il", "Entities")});
   announce(paths);
-  EXPECT_EQ(test::await(repo_->refresh({})).ok.size(), 3);
+  EXPECT_EQ(test::await(repo_->refresh({})).ok.size(), 4);
   const auto before = stored();
 
   const QByteArray body = guide("x", "Long");
@@ -170,9 +171,17 @@ TEST_F(EpgRepositoryTest, ASlowOrEndlessGuideFailsWithinItsLimitsAndTheStoredOne
                 test::Reply{.body = body, .pieceSize = 16, .piecePause = std::chrono::milliseconds(50)});
   server_.route("/stall.xml", test::Reply{.body = body, .stallAfter = 10});
   server_.route("/endless.xml", test::Reply{.body = QByteArray(64 * 1024, ' '), .endless = true});
+  // About 115 KB that would store descriptions of 500,000,000 characters.
+  QByteArray refs;
+  for (int i = 0; i < 5000; ++i) refs += "&e;";
+  const QByteArray entities =
+      guide("entities.il", "Entities")
+          .replace("<tv>", "<!DOCTYPE tv [<!ENTITY e \"" + QByteArray(100000, 'x') + "\">]><tv>")
+          .replace("</title>", "</title><desc>" + refs + "</desc>");
+  server_.route("/entities.xml", test::Reply{.body = entities});
   const EpgRefreshResult result = test::await(tightRepo()->refresh({}));
   EXPECT_TRUE(result.ok.isEmpty());
-  EXPECT_EQ(result.failed.size(), 3);
+  EXPECT_EQ(result.failed.size(), 4);
   EXPECT_EQ(stored(), before);
   EXPECT_TRUE(QDir(temp_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
@@ -185,6 +194,10 @@ TEST_F(EpgRepositoryTest, ASlowOrEndlessGuideFailsWithinItsLimitsAndTheStoredOne
   EXPECT_TRUE(
       text.contains(url("/endless.xml") + QStringLiteral(" not updated, the stored one is kept: download "
                                                          "larger than the guide size limit of 1 MiB")))
+      << text.toStdString();
+  EXPECT_TRUE(
+      text.contains(url("/entities.xml") + QStringLiteral(" not updated, the stored one is kept: entities "
+                                                          "expand past")))
       << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("hunter2")));
 }
