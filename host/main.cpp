@@ -4,6 +4,8 @@
 
 #include "main_window.h"
 
+#include "core/screen_awake.h"
+
 int main(int argc, char *argv[]) {
   solvane::host::limitHeaps();
   auto platform = solvane::host::createHostPlatform();
@@ -12,6 +14,10 @@ int main(int argc, char *argv[]) {
   const std::vector<std::string> arguments = platform->arguments(argc, argv);
   solvane::host::prepareProcess();
   solvane::host::Application application(argc, argv);
+  // A native host keeps the display awake itself; elsewhere the program asks
+  // the desktop's screen saver.
+  if (platform->hasNativeWindow())
+    solvane::ScreenAwake::instance().setSwitch([p = platform.get()](bool on) { p->keepDisplayOn(on); });
   bool failed = false;
   auto window = solvane::host::openMainWindow(*platform, arguments, failed);
   if (!window) return 1;

@@ -68,6 +68,12 @@ class HostPlatform {
   virtual void setContent(std::uintptr_t nativeChild) = 0;
   // Shows the main window (after the engine's first frame: no empty flash).
   virtual bool show() = 0;
+
+  // Keeps the display and the system from sleeping while `on` (a channel or
+  // a file plays). Call from the user-interface thread only: the state
+  // belongs to the calling thread. Where this layer has no such lock (other
+  // systems: the program asks the desktop itself) it does nothing.
+  virtual void keepDisplayOn(bool on) = 0;
 };
 
 [[nodiscard]] std::unique_ptr<HostPlatform> createHostPlatform();

@@ -56,6 +56,10 @@ class WindowsHostPlatform final : public HostPlatform {
     if (window_) window_->SetContent(reinterpret_cast<HWND>(nativeChild));
   }
   bool show() override { return window_ && window_->Show(); }
+  void keepDisplayOn(bool on) override {
+    (void)SetThreadExecutionState(on ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED
+                                     : ES_CONTINUOUS);
+  }
 
  private:
   std::unique_ptr<MainWindow> window_;

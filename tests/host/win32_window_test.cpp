@@ -24,6 +24,16 @@ TEST(CommandLine, ArgumentsWithoutTheProgramName) {
   EXPECT_EQ(argumentsOfCommandLine(L"tovin.exe"), std::vector<std::string>{});
 }
 
+TEST(ScreenAwake, KeepsTheDisplayOnUntilReleased) {
+  auto platform = createHostPlatform();
+  platform->keepDisplayOn(true);
+  // Setting the state again answers the one before it.
+  EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED),
+            static_cast<EXECUTION_STATE>(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED));
+  platform->keepDisplayOn(false);
+  EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), static_cast<EXECUTION_STATE>(ES_CONTINUOUS));
+}
+
 TEST(Com, MainThreadIsASingleThreadedApartment) {
   auto platform = createHostPlatform();
   platform->initializeCom();

@@ -2,7 +2,6 @@
 
 #include "core/app_paths.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -91,6 +90,22 @@ std::optional<SpeechModelFiles> SpeechModelStore::installed(SpeechModel model) c
   return files;
 }
 
+QStringList SpeechModelStore::discardUnloadable(SpeechModel model, const QString &why) {
+  const SpeechModelFiles files = speechFilesIn(options_.root, model);
+  QStringList doomed;
+  if (why.contains(QLatin1String("recogniser"))) {
+    doomed = {files.encoder, files.decoder, files.tokens};
+  } else if (why.contains(QLatin1String("voice-activity")) ||
+             why.contains(QLatin1String("speech worker crashed while loading")) ||
+             why.contains(QLatin1String("speech worker ended while loading"))) {
+    doomed = {files.vad};
+  }
+  QStringList removed;
+  for (const QString &path : doomed)
+    if (QFile::remove(path)) removed << path;
+  return removed;
+}
+
 QFuture<void> SpeechModelStore::deleteAll() {
   std::vector<QFuture<SpeechModelFiles>> running;
   for (auto &[model, install] : installs_) {
@@ -117,12 +132,13 @@ QFuture<void> SpeechModelStore::deleteAll() {
 }
 
 QCoro::Task<void> SpeechModelStore::fetchChecked(QUrl url, QString target, std::shared_ptr<Install> install,
-                                                 QByteArray sha256, bool reportProgress) {
+                                                 std::optional<std::pair<qint64, qint64>> sizeRange,
+                                                 bool reportProgress) {
   HttpRequest request;
   request.url = std::move(url);
   request.receiveTimeout = 300s;
   request.cancel = install->cancel;
-  request.maxBodyBytes = std::int64_t{4} << 30;
+  request.maxBodyBytes = sizeRange ? sizeRange->second : std::int64_t{4} << 30;
   request.acceptStatus = [](int status) { return status == 200; };
   if (reportProgress) {
     QPointer<SpeechModelStore> self(this);
@@ -149,13 +165,8 @@ QCoro::Task<void> SpeechModelStore::fetchChecked(QUrl url, QString target, std::
     const qint64 announced = response.header("Content-Length").trimmed().toLongLong(&ok);
     if (ok && announced != info.size())
       return QStringLiteral("%1 bytes of %2 announced").arg(info.size()).arg(announced);
-    if (!sha256.isEmpty()) {
-      QFile file(target);
-      if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read it back");
-      QCryptographicHash hash(QCryptographicHash::Sha256);
-      hash.addData(&file);
-      if (hash.result().toHex() != sha256.toLower()) return QStringLiteral("its SHA-256 does not match");
-    }
+    if (sizeRange && (info.size() < sizeRange->first || info.size() > sizeRange->second))
+      return QStringLiteral("%1 bytes is no size such a model has").arg(info.size());
     return {};
   }();
   if (!why.isEmpty()) {
@@ -172,7 +183,8 @@ QCoro::Task<void> SpeechModelStore::run(SpeechModel model, std::shared_ptr<Insta
   if (!QFileInfo::exists(vad)) {
     const QString part = vad + QStringLiteral(".part");
     const QUrl vadUrl = options_.release.resolved(QUrl(QStringLiteral("silero_vad.onnx")));
-    auto fetch = fetchChecked(vadUrl, part, install, options_.vadSha256, false);
+    auto fetch =
+        fetchChecked(vadUrl, part, install, std::pair{options_.vadMinBytes, options_.vadMaxBytes}, false);
     co_await fetch;
     QFile::remove(vad);
     if (!QFile::rename(part, vad)) throw Error(QStringLiteral("cannot rename ") + part);
@@ -180,7 +192,7 @@ QCoro::Task<void> SpeechModelStore::run(SpeechModel model, std::shared_ptr<Insta
 
   const QString name = speechModelName(model);
   const QString archive = root.filePath(name + QStringLiteral(".tar.bz2"));
-  auto fetch = fetchChecked(archiveUrl(model, options_.release), archive, install, {}, true);
+  auto fetch = fetchChecked(archiveUrl(model, options_.release), archive, install, std::nullopt, true);
   co_await fetch;
   if (install->cancel.isCancelled())
     throw HttpException(HttpErrorKind::cancelled, QStringLiteral("cancelled"));

@@ -4,8 +4,10 @@
 // voice-activity file and one folder per recogniser model.
 //
 // Every download is checked before it takes its final name: status 200, the
-// announced length when there is one, and for the voice-activity file its
-// known SHA-256, so an error page never becomes a model file. There is one
+// announced length when there is one, and for the voice-activity file a size
+// a model can have, so an error page never becomes a model file. Its content
+// is checked by the speech worker's first load: a file the worker cannot
+// load is removed (`discardUnloadable`) and downloaded again. There is one
 // install per model at a time: a second `download` of a model whose install
 // is running joins it (same future, its progress too) instead of starting
 // another; only `cancel` (or `deleteAll`) ends it.
@@ -16,10 +18,10 @@
 #include "data/speech/model_unpack.h"
 #include "data/speech/speech_model.h"
 
-#include <QByteArray>
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -28,19 +30,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace solvane {
 
 struct SpeechModelStoreOptions {
   QString root;  // the model folder; created by a download
   QUrl release = defaultSpeechModelRelease();
-  // SHA-256 (hex) the voice-activity file must have; empty: not checked.
-  QByteArray vadSha256;
+  // The sizes a voice-activity file may have (its exports are 0.6 to 2 MB).
+  qint64 vadMinBytes = 64 * 1024;
+  qint64 vadMaxBytes = 64 * 1024 * 1024;
   UnpackLimits limits;
 };
-
-// The published silero_vad.onnx's SHA-256.
-inline constexpr char kSileroVadSha256[] = "a35ebf52fd3ce5f1469b2a36158dba761bc47b973ea3382b3186ca15b1f5af28";
 
 // "subtitles" in the application-support folder.
 [[nodiscard]] QString speechModelRoot();
@@ -71,6 +72,15 @@ class SpeechModelStore : public QObject {
   // exist (their content is not looked at).
   [[nodiscard]] std::optional<SpeechModelFiles> installed(SpeechModel model) const;
 
+  // After the speech worker failed to load the model with `why`: removes the
+  // file it could not load, so the next start downloads it again: the
+  // recogniser's files when it names the recogniser, else the
+  // voice-activity file when it names that or the worker died while loading
+  // (the voice-activity file is the one whose content no download checks).
+  // Returns the removed paths; nothing goes for any other failure (a missing
+  // library, say).
+  QStringList discardUnloadable(SpeechModel model, const QString &why);
+
   // Cancels running installs, then removes the model folder with everything
   // in it. Nothing happens when there is no folder.
   [[nodiscard]] QFuture<void> deleteAll();
@@ -79,7 +89,7 @@ class SpeechModelStore : public QObject {
   struct Install;
   QCoro::Task<void> run(SpeechModel model, std::shared_ptr<Install> install);
   QCoro::Task<void> fetchChecked(QUrl url, QString target, std::shared_ptr<Install> install,
-                                 QByteArray sha256, bool reportProgress);
+                                 std::optional<std::pair<qint64, qint64>> sizeRange, bool reportProgress);
 
   SpeechModelStoreOptions options_;
   std::shared_ptr<HttpClient> client_;

@@ -25,10 +25,19 @@ Item {
                 return captions.text
             return captions.noAudio ? L10n.tr.text("captionsNoAudio") : ""
         case "error":
-            // Isolated, so a left-to-right text keeps its order inside a right-to-left line.
-            return L10n.tr.format("captionsFailed", { error: "\u202A" + captions.error + "\u202C" })
+            // The cause in the interface's language; the full text is in the log.
+            return L10n.tr.format("captionsFailed", { error: overlay.causeText })
         }
         return ""
+    }
+    readonly property string causeText: {
+        switch (captions.failure) {
+        case "connection":
+            return L10n.tr.text("captionsCauseConnection")
+        case "download":
+            return L10n.tr.text("captionsCauseDownload")
+        }
+        return L10n.tr.text("captionsCauseEngine")
     }
     // The paragraph direction: the caption language's for captions, the
     // interface's for status lines (a mark in front sets it).

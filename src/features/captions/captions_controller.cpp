@@ -54,6 +54,16 @@ QString CaptionsController::phase() const {
   return QStringLiteral("off");
 }
 
+QString CaptionsController::failure() const {
+  if (state_.phase != CaptionPhase::error || !state_.failure) return {};
+  switch (*state_.failure) {
+    case CaptionFailure::connection: return QStringLiteral("connection");
+    case CaptionFailure::download: return QStringLiteral("download");
+    case CaptionFailure::engine: return QStringLiteral("engine");
+  }
+  return {};
+}
+
 int CaptionsController::percent() const {
   return static_cast<int>(std::lround(state_.progress.value_or(0.0) * 100.0));
 }

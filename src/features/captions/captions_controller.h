@@ -25,6 +25,9 @@ class CaptionsController : public solvane::ProviderController {
   Q_PROPERTY(int percent READ percent NOTIFY stateChanged)
   Q_PROPERTY(QString text READ text NOTIFY stateChanged)
   Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+  // Why the last start failed: "connection", "download" or "engine"; empty
+  // unless the phase is "error".
+  Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
   Q_PROPERTY(bool noAudio READ noAudio NOTIFY stateChanged)
   Q_PROPERTY(QString language READ language NOTIFY choicesChanged)
   Q_PROPERTY(QString model READ model NOTIFY choicesChanged)
@@ -36,10 +39,14 @@ class CaptionsController : public solvane::ProviderController {
   CaptionsController(ProviderScope *scope, QObject *parent);
 
   [[nodiscard]] QString phase() const;
-  [[nodiscard]] bool switchedOn() const { return state_.phase != CaptionPhase::off; }
+  // A failed start leaves the switch off.
+  [[nodiscard]] bool switchedOn() const {
+    return state_.phase != CaptionPhase::off && state_.phase != CaptionPhase::error;
+  }
   [[nodiscard]] int percent() const;
   [[nodiscard]] QString text() const { return state_.text.value_or(QString()); }
   [[nodiscard]] QString error() const { return state_.error.value_or(QString()); }
+  [[nodiscard]] QString failure() const;
   [[nodiscard]] bool noAudio() const { return state_.noAudio; }
   [[nodiscard]] QString language() const { return language_; }
   [[nodiscard]] QString model() const { return model_; }

@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Window
 import Solvane
@@ -58,7 +57,7 @@ Rectangle {
             objectName: "chooseFolderButton"
             icon: "folder"
             toolTip: L10n.tr.text("recordingsChooseFolder")
-            onClicked: folderDialog.open()
+            onClicked: folderDialog.openWith(FilePickerPaths.fromPath(ctl.folder))
         }
     }
 
@@ -303,11 +302,11 @@ Rectangle {
         }
     }
 
-    FolderDialog {
+    FilePicker {
         id: folderDialog
         objectName: "folderDialog"
-        parentWindow: page.Window.window
-        onAccepted: ctl.chooseFolder(selectedFolder)
+        mode: "folder"
+        onChosen: folder => ctl.chooseFolder(folder)
     }
 
     AppDialog {

@@ -61,6 +61,7 @@ void FilePlayerController::start() {
 }
 
 void FilePlayerController::end() {
+  awake_.set(false);
   for (const auto &c : std::as_const(connections_)) disconnect(c);
   connections_.clear();
   if (player_) {
@@ -85,6 +86,7 @@ void FilePlayerController::refresh() {
   const double seconds =
       player_ ? player_->stringProperty(QString::fromLatin1(mpvname::kDuration)).toDouble(&ok) : 0;
   durationMs_ = ok && std::isfinite(seconds) && seconds > 0 ? seconds * 1000 : 0;
+  awake_.set(playing());
   emit changed();
 }
 

@@ -8,6 +8,7 @@
 //   MpvVideo { player: c.mediaPlayer }
 //   Component.onCompleted: c.start()
 
+#include "core/screen_awake.h"
 #include "media/media_player.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -68,6 +69,7 @@ class FilePlayerController : public QObject {
   QList<QMetaObject::Connection> connections_;
   double durationMs_ = 0;
   bool started_ = false;
+  ScreenAwakeHold awake_;  // held while the file plays
 };
 
 }  // namespace solvane

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Solvane
 
 // Saving a backup file and restoring one.
@@ -23,32 +22,27 @@ SettingsCard {
         objectName: "restoreBackupTile"
         icon: "restore"
         title: L10n.tr.text("settingsRestoreBackup")
-        tapAction: () => openDialog.open()
+        tapAction: () => openDialog.openWith("")
     }
 
     Connections {
         target: card.controller
         function onBackupReady(file) {
-            saveDialog.selectedFile = file
-            saveDialog.open()
+            saveDialog.openWith(file)
         }
     }
 
-    SettingsFileDialog {
+    FilePicker {
         id: saveDialog
         objectName: "saveBackupDialog"
-        owner: card
-        returnTo: saveTile.focusItem
-        fileMode: FileDialog.SaveFile
-        onAccepted: card.controller.saveBackup(selectedFile)
+        mode: "save"
+        onChosen: file => card.controller.saveBackup(file)
     }
 
-    SettingsFileDialog {
+    FilePicker {
         id: openDialog
         objectName: "restoreBackupDialog"
-        owner: card
-        returnTo: restoreTile.focusItem
-        fileMode: FileDialog.OpenFile
-        onAccepted: card.controller.restoreBackup(selectedFile, card)
+        mode: "open"
+        onChosen: file => card.controller.restoreBackup(file, card)
     }
 }

@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Window
 import Solvane
 
@@ -31,8 +30,7 @@ Rectangle {
                 w.showNormal()
         }
         onLogReady: file => {
-            logDialog.selectedFile = file
-            logDialog.open()
+            logDialog.openWith(file)
         }
     }
 
@@ -261,13 +259,11 @@ Rectangle {
         }
     }
 
-    SettingsFileDialog {
+    FilePicker {
         id: logDialog
         objectName: "saveLogDialog"
-        owner: page
-        returnTo: logTile.focusItem
-        fileMode: FileDialog.SaveFile
-        onAccepted: ctl.saveLog(selectedFile)
+        mode: "save"
+        onChosen: file => ctl.saveLog(file)
     }
 
     SnackBar {

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace solvane {
 
@@ -48,20 +49,22 @@ QVariantList toChoices(const QList<int> &values, const std::function<QString(int
   return out;
 }
 
-// Writes `bytes` to a chosen local file through a temporary name.
-bool writeChosenFile(const QUrl &file, const QByteArray &bytes) {
+// Writes `bytes` to a chosen local file through a temporary name; the
+// reason when it cannot.
+std::optional<QString> writeChosenFile(const QUrl &file, const QByteArray &bytes) {
   const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-    AppLog::write(QStringLiteral("settings: cannot write ") + path);
-    return false;
+    const QString reason = out.errorString();
+    AppLog::write(QStringLiteral("settings: cannot write ") + path + QStringLiteral(": ") + reason);
+    return reason;
   }
-  return true;
+  return std::nullopt;
 }
 
 QUrl suggestedFile(const QString &name) {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
   return QUrl::fromLocalFile(QDir(folder).filePath(name));
 }
 
@@ -369,8 +372,18 @@ QCoro::Task<void> SettingsController::runPrepareBackup() {
 
 void SettingsController::saveBackup(const QUrl &file) {
   if (backupText_.isEmpty()) return;
-  if (writeChosenFile(file, backupText_.toUtf8())) emit snack(text("settingsBackupSaved"));
+  if (const auto failure = writeChosenFile(file, backupText_.toUtf8()))
+    emit snack(writeFailedText(file, *failure));
+  else
+    emit snack(text("settingsBackupSaved"));
   backupText_.clear();
+}
+
+QString SettingsController::writeFailedText(const QUrl &file, const QString &reason) const {
+  return localizations().format(
+      QStringLiteral("filesWriteFailed"),
+      {{QStringLiteral("file"), file.isLocalFile() ? file.toLocalFile() : file.toString()},
+       {QStringLiteral("reason"), reason}});
 }
 
 void SettingsController::restoreBackup(const QUrl &file, QQuickItem *context) {
@@ -383,7 +396,12 @@ QCoro::Task<void> SettingsController::runRestore(QUrl file, QQuickItem *context)
   QPointer<SettingsController> self(this);
   QFile in(file.isLocalFile() ? file.toLocalFile() : file.toString());
   if (!in.open(QIODevice::ReadOnly)) {
-    AppLog::write(QStringLiteral("restore: cannot read ") + in.fileName());
+    AppLog::write(QStringLiteral("restore: cannot read ") + in.fileName() + QStringLiteral(": ") +
+                  in.errorString());
+    if (self)
+      emit self->snack(self->localizations().format(
+          QStringLiteral("filesReadFailed"),
+          {{QStringLiteral("file"), in.fileName()}, {QStringLiteral("reason"), in.errorString()}}));
     co_return;
   }
   const QByteArray bytes = in.readAll();
@@ -421,7 +439,7 @@ QCoro::Task<void> SettingsController::runPrepareLog() {
 void SettingsController::saveLog(const QUrl &file) {
   QFile in(logFile_);
   if (logFile_.isEmpty() || !in.open(QIODevice::ReadOnly)) return;
-  (void)writeChosenFile(file, in.readAll());
+  if (const auto failure = writeChosenFile(file, in.readAll())) emit snack(writeFailedText(file, *failure));
 }
 
 }  // namespace solvane

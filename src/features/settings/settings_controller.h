@@ -129,6 +129,7 @@ class SettingsController : public solvane::ProviderController {
   void update() override;
   [[nodiscard]] const AppLocalizations &localizations() const;
   [[nodiscard]] QString text(const char *key) const;
+  [[nodiscard]] QString writeFailedText(const QUrl &file, const QString &reason) const;
 
   QCoro::Task<void> runHideAdult(bool on, QQuickItem *context);
   QCoro::Task<void> runClearHistory();

@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Window
 import Solvane
@@ -321,37 +320,11 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    FilePicker {
         id: fileDialog
         objectName: "fileDialog"
-        // Found at creation otherwise, when the tab is not in a window yet:
-        // the dialog would then have nowhere to show.
-        parentWindow: tab.Window.window
-        fileMode: FileDialog.OpenFile
-        onAccepted: {
-            ctl.addFile(selectedFile)
-            addButton.focusItem.forceActiveFocus()
-        }
-        onRejected: addButton.focusItem.forceActiveFocus()
-        // The dialog's path bar paints a white field whatever the palette:
-        // it gets the theme's field colour once the dialog's items exist.
-        onVisibleChanged: if (visible) Qt.callLater(tab.recolourPathBar, tab.Overlay.overlay) // qmllint disable type
-    }
-
-    function recolourPathBar(item) {
-        if (!item)
-            return false
-        for (let i = 0; i < item.children.length; ++i) {
-            const child = item.children[i]
-            if (String(child).indexOf("FolderBreadcrumbBar") >= 0 && child.background) {
-                child.background.color = Theme.surfaceContainer
-                child.background.border.color = Theme.outlineVariant
-                return true
-            }
-            if (tab.recolourPathBar(child))
-                return true
-        }
-        return false
+        mode: "open"
+        onChosen: file => ctl.addFile(file)
     }
 
     SnackBar {
@@ -367,7 +340,8 @@ Rectangle {
             sourceDialog.opener = addButton.focusItem
             sourceDialog.openFor(-1)
         } else {
-            fileDialog.open()
+            fileDialog.opener = addButton.focusItem
+            fileDialog.openWith("")
         }
     }
 

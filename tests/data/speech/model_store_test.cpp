@@ -52,11 +52,11 @@ class ModelStoreTest : public ::testing::Test {
   }
 
   void makeStore(UnpackLimits limits = {}) {
-    SpeechModelStoreOptions options{
-        .root = root,
-        .release = server.url(QStringLiteral("/rel/")),
-        .vadSha256 = QCryptographicHash::hash(kVad, QCryptographicHash::Sha256).toHex(),
-        .limits = limits};
+    SpeechModelStoreOptions options{.root = root,
+                                    .release = server.url(QStringLiteral("/rel/")),
+                                    .vadMinBytes = 16,
+                                    .vadMaxBytes = 4096,
+                                    .limits = limits};
     store = std::make_unique<SpeechModelStore>(options, createHttpClient());
   }
 
@@ -138,7 +138,8 @@ TEST_F(ModelStoreTest, ABadVoiceActivityDownloadNeverTakesItsFinalName) {
   };
   const std::vector<Case> cases{
       {"404 page", {.status = 404, .body = "<html>not found</html>"}},
-      {"wrong bytes with 200", {.body = "<html>login</html>"}},
+      {"too small for a model", {.body = "<html>"}},
+      {"too large for a model", {.body = QByteArray(8192, 'x')}},
       {"cut short", {.body = kVad, .stallAfter = 5}},
   };
   for (const Case &c : cases) {
@@ -154,6 +155,37 @@ TEST_F(ModelStoreTest, ABadVoiceActivityDownloadNeverTakesItsFinalName) {
     EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath("silero_vad.onnx")));
     EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath("silero_vad.onnx.part")));
     EXPECT_EQ(requestsFor("sherpa-onnx-whisper-tiny.tar.bz2"), 0);
+  }
+}
+
+TEST_F(ModelStoreTest, FilesTheWorkerCouldNotLoadAreRemovedAndFetchedAgain) {
+  struct Case {
+    const char *why;
+    bool vadGoes;
+    bool recogniserGoes;
+  };
+  const std::vector<Case> cases{
+      {"the library refused the voice-activity model /x/silero_vad.onnx", true, false},
+      {"creating the voice-activity detector: bad protobuf", true, false},
+      {"speech worker crashed while loading the models", true, false},
+      {"speech worker ended while loading the models (exit code 1)", true, false},
+      {"the library refused the recogniser model /x/tiny-encoder.int8.onnx", false, true},
+      {"cannot load libsherpa-onnx-c-api.so: not found", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.why);
+    const SpeechModelFiles files = test::await(store->download(SpeechModel::tiny));
+    const int vadFetches = requestsFor("silero_vad.onnx");
+    const int archiveFetches = requestsFor("sherpa-onnx-whisper-tiny.tar.bz2");
+    EXPECT_EQ(store->discardUnloadable(SpeechModel::tiny, c.why).size(),
+              (c.vadGoes ? 1 : 0) + (c.recogniserGoes ? 3 : 0));
+    EXPECT_EQ(QFileInfo::exists(files.vad), !c.vadGoes);
+    EXPECT_EQ(QFileInfo::exists(files.encoder), !c.recogniserGoes);
+    EXPECT_EQ(store->installed(SpeechModel::tiny).has_value(), !c.vadGoes && !c.recogniserGoes);
+    // The next install fetches exactly what went.
+    (void)test::await(store->download(SpeechModel::tiny));
+    EXPECT_EQ(requestsFor("silero_vad.onnx"), vadFetches + (c.vadGoes ? 1 : 0));
+    EXPECT_GE(requestsFor("sherpa-onnx-whisper-tiny.tar.bz2"), archiveFetches);
   }
 }
 

@@ -202,6 +202,51 @@ TEST_F(CaptionControllerTest, FailuresBecomeStageTextCutAt140) {
   EXPECT_EQ(state().error, "model: model files missing after unpacking");
 }
 
+TEST_F(CaptionControllerTest, AFailureTellsItsCauseThenTurnsCaptionsOff) {
+  struct Case {
+    const char *what;
+    std::function<void()> arrange;
+    std::function<void()> fail;  // after the start, while it waits
+    CaptionFailure cause;
+  };
+  const std::vector<Case> cases{
+      {"no connection", [&] { fake->installed.clear(); },
+       [&] {
+         fake->fail(SpeechModel::tiny, HttpException(HttpErrorKind::network, "Could not resolve host"));
+       },
+       CaptionFailure::connection},
+      {"download time-out", [&] { fake->installed.clear(); },
+       [&] { fake->fail(SpeechModel::tiny, HttpException(HttpErrorKind::timeout, "idle for 300 s")); },
+       CaptionFailure::connection},
+      {"bad status", [&] { fake->installed.clear(); },
+       [&] { fake->fail(SpeechModel::tiny, HttpException(HttpErrorKind::badStatus, "status 404", 404)); },
+       CaptionFailure::download},
+      {"engine", [&] { fake->workerFailure = "the library refused the voice-activity model vad"; }, [] {},
+       CaptionFailure::engine},
+      {"audio", [&] { fake->failTap = true; }, [] {}, CaptionFailure::engine},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fake->installed[SpeechModel::tiny] = true;
+    fake->workerFailure.clear();
+    fake->failTap = false;
+    fake->discarded.clear();
+    c.arrange();
+    launch(captions.start(linkTo("http://a")));
+    settle();
+    c.fail();
+    ASSERT_TRUE(test::waitUntil([&] { return state().phase == CaptionPhase::error; }));
+    EXPECT_EQ(state().failure, c.cause);
+    // Only a worker that could not load its files has them removed.
+    EXPECT_EQ(fake->discarded.size(), c.cause == CaptionFailure::engine && !fake->failTap ? 1u : 0u);
+    fake->manualClock.advance(6s);
+    EXPECT_EQ(state().phase, CaptionPhase::error);
+    fake->manualClock.advance(1s);
+    EXPECT_EQ(state().phase, CaptionPhase::off);
+  }
+  EXPECT_EQ(fake->logLines.filter("captions: removed vad").size(), 1);
+}
+
 TEST_F(CaptionControllerTest, BadPreferencesFallBack) {
   struct Case {
     const char *lang;

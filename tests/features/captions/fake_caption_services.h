@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace solvane::test {
@@ -110,6 +111,10 @@ class FakeCaptionServices : public CaptionServices {
     installed.clear();
     return QtFuture::makeReadyFuture();
   }
+  QStringList discardUnloadable(SpeechModel model, const QString &why) override {
+    discarded.push_back({model, why});
+    return {QStringLiteral("vad")};
+  }
   QCoro::Task<std::shared_ptr<SpeechWorkerHandle>> startWorker(SpeechModelFiles) override {
     auto worker = std::make_shared<FakeWorker>();
     workers.push_back(worker);
@@ -172,6 +177,7 @@ class FakeCaptionServices : public CaptionServices {
   std::vector<std::shared_ptr<FakeWorker>> workers;
   std::vector<std::shared_ptr<QPromise<void>>> gates;
   std::vector<FakeTap *> taps;
+  std::vector<std::pair<SpeechModel, QString>> discarded;
   std::map<QString, QString> prefs;
   ManualClock manualClock;
   QStringList logLines;

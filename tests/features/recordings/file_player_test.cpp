@@ -23,6 +23,8 @@ TEST(FilePlayer, PlaysAThreeSecondFileWithItsDuration) {
   ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0)
       << ffmpeg.readAllStandardError().toStdString();
 
+  std::vector<bool> screenLock;
+  ScreenAwake::instance().setSwitch([&](bool on) { screenLock.push_back(on); });
   FilePlayerController player(PlayerOptions{.videoOutput = "null", .audioOutput = "null"}, nullptr);
   player.setUrl(QUrl::fromLocalFile(file).toString());
   // Nothing is known before the file opens: the slider stays disabled.
@@ -33,13 +35,20 @@ TEST(FilePlayer, PlaysAThreeSecondFileWithItsDuration) {
   EXPECT_NEAR(player.duration(), 3000, 100);
   EXPECT_EQ(player.durationText(), "00:03");
   EXPECT_LE(player.position(), player.duration());
+  EXPECT_EQ(screenLock, std::vector<bool>{true});  // the screen stays awake while it plays
 
   player.playOrPause();
   ASSERT_TRUE(test::waitUntil([&] { return !player.playing(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return ScreenAwake::instance().holders() == 0; }));
   player.seek(2000);
   EXPECT_TRUE(test::waitUntil([&] { return player.position() >= 1900; }, 10s)) << player.position();
+  player.playOrPause();
+  ASSERT_TRUE(test::waitUntil([&] { return player.playing(); }));
+  EXPECT_EQ(ScreenAwake::instance().holders(), 1);
   player.end();
   EXPECT_EQ(player.mediaPlayer(), nullptr);
+  EXPECT_EQ(screenLock, (std::vector<bool>{true, false, true, false}));
+  ScreenAwake::instance().setSwitch({});
 }
 
 }  // namespace

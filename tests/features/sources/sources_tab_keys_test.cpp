@@ -107,15 +107,7 @@ TEST_F(SourcesTabKeys, TheAddMenuAndBothDialogsWorkByKeysAndGiveTheFocusBack) {
   key(Qt::Key_Down);
   ASSERT_TRUE(focusIsIn("addChoice1"));
   key(Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return files->property("visible").toBool(); }));
-  QQuickItem *fileView = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    // The dialog is a popup: its item belongs to it.
-    fileView = findVisual(view->contentItem(), [](QQuickItem *i) {
-      return i->parent() != nullptr && i->parent()->inherits("QQuickFileDialogImpl");
-    });
-    return fileView != nullptr && fileView->isVisible() && fileView->height() > 0;
-  }));
+  ASSERT_TRUE(waitUntil([&] { return files->property("opened").toBool() && focusIsIn("filePickerList"); }));
   ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return !files->property("visible").toBool(); }));
@@ -203,34 +195,25 @@ TEST_F(SourcesTabKeys, HeadingsFollowTheLayoutDirection) {
   }
 }
 
-// The file dialog is drawn from the palette: in the dark theme its path bar,
-// list and footer are dark and the folder names readable on them.
-TEST_F(SourcesTabKeys, TheFileDialogIsDarkAndItsPathBarReadable) {
+// The file picker is drawn in the theme's colours: its list is dark and the
+// names readable on it.
+TEST_F(SourcesTabKeys, TheFilePickerIsDarkAndItsNamesReadable) {
   show(QSize(900, 800));
   QObject *files = tab->findChild<QObject *>("fileDialog");
   ASSERT_NE(files, nullptr);
-  QMetaObject::invokeMethod(files, "open");
-  QQuickItem *bar = nullptr;
+  QMetaObject::invokeMethod(files, "openWith", Q_ARG(QVariant, QString()));
   QQuickItem *list = nullptr;
   ASSERT_TRUE(waitUntil([&] {
-    bar = findVisual(view->contentItem(),
-                     [](QQuickItem *i) { return i->inherits("QQuickFolderBreadcrumbBar"); });
-    list = findVisual(view->contentItem(),
-                      [](QQuickItem *i) { return i->objectName() == u"fileDialogListView"; });
-    return bar && list && bar->isVisible() && bar->height() > 0 && list->height() > 0;
+    list =
+        findVisual(view->contentItem(), [](QQuickItem *i) { return i->objectName() == u"filePickerList"; });
+    return list && list->isVisible() && list->height() > 0 && files->property("opened").toBool();
   }));
   const auto lightnessAt = [&](QQuickItem *item, QPointF at) {
     const QImage shot = view->grabWindow();
     const QPointF p = item->mapToScene(at) * shot.devicePixelRatio();
     return shot.pixelColor(p.toPoint()).lightnessF();
   };
-  // Once the dialog has been painted with its colours.
-  EXPECT_TRUE(waitUntil([&] {
-    return lightnessAt(bar, {bar->width() - 8, bar->height() / 2}) < 0.3;
-  })) << "path bar field "
-      << lightnessAt(bar, {bar->width() - 8, bar->height() / 2});
   EXPECT_LT(lightnessAt(list, {list->width() - 8, list->height() - 4}), 0.3) << "file list";
-  // The folder names are drawn light on the dark field.
   EXPECT_GT(theme("onSurface").lightnessF(), 0.7);
   QMetaObject::invokeMethod(files, "close");
   ASSERT_TRUE(waitUntil([&] { return !files->property("visible").toBool(); }));

@@ -130,13 +130,24 @@ QCoro::Task<void> CaptionController::start(StreamLink link) {
   if (!*alive) co_return;
   const QString description = describe(failure);
   services().log(QStringLiteral("captions: start failed at ") + stage + QStringLiteral(": ") + description);
+  if (stage == QLatin1String("engine")) {
+    for (const QString &path : services().discardUnloadable(wanted, description))
+      services().log(QStringLiteral("captions: removed ") + path +
+                     QStringLiteral(", which could not be loaded"));
+  }
   if (generation_ != mine) co_return;
   co_await teardown(std::nullopt);
   if (!*alive || generation_ != mine) co_return;
   CaptionState failed;
   failed.phase = CaptionPhase::error;
   failed.error = captionErrorText(stage, description);
+  failed.failure = captionFailureOf(stage, failure);
   setState(failed);
+  // The notice goes after a while and captions are off again.
+  clearTimer_ = services().clock().after(kCaptionClearAfter, [this, alive, mine] {
+    if (!*alive || generation_ != mine || current().phase != CaptionPhase::error) return;
+    setState(CaptionState{});
+  });
 }
 
 QCoro::Task<void> CaptionController::stop() {

@@ -29,7 +29,6 @@ ProgramCaptionServices::ProgramCaptionServices(std::shared_ptr<PreferenceStore> 
     : prefs_(std::move(prefs)), clock_(std::make_unique<QtCaptionClock>()) {
   SpeechModelStoreOptions options;
   options.root = speechModelRoot();
-  options.vadSha256 = kSileroVadSha256;
   store_ = std::make_unique<SpeechModelStore>(options, createHttpClient());
 }
 
@@ -46,6 +45,10 @@ QFuture<SpeechModelFiles> ProgramCaptionServices::downloadModel(SpeechModel mode
 void ProgramCaptionServices::cancelDownload(SpeechModel model) { store_->cancel(model); }
 
 QFuture<void> ProgramCaptionServices::deleteModels() { return store_->deleteAll(); }
+
+QStringList ProgramCaptionServices::discardUnloadable(SpeechModel model, const QString &why) {
+  return store_->discardUnloadable(model, why);
+}
 
 QCoro::Task<std::shared_ptr<SpeechWorkerHandle>> ProgramCaptionServices::startWorker(SpeechModelFiles files) {
   auto starting = SpeechWorker::start(files);

@@ -57,6 +57,9 @@ class CaptionServices {
   // Joins the running install of the same model, if any.
   [[nodiscard]] virtual QFuture<SpeechModelFiles> downloadModel(SpeechModel model, Progress progress) = 0;
   virtual void cancelDownload(SpeechModel model) = 0;
+  // Removes the files the speech worker could not load (see
+  // SpeechModelStore::discardUnloadable); returns their paths.
+  virtual QStringList discardUnloadable(SpeechModel model, const QString &why) = 0;
   [[nodiscard]] virtual QFuture<void> deleteModels() = 0;
 
   [[nodiscard]] virtual QCoro::Task<std::shared_ptr<SpeechWorkerHandle>> startWorker(
@@ -81,6 +84,7 @@ class ProgramCaptionServices : public CaptionServices {
   QFuture<SpeechModelFiles> downloadModel(SpeechModel model, Progress progress) override;
   void cancelDownload(SpeechModel model) override;
   QFuture<void> deleteModels() override;
+  QStringList discardUnloadable(SpeechModel model, const QString &why) override;
   QCoro::Task<std::shared_ptr<SpeechWorkerHandle>> startWorker(SpeechModelFiles files) override;
   std::unique_ptr<AudioTapHandle> makeTap() override;
   std::optional<QString> preference(const QString &key) override;

@@ -1,9 +1,10 @@
 #pragma once
 
 // The page's calls into the program, over a provider scope; and the
-// stand-ins of the parts that have not landed yet (live captions, the screen-awake lock on this platform).
+// stand-ins of the parts that have not landed yet (live captions).
 
 #include "app/providers/provider.h"
+#include "core/screen_awake.h"
 #include "data/health/replacement_finder.h"
 #include "features/player/state/channel_playback.h"
 
@@ -21,10 +22,11 @@ class ScopePlaybackServices : public PlaybackServices {
   bool dataSaver() override;
   bool isOnUnmeteredNetwork() override;
   void log(const QString &line) override;
-  void setScreenAwake(bool) override {}  // the host keeps the screen awake on this build
+  void setScreenAwake(bool on) override { awake_.set(on); }
 
  private:
   ProviderScope &scope_;
+  ScreenAwakeHold awake_;
 };
 
 // The replacement-link finder over the scope's database, with a client of

@@ -19,6 +19,8 @@
 namespace solvane {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr char kHost[] = R"(import QtQuick
 import Solvane
 Item {
@@ -94,18 +96,26 @@ TEST_F(CaptionSheetGuiTest, TheSwitchStartsOnThePlayersLinkAndClosesAtOnce) {
   EXPECT_TRUE(test::waitUntil([&] { return overlayText() == "Hello there."; }));
 }
 
-TEST_F(CaptionSheetGuiTest, InErrorTheSwitchIsOnAndTurnsCaptionsOff) {
+TEST_F(CaptionSheetGuiTest, AFailureShowsItsCauseWithTheSwitchOffAndGoes) {
   fake->failTap = true;
   test::await(captions().start(linkTo("http://now")));
   ASSERT_EQ(state().phase, CaptionPhase::error);
   EXPECT_TRUE(test::waitUntil([&] {
-    return overlayText() == "Captions could not start on this channel\n(\u202Aaudio: no audio device\u202C)";
+    return overlayText() == "Captions could not start on this channel\n(the speech engine failed)";
   }));
   openSheet();
-  EXPECT_TRUE(find("captionSwitch")->property("checked").toBool());
+  EXPECT_FALSE(find("captionSwitch")->property("checked").toBool());
+  // Switching on again starts afresh.
+  fake->failTap = false;
   QTest::keyClick(&view, Qt::Key_Space);
-  EXPECT_TRUE(test::waitUntil([&] { return !sheetOpen() && state().phase == CaptionPhase::off; }));
-  EXPECT_EQ(overlayText(), "");
+  EXPECT_TRUE(test::waitUntil([&] { return !sheetOpen() && state().phase == CaptionPhase::running; }));
+
+  fake->failTap = true;
+  test::await(captions().start(linkTo("http://now")));
+  EXPECT_TRUE(test::waitUntil([&] { return overlayText() != ""; }));
+  fake->manualClock.advance(7s);
+  EXPECT_TRUE(test::waitUntil([&] { return overlayText() == ""; }));
+  EXPECT_EQ(state().phase, CaptionPhase::off);
 }
 
 TEST_F(CaptionSheetGuiTest, DownloadWithoutSizeShowsZeroPercent) {

@@ -16,6 +16,7 @@
 #include "support/wait.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
@@ -192,6 +193,42 @@ TEST_F(SettingsGui, SavedBackupRestoresAndAFileThatIsNoBackupSaysSo) {
   restoring.restoreBackup(QUrl::fromLocalFile(notes.fileName()), page_);
   ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 3; }));
   EXPECT_EQ(snacks[2], QStringLiteral("This file isn't a backup of this app"));
+}
+
+// Saving by keys alone through the picker; a file that cannot be written or
+// read says why.
+TEST_F(SettingsGui, BackupGoesThroughThePickerAndFailuresSayWhy) {
+  auto *controller = qobject_cast<SettingsController *>(page_->property("controller").value<QObject *>());
+  ASSERT_TRUE(controller);
+  QStringList snacks;
+  QObject::connect(controller, &SettingsController::snack, [&](const QString &text) { snacks << text; });
+  auto *picker = page_->findChild<QObject *>("saveBackupDialog");
+  ASSERT_TRUE(picker);
+
+  press("saveBackupTile");
+  ASSERT_TRUE(test::waitUntil([&] { return focusedNamed("filePickerName"); }));
+  const QString target = dir_.file(QStringLiteral("typed.json"));
+  QTest::keySequence(&view_, QKeySequence::SelectAll);
+  for (const QChar c : target) QTest::keyClick(&view_, c.toLatin1());
+  key(Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 1; }));
+  EXPECT_EQ(snacks[0], QStringLiteral("Backup saved"));
+  EXPECT_TRUE(QFileInfo(target).size() > 0);
+  EXPECT_TRUE(test::waitUntil([&] { return !picker->property("visible").toBool(); }));
+
+  press("saveBackupTile");
+  ASSERT_TRUE(test::waitUntil([&] { return focusedNamed("filePickerName"); }));
+  key(Qt::Key_Escape);
+  const QString blocked =
+      dir_.file(QStringLiteral("typed.json/inside.json"));  // a file stands where a folder must
+  controller->saveBackup(QUrl::fromLocalFile(blocked));
+  ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 2; }));
+  EXPECT_TRUE(snacks[1].startsWith(QStringLiteral("Could not save ") + blocked + QStringLiteral(": ")))
+      << snacks[1].toStdString();
+
+  controller->restoreBackup(QUrl::fromLocalFile(dir_.file(QStringLiteral("gone.json"))), page_);
+  ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 3; }));
+  EXPECT_TRUE(snacks[2].startsWith(QStringLiteral("Could not read "))) << snacks[2].toStdString();
 }
 
 }  // namespace
