@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,26 @@ using TextHeaders = QList<std::pair<QString, QString>>;
 using EnabledStreams = QList<std::pair<QString, TextHeaders>>;
 
 enum class ConnectionState { Connecting, Connected, Failed };
+
+// What a backup restore merges into the database, texts in UTF-8.
+struct BackupRows {
+  struct NewSource {
+    std::string name;
+    std::string url;
+    bool enabled = true;
+    std::int64_t refreshHours = 24;
+    bool operator==(const NewSource &) const = default;
+  };
+  std::vector<NewSource> sources;
+  // Added with the adult section's catalogue id; enabled and refreshHours
+  // are not used (the database's defaults apply).
+  std::vector<NewSource> adultSources;
+  // Catalogue id -> enabled, each id once.
+  std::vector<std::pair<std::string, bool>> library;
+  std::vector<std::pair<std::string, std::string>> favorites;   // channel key, name
+  std::vector<std::pair<std::string, std::string>> epgMatches;  // channel key, guide channel id
+  bool operator==(const BackupRows &) const = default;
+};
 
 class AppDatabase {
  public:
@@ -87,6 +108,14 @@ class AppDatabase {
   // nothing and gives 0.
   QFuture<std::int64_t> updateSource(std::int64_t id, SourcesCompanion changes);
   QFuture<void> deleteSource(std::int64_t id);
+  // A backup's rows, in one transaction (all or nothing): sources and adult
+  // sources whose address is not stored yet (each address once), the
+  // enabled flag of stored sources of the library's catalogue ids,
+  // favourites after the last one in file order (a stored key moves there
+  // and takes the file's name), and guide matches inserted or replaced.
+  // `adultCatalogId` is the catalogue id of the adult sources. The number of
+  // sources added.
+  QFuture<std::int64_t> mergeBackup(std::shared_ptr<const BackupRows> rows, QString adultCatalogId);
 
   // --- Channels ---
   // Replaces the source's channel rows in one transaction. Each entry's

@@ -92,15 +92,16 @@ QList<int> refreshChoices(int current) {
   return choices;
 }
 
-std::optional<QString> linkProblem(const AppLocalizations &l, const QString &text) {
-  const QString link = text.trimmed();
-  if (link.isEmpty()) return l.text(QStringLiteral("sourceRequired"));
-  const QUrl url(link, QUrl::StrictMode);
+bool isSourceLink(const QString &text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-      url.host().isEmpty()) {
-    return l.text(QStringLiteral("sourceInvalidLink"));
-  }
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}
+
+std::optional<QString> linkProblem(const AppLocalizations &l, const QString &text) {
+  if (text.trimmed().isEmpty()) return l.text(QStringLiteral("sourceRequired"));
+  if (!isSourceLink(text)) return l.text(QStringLiteral("sourceInvalidLink"));
   return std::nullopt;
 }
 
