@@ -19,6 +19,7 @@
 // read. Writes announce the tables they changed after commit; a rolled-back
 // write announces nothing.
 
+#include "data/db/backup_rows.h"
 #include "data/db/companions.h"
 #include "data/db/database_exception.h"
 #include "data/db/rows.h"
@@ -60,26 +61,6 @@ using TextHeaders = QList<std::pair<QString, QString>>;
 using EnabledStreams = QList<std::pair<QString, TextHeaders>>;
 
 enum class ConnectionState { Connecting, Connected, Failed };
-
-// What a backup restore merges into the database, texts in UTF-8.
-struct BackupRows {
-  struct NewSource {
-    std::string name;
-    std::string url;
-    bool enabled = true;
-    std::int64_t refreshHours = 24;
-    bool operator==(const NewSource &) const = default;
-  };
-  std::vector<NewSource> sources;
-  // Added with the adult section's catalogue id; enabled and refreshHours
-  // are not used (the database's defaults apply).
-  std::vector<NewSource> adultSources;
-  // Catalogue id -> enabled, each id once.
-  std::vector<std::pair<std::string, bool>> library;
-  std::vector<std::pair<std::string, std::string>> favorites;   // channel key, name
-  std::vector<std::pair<std::string, std::string>> epgMatches;  // channel key, guide channel id
-  bool operator==(const BackupRows &) const = default;
-};
 
 class AppDatabase {
  public:

@@ -1,9 +1,9 @@
 #include "features/settings/state/backup_reader.h"
 
 #include "features/settings/state/preference_keys.h"
-#include "features/settings/state/settings.h"
+#include "features/settings/state/setting_ranges.h"
 #include "features/settings/state/settings_page.h"
-#include "features/sources/state/sources_screen.h"
+#include "features/sources/state/source_link.h"
 
 #include <QSet>
 

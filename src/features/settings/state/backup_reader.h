@@ -16,7 +16,7 @@
 
 #include "app/state/preference_store.h"
 #include "core/error.h"
-#include "data/db/app_database.h"
+#include "data/db/backup_rows.h"
 
 #include <QDateTime>
 #include <QString>

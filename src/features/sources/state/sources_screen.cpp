@@ -92,13 +92,6 @@ QList<int> refreshChoices(int current) {
   return choices;
 }
 
-bool isSourceLink(const QString &text) {
-  const QUrl url(text.trimmed(), QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-         !url.host().isEmpty();
-}
-
 std::optional<QString> linkProblem(const AppLocalizations &l, const QString &text) {
   if (text.trimmed().isEmpty()) return l.text(QStringLiteral("sourceRequired"));
   if (!isSourceLink(text)) return l.text(QStringLiteral("sourceInvalidLink"));

@@ -6,6 +6,7 @@
 
 #include "data/db/rows.h"
 #include "data/sources/source_repository.h"
+#include "features/sources/state/source_link.h"
 #include "l10n/app_localizations.h"
 
 #include <QDateTime>
@@ -59,9 +60,6 @@ struct SourceLinkCounts {
 
 // The refresh-interval choices: 6, 12, 24, 48, 168 and `current`, ascending.
 [[nodiscard]] QList<int> refreshChoices(int current);
-// The trimmed text is an http(s) address with a host: what the add dialog
-// accepts as a link.
-[[nodiscard]] bool isSourceLink(const QString &text);
 // The message for a link field, or none when isSourceLink.
 [[nodiscard]] std::optional<QString> linkProblem(const AppLocalizations &l, const QString &text);
 // The name stored for an unnamed link: host, " / " and the last non-empty
