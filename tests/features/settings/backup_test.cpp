@@ -352,7 +352,8 @@ TEST(Backup, StrictUtf8AndTheFileName) {
   EXPECT_THROW((void)decodeBackupBytes("\xd7"), BackupFormatError);
   for (const QByteArray &bytes : {QByteArray("{\"format\": \"tovin-backup\", \"a\": \"\xff\"}"),
                                   QByteArray("{\"format\": \"tovin-backup\", \"a\": \"\xed\xa0\x80\"}"),
-                                  QByteArray("{\"format\": \"tovin-backup\"}\xd7")}) {
+                                  QByteArray("{\"format\": \"tovin-backup\"}\xd7"),
+                                  QByteArray("{\"format\": \"tovin-backup\"}\0\xff", 28)}) {
     Profile p;
     try {
       (void)test::await(restoreBackup(bytes, *p.db, *p.prefs));

@@ -477,6 +477,8 @@ Json toJson(const PreferenceValue &v) {
 }  // namespace
 
 BackupContent readBackup(std::string_view bytes) {
+  // The parser takes a NUL byte for the end of the text; JSON has none.
+  if (bytes.find('\0') != std::string_view::npos) throw BackupFormatError(QStringLiteral("not json"));
   Reader reader;
   if (!Json::sax_parse(bytes.begin(), bytes.end(), &reader))
     throw BackupFormatError(QStringLiteral("not json"));
