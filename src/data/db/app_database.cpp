@@ -182,6 +182,89 @@ QFuture<void> AppDatabase::deleteSource(std::int64_t id) {
   });
 }
 
+QFuture<std::int64_t> AppDatabase::mergeBackup(std::shared_ptr<const BackupRows> rows,
+                                               QString adultCatalogId) {
+  return runJob<std::int64_t>([rows = std::move(rows), adult = std::move(adultCatalogId)](SqliteDb &db) {
+    return db.transaction([&] {
+      const std::vector<Source> existing = readSources(db);
+      QSet<QString> known;
+      for (const Source &s : existing) {
+        if (s.url) known.insert(*s.url);
+      }
+      std::int64_t added = 0;
+      const auto addAll = [&](const std::vector<BackupRows::NewSource> &list, bool adultSection) {
+        for (const BackupRows::NewSource &item : list) {
+          QString url = QString::fromStdString(item.url);
+          if (known.contains(url)) continue;
+          SourcesCompanion row;
+          row.name = QString::fromStdString(item.name);
+          row.url = OptText(url);
+          if (adultSection) {
+            row.catalogId = OptText(adult);
+          } else {
+            row.enabled = item.enabled;
+            row.refreshHours = item.refreshHours;
+          }
+          db.insert(row);
+          known.insert(std::move(url));
+          ++added;
+        }
+      };
+      addAll(rows->sources, false);
+      addAll(rows->adultSources, true);
+
+      if (!rows->library.empty()) {
+        QHash<QString, bool> library;
+        for (const auto &[id, enabled] : rows->library) library.insert(QString::fromStdString(id), enabled);
+        Stmt st = db.prepare("UPDATE \"sources\" SET \"enabled\" = ? WHERE \"id\" = ?");
+        for (const Source &s : existing) {
+          // The adult section's sources come as sources, never as a list.
+          if (!s.catalogId || *s.catalogId == adult) continue;
+          const auto it = library.constFind(*s.catalogId);
+          if (it == library.constEnd() || *it == s.enabled) continue;
+          st.reset();
+          st.bind(1, *it);
+          st.bind(2, s.id);
+          st.exec();
+          db.announce(tb::kSources);
+        }
+      }
+
+      if (!rows->favorites.empty()) {
+        Stmt last = db.prepare("SELECT COALESCE(MAX(position), -1) AS m FROM favorites");
+        std::int64_t position = last.step() ? last.int64(0) : -1;
+        last.reset();
+        Stmt st = db.prepare(
+            "INSERT INTO \"favorites\" (\"channel_key\", \"name\", \"position\") VALUES (?, ?, ?) "
+            "ON CONFLICT(\"channel_key\") DO UPDATE SET \"name\" = excluded.\"name\", "
+            "\"position\" = excluded.\"position\"");
+        for (const auto &[key, name] : rows->favorites) {
+          st.reset();
+          st.bindUtf8(1, key);
+          st.bindUtf8(2, name);
+          st.bind(3, ++position);
+          st.exec();
+        }
+        db.announce(tb::kFavorites);
+      }
+
+      if (!rows->epgMatches.empty()) {
+        Stmt st = db.prepare(
+            "INSERT INTO \"epg_matches\" (\"channel_key\", \"epg_channel_id\") VALUES (?, ?) "
+            "ON CONFLICT(\"channel_key\") DO UPDATE SET \"epg_channel_id\" = excluded.\"epg_channel_id\"");
+        for (const auto &[key, id] : rows->epgMatches) {
+          st.reset();
+          st.bindUtf8(1, key);
+          st.bindUtf8(2, id);
+          st.exec();
+        }
+        db.announce(tb::kEpgMatches);
+      }
+      return added;
+    });
+  });
+}
+
 // --- Channels ---
 
 QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId, std::vector<ChannelsCompanion> entries,

@@ -19,6 +19,7 @@
 // read. Writes announce the tables they changed after commit; a rolled-back
 // write announces nothing.
 
+#include "data/db/backup_rows.h"
 #include "data/db/companions.h"
 #include "data/db/database_exception.h"
 #include "data/db/rows.h"
@@ -36,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,6 +89,14 @@ class AppDatabase {
   // nothing and gives 0.
   QFuture<std::int64_t> updateSource(std::int64_t id, SourcesCompanion changes);
   QFuture<void> deleteSource(std::int64_t id);
+  // A backup's rows, in one transaction (all or nothing): sources and adult
+  // sources whose address is not stored yet (each address once), the
+  // enabled flag of stored sources of the library's catalogue ids,
+  // favourites after the last one in file order (a stored key moves there
+  // and takes the file's name), and guide matches inserted or replaced.
+  // `adultCatalogId` is the catalogue id of the adult sources. The number of
+  // sources added.
+  QFuture<std::int64_t> mergeBackup(std::shared_ptr<const BackupRows> rows, QString adultCatalogId);
 
   // --- Channels ---
   // Replaces the source's channel rows in one transaction. Each entry's

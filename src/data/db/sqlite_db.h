@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -56,6 +57,10 @@ class Stmt {
     static constexpr char16_t kEmpty[] = u"";
     check(sqlite3_bind_text16(s_, i, v.isNull() ? kEmpty : v.utf16(), static_cast<int>(v.size() * 2),
                               SQLITE_STATIC));
+  }
+  // UTF-8 text without a copy, under the same rule.
+  void bindUtf8(int i, std::string_view v) {
+    check(sqlite3_bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_STATIC));
   }
   void bindStatic(int i, const std::optional<QStringView> &v) {
     if (v)

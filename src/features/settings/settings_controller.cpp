@@ -404,11 +404,11 @@ QCoro::Task<void> SettingsController::runRestore(QUrl file, QQuickItem *context)
           {{QStringLiteral("file"), in.fileName()}, {QStringLiteral("reason"), in.errorString()}}));
     co_return;
   }
-  const QByteArray bytes = in.readAll();
+  QByteArray bytes = in.readAll();
   in.close();
   QmlPinDialogs dialogs(context);
   try {
-    auto restoring = restoreFromBytes(bytes, dialogs, *s);
+    auto restoring = restoreFromBytes(std::move(bytes), dialogs, *s);
     const RestoreReport report = co_await restoring;
     if (!self) co_return;
     if (report.outcome == RestoreOutcome::notBackup) {
@@ -420,7 +420,8 @@ QCoro::Task<void> SettingsController::runRestore(QUrl file, QQuickItem *context)
                                         {QStringLiteral("favorites"), report.counts.favorites}}));
     }
   } catch (...) {
-    // A database or store failure partway: what was written stays.
+    // A database failure writes nothing of the file; a store failure comes
+    // after the database part, which stays.
     AppLog::write(QStringLiteral("restore failed: ") + describe(std::current_exception()));
   }
 }

@@ -93,7 +93,7 @@ AppDialog {
             objectName: "updateFailure"
             Layout.preferredWidth: 420
             visible: offer.failed && !offer.downloading
-            text: L10n.tr.text("updateFailed")
+            text: offer.damaged ? L10n.tr.text("updateDamaged") : L10n.tr.text("updateFailed")
             wrapMode: Text.Wrap
             color: Theme.error
         }

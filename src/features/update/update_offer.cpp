@@ -49,6 +49,11 @@ bool UpdateOffer::failed() const {
   return s && s->error.has_value();
 }
 
+bool UpdateOffer::damaged() const {
+  const auto s = current();
+  return s && s->error == QLatin1String(kChecksumError);
+}
+
 QString UpdateOffer::notesFor(const QString &languageCode) const {
   const auto s = current();
   return s && s->info ? s->info->notesFor(languageCode) : QString();

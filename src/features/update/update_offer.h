@@ -22,6 +22,8 @@ class UpdateOffer : public QObject {
   Q_PROPERTY(int progress READ progress NOTIFY changed)
   // The last install failed.
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
+  // It failed because the download did not match its checksum.
+  Q_PROPERTY(bool damaged READ damaged NOTIFY changed)
 
  public:
   explicit UpdateOffer(QObject *parent = nullptr);
@@ -30,6 +32,7 @@ class UpdateOffer : public QObject {
   [[nodiscard]] bool downloading() const;
   [[nodiscard]] int progress() const;
   [[nodiscard]] bool failed() const;
+  [[nodiscard]] bool damaged() const;
   Q_INVOKABLE QString notesFor(const QString &languageCode) const;
 
   // Completes when the install failed; on success the program ends.

@@ -263,10 +263,105 @@ TEST(Backup, WithAPinSetTheGateIsAskedBeforeAnyWrite) {
   EXPECT_EQ(asked, 0);
 }
 
+TEST(Backup, AFailureInALaterPartWritesNothingOfTheFile) {
+  Profile p;
+  p.addSource("Mine", OptText("http://127.0.0.1/a.m3u"));
+  p.addSource("Lifestyle", OptText(), OptText("iptvorg-cat-lifestyle"), true);
+  test::await(p.db->addFavorite("x", "X"));
+  // The guide matches are written last; this row fails there.
+  test::await(p.db->runJob<void>([](dbdetail::SqliteDb &s) {
+    s.execScript(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON epg_matches WHEN NEW.channel_key = 'bad' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  }));
+  Json favorites = Json::array();
+  for (int i = 0; i < 500; ++i) favorites.push_back({{"key", "f" + std::to_string(i)}});
+  const Json file = doc({{"sources", Json::parse(R"([{"url": "http://127.0.0.1/b.m3u"}])")},
+                         {"adultSources", Json::parse(R"([{"url": "http://127.0.0.1/n.m3u"}])")},
+                         {"library", Json::parse(R"({"iptvorg-cat-lifestyle": false})")},
+                         {"favorites", favorites},
+                         {"epgMatches", Json::parse(R"({"good": "Good.tv", "bad": "Bad.tv"})")},
+                         {"settings", Json::parse(R"({"dataSaver": true})")}});
+
+  EXPECT_THROW(p.restore(file), DatabaseException);
+  const auto sources = p.sources();
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_TRUE(sources[1].enabled);
+  EXPECT_EQ(p.favoriteKeys(), QStringList{"x"});
+  const auto matches = test::await(p.db->runJob<std::vector<EpgMatch>>(
+      [](dbdetail::SqliteDb &s) { return s.selectRows<EpgMatch>("FROM \"epg_matches\""); }));
+  EXPECT_TRUE(matches.empty());
+  EXPECT_FALSE(p.prefs->contains("dataSaver"));
+}
+
+TEST(Backup, AddressesTheAddDialogsRefuseAreLeftOut) {
+  const struct {
+    const char *url;
+    const char *stored;  // none: refused
+  } cases[] = {
+      {"http://127.0.0.1/ok.m3u", "http://127.0.0.1/ok.m3u"},
+      {"  HTTPS://example.com/list.m3u\n", "HTTPS://example.com/list.m3u"},
+      {"", nullptr},
+      {"   ", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"ftp://example.com/list.m3u", nullptr},
+      {"rtmp://example.com/live", nullptr},
+      {"http://", nullptr},
+      {"/home/user/list.m3u", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.url);
+    Profile p;
+    const Json file =
+        doc({{"sources", Json::array({{{"url", c.url}}})},
+             {"adultSources", Json::array({{{"name", "N"}, {"url", c.url}}})},
+             {"settings", {{"epgManualUrls", Json::array({c.url, "https://127.0.0.1/g.xml"})}}}});
+    const RestoreResult result = p.restore(file);
+    const auto sources = p.sources();
+    const QStringList guides = p.prefs->getStringList("epgManualUrls").value();
+    if (c.stored) {
+      EXPECT_EQ(result.sourcesAdded, 1) << "the adult address is the same address";
+      ASSERT_EQ(sources.size(), 1u);
+      EXPECT_EQ(sources[0].url, QString::fromUtf8(c.stored));
+      EXPECT_EQ(sources[0].name, QString::fromUtf8(c.stored));
+      EXPECT_EQ(guides, (QStringList{QString::fromUtf8(c.stored), "https://127.0.0.1/g.xml"}));
+    } else {
+      EXPECT_EQ(result.sourcesAdded, 0);
+      EXPECT_TRUE(sources.empty());
+      EXPECT_EQ(guides, QStringList{"https://127.0.0.1/g.xml"});
+    }
+  }
+}
+
+TEST(Backup, AMemberNamedTwiceCountsAsItsLastOccurrence) {
+  Profile p;
+  const RestoreResult result = p.restore(QStringLiteral(R"({"format": "other",
+      "favorites": [{"key": "a"}], "favorites": [{"key": 1, "key": "b"}],
+      "epgMatches": {"k": 1, "k": "K.tv"}, "settings": {"locale": 3, "locale": "ar"},
+      "format": "tovin-backup"})"))
+                                   .value();
+  EXPECT_EQ(result.favorites, 1);
+  EXPECT_EQ(p.favoriteKeys(), QStringList{"b"});
+  EXPECT_EQ(p.prefs->getString("locale"), "ar");
+}
+
 TEST(Backup, StrictUtf8AndTheFileName) {
   EXPECT_EQ(decodeBackupBytes("{\"a\": \"\xd7\x9b\"}"), QStringLiteral("{\"a\": \"כ\"}"));
   EXPECT_THROW((void)decodeBackupBytes("{\"a\": \"\xff\xfe\"}"), BackupFormatError);
   EXPECT_THROW((void)decodeBackupBytes("\xd7"), BackupFormatError);
+  for (const QByteArray &bytes : {QByteArray("{\"format\": \"tovin-backup\", \"a\": \"\xff\"}"),
+                                  QByteArray("{\"format\": \"tovin-backup\", \"a\": \"\xed\xa0\x80\"}"),
+                                  QByteArray("{\"format\": \"tovin-backup\"}\xd7"),
+                                  QByteArray("{\"format\": \"tovin-backup\"}\0\xff", 28)}) {
+    Profile p;
+    try {
+      (void)test::await(restoreBackup(bytes, *p.db, *p.prefs));
+      ADD_FAILURE() << bytes.toHex().toStdString();
+    } catch (const BackupFormatError &e) {
+      EXPECT_EQ(e.message(), "not json");
+    }
+  }
   EXPECT_EQ(backupFileName(QDate(2025, 3, 5)), "tovin-backup-2025-03-05.json");
 }
 

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -199,6 +200,8 @@ TEST_F(UpdateControllerTest, AnUncheckedInstallerNeverStarts) {
     EXPECT_FALSE(state().progress.has_value());
     EXPECT_TRUE(state().info.has_value()) << "the offer stays for another try";
     EXPECT_TRUE(launcher_->launches.empty());
+    QDirIterator files(home_.file(QStringLiteral("tmp")), QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(files.hasNext()) << "left behind: " << files.next().toStdString();
   }
 }
 

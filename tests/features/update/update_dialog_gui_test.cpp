@@ -132,7 +132,13 @@ TEST_F(UpdateDialogGui, OfferDownloadFailureAndLater) {
   EXPECT_TRUE(shown("laterButton"));
   EXPECT_TRUE(part("updateNowButton")->isEnabled());
   EXPECT_EQ(text("updateFailure"),
-            QStringLiteral("The update failed. Check your internet connection and try again."));
+            QStringLiteral("The downloaded update was damaged and has been deleted. Please try again."));
+  // Any other failure points at the connection.
+  fake_->set(UpdateState{.info = info, .error = QStringLiteral("Timeout")});
+  ASSERT_TRUE(test::waitUntil([&] {
+    return text("updateFailure") ==
+           QStringLiteral("The update failed. Check your internet connection and try again.");
+  }));
 
   QTest::mouseClick(
       &view_, Qt::LeftButton, {},

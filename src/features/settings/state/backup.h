@@ -16,9 +16,11 @@
 // A setting is restored only with its own kind (a real number, null or a
 // list holding a non-text is skipped), integers held to the setting's range
 // (settingRange), the PIN digest only with its salt; all settings land in one
-// write of the store. An address listed twice is added once.
+// write of the store. An address listed twice is added once; a source or
+// guide address the add dialogs refuse is left out. The database part is one
+// transaction: a failure there writes none of it, and no settings.
 
-#include "core/error.h"
+#include "features/settings/state/backup_reader.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -34,17 +36,6 @@ namespace solvane {
 class AppDatabase;
 class PreferenceStore;
 
-inline constexpr char kBackupFormat[] = "tovin-backup";
-inline constexpr int kBackupVersion = 1;
-
-// "not json", "format", or "type: <member>" for a member of the wrong kind.
-class BackupFormatError : public Error {
- public:
-  explicit BackupFormatError(QString message) : Error(std::move(message)) {}
-  void raise() const override { throw *this; }
-  [[nodiscard]] BackupFormatError *clone() const override { return new BackupFormatError(*this); }
-};
-
 struct RestoreResult {
   int sourcesAdded = 0;  // sources and adult sources inserted
   int favorites = 0;     // elements of the file's favourites, each written
@@ -59,7 +50,12 @@ using PinGate = std::function<QCoro::Task<bool>()>;
 QCoro::Task<QString> buildBackup(AppDatabase &db, const PreferenceStore &prefs,
                                  QDateTime now = QDateTime::currentDateTime());
 
-// None when the PIN gate declined (nothing written).
+// None when the PIN gate declined (nothing written). The file's bytes
+// (readBackup); the database part is written in one transaction, then the
+// settings in one write of the store.
+QCoro::Task<std::optional<RestoreResult>> restoreBackup(QByteArray bytes, AppDatabase &db,
+                                                        PreferenceStore &prefs, PinGate pinGate = {});
+// The same for a text.
 QCoro::Task<std::optional<RestoreResult>> restoreBackup(QString text, AppDatabase &db, PreferenceStore &prefs,
                                                         PinGate pinGate = {});
 

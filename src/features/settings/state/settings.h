@@ -10,6 +10,7 @@
 // so a value from an old file or a backup cannot reach a scan or the player.
 
 #include "app/providers/provider.h"
+#include "features/settings/state/setting_ranges.h"
 
 #include <QFuture>
 #include <QString>
@@ -17,20 +18,6 @@
 #include <optional>
 
 namespace solvane {
-
-struct IntRange {
-  qint64 min;
-  qint64 max;
-};
-
-// The values an integer setting may take; none for a key without a range.
-[[nodiscard]] std::optional<IntRange> settingRange(const QString &key);
-// `value` held to the key's range.
-[[nodiscard]] qint64 clampSetting(const QString &key, qint64 value);
-
-// A source's refresh interval, in hours.
-inline constexpr qint64 kMinRefreshHours = 1;
-inline constexpr qint64 kMaxRefreshHours = 24 * 365;
 
 class BoolSetting : public Notifier<bool> {
  public:

@@ -28,14 +28,13 @@ QCoro::Task<RestoreReport> restoreFromBytes(QByteArray bytes, PinDialogs &dialog
   RestoreReport report;
   std::optional<RestoreResult> result;
   try {
-    const QString text = decodeBackupBytes(bytes);
     const std::shared_ptr<AppDatabase> db = scope.read(databaseProvider);
     const std::shared_ptr<PreferenceStore> prefs = scope.read(prefsProvider);
     PinGate gate = [&dialogs, &scope]() -> QCoro::Task<bool> {
       auto asking = askPin(dialogs, scope);
       co_return co_await asking;
     };
-    auto restoring = restoreBackup(text, *db, *prefs, std::move(gate));
+    auto restoring = restoreBackup(std::move(bytes), *db, *prefs, std::move(gate));
     result = co_await restoring;
   } catch (const BackupFormatError &) {
     co_return report;

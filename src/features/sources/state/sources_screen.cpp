@@ -93,14 +93,8 @@ QList<int> refreshChoices(int current) {
 }
 
 std::optional<QString> linkProblem(const AppLocalizations &l, const QString &text) {
-  const QString link = text.trimmed();
-  if (link.isEmpty()) return l.text(QStringLiteral("sourceRequired"));
-  const QUrl url(link, QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-      url.host().isEmpty()) {
-    return l.text(QStringLiteral("sourceInvalidLink"));
-  }
+  if (text.trimmed().isEmpty()) return l.text(QStringLiteral("sourceRequired"));
+  if (!isSourceLink(text)) return l.text(QStringLiteral("sourceInvalidLink"));
   return std::nullopt;
 }
 

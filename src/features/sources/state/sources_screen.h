@@ -6,6 +6,7 @@
 
 #include "data/db/rows.h"
 #include "data/sources/source_repository.h"
+#include "features/sources/state/source_link.h"
 #include "l10n/app_localizations.h"
 
 #include <QDateTime>
@@ -59,8 +60,7 @@ struct SourceLinkCounts {
 
 // The refresh-interval choices: 6, 12, 24, 48, 168 and `current`, ascending.
 [[nodiscard]] QList<int> refreshChoices(int current);
-// The message for a link field, or none when the trimmed link is a valid
-// http(s) address with a host.
+// The message for a link field, or none when isSourceLink.
 [[nodiscard]] std::optional<QString> linkProblem(const AppLocalizations &l, const QString &text);
 // The name stored for an unnamed link: host, " / " and the last non-empty
 // path segment; the host alone without one; the link when it does not parse.

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
@@ -155,7 +156,10 @@ QCoro::Task<void> UpdateController::_installWindows(UpdateInfo info) {
     QFuture<QString> hashing = QtConcurrent::run([pinned] { return sha256Of(*pinned); });
     const QString digest = co_await hashing;
     if (!info.sha256 || digest.isEmpty() || digest != info.sha256->trimmed().toLower()) {
-      throw std::runtime_error("checksum");
+      // Let go first: on Windows a held file cannot be deleted.
+      pinned.reset();
+      QFile::remove(target);
+      throw std::runtime_error(kChecksumError);
     }
 
     const QString nativePath = QDir::toNativeSeparators(target);

@@ -3,7 +3,8 @@
 // Self-update: once per start the shell asks for a check of the published
 // manifest; an update for a newer Windows build is offered, and "Update now"
 // downloads the installer, checks its SHA-256, starts it detached with the
-// silent-install switches and ends the program with exit code 0.
+// silent-install switches and ends the program with exit code 0. An installer
+// whose checksum does not match is deleted at once.
 
 #include "app/providers/provider.h"
 #include "features/update/state/update_manifest.h"
@@ -28,6 +29,8 @@ inline const QStringList kInstallerSwitches = {QStringLiteral("/SILENT"), QStrin
                                                QStringLiteral("/NORESTART"),
                                                QStringLiteral("/CLOSEAPPLICATIONS")};
 
+inline constexpr char kChecksumError[] = "checksum";
+
 // The idle state: nothing checking, nothing found, nothing downloading.
 struct UpdateState {
   // The update found by the last check.
@@ -35,8 +38,8 @@ struct UpdateState {
   bool checking = false;
   // Download percentage 0..100; present only while the installer downloads.
   std::optional<int> progress;
-  // The failure that stopped the last install ("checksum" for a missing or
-  // wrong checksum).
+  // The failure that stopped the last install (kChecksumError for a missing
+  // or wrong checksum; the downloaded file is then deleted).
   std::optional<QString> error;
   // True only after a finished check that found no applicable update.
   bool upToDate = false;
