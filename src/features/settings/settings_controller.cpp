@@ -422,7 +422,11 @@ QCoro::Task<void> SettingsController::runRestore(QUrl file, QQuickItem *context)
   } catch (...) {
     // A database failure writes nothing of the file; a store failure comes
     // after the database part, which stays.
-    AppLog::write(QStringLiteral("restore failed: ") + describe(std::current_exception()));
+    const QString reason = describe(std::current_exception());
+    AppLog::write(QStringLiteral("restore failed: ") + reason);
+    if (self)
+      emit self->snack(self->localizations().format(QStringLiteral("settingsRestoreFailed"),
+                                                    {{QStringLiteral("reason"), reason}}));
   }
 }
 
