@@ -67,8 +67,11 @@ struct QualityRules {
 class MergeCache;
 
 // Folds rows (in the caller's order) into merged channels in first-seen
-// order. A stream address counts once: its first row wins. The links share
-// the rows and the health records (`healthByUrl` may be null: no records).
+// order. A channel links every address of its rows once (through its first
+// row with it), even an address that another channel links as well; a
+// channel all of whose addresses belong to channels listed before it is the
+// same stream listed again and is left out. The links share the rows and the
+// health records (`healthByUrl` may be null: no records).
 // `cache` keeps the grouping of the last row list: called again with the
 // same row objects in the same order (a health publication), only the links
 // are ranked again, and a channel whose records did not change is handed out
