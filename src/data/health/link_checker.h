@@ -57,6 +57,11 @@ struct HlsVariant {
   bool operator==(const HlsVariant &) const = default;
 };
 
+// Playlist bytes as the playlist readers take them: one character per byte,
+// without a leading UTF-8 byte-order mark (which would otherwise be read as
+// part of the first line).
+[[nodiscard]] QString playlistText(const QByteArray &bytes);
+
 // The variants of an HLS master playlist in playlist order; empty when the
 // text is not a master playlist. Relative addresses resolve against `base`.
 [[nodiscard]] QList<HlsVariant> parseMasterPlaylist(const QString &text, const QUrl &base);
