@@ -584,8 +584,13 @@ MergedChannelList mergeChannels(const std::vector<Channel> &rows, const HealthBy
 }
 
 bool linkQualifies(const StreamLink &link, const QualityRules &rules) {
-  if (link.status() != HealthStatus::ok) return false;
-  if (link.health->responseMs && *link.health->responseMs > rules.maxLoadMs) return false;
+  const auto status = link.status();
+  if (status != HealthStatus::ok && status != HealthStatus::slow) return false;
+  // Slow means slower than the checker's fixed threshold; whether that is
+  // too slow is the load-time setting's call, so a slow link needs a time.
+  const auto &ms = link.health->responseMs;
+  if (status == HealthStatus::slow && !ms) return false;
+  if (ms && *ms > rules.maxLoadMs) return false;
   return rules.minHeight <= 0 || heightOf(link) >= rules.minHeight;
 }
 

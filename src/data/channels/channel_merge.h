@@ -131,6 +131,8 @@ int compareLinks(const StreamLink &a, const StreamLink &b);
 // ok 0, slow 1, never checked 2, unknown 3, geo-blocked 4, dead 5.
 int statusRank(std::optional<HealthStatus> status);
 
+// ok, or slow with a response time, within maxLoadMs when the record holds a
+// time, and at least minHeight tall when that is above 0.
 bool linkQualifies(const StreamLink &link, const QualityRules &rules);
 
 // The channel with only its qualifying links: null when none qualifies, the

@@ -279,11 +279,21 @@ TEST(ChannelMerge, QualityRules) {
       {link(health("u", "ok", 720, 3001)), {720, 3000}, false},
       {link(health("u", "ok", 1080)), {-1, 10}, true},
       {link(health("u", "ok", 480)), {720, 3000}, false},
-      {link(health("u", "slow", 1080, 100)), {0, 3000}, false},
+      // slow is past the checker's 3 s; the load-time setting decides
+      {link(health("u", "slow", 1080, 4000)), {0, 5000}, true},
+      {link(health("u", "slow", 1080, 7999)), {1080, 8000}, true},
+      {link(health("u", "slow", 1080, 4000)), {0, 2500}, false},
+      {link(health("u", "slow", 480, 4000)), {720, 5000}, false},
+      {link(health("u", "slow", 1080)), {0, 5000}, false},
       {link(health("u", "unknown")), {0, 3000}, false},
       {link(std::nullopt), {0, 3000}, false},
   };
-  for (const Case &c : cases) EXPECT_EQ(linkQualifies(c.link, c.rules), c.passes);
+  for (const Case &c : cases) {
+    const StreamHealthData *h = c.link.health.get();
+    EXPECT_EQ(linkQualifies(c.link, c.rules), c.passes)
+        << (h ? h->status.toStdString() : "never checked") << " " << (h ? h->responseMs.value_or(-1) : -1)
+        << " ms, rules " << c.rules.minHeight << "/" << c.rules.maxLoadMs;
+  }
 }
 
 TEST(ChannelMerge, KeepQualityLinks) {
