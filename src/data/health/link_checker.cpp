@@ -206,7 +206,10 @@ CheckFlow<CheckResult> checkWithVerdicts(std::shared_ptr<CheckContext> c, QUrl u
     co_return failureVerdict(refused ? HealthStatus::geoBlocked : HealthStatus::dead,
                              QStringLiteral("http %1").arg(f.status));
   } catch (const CheckTimeout &) {
-    co_return failureVerdict(HealthStatus::dead, QStringLiteral("timeout"));
+    // The time it ran for is kept, so the next scan can start it early.
+    CheckResult r = failureVerdict(HealthStatus::dead, QStringLiteral("timeout"));
+    r.ms = c->elapsedMs();
+    co_return r;
   } catch (const HttpException &e) {
     co_return failureVerdict(
         HealthStatus::dead,

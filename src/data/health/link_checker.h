@@ -35,7 +35,8 @@ using TextHeaders = QList<std::pair<QString, QString>>;
 struct CheckResult {
   HealthStatus status = HealthStatus::unknown;
   // ok/slow: the whole check; a dead verdict reached after reading content:
-  // the first fetch; none for failures and rule-based verdicts.
+  // the first fetch; a time-out: how long the check ran; none for other
+  // failures and rule-based verdicts.
   std::optional<std::int64_t> ms;
   // Of the reported HLS variant; none for anything else.
   std::optional<std::int64_t> width;

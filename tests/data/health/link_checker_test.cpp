@@ -349,7 +349,7 @@ TEST_F(LinkCheckerTest, StallsAndTheOverallLimit) {
     const CheckResult r = check(quick, QString::fromLatin1(path));
     EXPECT_EQ(r.status, HealthStatus::dead) << path;
     EXPECT_EQ(r.detail, u"timeout"_qs) << path;
-    EXPECT_EQ(r.ms, std::nullopt) << path;
+    EXPECT_GE(r.ms.value_or(0), 300) << path;  // how long it ran, for the next scan's order
   }
 }
 
