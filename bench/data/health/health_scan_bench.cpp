@@ -1,5 +1,5 @@
 // A health scan of loopback links at the default concurrency, against the
-// bound its server delay sets, and the batched writes of a long scan.
+// bound its server delay and its time-outs set, and the batched writes of a long scan.
 
 #include "data/health/checker_worker.h"
 #include "data/health/health_scanner.h"
@@ -26,6 +26,10 @@ namespace {
 constexpr int kLinks = 2000;
 constexpr int kConcurrency = 48;
 constexpr auto kDelay = 50ms;
+// One link in 50 answers with headers and then nothing: the check ends at
+// the request time-out.
+constexpr int kTimeoutEvery = 50;
+constexpr auto kTimeout = StreamChecker::kRequestTimeout;
 
 QByteArray tsPackets(int count) {
   QByteArray out;
@@ -78,10 +82,18 @@ class TimedChecker : public StreamChecker {
   QObject context_;
 };
 
-// A mix of direct TS, HLS master to media playlist to segment, 404 and a
-// two-hop redirect; every response waits kDelay. Returns the links and the
-// number of responses they need.
-std::pair<QStringList, int> serveLinks(test::HttpServer &server) {
+struct ServedLinks {
+  QStringList links;
+  int responses = 0;  // answers that wait kDelay
+  // What the previous scan stored: the time-outs as such, the rest by kind.
+  std::vector<StreamHealthCompanion> previous;
+  int timeouts = 0;
+};
+
+// A mix of direct TS, HLS master to media playlist to segment, 404, a
+// two-hop redirect and time-outs; every answer but the time-outs waits
+// kDelay.
+ServedLinks serveLinks(test::HttpServer &server) {
   const QByteArray ts = tsPackets(20);
   const auto reply = [](int status, QByteArray body, QByteArray type) {
     return test::Reply{.status = status,
@@ -106,10 +118,21 @@ std::pair<QStringList, int> serveLinks(test::HttpServer &server) {
           return test::Reply{.status = 302, .headers = {{"Location", next + '?' + r.query}}, .delay = kDelay};
         }));
   }
-  QStringList links;
-  int responses = 0;
+  server.route("/stall",
+               test::Reply{.body = ts, .headers = {{"Content-Type", "video/mp2t"}}, .stallAfter = 0});
+  ServedLinks out;
+  QStringList &links = out.links;
+  int &responses = out.responses;
+  const QDateTime checked = QDateTime::currentDateTime().addDays(-2);
   for (int i = 0; i < kLinks; ++i) {
     const QString q = QStringLiteral("?link=%1").arg(i);
+    if (i % kTimeoutEvery == kTimeoutEvery - 1) {
+      links.append(server.url(QStringLiteral("/stall") + q).toString());
+      out.previous.push_back(StreamHealthCompanion::insert(links.back(), QStringLiteral("dead"), checked,
+                                                           std::int64_t(kTimeout.count())));
+      ++out.timeouts;
+      continue;
+    }
     switch (i % 20) {
       case 0:
       case 1:
@@ -134,8 +157,13 @@ std::pair<QStringList, int> serveLinks(test::HttpServer &server) {
         break;
       default: links.append(server.url(QStringLiteral("/ts") + q).toString()); responses += 1;
     }
+    const bool missing = i % 20 >= 5 && i % 20 <= 8;
+    out.previous.push_back(
+        missing
+            ? StreamHealthCompanion::insert(links.back(), QStringLiteral("dead"), checked)
+            : StreamHealthCompanion::insert(links.back(), QStringLiteral("ok"), checked, std::int64_t(120)));
   }
-  return {links, responses};
+  return out;
 }
 
 double percentile(std::vector<double> v, double p) {
@@ -146,15 +174,19 @@ double percentile(std::vector<double> v, double p) {
 
 void BM_ScanLoopbackLinks(benchmark::State &state) {
   test::HttpServer server;
-  auto [links, responses] = serveLinks(server);
-  const double boundMs = static_cast<double>(responses) * static_cast<double>(kDelay.count()) / kConcurrency;
+  const ServedLinks served = serveLinks(server);
+  const QStringList &links = served.links;
+  // The slots' whole waiting spread evenly, but never less than one time-out.
+  const double workMs = static_cast<double>(served.responses) * static_cast<double>(kDelay.count()) +
+                        static_cast<double>(served.timeouts) * static_cast<double>(kTimeout.count());
+  const double boundMs = std::max(workMs / kConcurrency, static_cast<double>(kTimeout.count()));
   double scanMs = 0, cpuMs = 0, processMs = 0, maxGapMs = 0;
   std::vector<double> times;
   int checked = 0;
   for (auto _ : state) {
     QTemporaryDir dir;
     AppDatabase db(dir.filePath(QStringLiteral("bench.sqlite")));
-    (void)test::await(db.healthByUrl());  // opened before the clock runs
+    test::await(db.saveHealth(served.previous));  // opened and filled before the clock runs
     auto worker = std::make_shared<IsolateStreamChecker>();
     auto timed = std::make_shared<TimedChecker>(worker);
     HealthScanner scanner(db, kConcurrency, timed);
@@ -193,6 +225,7 @@ void BM_ScanLoopbackLinks(benchmark::State &state) {
   state.counters["cpu_ms_per_check"] = cpuMs / std::max(checked, 1);  // scanner and checker threads
   state.counters["process_cpu_ms_per_check"] = processMs / std::max(checked, 1);  // with the server's threads
   state.counters["vs_bound"] = scanMs / boundMs;
+  state.counters["timeouts"] = served.timeouts;
   state.counters["max_ui_gap_ms"] = maxGapMs;
   if (checked != kLinks) state.SkipWithError("not every link was checked");
 }

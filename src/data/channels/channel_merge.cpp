@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -215,10 +216,10 @@ QString channelSearchText(const MergedChannel &channel) {
 
 namespace {
 
-// Stream address -> first row with it. Open addressing over packed slots
-// (upper half of the hash, row + 1): a probe reads one small array and
-// compares strings only when the stored half matches, which keeps lookups
-// for a large health map cheap.
+// Stream address -> its index among the distinct addresses. Open addressing
+// over packed slots (upper half of the hash, index + 1): a probe reads one
+// small array and compares strings only when the stored half matches, which
+// keeps lookups for a large health map cheap.
 class UrlIndex {
  public:
   explicit UrlIndex(std::size_t count) : seed_(std::max<std::size_t>(QHashSeed::globalSeed(), 1)) {
@@ -228,18 +229,19 @@ class UrlIndex {
     mask_ = size - 1;
   }
 
-  // The row already holding the address, or -1 after recording `row`.
-  std::int64_t insert(const std::vector<QString> &urls, std::uint32_t row) {
-    const QString &url = urls[row];
+  // The index of `url` in `urls`, appending it there when it is new.
+  std::uint32_t insert(std::vector<QString> &urls, const QString &url) {
     const std::uint64_t h = qHash(QStringView(url), seed_);
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) {
-        slots_[i] = (h & kHigh) | (std::uint64_t(row) + 1);
-        return -1;
+        const auto index = std::uint32_t(urls.size());
+        urls.push_back(url);
+        slots_[i] = (h & kHigh) | (std::uint64_t(index) + 1);
+        return index;
       }
       if ((slot & kHigh) == (h & kHigh) && urls[(slot & ~kHigh) - 1] == url)
-        return std::int64_t((slot & ~kHigh) - 1);
+        return std::uint32_t((slot & ~kHigh) - 1);
     }
   }
 
@@ -254,8 +256,8 @@ class UrlIndex {
     }
   }
 
-  // The first row whose stored hash half matches, without comparing texts:
-  // -1 when there is none, so the address is surely absent.
+  // The first address whose stored hash half matches, without comparing
+  // texts: -1 when there is none, so the address is surely absent.
   std::int64_t candidate(std::uint64_t h) const {
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
@@ -291,9 +293,10 @@ struct MergePlan {
     OptText firstLogo;
   };
   std::vector<ChannelRef> rows;
-  std::vector<QString> urls;        // per row, side by side for the index
-  std::vector<QString> cleanNames;  // per row
-  std::vector<Group> groups;
+  std::vector<QString> urls;             // the distinct addresses, side by side for the index
+  std::vector<std::uint32_t> addressOf;  // per row: its address in `urls`
+  std::vector<QString> cleanNames;       // per row of a listed channel
+  std::vector<Group> groups;             // the listed channels
   // Indices into `rows`, group after group, each group's in row order: one
   // array read in order at every merge.
   std::vector<std::uint32_t> members;
@@ -314,35 +317,58 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   auto plan = std::make_shared<MergePlan>();
   plan->rows = rows;
   plan->cleanNames.resize(rows.size());
+  plan->addressOf.resize(rows.size());
   plan->index = UrlIndex(rows.size());
   plan->urls.reserve(rows.size());
-  for (const ChannelRef &row : rows) plan->urls.push_back(row->url);
   QHash<QString, std::size_t> groupOf;
   groupOf.reserve(qsizetype(rows.size()));
+  std::vector<QString> keys;
   std::vector<std::vector<std::uint32_t>> rowsOf;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Channel &row = *rows[i];
-    if (plan->index.insert(plan->urls, std::uint32_t(i)) >= 0)
-      continue;  // the first row with an address wins
+    plan->addressOf[i] = plan->index.insert(plan->urls, row.url);
     QString key = mergeKey(row);
     auto it = groupOf.constFind(key);
     if (it == groupOf.constEnd()) {
-      it = groupOf.insert(key, plan->groups.size());
-      plan->groups.push_back(MergePlan::Group{std::move(key), 0, 0, {}, {}});
+      it = groupOf.insert(key, keys.size());
+      keys.push_back(std::move(key));
       rowsOf.emplace_back();
     }
     rowsOf[*it].push_back(std::uint32_t(i));
-    plan->cleanNames[i] = cleanName(row.name);
   }
+
+  // A channel links each of its addresses once, through its first row with
+  // it, whatever other channels link too. A channel that would add no
+  // address to the channels listed before it lists the same streams again
+  // and is left out.
+  constexpr auto kNoGroup = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> seenIn(plan->urls.size(), kNoGroup);
+  std::vector<char> listed(plan->urls.size(), 0);
   plan->members.reserve(rows.size());
+  std::vector<std::uint32_t> own;
   std::vector<const Channel *> members;
-  for (std::size_t gi = 0; gi < plan->groups.size(); ++gi) {
-    MergePlan::Group &g = plan->groups[gi];
+  for (std::size_t gi = 0; gi < keys.size(); ++gi) {
+    own.clear();
+    bool addsAddress = false;
+    for (std::uint32_t i : rowsOf[gi]) {
+      const std::uint32_t a = plan->addressOf[i];
+      if (seenIn[a] == gi) continue;
+      seenIn[a] = std::uint32_t(gi);
+      own.push_back(i);
+      addsAddress = addsAddress || !listed[a];
+    }
+    if (!addsAddress) continue;
+    MergePlan::Group &g = plan->groups.emplace_back();
+    g.key = std::move(keys[gi]);
     g.first = std::uint32_t(plan->members.size());
-    g.count = std::uint32_t(rowsOf[gi].size());
-    plan->members.insert(plan->members.end(), rowsOf[gi].begin(), rowsOf[gi].end());
+    g.count = std::uint32_t(own.size());
+    plan->members.insert(plan->members.end(), own.begin(), own.end());
     members.clear();
-    for (std::uint32_t i : rowsOf[gi]) members.push_back(rows[i].get());
+    for (std::uint32_t i : own) {
+      listed[plan->addressOf[i]] = 1;
+      plan->cleanNames[i] = cleanName(rows[i]->name);
+      members.push_back(rows[i].get());
+    }
     g.groups = joinGroups(members);
     for (const Channel *row : members) {
       if (row->logo) {
@@ -354,24 +380,28 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   return plan;
 }
 
-// The last merge: its plan, its channels and the health record each row was
-// ranked with. A channel whose rows all meet the same records again comes out
-// exactly as before, so the earlier object is handed out again; the records
-// stay alive through the links of those channels.
+// The last merge: its plan, its channels and the health record each address
+// was ranked with. A channel whose addresses all meet the same records again
+// comes out exactly as before, so the earlier object is handed out again; the
+// records stay alive through the links of those channels.
 struct LastMerge {
   std::shared_ptr<const MergePlan> plan;
   MergedChannelList channels;                      // one per plan group
-  std::vector<const StreamHealthData *> healthOf;  // per plan row
+  std::vector<const StreamHealthData *> healthOf;  // per plan address
+  // Per plan address: the health map's key that was found equal to it. A
+  // publication that keeps its keys (only values changed) is joined by the
+  // identity of those texts, without reading them.
+  std::vector<QString> keyOf;
 };
 
-// Both records belong to the same address; the fields that change with
-// every probe are compared first.
+// Both records belong to the same address, so their addresses are not
+// compared; the fields that change with every probe are compared first.
 bool sameRecord(const StreamHealthData *a, const StreamHealthData *b) {
   if (a == b) return true;
   if (!a || !b) return false;
   return a->checkedAt == b->checkedAt && a->failCount == b->failCount && a->responseMs == b->responseMs &&
          a->height == b->height && a->width == b->width && a->bandwidth == b->bandwidth &&
-         a->status == b->status && a->previousStatus == b->previousStatus && a->url == b->url;
+         a->status == b->status && a->previousStatus == b->previousStatus;
 }
 
 // A refresh brings every text anew. Where a channel of the same key had the
@@ -423,69 +453,78 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     last.plan = makePlan(rows);
     previous = std::move(last.channels);
     last.channels.clear();
-    last.healthOf.assign(rows.size(), nullptr);
+    last.healthOf.assign(last.plan->urls.size(), nullptr);
+    last.keyOf.assign(last.plan->urls.size(), QString());
   }
   const MergePlan &plan = *last.plan;
   const bool reuse = !last.channels.empty();
 
-  // The record of every row, and whether it equals the one the row was
-  // ranked with last time. Each record is looked at while it is at hand, and
-  // the walk runs in stages that fetch ahead what the next entries need:
-  // with every key, slot and row far apart in memory, waiting for memory
-  // is most of the work.
-  std::vector<const StreamHealthData *> recordOf(rows.size(), nullptr);
-  std::vector<char> sameAsLast(rows.size(), 0);
+  // The record of every address, and whether it equals the one the address
+  // was ranked with last time. Each record is looked at while it is at hand,
+  // and the walk runs in stages that fetch ahead what the next entries need:
+  // with every key, slot and row far apart in memory, waiting for memory is
+  // most of the work.
+  const std::size_t addresses = plan.urls.size();
+  std::vector<const StreamHealthData *> recordOf(addresses, nullptr);
+  std::vector<char> sameAsLast(addresses, 0);
   if (healthByUrl && !healthByUrl->isEmpty()) {
     struct Probe {
-      QStringView key;
+      const QString *key;
       const StreamHealthData *record;
       std::uint64_t hash;
-      std::int64_t row;
+      std::int64_t address;
     };
     std::vector<Probe> probes;
     probes.reserve(std::size_t(healthByUrl->size()));
     for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it)
-      probes.push_back(Probe{it.key(), &it.value(), 0, -1});
+      probes.push_back(Probe{&it.key(), &it.value(), 0, -1});
     constexpr std::size_t kAhead = 8;
     const std::size_t n = probes.size();
     for (std::size_t k = 0; k < n; ++k) {
-      if (k + kAhead < n) __builtin_prefetch(probes[k + kAhead].key.data());
-      probes[k].hash = plan.index.hash(probes[k].key);
+      if (k + kAhead < n) __builtin_prefetch(probes[k + kAhead].key->constData());
+      probes[k].hash = plan.index.hash(*probes[k].key);
     }
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kAhead < n) plan.index.prefetch(probes[k + kAhead].hash);
-      probes[k].row = plan.index.candidate(probes[k].hash);
+      probes[k].address = plan.index.candidate(probes[k].hash);
     }
     for (std::size_t k = 0; k < n; ++k) {
-      if (k + kAhead < n && probes[k + kAhead].row >= 0) {
-        const auto ahead = std::size_t(probes[k + kAhead].row);
-        __builtin_prefetch(&plan.urls[ahead]);
+      if (k + kAhead < n && probes[k + kAhead].address >= 0) {
+        const auto ahead = std::size_t(probes[k + kAhead].address);
+        __builtin_prefetch(&last.keyOf[ahead]);
         __builtin_prefetch(last.healthOf[ahead]);
       }
       Probe &p = probes[k];
-      if (p.row < 0) continue;
-      if (QStringView(plan.urls[std::size_t(p.row)]) != p.key)
-        p.row = plan.index.find(plan.urls, p.key, p.hash);  // two addresses share a hash half
-      if (p.row < 0) continue;
-      const auto row = std::size_t(p.row);
-      recordOf[row] = p.record;
-      sameAsLast[row] = reuse && sameRecord(p.record, last.healthOf[row]);
+      if (p.address < 0) continue;
+      auto a = std::size_t(p.address);
+      QString &known = last.keyOf[a];
+      if (known.isNull() || known.constData() != p.key->constData() || known.size() != p.key->size()) {
+        if (QStringView(plan.urls[a]) != *p.key) {
+          p.address = plan.index.find(plan.urls, *p.key, p.hash);  // two addresses share a hash half
+          if (p.address < 0) continue;
+          a = std::size_t(p.address);
+        }
+        last.keyOf[a] = *p.key;
+      }
+      recordOf[a] = p.record;
+      sameAsLast[a] = reuse && sameRecord(p.record, last.healthOf[a]);
     }
   }
-  const auto healthOf = [&](std::uint32_t i) { return recordOf[i]; };
+  // Decided for every address before any channel is built, since several
+  // channels may link one address.
+  std::vector<char> unchangedAt(addresses, 0);
+  if (reuse) {
+    for (std::size_t a = 0; a < addresses; ++a)
+      unchangedAt[a] = recordOf[a] ? sameAsLast[a] : !last.healthOf[a];
+  }
 
   result.reserve(plan.groups.size());
   std::vector<MergedChannel *> fresh;  // channels built now, for their search texts
-  std::vector<const StreamHealthData *> found;
   for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
     const MergePlan::Group &g = plan.groups[gi];
     const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
-    found.clear();
     bool unchanged = reuse;
-    for (std::uint32_t i : groupRows) {
-      found.push_back(healthOf(i));
-      unchanged = unchanged && (found.back() ? sameAsLast[i] != 0 : !last.healthOf[i]);
-    }
+    for (std::uint32_t i : groupRows) unchanged = unchanged && unchangedAt[plan.addressOf[i]] != 0;
     if (unchanged) {
       result.push_back(last.channels[gi]);
       continue;
@@ -494,11 +533,12 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     auto merged = std::make_shared<MergedChannel>();
     merged->key = g.key;
     merged->links.reserve(groupRows.size());
-    for (std::size_t k = 0; k < groupRows.size(); ++k) {
-      const std::uint32_t i = groupRows[k];
-      last.healthOf[i] = found[k];
+    for (std::uint32_t i : groupRows) {
+      const std::uint32_t a = plan.addressOf[i];
+      const StreamHealthData *record = recordOf[a];
+      last.healthOf[a] = record;
       merged->links.push_back(StreamLink{
-          rows[i], found[k] ? std::shared_ptr<const StreamHealthData>(healthByUrl, found[k]) : nullptr});
+          rows[i], record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr});
     }
     std::uint32_t bestRow = groupRows.front();
     if (merged->links.size() > 1) {
@@ -544,8 +584,13 @@ MergedChannelList mergeChannels(const std::vector<Channel> &rows, const HealthBy
 }
 
 bool linkQualifies(const StreamLink &link, const QualityRules &rules) {
-  if (link.status() != HealthStatus::ok) return false;
-  if (link.health->responseMs && *link.health->responseMs > rules.maxLoadMs) return false;
+  const auto status = link.status();
+  if (status != HealthStatus::ok && status != HealthStatus::slow) return false;
+  // Slow means slower than the checker's fixed threshold; whether that is
+  // too slow is the load-time setting's call, so a slow link needs a time.
+  const auto &ms = link.health->responseMs;
+  if (status == HealthStatus::slow && !ms) return false;
+  if (ms && *ms > rules.maxLoadMs) return false;
   return rules.minHeight <= 0 || heightOf(link) >= rules.minHeight;
 }
 

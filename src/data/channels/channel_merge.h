@@ -67,8 +67,11 @@ struct QualityRules {
 class MergeCache;
 
 // Folds rows (in the caller's order) into merged channels in first-seen
-// order. A stream address counts once: its first row wins. The links share
-// the rows and the health records (`healthByUrl` may be null: no records).
+// order. A channel links every address of its rows once (through its first
+// row with it), even an address that another channel links as well; a
+// channel all of whose addresses belong to channels listed before it is the
+// same stream listed again and is left out. The links share the rows and the
+// health records (`healthByUrl` may be null: no records).
 // `cache` keeps the grouping of the last row list: called again with the
 // same row objects in the same order (a health publication), only the links
 // are ranked again, and a channel whose records did not change is handed out
@@ -128,6 +131,8 @@ int compareLinks(const StreamLink &a, const StreamLink &b);
 // ok 0, slow 1, never checked 2, unknown 3, geo-blocked 4, dead 5.
 int statusRank(std::optional<HealthStatus> status);
 
+// ok, or slow with a response time, within maxLoadMs when the record holds a
+// time, and at least minHeight tall when that is above 0.
 bool linkQualifies(const StreamLink &link, const QualityRules &rules);
 
 // The channel with only its qualifying links: null when none qualifies, the

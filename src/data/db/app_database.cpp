@@ -391,6 +391,25 @@ QFuture<EnabledStreams> AppDatabase::enabledStreams() {
   });
 }
 
+QFuture<QStringList> AppDatabase::uncheckedUrlsOf(std::int64_t sourceId) {
+  return runJob<QStringList>([sourceId](SqliteDb &db) {
+    Stmt st = db.prepare(std::string("SELECT \"channels\".\"url\" ") + kVisibleJoin +
+                         " AND \"channels\".\"source_id\" = ? AND NOT EXISTS (SELECT 1 FROM "
+                         "\"stream_health\" WHERE \"stream_health\".\"url\" = \"channels\".\"url\") "
+                         "ORDER BY \"channels\".\"position\"");
+    st.bind(1, sourceId);
+    QStringList out;
+    QSet<QString> seen;
+    while (st.step()) {
+      QString url = st.text(0);
+      if (seen.contains(url)) continue;
+      seen.insert(url);
+      out.append(std::move(url));
+    }
+    return out;
+  });
+}
+
 QFuture<std::int64_t> AppDatabase::maxCatchupDays() {
   return runJob<std::int64_t>([](SqliteDb &db) {
     Stmt st = db.prepare(

@@ -126,6 +126,9 @@ class AppDatabase {
   // fields (no list of them is made: 200,000 rows would be 80 MB).
   QFuture<void> forEachVisibleCountryFields(std::function<void(const Channel &)> each);
   QFuture<EnabledStreams> enabledStreams();
+  // Addresses of the source's channels that have no health row, each once,
+  // in position order; none when the source is disabled.
+  QFuture<QStringList> uncheckedUrlsOf(std::int64_t sourceId);
   QFuture<std::int64_t> maxCatchupDays();
 
   // --- Stream health ---

@@ -51,6 +51,7 @@ QCoro::Task<ScanSummary> HealthScanner::scan(QStringList urls, QHash<QString, Te
   run.deadline = std::move(deadline);
   run.onProgress = std::move(onProgress);
   run.previous = co_await db_.healthByUrl();
+  run.urls = longChecksFirst(std::move(run.urls), run.previous, checker_->requestTimeout());
   run.progress.total = static_cast<int>(run.urls.size());
   if (run.onProgress) run.onProgress(run.progress);
   run.sinceWrite.start();
@@ -125,6 +126,31 @@ QCoro::Task<void> HealthScanner::write(Run &run) {
     run.writeFailed = true;
     throw;
   }
+}
+
+QStringList longChecksFirst(QStringList urls, const QHash<QString, StreamHealthData> &previous,
+                            std::chrono::milliseconds requestTimeout) {
+  // 0: the last check was slow or timed out; 1: never checked; 2: the rest.
+  const auto rank = [&](const QString &url) {
+    const auto row = previous.constFind(url);
+    if (row == previous.constEnd()) return 1;
+    if (row->status == QLatin1String("slow")) return 0;
+    const bool timedOut =
+        row->status == QLatin1String("dead") && row->responseMs && *row->responseMs >= requestTimeout.count();
+    return timedOut ? 0 : 2;
+  };
+  std::vector<std::pair<int, QString>> ranked;
+  ranked.reserve(static_cast<std::size_t>(urls.size()));
+  for (QString &url : urls) {
+    const int r = rank(url);
+    ranked.emplace_back(r, std::move(url));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  QStringList out;
+  out.reserve(static_cast<qsizetype>(ranked.size()));
+  for (auto &[r, url] : ranked) out.append(std::move(url));
+  return out;
 }
 
 QString ScanSummary::toJson() const {

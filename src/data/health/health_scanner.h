@@ -77,10 +77,11 @@ class HealthScanner {
   HealthScanner(const HealthScanner &) = delete;
   HealthScanner &operator=(const HealthScanner &) = delete;
 
-  // A url missing from `headersByUrl` is checked without link headers. No
-  // address is taken once `deadline` has passed. Fails when a write fails
-  // (after the other slots have ended; rows already written stay) or when the
-  // checker cannot run at all. The scanner must outlive the scan.
+  // Takes the addresses in longChecksFirst order. A url missing from
+  // `headersByUrl` is checked without link headers. No address is taken once
+  // `deadline` has passed. Fails when a write fails (after the other slots
+  // have ended; rows already written stay) or when the checker cannot run at
+  // all. The scanner must outlive the scan.
   [[nodiscard]] QCoro::Task<ScanSummary> scan(QStringList urls, QHash<QString, TextHeaders> headersByUrl = {},
                                               std::optional<QDateTime> deadline = {},
                                               std::function<void(const ScanProgress &)> onProgress = {});
@@ -105,6 +106,13 @@ class HealthScanner {
   std::shared_ptr<StreamChecker> checker_;
   bool cancelled_ = false;
 };
+
+// `urls` in the order a scan takes them: those whose last check was slow or
+// timed out (dead after at least `requestTimeout`) first, then those never
+// checked, then the rest, each part in the given order. A long check started
+// last would hold the scan's end by its own length.
+[[nodiscard]] QStringList longChecksFirst(QStringList urls, const QHash<QString, StreamHealthData> &previous,
+                                          std::chrono::milliseconds requestTimeout);
 
 // The addresses whose last check is old enough to repeat: no row, or checked
 // at least 3 days ago for a dead or geo-blocked row, 1 day ago for any other.

@@ -31,8 +31,7 @@ struct Fetched {
   QByteArray contentType;  // lower case; empty when absent
   QUrl finalUrl;           // after redirects: the base of relative references
 
-  // One character per byte, as the playlist readers expect.
-  [[nodiscard]] QString text() const { return QString::fromLatin1(bytes); }
+  [[nodiscard]] QString text() const { return playlistText(bytes); }
 };
 
 QString urlKey(const QUrl &url) {
@@ -207,7 +206,10 @@ CheckFlow<CheckResult> checkWithVerdicts(std::shared_ptr<CheckContext> c, QUrl u
     co_return failureVerdict(refused ? HealthStatus::geoBlocked : HealthStatus::dead,
                              QStringLiteral("http %1").arg(f.status));
   } catch (const CheckTimeout &) {
-    co_return failureVerdict(HealthStatus::dead, QStringLiteral("timeout"));
+    // The time it ran for is kept, so the next scan can start it early.
+    CheckResult r = failureVerdict(HealthStatus::dead, QStringLiteral("timeout"));
+    r.ms = c->elapsedMs();
+    co_return r;
   } catch (const HttpException &e) {
     co_return failureVerdict(
         HealthStatus::dead,
@@ -258,6 +260,12 @@ QString CheckResult::toString() const {
   };
   return QStringLiteral("CheckResult(%1, %2ms, %3x%4, %5)")
       .arg(status.code(), text(ms), text(width), text(height), detail.value_or(QStringLiteral("null")));
+}
+
+QString playlistText(const QByteArray &bytes) {
+  QByteArrayView body(bytes);
+  if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
+  return QString::fromLatin1(body);
 }
 
 QList<HlsVariant> parseMasterPlaylist(const QString &text, const QUrl &base) {

@@ -35,7 +35,8 @@ using TextHeaders = QList<std::pair<QString, QString>>;
 struct CheckResult {
   HealthStatus status = HealthStatus::unknown;
   // ok/slow: the whole check; a dead verdict reached after reading content:
-  // the first fetch; none for failures and rule-based verdicts.
+  // the first fetch; a time-out: how long the check ran; none for other
+  // failures and rule-based verdicts.
   std::optional<std::int64_t> ms;
   // Of the reported HLS variant; none for anything else.
   std::optional<std::int64_t> width;
@@ -56,6 +57,11 @@ struct HlsVariant {
   std::optional<std::int64_t> height;
   bool operator==(const HlsVariant &) const = default;
 };
+
+// Playlist bytes as the playlist readers take them: one character per byte,
+// without a leading UTF-8 byte-order mark (which would otherwise be read as
+// part of the first line).
+[[nodiscard]] QString playlistText(const QByteArray &bytes);
 
 // The variants of an HLS master playlist in playlist order; empty when the
 // text is not a master playlist. Relative addresses resolve against `base`.

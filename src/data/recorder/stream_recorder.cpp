@@ -16,7 +16,7 @@ namespace {
 
 constexpr qsizetype kMaxPlaylistBytes = 2 * 1024 * 1024;
 
-QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+QString latin1(const QByteArray &bytes) { return playlistText(bytes); }
 
 std::uint32_t read32(const unsigned char *p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];

@@ -1,6 +1,6 @@
 // Feeds the sources tab from the program's provider graph: the source rows,
 // the set of sources being refreshed and the link counts; refreshes go
-// through RefreshingSources.
+// through RefreshingSources, and then the source's new links are checked.
 
 #include "features/sources/sources_controller.h"
 
@@ -8,11 +8,25 @@
 #include "app/state/language.h"
 #include "app/state/refreshing_sources.h"
 #include "app/state/roots.h"
+#include "core/detach.h"
 #include "data/db/app_database.h"
+#include "features/health/state/scan_controller.h"
 
 #include <qcoro/qcorotask.h>
 
 namespace solvane {
+namespace {
+
+// Without a check its new links stay hidden by the quality filter until the
+// next scan. Not awaited: the refresh is done when its rows are stored.
+QCoro::Task<int> refreshAndCheck(ProviderScope *scope, std::int64_t sourceId) {
+  auto refreshing = scope->notifier(refreshingSourcesProvider).refresh(sourceId);
+  const int count = co_await refreshing;
+  detach(scope->notifier(scanControllerProvider).checkNewLinks(sourceId));
+  co_return count;
+}
+
+}  // namespace
 
 SourcesController::SourcesController(QObject *parent)
     : ProviderController(parent), l_(&AppLocalizations::forLanguage(kFallbackLanguage)) {
@@ -43,9 +57,7 @@ void SourcesController::update() {
     const auto repository = readSafely(sourceRepositoryProvider);
     if (db && repository) {
       ProviderScope *s = scope();
-      setServices(SourceServices{*db, *repository, [s](std::int64_t id) {
-                                   return s->notifier(refreshingSourcesProvider).refresh(id);
-                                 }});
+      setServices(SourceServices{*db, *repository, [s](std::int64_t id) { return refreshAndCheck(s, id); }});
     }
   }
   const auto rows = readData(sourcesProvider);

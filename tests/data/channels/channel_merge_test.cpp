@@ -115,7 +115,7 @@ TEST(ChannelMerge, FoldsRowsInFirstSeenOrder) {
       row("Nova HD", "http://a/nova", nullptr, "News; Sports"),
       row("Other", "http://a/other", "other.uk", nullptr, "http://l/other.png"),
       row("Nova", "http://b/nova", nullptr, "news;;Kids", "http://l/nova.png"),
-      row("Renamed", "http://a/nova", "x.us"),  // same address: skipped wholly
+      row("Renamed", "http://a/nova", "x.us"),  // only Nova's address: the same stream again
       row("4K", "http://c/1"),
       row("4K", "http://c/2"),
       row("Kan 11", "http://d/1", "@SD"),
@@ -135,6 +135,55 @@ TEST(ChannelMerge, FoldsRowsInFirstSeenOrder) {
   EXPECT_EQ(merged[4]->key, u"n:kan11"_qs);
   EXPECT_EQ(merged[4]->links.size(), 2u);
   EXPECT_FALSE(merged[4]->tvgName());
+}
+
+// Every channel keeps each address of its own rows; only a channel that adds
+// no address to those listed before it is left out.
+TEST(ChannelMerge, SharedAddresses) {
+  struct Case {
+    const char *what;
+    std::vector<Channel> rows;
+    HealthByUrl health;
+    std::vector<std::pair<const char *, QStringList>> channels;  // key, links
+  } cases[] = {
+      {"second link is another channel's",
+       {row("A", "http://a/1"), row("B", "http://b/1"), row("B", "http://a/1")},
+       {},
+       {{"n:a", {u"http://a/1"_qs}}, {"n:b", {u"http://b/1"_qs, u"http://a/1"_qs}}}},
+      {"first link is another channel's",
+       {row("A", "http://a/1"), row("B", "http://a/1"), row("B", "http://b/1")},
+       {},
+       {{"n:a", {u"http://a/1"_qs}}, {"n:b", {u"http://a/1"_qs, u"http://b/1"_qs}}}},
+      {"a shared link is ranked like any other",
+       {row("A", "http://a/1"), row("B", "http://b/1"), row("B", "http://a/1")},
+       healthMap({health("http://a/1", "ok", 1080), health("http://b/1", "ok", 720)}),
+       {{"n:a", {u"http://a/1"_qs}}, {"n:b", {u"http://a/1"_qs, u"http://b/1"_qs}}}},
+      {"only link is another channel's",
+       {row("A", "http://a/1"), row("B", "http://a/1")},
+       {},
+       {{"n:a", {u"http://a/1"_qs}}}},
+      {"every link belongs to earlier channels",
+       {row("A", "http://a/1"), row("C", "http://c/1"), row("B", "http://c/1"), row("B", "http://a/1")},
+       {},
+       {{"n:a", {u"http://a/1"_qs}}, {"n:c", {u"http://c/1"_qs}}}},
+      {"earlier means the channel listed first, not the row",
+       {row("B", "http://b/1"), row("A", "http://a/1"), row("B", "http://a/1")},
+       {},
+       {{"n:b", {u"http://b/1"_qs, u"http://a/1"_qs}}}},
+      {"one address twice in a channel is one link",
+       {row("A", "http://a/1"), row("A HD", "http://a/1"), row("A", "http://a/2")},
+       {},
+       {{"n:a", {u"http://a/1"_qs, u"http://a/2"_qs}}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const MergedChannelList merged = mergeChannels(c.rows, c.health);
+    ASSERT_EQ(merged.size(), c.channels.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      EXPECT_EQ(merged[i]->key, QString::fromUtf8(c.channels[i].first));
+      EXPECT_EQ(urlsOf(*merged[i]), c.channels[i].second);
+    }
+  }
 }
 
 TEST(ChannelMerge, RanksLinksAndFollowsTheBest) {
@@ -230,11 +279,21 @@ TEST(ChannelMerge, QualityRules) {
       {link(health("u", "ok", 720, 3001)), {720, 3000}, false},
       {link(health("u", "ok", 1080)), {-1, 10}, true},
       {link(health("u", "ok", 480)), {720, 3000}, false},
-      {link(health("u", "slow", 1080, 100)), {0, 3000}, false},
+      // slow is past the checker's 3 s; the load-time setting decides
+      {link(health("u", "slow", 1080, 4000)), {0, 5000}, true},
+      {link(health("u", "slow", 1080, 7999)), {1080, 8000}, true},
+      {link(health("u", "slow", 1080, 4000)), {0, 2500}, false},
+      {link(health("u", "slow", 480, 4000)), {720, 5000}, false},
+      {link(health("u", "slow", 1080)), {0, 5000}, false},
       {link(health("u", "unknown")), {0, 3000}, false},
       {link(std::nullopt), {0, 3000}, false},
   };
-  for (const Case &c : cases) EXPECT_EQ(linkQualifies(c.link, c.rules), c.passes);
+  for (const Case &c : cases) {
+    const StreamHealthData *h = c.link.health.get();
+    EXPECT_EQ(linkQualifies(c.link, c.rules), c.passes)
+        << (h ? h->status.toStdString() : "never checked") << " " << (h ? h->responseMs.value_or(-1) : -1)
+        << " ms, rules " << c.rules.minHeight << "/" << c.rules.maxLoadMs;
+  }
 }
 
 TEST(ChannelMerge, KeepQualityLinks) {
@@ -305,6 +364,41 @@ TEST(ChannelMerge, SameRowsWithNewHealthAreRankedAgain) {
   ASSERT_EQ(other.size(), 1u);
   EXPECT_EQ(other[0]->key, u"n:kan"_qs);
   EXPECT_FALSE(other[0]->links[0].health);
+}
+
+TEST(ChannelMerge, ASharedAddressRanksEveryChannelThatLinksIt) {
+  auto rows = std::make_shared<const std::vector<Channel>>(
+      std::vector<Channel>{row("A", "http://a/1"), row("B", "http://b/1"), row("B", "http://a/1")});
+  const std::vector<ChannelRef> refs = channelRefs(rows);
+  MergeCache cache;
+  const auto ok = std::make_shared<const HealthByUrl>(healthMap({health("http://a/1", "ok", 1080)}));
+  // The next publication keeps the keys and changes a value, as a reread
+  // of one changed record does.
+  auto deadMap = std::make_shared<HealthByUrl>(*ok);
+  (*deadMap)[u"http://a/1"_qs].status = u"dead"_qs;
+  const std::shared_ptr<const HealthByUrl> dead = deadMap;
+
+  const MergedChannelList first = mergeChannels(refs, ok, cache);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(urlsOf(*first[1]), (QStringList{u"http://a/1"_qs, u"http://b/1"_qs}));
+
+  const MergedChannelList second = mergeChannels(refs, dead, cache);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0]->links[0].status(), HealthStatus::dead);
+  EXPECT_EQ(urlsOf(*second[1]), (QStringList{u"http://b/1"_qs, u"http://a/1"_qs}));
+  EXPECT_EQ(second[1]->links[1].status(), HealthStatus::dead);
+
+  // Equal records under texts read anew: both channels stay the same objects.
+  const MergedChannelList again = mergeChannels(
+      refs, std::make_shared<const HealthByUrl>(healthMap({health("http://a/1", "dead", 1080)})), cache);
+  EXPECT_EQ(again[0], second[0]);
+  EXPECT_EQ(again[1], second[1]);
+
+  // The record gone: both channels lose it, not only the first one built.
+  const MergedChannelList gone = mergeChannels(refs, std::make_shared<const HealthByUrl>(), cache);
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_FALSE(gone[0]->links[0].health);
+  for (const StreamLink &l : gone[1]->links) EXPECT_FALSE(l.health) << l.channel->url.toStdString();
 }
 
 TEST(ChannelMerge, TheCacheKeepsNothingOfEarlierRows) {

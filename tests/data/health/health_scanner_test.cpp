@@ -222,6 +222,40 @@ TEST_F(HealthScannerTest, ConcurrencyIsClampedTo1Through128) {
   }
 }
 
+TEST_F(HealthScannerTest, LongChecksStartFirst) {
+  const QDateTime old = QDateTime::currentDateTime().addDays(-5);
+  struct Case {
+    const char *url;
+    std::optional<const char *> status;
+    std::optional<std::int64_t> ms;
+  } cases[] = {
+      {"http://s/ok", "ok", 900},
+      {"http://s/404", "dead", std::nullopt},
+      {"http://s/new-1", std::nullopt, std::nullopt},
+      {"http://s/slow", "slow", 4100},
+      {"http://s/dead-quick", "dead", 700},  // read content, found none
+      {"http://s/timed-out", "dead", 8000},
+      {"http://s/new-2", std::nullopt, std::nullopt},
+      {"http://s/unknown", "unknown", std::nullopt},
+  };
+  QStringList urls;
+  std::vector<StreamHealthCompanion> seed;
+  for (const Case &c : cases) {
+    urls.append(QString::fromLatin1(c.url));
+    if (c.status)
+      seed.push_back(StreamHealthCompanion::insert(urls.back(), QString::fromLatin1(*c.status), old, c.ms));
+  }
+  test::await(db.saveHealth(seed));
+  const QStringList expected{u"http://s/slow"_qs,       u"http://s/timed-out"_qs, u"http://s/new-1"_qs,
+                             u"http://s/new-2"_qs,      u"http://s/ok"_qs,        u"http://s/404"_qs,
+                             u"http://s/dead-quick"_qs, u"http://s/unknown"_qs};
+  EXPECT_EQ(longChecksFirst(urls, stored(), StreamChecker::kRequestTimeout), expected);
+
+  HealthScanner scanner(db, 1, checker);
+  EXPECT_EQ(test::await(scanner.scan(urls)).checked, 8);
+  EXPECT_EQ(checker->asked, expected);
+}
+
 TEST_F(HealthScannerTest, FailedWriteEndsTheScanWithItsError) {
   RecordingScanner scanner(db, 4, checker);
   scanner.failAt = 1;

@@ -202,8 +202,13 @@ TEST(MasterPlaylist, FirstSegment) {
       {"map without a quoted address", u"#EXTM3U\n#EXT-X-MAP:BYTERANGE=\"1@0\"\nseg1.ts\n"_qs,
        QUrl(u"http://cdn.example/live/seg1.ts"_qs)},
       {"tags only", u"#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXT-X-ENDLIST\n"_qs, std::nullopt},
+      {"read after a byte-order mark", playlistText("\xEF\xBB\xBF#EXTM3U\n#EXTINF:4,\nseg1.ts\n"),
+       QUrl(u"http://cdn.example/live/seg1.ts"_qs)},
   };
   for (const Case &c : cases) EXPECT_EQ(firstSegmentUri(c.text, base), c.segment) << c.name;
+  // Only one mark at the very start is dropped.
+  EXPECT_EQ(playlistText("\xEF\xBB\xBF\xEF\xBB\xBF#"), QString::fromLatin1("\xEF\xBB\xBF#"));
+  EXPECT_EQ(playlistText(" \xEF\xBB\xBF#"), QString::fromLatin1(" \xEF\xBB\xBF#"));
 }
 
 class LinkCheckerTest : public ::testing::Test {
@@ -344,7 +349,7 @@ TEST_F(LinkCheckerTest, StallsAndTheOverallLimit) {
     const CheckResult r = check(quick, QString::fromLatin1(path));
     EXPECT_EQ(r.status, HealthStatus::dead) << path;
     EXPECT_EQ(r.detail, u"timeout"_qs) << path;
-    EXPECT_EQ(r.ms, std::nullopt) << path;
+    EXPECT_GE(r.ms.value_or(0), 300) << path;  // how long it ran, for the next scan's order
   }
 }
 
@@ -367,6 +372,9 @@ TEST_F(LinkCheckerTest, HlsWalks) {
   route("/loop.m3u8", "#EXTM3U\n#EXTINF:4,\nloop.m3u8\n", m3u8);
   route("/geo.m3u8", "#EXTM3U\n#EXTINF:4,\ngeo.ts\n", m3u8);
   route("/geo.ts", "blocked", "text/plain", 403);
+  route("/bom-media.m3u8", "\xEF\xBB\xBF#EXTM3U\n#EXTINF:4,\nseg.ts\n", m3u8);
+  route("/bom-master.m3u8",
+        "\xEF\xBB\xBF#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=9,RESOLUTION=4x3\nbom-media.m3u8\n", m3u8);
   struct Case {
     const char *path;
     HealthStatus status;
@@ -382,6 +390,8 @@ TEST_F(LinkCheckerTest, HlsWalks) {
       {"/self.m3u8", HealthStatus::dead, "playlist loop", std::nullopt},
       {"/loop.m3u8", HealthStatus::dead, "playlist loop", std::nullopt},
       {"/geo.m3u8", HealthStatus::geoBlocked, "http 403", std::nullopt},
+      {"/bom-media.m3u8", HealthStatus::ok, "hls ts", std::nullopt},
+      {"/bom-master.m3u8", HealthStatus::ok, "hls ts", 3},
   };
   for (const Case &c : cases) {
     server.resetCounters();

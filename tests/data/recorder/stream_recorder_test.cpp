@@ -249,6 +249,15 @@ TEST_F(StreamRecorderTest, ShortOrEndedPlaylistsRecordWhole) {
   EXPECT_EQ(segmentRequests(), (QStringList{"5.ts", "6.ts", "7.ts", "8.ts", "20.ts", "21.ts"}));
 }
 
+TEST_F(StreamRecorderTest, APlaylistBehindAByteOrderMarkRecords) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("ts");
+  server_.route("/bom.m3u8", {.body = "\xEF\xBB\xBF" + playlist(5, 2, true)});
+  StreamRecorder r = recorder();
+  test::await(r.record(server_.url("/bom.m3u8").toString(), base(), {}));
+  EXPECT_EQ(segmentRequests(), (QStringList{"5.ts", "6.ts"}));
+}
+
 TEST_F(StreamRecorderTest, Fmp4StartsNearZeroAndDecodesCleanly) {
   ASSERT_TRUE(Media::get().ok);
   serveSegments("m4s");

@@ -218,6 +218,38 @@ TEST_F(HealthControllers, TwoQuickStartsRunOneScan) {
   EXPECT_EQ(checker->asked.size(), 5);
 }
 
+TEST_F(HealthControllers, NewLinksOfARefreshedSourceAreChecked) {
+  const auto addSource = [&](const QString &name, const QStringList &urls) {
+    const std::int64_t id = test::await(db->addSource(SourcesCompanion::insert(name)));
+    std::vector<M3uEntry> rows;
+    for (const QString &u : urls) rows.push_back(entry(name, u));
+    test::await(db->replaceChannels(id, rows));
+    return id;
+  };
+  seedHealth(url(1), "ok", clock.addSecs(-60));
+  const std::int64_t fresh =
+      addSource(u"Fresh"_qs, {url(1), u"http://new/0"_qs, u"http://new/1"_qs, u"http://new/0"_qs});
+  test::await(scans().checkNewLinks(fresh));
+  EXPECT_EQ(checker->asked, (QStringList{u"http://new/0"_qs, u"http://new/1"_qs}));
+  EXPECT_FALSE(prefs->getString(u"lastScanSummary"_qs));
+
+  // Behind a running scan they are checked when it ends.
+  checker->asked.clear();
+  checker->hold = true;
+  auto running = scans().start(true);
+  ASSERT_TRUE(test::waitUntil([&] { return checker->held.size() == 7; }));
+  const std::int64_t later = addSource(u"Later"_qs, {u"http://later/0"_qs});
+  test::await(scans().checkNewLinks(later));
+  EXPECT_EQ(checker->asked.size(), 7);
+  checker->hold = false;
+  while (!checker->held.empty()) checker->releaseOne();
+  test::await(std::move(running));
+  EXPECT_EQ(checker->asked.size(), 8);
+  EXPECT_EQ(checker->asked.back(), u"http://later/0"_qs);
+  ASSERT_TRUE(scanState()->summary);
+  EXPECT_EQ(scanState()->summary->checked, 7);  // the summary stays the full scan's
+}
+
 TEST_F(HealthControllers, UnreadableSummariesCountAsAbsent) {
   test::await(prefs->setString(u"lastScanSummary"_qs, u"{\"checked\":"_qs));
   test::await(prefs->setString(u"replacementLast"_qs,

@@ -3,6 +3,7 @@
 
 #include "media/mpv_player.h"
 #include "core/http/http_client.h"
+#include "data/channels/channel_merge.h"
 #include "features/player/fake_parts.h"
 #include "features/player/state/channel_playback.h"
 #include "features/player/state/track_sheet.h"
@@ -118,6 +119,35 @@ TEST_F(MpvPlayerTest, FailsOverFromA404AndAStalledLinkToAGoodHls) {
     EXPECT_EQ(r.header("Referer"), "https://example.org/page") << r.path.toStdString();
   }
   EXPECT_FALSE(server.requestsTo("/stalled.m3u8").empty());
+}
+
+// The merge keeps a link another channel has too, so failover reaches it.
+TEST_F(MpvPlayerTest, FailsOverToALinkThatAnotherChannelHasToo) {
+  const auto row = [&](const char *name, const char *path) {
+    Channel c;
+    c.name = QString::fromLatin1(name);
+    c.url = server.url(QString::fromLatin1(path)).toString();
+    return c;
+  };
+  const MergedChannelList list =
+      mergeChannels(std::vector<Channel>{row("A", "/hls/master.m3u8"), row("B", "/missing.m3u8"),
+                                         row("B", "/hls/master.m3u8")},
+                    HealthByUrl{});
+  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list[1]->links.size(), 2u);
+  MpvPlayer player(headless());
+  QtTimerFactory timers;
+  auto services = std::make_shared<test::FakeServices>();
+  auto finder = std::make_shared<test::FakeFinder>();
+  test::FakeCaptions captions;
+  test::Texts texts;
+  ChannelPlayback playback({&player, services, finder, &captions, &timers, &texts}, list, 1);
+  playback.start();
+  ASSERT_TRUE(test::waitUntil([&] { return playback.started() || playback.failed(); }, 60s));
+  EXPECT_TRUE(playback.started());
+  EXPECT_EQ(playback.linkIndex(), 1);
+  EXPECT_EQ(finder->runs, 0);
+  EXPECT_FALSE(server.requestsTo("/missing.m3u8").empty());
 }
 
 TEST_F(MpvPlayerTest, ErrorsOfAReplacedStreamAreDropped) {

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <utility>
 
 namespace solvane {
 
@@ -56,6 +57,14 @@ QCoro::Task<void> ScanController::autoStart() {
   co_await scanning;
 }
 
+QCoro::Task<void> ScanController::checkNewLinks(std::int64_t sourceId) {
+  newLinkSources_.insert(sourceId);
+  // An empty list scans nothing; the sources are taken up after it, as after
+  // any running scan.
+  auto scanning = scan(false, QStringList());
+  co_await scanning;
+}
+
 QCoro::Task<void> ScanController::scan(bool all, std::optional<QStringList> onlyUrls) {
   // Taken before the first wait, so a second quick call finds it.
   if (busy_) co_return;
@@ -65,6 +74,28 @@ QCoro::Task<void> ScanController::scan(bool all, std::optional<QStringList> only
     ~Release() { busy = false; }
   } release{busy_};
 
+  auto scanning = runScan(all, std::move(onlyUrls));
+  co_await scanning;
+  while (!newLinkSources_.isEmpty()) {
+    const QSet<std::int64_t> sources = std::exchange(newLinkSources_, {});
+    QStringList urls;
+    try {
+      const std::shared_ptr<AppDatabase> db = ref().read(databaseProvider);
+      for (const std::int64_t id : sources) {
+        auto reading = db->uncheckedUrlsOf(id);
+        urls += co_await reading;
+      }
+    } catch (...) {
+      logCurrentException();
+      continue;
+    }
+    urls.removeDuplicates();
+    auto checking = runScan(false, std::move(urls));
+    co_await checking;
+  }
+}
+
+QCoro::Task<void> ScanController::runScan(bool all, std::optional<QStringList> onlyUrls) {
   const std::shared_ptr<AppDatabase> db = ref().read(databaseProvider);
   const std::shared_ptr<HealthTools> tools = ref().read(healthToolsProvider);
   auto reading = db->enabledStreams();

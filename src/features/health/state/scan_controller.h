@@ -8,6 +8,7 @@
 #include "data/health/replacement_finder.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -49,16 +50,23 @@ class ScanController : public Notifier<ScanState> {
   void stop();
   // The scan of due links when the settings allow it; returns when it has ended.
   virtual QCoro::Task<void> autoStart();
+  // Checks the never-checked links of a source that was just added or
+  // refreshed, so its channels can pass the quality filter. Behind a running
+  // scan they wait for its end; the stored summary stays as it is.
+  QCoro::Task<void> checkNewLinks(std::int64_t sourceId);
 
  protected:
   ScanState build() override;
 
  private:
   QCoro::Task<void> scan(bool all, std::optional<QStringList> onlyUrls);
+  QCoro::Task<void> runScan(bool all, std::optional<QStringList> onlyUrls);
   void onProgress(const ScanProgress &progress);
   void publish(const ScanProgress &progress);
 
   bool busy_ = false;
+  // Sources whose new links wait for the running scan to end.
+  QSet<std::int64_t> newLinkSources_;
   std::shared_ptr<HealthScanner> scanner_;
   QDateTime lastPublished_;
   // A progress held back by the interval; published when it runs out.

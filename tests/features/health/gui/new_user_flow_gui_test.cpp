@@ -1,8 +1,9 @@
 // A new user on a fresh profile with the default settings (quality filter
 // on, automatic checks on Wi-Fi only, here on a metered connection): a
-// playlist of two working and two dead loopback streams is added, the
-// channels tab offers the check, and after it the working channels show
-// while the dead ones are hidden and listed on the hidden channels page.
+// playlist of two working and two dead loopback streams is added, its links
+// are checked at once, and the working channels show without a visit to the
+// check page while the dead ones are hidden and listed on the hidden
+// channels page.
 // Every part is real: the source download and parse, the checker worker on
 // its own thread, the stored health and its 8 s publication.
 
@@ -39,33 +40,16 @@ TEST_F(NewUserFlow, AddedPlaylistIsCheckedAndItsDeadChannelsHidden) {
   }));
   sources->addLink(at("/list.m3u"), QStringLiteral("Loopback"), 24);
 
-  QQuickItem *title = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    title = world.shown("qualityEmptyTitle");
-    return text(title) == u"4 channels waiting to be checked"_qs;
-  })) << text(title).toStdString();
-  QQuickItem *scan = world.shown("qualityScanButton");
-  ASSERT_TRUE(waitUntil([&] { return focused(scan); }));
-  QTest::keyClick(world.view.get(), Qt::Key_Return);
-
-  // Until the checked channels show, the view follows the check; it never
-  // offers again the check that has just run.
-  QStringList titles;
+  // No check is offered or pressed: the new links are checked on their own.
   QQuickItem *grid = nullptr;
   ASSERT_TRUE(waitUntil(
       [&] {
         grid = world.shown("channelGrid");
-        const QString now = text(world.shown("qualityEmptyTitle"));
-        if (!now.isEmpty() && (titles.isEmpty() || titles.back() != now)) titles << now;
         return grid && grid->property("count").toInt() == 2;
       },
       60s))
       << "shown: " << (grid ? grid->property("count").toInt() : -1) << "; "
       << text(world.shown("qualityEmptyTitle")).toStdString();
-  const qsizetype checking = titles.indexOf(u"Checking channels..."_qs);
-  EXPECT_GE(checking, 0) << titles.join(u" > "_qs).toStdString();
-  EXPECT_EQ(titles.indexOf(u"4 channels waiting to be checked"_qs, checking), -1)
-      << titles.join(u" > "_qs).toStdString();
 
   click(world.shown("channelCheckButton"));
   QQuickItem *screen = nullptr;
@@ -73,7 +57,8 @@ TEST_F(NewUserFlow, AddedPlaylistIsCheckedAndItsDeadChannelsHidden) {
     screen = world.shown("healthScreen");
     return screen && text(world.shown("hiddenTitle", screen)) == u"Hidden channels (2)"_qs;
   }));
-  EXPECT_TRUE(text(world.shown("lastCheck", screen)).startsWith(u"Last check: "_qs));
+  // Checking new links is not a scan of due links: no summary yet.
+  EXPECT_EQ(text(world.shown("lastCheck", screen)), u"No check yet"_qs);
   EXPECT_EQ(text(firstVisible(screen, "sourceSubtitle")), u"2 of 4 working"_qs);
 
   ASSERT_TRUE(waitUntil([&] { return focused(world.shown("scanAllButton", screen)); }));
