@@ -1,6 +1,8 @@
 #include "features/settings/state/backup.h"
 
 #include "app/state/preference_store.h"
+#include "core/app_log.h"
+#include "core/stream_links.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
 #include "features/adult/state/adult_controller.h"
@@ -305,8 +307,14 @@ QCoro::Task<std::optional<RestoreResult>> restoreBackup(QString input, AppDataba
   }
 
   RestoreResult result;
+  int refused = 0;
+  const auto allowed = [&refused](const QString &url) {
+    if (isAllowedStreamUrl(url)) return true;
+    ++refused;
+    return false;
+  };
   for (const Document::SourceItem &item : d.sources) {
-    if (!item.url || known.contains(*item.url)) continue;
+    if (!item.url || known.contains(*item.url) || !allowed(*item.url)) continue;
     SourcesCompanion row;
     row.name = item.name.value_or(*item.url);
     row.url = OptText(*item.url);
@@ -319,7 +327,7 @@ QCoro::Task<std::optional<RestoreResult>> restoreBackup(QString input, AppDataba
     ++result.sourcesAdded;
   }
   for (const Document::SourceItem &item : d.adultSources) {
-    if (!item.url || known.contains(*item.url)) continue;
+    if (!item.url || known.contains(*item.url) || !allowed(*item.url)) continue;
     SourcesCompanion row;
     row.name = item.name.value_or(*item.url);
     row.url = OptText(*item.url);
@@ -329,6 +337,9 @@ QCoro::Task<std::optional<RestoreResult>> restoreBackup(QString input, AppDataba
     known.insert(*item.url);
     ++result.sourcesAdded;
   }
+  if (refused > 0)
+    AppLog::write(QStringLiteral("restore: %1 sources dropped, their address is not %2")
+                      .arg(QString::number(refused), QLatin1String(kAllowedStreamSchemesText)));
   for (const Source &s : existing) {
     // The adult section's sources are carried as sources, never as a list.
     if (!s.catalogId || *s.catalogId == kAdultCatalogId) continue;

@@ -16,7 +16,8 @@
 // A setting is restored only with its own kind (a real number, null or a
 // list holding a non-text is skipped), integers held to the setting's range
 // (settingRange), the PIN digest only with its salt; all settings land in one
-// write of the store. An address listed twice is added once.
+// write of the store. An address listed twice is added once; one that is not
+// http, https, udp or rtp (isAllowedStreamUrl) is dropped and counted in the log.
 
 #include "core/error.h"
 
