@@ -9,7 +9,9 @@
 namespace solvane {
 
 // True for a network stream: the scheme is http, https, udp or rtp (any
-// letter case), a host follows "://", and no control character occurs.
+// letter case), a host follows "://" (udp and rtp may name only a local
+// port: "udp://@:1234"), and no control character occurs. tcp and tls stay
+// lower layers of these, never links of their own.
 // Local files, bare paths and the media engine's own protocols (edl://,
 // av://, lavf://, memory://, ...) are refused.
 [[nodiscard]] bool isAllowedStreamUrl(QStringView url);

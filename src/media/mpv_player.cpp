@@ -89,11 +89,13 @@ QVariant toVariant(const mpv_node &node) {
   }
 }
 
-// A file:// address of a local regular file, without query or fragment.
+// A file:// address of a regular file on this machine, without query or
+// fragment. A host would make it a network share (a UNC path on Windows).
 bool isLocalFileUrl(const QString &url) {
   if (!url.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) return false;
   const QUrl u(url);
-  if (!u.isValid() || !u.isLocalFile() || u.hasQuery() || u.hasFragment()) return false;
+  if (!u.isValid() || !u.isLocalFile() || !u.host().isEmpty() || u.hasQuery() || u.hasFragment())
+    return false;
   return QFileInfo(u.toLocalFile()).isFile();
 }
 
