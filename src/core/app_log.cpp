@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/app_paths.h"
+#include "core/stream_links.h"
 #include "core/version.h"
 
 namespace solvane {
@@ -100,8 +101,10 @@ QFuture<void> AppLog::write(const QString &message) {
   const auto now = system_clock::now();
   const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count();
   const QDateTime time = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+  // Every entry passes here, so no link reaches the file with its secrets.
   const QByteArray line =
-      (formatTime(time, static_cast<int>(micros % 1000)) + QLatin1Char(' ') + message).toUtf8() + '\n';
+      (formatTime(time, static_cast<int>(micros % 1000)) + QLatin1Char(' ') + redactLinks(message)).toUtf8() +
+      '\n';
 
   QMutexLocker lock(&gMutex);
   const auto path = resolveLocked();

@@ -27,8 +27,9 @@ class AppLog {
   // that was installed before.
   static QFuture<void> init();
 
-  // Appends one entry. The returned future is finished on return; awaiting it
-  // is optional.
+  // Appends one entry, its links redacted (redactLinks: no password, token or
+  // account path reaches the file). The returned future is finished on
+  // return; awaiting it is optional.
   static QFuture<void> write(const QString &message);
 
   // The log file's path, or none when it cannot be resolved (the next call

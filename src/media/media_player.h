@@ -34,6 +34,9 @@ struct PlayerOptions {
   // Video output; "libmpv" draws through a bound video item. Tests use "null".
   QString videoOutput = QStringLiteral("libmpv");
   QString audioOutput = QString::fromLatin1(kDefaultAudioOutputs);
+  // Besides network streams (isAllowedStreamUrl), file:// addresses of local
+  // regular files open too. Only the file player, for recordings, sets it.
+  bool localFiles = false;
 };
 
 // The protocols a stream (and every nested open of it) may use.
@@ -97,7 +100,9 @@ class MediaPlayer : public QObject {
   virtual bool addDemuxerOptions(const QString &pairs) = 0;
 
   // Opens the address with these request headers; plays at once unless
-  // `play` is false.
+  // `play` is false. An address the player may not open (a local file, a
+  // pseudo-protocol of the engine) stops playback, is logged and ends in an
+  // error, reported after the call returns.
   virtual void open(const QString &url, const RequestHeaders &headers, bool play = true) = 0;
   virtual void stop() = 0;
   virtual void play() = 0;

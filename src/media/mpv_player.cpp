@@ -1,9 +1,13 @@
 #include "media/mpv_player.h"
 
+#include "core/app_log.h"
+#include "core/stream_links.h"
 #include "media/mpv_names.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -85,6 +89,16 @@ QVariant toVariant(const mpv_node &node) {
   }
 }
 
+// A file:// address of a regular file on this machine, without query or
+// fragment. A host would make it a network share (a UNC path on Windows).
+bool isLocalFileUrl(const QString &url) {
+  if (!url.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) return false;
+  const QUrl u(url);
+  if (!u.isValid() || !u.isLocalFile() || !u.host().isEmpty() || u.hasQuery() || u.hasFragment())
+    return false;
+  return QFileInfo(u.toLocalFile()).isFile();
+}
+
 QString selectedText(const mpv_event_property &p) {
   if (p.format == MPV_FORMAT_STRING) return QString::fromUtf8(*static_cast<char **>(p.data));
   return QStringLiteral("no");
@@ -149,7 +163,8 @@ void MpvCore::freeRenderContext() {
   renderReady_ = false;
 }
 
-MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent) : MediaPlayer(parent) {
+MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent)
+    : MediaPlayer(parent), localFiles_(options.localFiles) {
   // libmpv refuses to start under a locale whose decimal point is not ".".
   std::setlocale(LC_NUMERIC, "C");
   mpv_handle *h = mpv_create();
@@ -446,6 +461,7 @@ bool MpvPlayer::addDemuxerOptions(const QString &pairs) {
 
 void MpvPlayer::open(const QString &url, const RequestHeaders &headers, bool play) {
   if (!core_) return;
+  ++requests_;
   PendingOpen request{url, headers, play};
   if (waitForVideo_ && !core_->hasRenderContext()) {
     pending_ = std::move(request);
@@ -454,8 +470,33 @@ void MpvPlayer::open(const QString &url, const RequestHeaders &headers, bool pla
   load(request);
 }
 
+bool MpvPlayer::mayOpen(const QString &url) const {
+  return isAllowedStreamUrl(url) || (localFiles_ && isLocalFileUrl(url));
+}
+
+void MpvPlayer::refuse(const QString &url) {
+  AppLog::write(QStringLiteral("player: refused a link that is not %1: %2")
+                    .arg(QLatin1String(kAllowedStreamSchemesText), redactUrl(url)));
+  command({n::kStop});
+  // Queued: a controller that opens its next link on the error must not
+  // re-enter itself from inside open().
+  QMetaObject::invokeMethod(
+      this,
+      [this, request = requests_] {
+        if (request == requests_)
+          emit errorOccurred(QStringLiteral("loading failed: link not available (not %1)")
+                                 .arg(QLatin1String(kAllowedStreamSchemesText)));
+      },
+      Qt::QueuedConnection);
+}
+
 void MpvPlayer::load(const PendingOpen &request) {
   if (!core_) return;
+  // The last gate before the engine, for every player of the program.
+  if (!mayOpen(request.url)) {
+    refuse(request.url);
+    return;
+  }
   // Header values may hold commas, so they go in as a string array.
   std::vector<QByteArray> lines;
   for (const auto &[name, value] : request.headers)
@@ -486,6 +527,7 @@ void MpvPlayer::videoOutputReady() {
 }
 
 void MpvPlayer::stop() {
+  ++requests_;
   pending_.reset();
   command({n::kStop});
 }

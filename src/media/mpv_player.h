@@ -102,6 +102,8 @@ class MpvPlayer : public MediaPlayer {
   void drain();
   void handle(const mpv_event &event);
   void load(const PendingOpen &request);
+  [[nodiscard]] bool mayOpen(const QString &url) const;
+  void refuse(const QString &url);
   void setPlaying(bool playing);
   void setBuffering(bool buffering);
   void command(std::initializer_list<QByteArray> args);
@@ -109,6 +111,10 @@ class MpvPlayer : public MediaPlayer {
   std::shared_ptr<MpvCore> core_;
   std::atomic<bool> drainQueued_{false};
 
+  bool localFiles_ = false;
+  // Counts opens and stops, so that a refusal reported late never fails a
+  // newer stream.
+  std::uint64_t requests_ = 0;
   bool waitForVideo_ = false;
   std::optional<PendingOpen> pending_;
   int loadsInFlight_ = 0;  // loadfile requests whose start-file has not come yet

@@ -191,6 +191,21 @@ TEST_F(AppLogTest, MultiLineMessagesStayOneEntry) {
   EXPECT_TRUE(contents().endsWith(" first\nsecond\n"));
 }
 
+TEST_F(AppLogTest, LinksReachTheFileWithoutTheirSecrets) {
+  AppLog::write(QStringLiteral("player error [News] stream: Failed to open "
+                               "http://me:pw@tv.example:8080/live/me/pw/7.ts?token=t1"))
+      .waitForFinished();
+  detach(QtFuture::makeExceptionalFuture<int>(
+      std::make_exception_ptr(std::runtime_error("HTTP 403 for https://tv.example/get.php?password=pw"))));
+  const QString log = QString::fromUtf8(contents());
+  EXPECT_TRUE(
+      log.contains(QStringLiteral("Failed to open http://***@tv.example:8080/live/***/***/7.ts?token=***\n")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("HTTP 403 for https://tv.example/get.php?password=***\n")))
+      << log.toStdString();
+  for (const char *secret : {"me:", "pw", "t1"}) EXPECT_FALSE(log.contains(QLatin1String(secret))) << secret;
+}
+
 TEST_F(AppLogTest, FrameworkErrorsAndUnawaitedFailuresAreLogged) {
   AppLog::init().waitForFinished();
   qCritical("broken binding");

@@ -4,6 +4,7 @@
 #include "core/http/http_client.h"
 #include "core/moved_result.h"
 #include "core/name_keys.h"
+#include "core/stream_links.h"
 #include "data/db/app_database.h"
 #include "data/sources/source_catalog.h"
 #include "data/sources/source_repository.h"
@@ -172,12 +173,16 @@ QCoro::Task<std::optional<std::vector<M3uEntry>>> ReplacementFinder::download(QU
     if (response.status != 200 || response.body.isEmpty()) co_return std::nullopt;
     auto parsing = parseM3uBytesInIsolate(std::move(response.body));
     M3uPlaylist playlist = co_await movedResult(std::move(parsing));
+    if (const qsizetype dropped = dropEntriesWithoutStreamLink(playlist); dropped > 0)
+      AppLog::write(QStringLiteral("replacement playlist %1: %2 entries dropped, their link is not %3")
+                        .arg(redactUrl(url.toString()), QString::number(dropped),
+                             QLatin1String(kAllowedStreamSchemesText)));
     co_return std::move(playlist.entries);
   } catch (const HttpException &e) {
     if (e.kind() == HttpErrorKind::bodyTooLarge)
       AppLog::write(QStringLiteral("replacement playlist larger than %1 MiB skipped: %2")
                         .arg(options_.maxPlaylistBytes / (1024 * 1024))
-                        .arg(url.toString()));
+                        .arg(redactUrl(url.toString())));
   } catch (...) {
     // Any failure of one playlist only means it gives nothing.
   }

@@ -1,5 +1,6 @@
 #include "data/m3u/m3u_parser.h"
 
+#include "core/stream_links.h"
 #include "core/white_space.h"
 
 #include <QStringDecoder>
@@ -905,6 +906,11 @@ M3uPlaylist parseM3uBytes(QByteArrayView bytes) {
   bool valid = false;
   const Codec codec = chooseCodec(bytes, nullptr, &valid);
   return parseBytes(bytes, codec, valid);
+}
+
+qsizetype dropEntriesWithoutStreamLink(M3uPlaylist &playlist) {
+  return static_cast<qsizetype>(
+      std::erase_if(playlist.entries, [](const M3uEntry &e) { return !isAllowedStreamUrl(e.url()); }));
 }
 
 QFuture<M3uPlaylist> parseM3uBytesInIsolate(QByteArray bytes) {

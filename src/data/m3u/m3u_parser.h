@@ -129,6 +129,11 @@ class M3uParser {
 // without building the whole text; throws M3uFormatException.
 M3uPlaylist parseM3uBytes(QByteArrayView bytes);
 
+// Removes the entries whose address is not a network stream
+// (isAllowedStreamUrl: local files, bare paths, engine protocols) and returns
+// how many went. The reader keeps them; what is stored or offered must not.
+qsizetype dropEntriesWithoutStreamLink(M3uPlaylist &playlist);
+
 // Decodes and parses on a worker of its own; the bytes are moved in and the
 // playlist, or the very exception the parse threw, comes back. Exceptions
 // that are not QExceptions arrive wrapped in QUnhandledException, which keeps

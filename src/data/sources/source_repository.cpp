@@ -1,8 +1,10 @@
 #include "data/sources/source_repository.h"
 
+#include "core/app_log.h"
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "core/moved_result.h"
+#include "core/stream_links.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "data/m3u/m3u_parser.h"
@@ -118,6 +120,9 @@ QCoro::Task<int> SourceRepository::load(const Source &source) {
   } catch (const M3uFormatException &) {
     throw SourceLoadException(SourceErrorKind::notM3u);
   }
+  if (const qsizetype dropped = dropEntriesWithoutStreamLink(playlist); dropped > 0)
+    AppLog::write(QStringLiteral("playlist \"%1\": %2 entries dropped, their link is not %3")
+                      .arg(source.name, QString::number(dropped), QLatin1String(kAllowedStreamSchemesText)));
   const auto count = static_cast<int>(playlist.entries.size());
   auto filling = logos_->fillMissingLogos(std::move(playlist.entries));
   std::vector<M3uEntry> entries = co_await filling;

@@ -12,8 +12,16 @@ namespace solvane {
 
 FilePlayerController::FilePlayerController(QObject *parent) : FilePlayerController(PlayerOptions{}, parent) {}
 
+namespace {
+// The one player that opens local files: the recordings the program wrote.
+PlayerOptions withLocalFiles(PlayerOptions options) {
+  options.localFiles = true;
+  return options;
+}
+}  // namespace
+
 FilePlayerController::FilePlayerController(PlayerOptions options, QObject *parent)
-    : QObject(parent), player_(new MpvPlayer(std::move(options), this)) {}
+    : QObject(parent), player_(new MpvPlayer(withLocalFiles(std::move(options)), this)) {}
 
 FilePlayerController::~FilePlayerController() { end(); }
 

@@ -226,6 +226,17 @@ TEST_F(ReplacementFinderTest, SecondPlaylistFailingKeepsTheFirstOnesPicks) {
   }
 }
 
+TEST_F(ReplacementFinderTest, OnlyNetworkStreamsAreOffered) {
+  QByteArray body = playlist(u"Kan11.il"_qs, u"file:///etc/passwd"_qs, 1);
+  for (const QString &prefix : {u"/srv/tv/"_qs, u"av://lavfi:sine="_qs, u"http://one/"_qs})
+    body += playlist(u"Kan11.il"_qs, prefix, 1).mid(8);  // without its header line
+  server.route("/one.m3u", {.body = body});
+  auto f = finder({"/one.m3u"});
+  const ReplacementResult r = test::await(f.run({dead}));
+  ASSERT_EQ(r.found.size(), 1u);
+  EXPECT_EQ(r.found.front().first, u"http://one/0"_qs);
+}
+
 TEST_F(ReplacementFinderTest, BothPlaylistsAddFourEachWithoutRepeats) {
   server.route("/one.m3u", {.body = playlist(u"Kan11.il"_qs, u"http://same/"_qs, 6)});
   server.route("/two.m3u", {.body = playlist(u"Kan11.il"_qs, u"http://same/"_qs, 9)});

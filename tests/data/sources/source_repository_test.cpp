@@ -182,6 +182,29 @@ TEST_F(SourceRepositoryTest, SuccessClearsAStoredErrorAndHeaderOnlyPlaylistIsEmp
   EXPECT_EQ(s.channelCount, 0);
 }
 
+TEST_F(SourceRepositoryTest, EntriesWithoutANetworkStreamLinkAreDroppedAndCounted) {
+  server_.route("/mixed.m3u", test::Reply{.body = "#EXTM3U\n"
+                                                  "#EXTINF:-1,Web\nhttp://s/web\n"
+                                                  "#EXTINF:-1,File\nfile:///etc/passwd\n"
+                                                  "#EXTINF:-1,Path\n/etc/passwd\n"
+                                                  "#EXTINF:-1,Drive\nC:\\tv\\a.ts\n"
+                                                  "#EXTINF:-1,Script\njavascript://alert(1)\n"
+                                                  "#EXTINF:-1,Engine\nav://lavfi:sine\n"
+                                                  "#EXTINF:-1,Multicast\nudp://@239.0.0.1:1234\n"
+                                                  "#EXTINF:-1,Rtmp\nrtmp://s/live/x\n"
+                                                  "#EXTINF:-1,Rtp\nrtp://239.0.0.2:5000\n"});
+  const std::int64_t id = addUrl("/mixed.m3u");
+  EXPECT_EQ(await(repo_.refresh(id)), 3);
+  EXPECT_EQ(source(id).channelCount, 3);
+  QStringList names;
+  for (const Channel &c : channels(id)) names << c.name;
+  EXPECT_EQ(names, (QStringList{"Web", "Multicast", "Rtp"}));
+  QFile log(home_.file("tovin.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains(
+      "playlist \"List\": 6 entries dropped, their link is not http, https, udp or rtp\n"));
+}
+
 TEST_F(SourceRepositoryTest, LatinOnePlaylistIsDecoded) {
   server_.route("/latin.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,Caf\xe9 TV\nhttp://s/cafe\n"});
   const std::int64_t id = addUrl("/latin.m3u");

@@ -2,6 +2,8 @@
 // that ffmpeg made and the loopback server serves.
 
 #include "media/mpv_player.h"
+#include "core/app_log.h"
+#include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "data/channels/channel_merge.h"
 #include "features/player/fake_parts.h"
@@ -11,9 +13,12 @@
 #include "l10n/app_localizations.h"
 #include "media/mpv_names.h"
 #include "support/http_server.h"
+#include "support/temp_home.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include <thread>
 
@@ -148,6 +153,88 @@ TEST_F(MpvPlayerTest, FailsOverToALinkThatAnotherChannelHasToo) {
   EXPECT_EQ(playback.linkIndex(), 1);
   EXPECT_EQ(finder->runs, 0);
   EXPECT_FALSE(server.requestsTo("/missing.m3u8").empty());
+}
+
+TEST_F(MpvPlayerTest, RefusesLocalFilesAndEngineProtocolsAndStillPlaysHttp) {
+  test::TempDir home;
+  paths::overrideAppSupportDir(home.path());
+  AppLog::resetForTesting();
+  // Each of these would play if it reached the engine.
+  const QString clip = test::TestMedia::get().path(QStringLiteral("clip.ts"));
+  QFile list(home.file(QStringLiteral("list.m3u")));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("#EXTM3U\n#EXTINF:-1,Clip\n" + server.url(QStringLiteral("/clip.ts")).toString().toUtf8() +
+             "\n");
+  list.close();
+  const QString refused[] = {
+      QUrl::fromLocalFile(clip).toString(),
+      clip,
+      QStringLiteral("edl://") + clip,
+      QStringLiteral("av://lavfi:testsrc=size=160x120:rate=25"),
+      QUrl::fromLocalFile(list.fileName()).toString(),
+      QStringLiteral("rtmp://me:pw@tv.example/live/me/pw/1?token=t1"),
+  };
+
+  MpvPlayer player(headless());
+  QStringList errors;
+  bool started = false;
+  QObject::connect(&player, &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
+  QObject::connect(&player, &MediaPlayer::videoParamsChanged, [&](VideoParams v) { started = v.width > 0; });
+  for (const QString &url : refused) {
+    SCOPED_TRACE(url.toStdString());
+    errors.clear();
+    player.open(url, {});
+    EXPECT_TRUE(errors.isEmpty());  // reported after open() returns
+    ASSERT_TRUE(test::waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("not available"))) << errors.first().toStdString();
+    EXPECT_TRUE(isFailureMessage(errors.first()));
+    // No loadfile went out: the engine has no file.
+    EXPECT_EQ(player.stringProperty(QStringLiteral("path")), QString());
+    EXPECT_FALSE(player.playing());
+  }
+  errors.clear();
+  player.open(server.url(QStringLiteral("/clip.ts")).toString(), {});
+  ASSERT_TRUE(test::waitUntil([&] { return started && player.playing(); }, 20s));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(server.requestsTo("/clip.ts").empty());
+
+  QFile log(home.file(QStringLiteral("tovin.log")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  EXPECT_EQ(text.count(QStringLiteral("player: refused a link")), std::size(refused)) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("rtmp://***@tv.example/live/***/***/1?token=***")))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("t1")));
+  paths::overrideAppSupportDir({});
+  AppLog::resetForTesting();
+}
+
+TEST_F(MpvPlayerTest, ARefusedLinkFailsOverToTheNextLink) {
+  MergedChannelList list;
+  {
+    auto m = std::make_shared<MergedChannel>();
+    m->key = "k";
+    m->name = "K";
+    for (const QString &url :
+         {QUrl::fromLocalFile(test::TestMedia::get().path(QStringLiteral("clip.ts"))).toString(),
+          QStringLiteral("av://lavfi:testsrc"), server.url(QStringLiteral("/clip.ts")).toString()}) {
+      Channel row;
+      row.url = url;
+      m->links.push_back({std::make_shared<const Channel>(row), nullptr});
+    }
+    list.push_back(m);
+  }
+  MpvPlayer player(headless());
+  QtTimerFactory timers;
+  auto services = std::make_shared<test::FakeServices>();
+  auto finder = std::make_shared<test::FakeFinder>();
+  test::FakeCaptions captions;
+  test::Texts texts;
+  ChannelPlayback playback({&player, services, finder, &captions, &timers, &texts}, list, 0);
+  playback.start();
+  ASSERT_TRUE(test::waitUntil([&] { return playback.started(); }, 30s));
+  EXPECT_EQ(playback.linkIndex(), 2);
+  EXPECT_EQ(finder->runs, 0);
 }
 
 TEST_F(MpvPlayerTest, ErrorsOfAReplacedStreamAreDropped) {

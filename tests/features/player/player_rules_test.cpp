@@ -117,6 +117,9 @@ TEST_F(PlayerRules, ErrorWordsFailALinkOnlyBeforeItStarted) {
   player.reportError("http: HTTP error 404 Not Found");
   EXPECT_EQ(playback->linkIndex(), 0);
   EXPECT_TRUE(services->logLines.last().startsWith("player error [K] http: HTTP error 404"));
+  player.reportError("stream: Failed to open http://me:pw@tv.example/live/me/pw/7.ts?token=t1");
+  EXPECT_EQ(services->logLines.last(),
+            "player error [K] stream: Failed to open http://***@tv.example/live/***/***/7.ts?token=***");
 }
 
 TEST_F(PlayerRules, BufferingFailsAStartedLinkAfterFifteenSeconds) {

@@ -1,7 +1,9 @@
 #include "features/recordings/file_player_controller.h"
 
+#include "media/media_player.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -15,7 +17,8 @@ using namespace std::chrono_literals;
 
 TEST(FilePlayer, PlaysAThreeSecondFileWithItsDuration) {
   QTemporaryDir dir;
-  const QString file = dir.filePath("three.mp4");
+  // Recordings are named after their channel: blanks and any script.
+  const QString file = dir.filePath(QStringLiteral("three seconds כאן.mp4"));
   QProcess ffmpeg;
   ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                           "testsrc=size=160x120:rate=25:duration=3", "-c:v", "libx264", "-preset",
@@ -49,6 +52,29 @@ TEST(FilePlayer, PlaysAThreeSecondFileWithItsDuration) {
   EXPECT_EQ(player.mediaPlayer(), nullptr);
   EXPECT_EQ(screenLock, (std::vector<bool>{true, false, true, false}));
   ScreenAwake::instance().setSwitch({});
+}
+
+// The file player opens local files, but never the engine's own protocols.
+TEST(FilePlayer, RefusesEngineProtocolsAndMissingFiles) {
+  QTemporaryDir dir;
+  QFile list(dir.filePath("list.edl"));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  list.write("# mpv EDL v0\n");
+  list.close();
+  for (const QString &url :
+       {QStringLiteral("av://lavfi:testsrc=size=160x120:rate=25"), QStringLiteral("edl://") + list.fileName(),
+        QUrl::fromLocalFile(dir.filePath("missing.ts")).toString(), dir.filePath("list.edl")}) {
+    SCOPED_TRACE(url.toStdString());
+    FilePlayerController player(PlayerOptions{.videoOutput = "null", .audioOutput = "null"}, nullptr);
+    QStringList errors;
+    QObject::connect(qobject_cast<MediaPlayer *>(player.mediaPlayer()), &MediaPlayer::errorOccurred,
+                     [&](const QString &m) { errors << m; });
+    player.setUrl(url);
+    player.start();
+    ASSERT_TRUE(test::waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("not available"))) << errors.first().toStdString();
+    EXPECT_FALSE(player.playing());
+  }
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include "features/settings/state/backup.h"
 
 #include "app/state/preference_store.h"
+#include "core/app_log.h"
+#include "core/app_paths.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +139,28 @@ TEST(Backup, RestoringTwiceAddsSourcesOnceAndMovesFavouritesToTheEnd) {
   EXPECT_EQ(sources[1].refreshHours, 24);
   EXPECT_FALSE(sources[1].catalogId);
   EXPECT_EQ(sources[2].catalogId, "user-adult");
+}
+
+TEST(Backup, AddressesThatAreNotNetworkLinksAreDroppedAndCounted) {
+  Profile p;
+  paths::overrideAppSupportDir(p.dir.path());
+  AppLog::resetForTesting();
+  const Json file = doc({{"sources", Json::parse(R"([{"url": "file:///etc/passwd"},
+                                                     {"url": "/home/me/list.m3u"},
+                                                     {"url": "edl://x"},
+                                                     {"url": "https://127.0.0.1/ok.m3u"}])")},
+                         {"adultSources", Json::parse(R"([{"url": "av://lavfi:sine"},
+                                                          {"url": "http://127.0.0.1/n.m3u"}])")}});
+  EXPECT_EQ(p.restore(file), (RestoreResult{2, 0}));
+  QStringList urls;
+  for (const Source &s : p.sources()) urls << s.url.value_or(QString());
+  EXPECT_EQ(urls, (QStringList{"https://127.0.0.1/ok.m3u", "http://127.0.0.1/n.m3u"}));
+  QFile log(p.dir.file("tovin.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(
+      log.readAll().contains("restore: 4 sources dropped, their address is not http, https, udp or rtp\n"));
+  paths::overrideAppSupportDir({});
+  AppLog::resetForTesting();
 }
 
 TEST(Backup, NotABackupAndOtherVersions) {

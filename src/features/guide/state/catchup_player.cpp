@@ -1,5 +1,7 @@
 #include "features/guide/state/catchup_player.h"
 
+#include "core/app_log.h"
+#include "core/stream_links.h"
 #include "data/epg/catchup.h"
 
 namespace solvane {
@@ -18,6 +20,12 @@ bool playCatchup(const MergedChannel &channel, const EpgProgram &programme) {
   if (!link) return false;
   const std::optional<QString> url = buildCatchupUrl(*link, programme.start, programme.stop);
   if (!url) return false;
+  // The file player also opens local files; a playlist's template must not reach them.
+  if (!isAllowedStreamUrl(*url)) {
+    AppLog::write(QStringLiteral("catch-up: refused a link that is not %1: %2")
+                      .arg(QLatin1String(kAllowedStreamSchemesText), redactUrl(*url)));
+    return false;
+  }
   if (opener()) opener()({*url, channel.name + QStringLiteral(" · ") + programme.title, httpHeaders(*link)});
   return true;
 }

@@ -24,7 +24,8 @@ using CatchupOpener = std::function<void(const CatchupRequest &)>;
 CatchupOpener setCatchupOpener(CatchupOpener opener);
 
 // Opens the programme's catch-up address when a link of the channel can
-// replay it; otherwise does nothing. Returns whether it opened something.
+// replay it and the address is a network stream (isAllowedStreamUrl);
+// otherwise does nothing. Returns whether it opened something.
 bool playCatchup(const MergedChannel &channel, const EpgProgram &programme);
 
 }  // namespace solvane

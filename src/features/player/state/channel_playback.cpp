@@ -2,6 +2,7 @@
 
 #include "core/detach.h"
 #include "core/http/http_client.h"
+#include "core/stream_links.h"
 #include "data/db/app_database.h"
 #include "features/player/state/timeshift.h"
 #include "media/mpv_names.h"
@@ -148,8 +149,9 @@ void ChannelPlayback::markStarted() {
 }
 
 void ChannelPlayback::onPlayerError(const QString &message) {
-  qDebug().noquote() << "player error:" << message;
-  parts_.services->log(QStringLiteral("player error [") + channel().name + QStringLiteral("] ") + message);
+  const QString logged = redactLinks(message);
+  qDebug().noquote() << "player error:" << logged;
+  parts_.services->log(QStringLiteral("player error [") + channel().name + QStringLiteral("] ") + logged);
   if (!open_ || started_) return;
   if (isFailureMessage(message)) onLinkFailed();
 }

@@ -1,6 +1,7 @@
 #include "features/settings/state/backup.h"
 
 #include "app/state/preference_store.h"
+#include "core/app_log.h"
 #include "core/moved_result.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
@@ -58,12 +59,13 @@ QCoro::Task<std::optional<RestoreResult>> restoreBackup(QByteArray bytes, AppDat
   // Read on a worker: a large file would hold up the screen. Only what is
   // restored outlives the bytes.
   auto reading = QtConcurrent::run([bytes = std::move(bytes)]() mutable {
+    int dropped = 0;
     BackupContent content =
-        readBackup(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        readBackup(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &dropped);
     bytes = QByteArray();
-    return content;
+    return std::pair{std::move(content), dropped};
   });
-  BackupContent content = co_await movedResult(std::move(reading));
+  auto [content, dropped] = co_await movedResult(std::move(reading));
   if (pinGate && prefs.getString(QString::fromLatin1(prefkeys::kParentalPinHash))) {
     auto asking = pinGate();
     const bool allowed = co_await asking;
@@ -74,6 +76,9 @@ QCoro::Task<std::optional<RestoreResult>> restoreBackup(QByteArray bytes, AppDat
   result.favorites = static_cast<int>(content.rows.favorites.size());
   auto merging = db.mergeBackup(std::make_shared<const BackupRows>(std::move(content.rows)), kAdultCatalogId);
   result.sourcesAdded = static_cast<int>(co_await merging);
+  if (dropped > 0)
+    AppLog::write(QStringLiteral("restore: %1 sources dropped, their address is not http or https")
+                      .arg(QString::number(dropped)));
   if (!content.settings.empty()) {
     auto storing = prefs.update(content.settings);
     co_await storing;

@@ -17,8 +17,9 @@
 // list holding a non-text is skipped), integers held to the setting's range
 // (settingRange), the PIN digest only with its salt; all settings land in one
 // write of the store. An address listed twice is added once; a source or
-// guide address the add dialogs refuse is left out. The database part is one
-// transaction: a failure there writes none of it, and no settings.
+// guide address the add dialogs refuse is left out (sources: counted in the
+// log). The database part is one transaction: a failure there writes none of
+// it, and no settings.
 
 #include "features/settings/state/backup_reader.h"
 

@@ -164,6 +164,9 @@ class Reader final : public nlohmann::json_sax<Json> {
     return false;
   }
 
+  // Source addresses left out because the add dialog refuses them.
+  int dropped = 0;
+
   BackupContent finish() {
     if (!formatOk_) throw BackupFormatError(QStringLiteral("format"));
     for (Section s : {Section::sources, Section::adultSources, Section::library, Section::epgMatches,
@@ -417,7 +420,10 @@ class Reader final : public nlohmann::json_sax<Json> {
     if (url == e.end()) return;
     // The add dialog's check; a refused address is left out.
     const QString address = text(*url).trimmed();
-    if (!isSourceLink(address)) return;
+    if (!isSourceLink(address)) {
+      ++dropped;
+      return;
+    }
     item.url = utf8(address);
     const auto name = e.find("name");
     item.name = name == e.end() ? item.url : std::move(name->get_ref<std::string &>());
@@ -476,12 +482,13 @@ Json toJson(const PreferenceValue &v) {
 
 }  // namespace
 
-BackupContent readBackup(std::string_view bytes) {
+BackupContent readBackup(std::string_view bytes, int *droppedSources) {
   // The parser takes a NUL byte for the end of the text; JSON has none.
   if (bytes.find('\0') != std::string_view::npos) throw BackupFormatError(QStringLiteral("not json"));
   Reader reader;
   if (!Json::sax_parse(bytes.begin(), bytes.end(), &reader))
     throw BackupFormatError(QStringLiteral("not json"));
+  if (droppedSources) *droppedSources = reader.dropped;
   return reader.finish();
 }
 

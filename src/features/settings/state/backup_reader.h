@@ -48,7 +48,8 @@ struct BackupContent {
   bool operator==(const BackupContent &) const = default;
 };
 
-[[nodiscard]] BackupContent readBackup(std::string_view utf8);
+// `droppedSources`, when given, counts the source addresses left out.
+[[nodiscard]] BackupContent readBackup(std::string_view utf8, int *droppedSources = nullptr);
 
 // The file's text: members in their fixed order, indent of two blanks;
 // `createdAt` is written as local time with milliseconds.
