@@ -157,8 +157,7 @@ TEST(Backup, AddressesThatAreNotNetworkLinksAreDroppedAndCounted) {
   EXPECT_EQ(urls, (QStringList{"https://127.0.0.1/ok.m3u", "http://127.0.0.1/n.m3u"}));
   QFile log(p.dir.file("tovin.log"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(
-      log.readAll().contains("restore: 4 sources dropped, their address is not http, https, udp or rtp\n"));
+  EXPECT_TRUE(log.readAll().contains("restore: 4 sources dropped, their address is not http or https\n"));
   paths::overrideAppSupportDir({});
   AppLog::resetForTesting();
 }
