@@ -7,9 +7,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace solvane {
 namespace {
@@ -127,29 +129,47 @@ MediaPlaylist parseMediaPlaylist(const QString &text, const QUrl &base) {
 }
 
 void Fmp4Rebaser::walk(unsigned char *data, std::int64_t start, std::int64_t end) {
-  std::optional<std::int64_t> track;
-  while (start + 8 <= end) {
-    std::uint64_t size = read32(data + start);
+  // A hostile segment nests boxes as deep as its size allows, so the ranges
+  // still open are kept here rather than on the call stack.
+  struct Range {
+    std::int64_t next;
+    std::int64_t end;
+    std::optional<std::int64_t> track;
+  };
+  std::vector<Range> open{{start, end, std::nullopt}};
+  while (!open.empty()) {
+    Range &range = open.back();
+    const std::int64_t at = range.next;
+    const std::int64_t rangeEnd = range.end;
+    if (at + 8 > rangeEnd) {
+      open.pop_back();
+      continue;
+    }
+    std::uint64_t size = read32(data + at);
     std::int64_t header = 8;
-    if (size == 1 && start + 16 <= end) {
-      size = read64(data + start + 8);
+    if (size == 1 && at + 16 <= rangeEnd) {
+      size = read64(data + at + 8);
       header = 16;
     } else if (size == 0) {
-      size = static_cast<std::uint64_t>(end - start);
+      size = static_cast<std::uint64_t>(rangeEnd - at);
     }
-    if (size < static_cast<std::uint64_t>(header) || size > static_cast<std::uint64_t>(end - start)) return;
-    const std::int64_t boxEnd = start + static_cast<std::int64_t>(size);
-    const std::int64_t payload = start + header;
-    const QByteArrayView type(reinterpret_cast<const char *>(data + start + 4), 4);
+    if (size < static_cast<std::uint64_t>(header) || size > static_cast<std::uint64_t>(rangeEnd - at)) {
+      open.pop_back();
+      continue;
+    }
+    const std::int64_t boxEnd = at + static_cast<std::int64_t>(size);
+    const std::int64_t payload = at + header;
+    range.next = boxEnd;
+    const QByteArrayView type(reinterpret_cast<const char *>(data + at + 4), 4);
     if (type == "sidx") {
-      std::memcpy(data + start + 4, "free", 4);
+      std::memcpy(data + at + 4, "free", 4);
     } else if (type == "moof" || type == "traf") {
-      walk(data, payload, boxEnd);
-    } else if (type == "tfhd" && payload + 8 <= end) {
-      track = read32(data + payload + 4);
-    } else if (type == "tfdt" && payload + 8 <= end) {
-      const std::int64_t id = track.value_or(0);
-      const bool wide = data[payload] == 1 && payload + 12 <= end;
+      open.push_back({payload, boxEnd, std::nullopt});  // invalidates `range`
+    } else if (type == "tfhd" && payload + 8 <= rangeEnd) {
+      range.track = read32(data + payload + 4);
+    } else if (type == "tfdt" && payload + 8 <= rangeEnd) {
+      const std::int64_t id = range.track.value_or(0);
+      const bool wide = data[payload] == 1 && payload + 12 <= rangeEnd;
       const std::uint64_t time = wide ? read64(data + payload + 4) : read32(data + payload + 4);
       const std::uint64_t base = bases_.try_emplace(id, time).first->second;
       const std::uint64_t rebased = time < base ? 0 : time - base;
@@ -158,7 +178,6 @@ void Fmp4Rebaser::walk(unsigned char *data, std::int64_t start, std::int64_t end
       else
         write32(data + payload + 4, static_cast<std::uint32_t>(rebased));
     }
-    start = boxEnd;
   }
 }
 

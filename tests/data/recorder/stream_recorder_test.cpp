@@ -175,6 +175,13 @@ QByteArray tfdt1(std::uint64_t t) { return box("tfdt", be32(0x01000000) + be64(t
 QByteArray frag(std::uint32_t track, const QByteArray &tfdt) {
   return box("moof", box("traf", tfhd(track) + tfdt));
 }
+// `inner` inside `depth` "moof" boxes, each holding the next.
+QByteArray nested(int depth, const QByteArray &inner) {
+  QByteArray out;
+  const qsizetype total = qsizetype{depth} * 8 + inner.size();
+  for (int i = 0; i < depth; ++i) out += be32(static_cast<std::uint32_t>(total - qsizetype{i} * 8)) + "moof";
+  return out + inner;
+}
 
 TEST(Fmp4Rebaser, RewritesDecodeTimesPerTrack) {
   struct Case {
@@ -209,6 +216,9 @@ TEST(Fmp4Rebaser, RewritesDecodeTimesPerTrack) {
       {"no track id is track 0",
        {box("moof", box("traf", tfdt0(50))), box("moof", box("traf", tfdt0(60)))},
        {box("moof", box("traf", tfdt0(0))), box("moof", box("traf", tfdt0(10)))}},
+      {"a megabyte of boxes nested in one another",
+       {nested(1 << 17, box("traf", tfhd(1) + tfdt0(9)))},
+       {nested(1 << 17, box("traf", tfhd(1) + tfdt0(0)))}},
   };
   for (const Case &c : cases) {
     Fmp4Rebaser rebaser;
