@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -72,10 +73,15 @@ class Output {
 };
 
 // The body of the streamed first request, handed from the network thread.
+// The queue holds at most about `maxQueued` bytes: past that the transfer is
+// paused until the writer has taken half of them.
 struct Stream {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<QByteArray> chunks;
+  std::int64_t queued = 0;
+  std::int64_t maxQueued = 0;
+  HttpFlow flow;
   QByteArray contentType;
   int status = 0;
   bool headersSeen = false;
@@ -239,13 +245,14 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   // The streamed first request: chunks travel through `stream` while the
   // future completes only when the body ends.
   auto stream = std::make_shared<Stream>();
+  stream->maxQueued = std::max<std::int64_t>(1, options_.maxQueuedBytes);
   HttpCancel cancel;
   {
     const std::lock_guard lock(mutex_);
     cancel_ = cancel;
     if (stopped_) cancel.cancel();
   }
-  HttpRequest first{.url = url, .cancel = cancel, .keepBody = false};
+  HttpRequest first{.url = url, .cancel = cancel, .flow = stream->flow, .keepBody = false};
   first.onHeaders = [stream](const HttpHeaders &h) {
     QByteArray type;
     for (const auto &[name, value] : h)
@@ -262,7 +269,11 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       stream->headersSeen = true;
       // Only a reader waiting on an empty queue needs waking.
       wake = stream->chunks.empty();
-      if (status >= 200 && status <= 299) stream->chunks.emplace_back(chunk.toByteArray());
+      if (status >= 200 && status <= 299) {
+        stream->chunks.emplace_back(chunk.toByteArray());
+        stream->queued += chunk.size();
+        if (stream->queued >= stream->maxQueued) stream->flow.pause();
+      }
     }
     if (wake) stream->changed.notify_all();
     return status >= 200 && status <= 299;
@@ -293,6 +304,8 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     }
     QByteArray c = std::move(stream->chunks.front());
     stream->chunks.pop_front();
+    stream->queued -= c.size();
+    if (stream->queued <= stream->maxQueued / 2 && stream->flow.isPaused()) stream->flow.resume();
     return c;
   };
   const auto firstFailure = [&]() -> RecordingException {
@@ -319,7 +332,7 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   }
 
   if (!looksLikePlaylist(*head, contentType)) {
-    // Direct copy: nothing but the current chunk is held.
+    // Direct copy: nothing but the queue of chunks not yet written is held.
     Output out(basePath, QStringLiteral(".ts"));
     try {
       out.write(*head, bytes_);

@@ -372,6 +372,19 @@ TEST_F(StreamRecorderTest, DirectCopyEndsOnStallAndOnStop) {
   EXPECT_EQ(QFileInfo(path).size(), r.bytes());
 }
 
+// A queue far smaller than the body: the transfer is held back and let go
+// again many times, and the file gets every byte in order.
+TEST_F(StreamRecorderTest, DirectCopyThroughASmallQueueKeepsEveryByte) {
+  QByteArray body(8 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
+  body[0] = '\x47';
+  server_.route("/big.ts", {.body = body, .headers = {{"Content-Type", "video/mp2t"}}});
+  StreamRecorder r({.minPoll = 10ms, .maxQueuedBytes = 64 * 1024});
+  const QString path = test::await(r.record(server_.url("/big.ts").toString(), base(), {}));
+  EXPECT_TRUE(readAll(path) == body);
+  EXPECT_EQ(r.bytes(), body.size());
+}
+
 TEST_F(StreamRecorderTest, AClashingNameKeepsBothFiles) {
   server_.route("/stream", {.body = "\x47 new bytes"});
   QFile old(base() + ".ts");
