@@ -43,11 +43,11 @@ void checkStatus(int status) {
 // An output file created exclusively: an existing file is never truncated.
 class Output {
  public:
-  Output(const QString &basePath, const QString &extension) {
+  Output(const QString &basePath, const QString &extension, const std::function<bool(QFile &)> &open) {
     for (int n = 1;; ++n) {
       path_ = n == 1 ? basePath + extension : QStringLiteral("%1 (%2)%3").arg(basePath).arg(n).arg(extension);
       file_.setFileName(path_);
-      if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+      if (open ? open(file_) : file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
       if (!file_.exists() || n >= 1000)
         throw Error(QStringLiteral("cannot create %1: %2").arg(path_, file_.errorString()));
     }
@@ -55,19 +55,25 @@ class Output {
   // `flush` false leaves the bytes in the file's buffer until the next flush
   // (a run of chunks that arrived together).
   void write(QByteArrayView bytes, std::atomic<std::int64_t> &counter, bool flush = true) {
-    if (file_.write(bytes.data(), bytes.size()) != bytes.size() || (flush && !file_.flush()))
-      throw Error(QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString()));
+    if (file_.write(bytes.data(), bytes.size()) != bytes.size() || (flush && !file_.flush())) fail("write");
     counter += bytes.size();
   }
   QString close() {
     file_.close();
-    if (file_.error() != QFileDevice::NoError)
-      throw Error(QStringLiteral("cannot close %1: %2").arg(path_, file_.errorString()));
+    if (file_.error() != QFileDevice::NoError) fail("close");
     return path_;
   }
+  // After a failure, which stays the one reported.
+  void abandon() noexcept { file_.close(); }
   [[nodiscard]] const QString &path() const { return path_; }
 
  private:
+  [[noreturn]] void fail(const char *what) {
+    // Qt reports a full disk (ENOSPC) as a resource error.
+    if (file_.error() == QFileDevice::ResourceError) throw RecordingException(QStringLiteral("diskFull"));
+    throw Error(QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(what), path_, file_.errorString()));
+  }
+
   QString path_;
   QFile file_;
 };
@@ -200,6 +206,11 @@ StreamRecorder::~StreamRecorder() {
   }
 }
 
+std::optional<QString> StreamRecorder::path() const {
+  const std::lock_guard lock(mutex_);
+  return path_;
+}
+
 void StreamRecorder::stop() {
   stopped_ = true;
   const std::lock_guard lock(mutex_);
@@ -210,6 +221,10 @@ QFuture<QString> StreamRecorder::record(const QString &url, const QString &baseP
                                         const TextHeaders &headers, std::optional<QDateTime> end) {
   stopped_ = false;
   bytes_ = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    path_.reset();
+  }
   HttpHeaders http;
   for (const auto &[name, value] : headers) http.append({name.toUtf8(), value.toUtf8()});
   return QtConcurrent::run(
@@ -221,6 +236,10 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   if (!url.isValid() || url.scheme().isEmpty())
     throw Error(QStringLiteral("not a stream address: %1").arg(url.toString()));
   const auto done = [&] { return stopped_.load() || (end && QDateTime::currentDateTime() > *end); };
+  const auto opened = [&](const QString &path) {
+    const std::lock_guard lock(mutex_);
+    path_ = path;
+  };
   const auto send = [&](HttpRequest request) -> HttpResponse {
     request.headers = headers;
     request.receiveTimeout = options_.chunkTimeout;
@@ -333,7 +352,8 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
 
   if (!looksLikePlaylist(*head, contentType)) {
     // Direct copy: nothing but the queue of chunks not yet written is held.
-    Output out(basePath, QStringLiteral(".ts"));
+    Output out(basePath, QStringLiteral(".ts"), options_.openFile);
+    opened(out.path());
     try {
       out.write(*head, bytes_);
       while (!done()) {
@@ -348,7 +368,7 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       }
     } catch (...) {
       finish();
-      out.close();
+      out.abandon();
       throw;
     }
     finish();
@@ -382,7 +402,8 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   if (playlist.encrypted) throw RecordingException(QStringLiteral("encrypted"));
   const bool fmp4 = playlist.initSegment.has_value();
   Fmp4Rebaser rebaser;
-  Output out(basePath, fmp4 ? QStringLiteral(".mp4") : QStringLiteral(".ts"));
+  Output out(basePath, fmp4 ? QStringLiteral(".mp4") : QStringLiteral(".ts"), options_.openFile);
+  opened(out.path());
   try {
     if (fmp4) out.write(getBytes(*playlist.initSegment, options_.maxSegmentBytes), bytes_);
     const auto count = static_cast<std::int64_t>(playlist.segments.size());
@@ -425,7 +446,7 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       }
     }
   } catch (...) {
-    out.close();
+    out.abandon();
     throw;
   }
   return out.close();

@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,7 +38,8 @@
 
 namespace solvane {
 
-// "empty", "encrypted", "http:<status>" or "network".
+// "empty", "encrypted", "http:<status>", "network", or "diskFull" (the file
+// could not take more bytes; it keeps those written).
 class RecordingException : public Error {
  public:
   explicit RecordingException(QString code);
@@ -91,6 +94,9 @@ struct StreamRecorderOptions {
   std::int64_t maxQueuedBytes = std::int64_t{4} << 20;
   // Playlist refreshes failing in a row that end a recording.
   int maxPlaylistFailures = 6;
+  // Opens the output file under the name it carries, failing when that name
+  // exists (the next name is then tried). None: a new file, never an old one.
+  std::function<bool(QFile &file)> openFile;
 };
 
 // Virtual so the engine's tests may substitute it.
@@ -110,6 +116,9 @@ class StreamRecorder {
   // Returns at once; the running recording ends at its next check.
   virtual void stop();
   [[nodiscard]] virtual std::int64_t bytes() const noexcept { return bytes_.load(); }
+  // The file of the current recording once it has been created, also while
+  // it is being written.
+  [[nodiscard]] virtual std::optional<QString> path() const;
 
  private:
   struct Run;
@@ -119,9 +128,10 @@ class StreamRecorder {
   StreamRecorderOptions options_;
   std::atomic<bool> stopped_{false};
   std::atomic<std::int64_t> bytes_{0};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::optional<HttpCancel> cancel_;  // of the streamed first request
-  QFuture<QString> running_;          // waited for by the destructor
+  std::optional<QString> path_;
+  QFuture<QString> running_;  // waited for by the destructor
 };
 
 }  // namespace solvane

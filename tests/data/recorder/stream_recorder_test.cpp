@@ -420,6 +420,21 @@ TEST_F(StreamRecorderTest, AWriteFailureFailsTheRecordingAndKeepsTheFile) {
   EXPECT_TRUE(QFile::exists(base() + ".ts"));
 }
 
+// /dev/full takes no byte (ENOSPC), as a full disk.
+TEST_F(StreamRecorderTest, AFullDiskFailsTheRecordingAsDiskFull) {
+  server_.route("/endless", {.body = QByteArray(10'000, '\x47'), .endless = true});
+  server_.route("/ended.m3u8", {.body = playlist(0, 1, true)});
+  server_.route("/seg/0.ts", {.body = QByteArray(1000, '\x47')});
+  for (const char *path : {"/endless", "/ended.m3u8"}) {
+    StreamRecorder r({.openFile = [](QFile &file) {
+      file.setFileName(QStringLiteral("/dev/full"));
+      return file.open(QIODevice::WriteOnly);
+    }});
+    EXPECT_EQ(recordingCode(r.record(server_.url(path).toString(), base(), {})), "diskFull") << path;
+    EXPECT_EQ(r.path(), base() + ".ts") << path;
+  }
+}
+
 TEST_F(StreamRecorderTest, RestartedNumberingResynchronises) {
   ASSERT_TRUE(Media::get().ok);
   serveSegments("ts");
