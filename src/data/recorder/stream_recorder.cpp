@@ -177,11 +177,11 @@ void Fmp4Rebaser::walk(unsigned char *data, std::int64_t start, std::int64_t end
       std::memcpy(data + at + 4, "free", 4);
     } else if (type == "moof" || type == "traf") {
       open.push_back({payload, boxEnd, std::nullopt});  // invalidates `range`
-    } else if (type == "tfhd" && payload + 8 <= rangeEnd) {
+    } else if (type == "tfhd" && payload + 8 <= boxEnd) {
       range.track = read32(data + payload + 4);
-    } else if (type == "tfdt" && payload + 8 <= rangeEnd) {
+    } else if (type == "tfdt" && payload + 8 <= boxEnd) {
       const std::int64_t id = range.track.value_or(0);
-      const bool wide = data[payload] == 1 && payload + 12 <= rangeEnd;
+      const bool wide = data[payload] == 1 && payload + 12 <= boxEnd;
       const std::uint64_t time = wide ? read64(data + payload + 4) : read32(data + payload + 4);
       const std::uint64_t base = bases_.try_emplace(id, time).first->second;
       const std::uint64_t rebased = time < base ? 0 : time - base;

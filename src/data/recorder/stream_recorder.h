@@ -70,7 +70,8 @@ struct MediaPlaylist {
 
 // Rewrites fragmented-MP4 segments in place: every track's first decode time
 // becomes its base, later ones are written relative to it; "sidx" boxes are
-// renamed "free" so players do not seek by the segment's own index.
+// renamed "free" so players do not seek by the segment's own index. A field
+// is read and written only inside its own box.
 class Fmp4Rebaser {
  public:
   void rebase(QByteArray &segment) {
