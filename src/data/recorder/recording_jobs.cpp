@@ -30,9 +30,14 @@ std::optional<QString> optionalText(const nlohmann::json &json, const char *key)
   return QString::fromStdString(it->get<std::string>());
 }
 
+QDateTime readDate(const QString &value) { return QDateTime::fromString(value, Qt::ISODateWithMs); }
+
 QDateTime date(const QString &value) {
-  const QDateTime d = QDateTime::fromString(value, Qt::ISODateWithMs);
+  const QDateTime d = readDate(value);
   if (!d.isValid()) throw std::invalid_argument("not a date");
+  // One the file cannot hold in local time (year 0 or 10000, from a zone or
+  // rounding) would make the next read of the whole file fail.
+  if (!readDate(jobDateText(d)).isValid()) throw std::invalid_argument("date out of range");
   return d;
 }
 

@@ -150,9 +150,13 @@ TEST(RecordingJobJson, MemberOrderDatesAndTolerantReading) {
                              R"("start":"2024-05-01T20:59:00","status":"done","bytes":)" + c.bytes + "}";
     EXPECT_EQ(RecordingJob::fromJson(nlohmann::json::parse(text)).bytes, c.read) << c.bytes;
   }
-  EXPECT_THROW((void)RecordingJob::fromJson(nlohmann::json::parse(
-                   R"({"id":"2","title":"t","channelName":"c","url":"u","start":5,"status":"done"})")),
-               std::exception);
+  // Not text, or a date the file could not hold in local time.
+  for (const char *start : {"5", R"("0001-01-01T00:00:00+14:00")", R"("9999-12-31T23:59:59.9999")"}) {
+    const std::string text =
+        std::string(R"({"id":"2","title":"t","channelName":"c","url":"u","status":"done","start":)") + start +
+        "}";
+    EXPECT_THROW((void)RecordingJob::fromJson(nlohmann::json::parse(text)), std::exception) << start;
+  }
 }
 
 TEST_F(RecordingEngineTest, StoreRoundTripDropsOldFinishedJobsAndKeepsABadFile) {
