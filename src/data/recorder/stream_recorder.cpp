@@ -80,7 +80,8 @@ class Output {
 
 // The body of the streamed first request, handed from the network thread.
 // The queue holds at most about `maxQueued` bytes: past that the transfer is
-// paused until the writer has taken half of them.
+// paused until the writer has taken a quarter of them. The rest covers the
+// time the network thread needs to take up the transfer again.
 struct Stream {
   std::mutex mutex;
   std::condition_variable changed;
@@ -324,7 +325,7 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     QByteArray c = std::move(stream->chunks.front());
     stream->chunks.pop_front();
     stream->queued -= c.size();
-    if (stream->queued <= stream->maxQueued / 2 && stream->flow.isPaused()) stream->flow.resume();
+    if (stream->queued <= stream->maxQueued / 4 * 3 && stream->flow.isPaused()) stream->flow.resume();
     return c;
   };
   const auto firstFailure = [&]() -> RecordingException {

@@ -92,7 +92,7 @@ struct StreamRecorderOptions {
   // A media segment larger than this is skipped rather than held in memory.
   std::int64_t maxSegmentBytes = std::int64_t{256} << 20;
   // Bytes a direct copy holds for the file before it holds the network back.
-  std::int64_t maxQueuedBytes = std::int64_t{4} << 20;
+  std::int64_t maxQueuedBytes = std::int64_t{8} << 20;
   // Playlist refreshes failing in a row that end a recording.
   int maxPlaylistFailures = 6;
   // Opens the output file under the name it carries, failing when that name
