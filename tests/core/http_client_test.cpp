@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 #include "support/http_server.h"
@@ -189,6 +190,48 @@ TEST_F(HttpClientTest, AnExceptionOfACallbackFailsTheRequest) {
         }
       },
       std::runtime_error);
+}
+
+// Each piece pauses the body; the test resumes it. No piece may come while
+// paused, and a pause longer than the receive time-out is no time-out.
+TEST_F(HttpClientTest, APausedBodyWaitsUntilResumedAndArrivesWhole) {
+  QByteArray body(4 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 / 5);
+  server.route("/big", {.body = body});
+  server.route("/late", {.body = "x", .delay = 1500ms});
+  HttpFlow flow;
+  std::mutex mutex;
+  bool held = false;
+  int whilePaused = 0;
+  QByteArray got;
+  auto future = client->send({.url = server.url("/big"),
+                              .receiveTimeout = 500ms,
+                              .onChunk =
+                                  [&](int, QByteArrayView chunk) {
+                                    const std::lock_guard lock(mutex);
+                                    if (held) ++whilePaused;
+                                    held = true;
+                                    got += chunk;
+                                    flow.pause();
+                                    return true;
+                                  },
+                              .flow = flow,
+                              .keepBody = false});
+  const auto isHeld = [&] {
+    const std::lock_guard lock(mutex);
+    return held;
+  };
+  ASSERT_TRUE(test::waitUntil(isHeld));
+  EXPECT_EQ(test::await(client->get(server.url("/late"))).body, "x");
+  while (!future.isFinished()) {
+    ASSERT_TRUE(test::waitUntil([&] { return isHeld() || future.isFinished(); }));
+    const std::lock_guard lock(mutex);
+    held = false;
+    flow.resume();
+  }
+  EXPECT_FALSE(future.result().truncated);
+  EXPECT_EQ(whilePaused, 0);
+  EXPECT_TRUE(got == body) << got.size();
 }
 
 TEST_F(HttpClientTest, CancelAbortsAWaitingRequest) {

@@ -28,6 +28,16 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 void wakeNetworkThread();
 
+}  // namespace
+
+struct HttpFlow::State {
+  std::atomic<bool> paused{false};
+  std::mutex mutex;
+  std::function<void()> wake;  // of the thread running the transfer, while it runs
+};
+
+namespace {
+
 // Why a transfer ended before curl finished it on its own.
 enum class Stop { none, truncated, bodyTooLarge, cancelled, fileError, idle, overTime, callbackFailed };
 
@@ -53,9 +63,16 @@ struct Transfer {
   Clock::time_point startedAt{};
   std::optional<Clock::duration> totalLimit;
   bool connected = false;
+  bool paused = false;  // curl holds the transfer for request.flow
 
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
+    if (easy) {
+      {
+        const std::lock_guard lock(request.flow.state().mutex);
+        request.flow.state().wake = nullptr;
+      }
+      curl_easy_cleanup(easy);
+    }
     if (headerList) curl_slist_free_all(headerList);
   }
 
@@ -150,6 +167,11 @@ struct Transfer {
 
 size_t onWrite(char *data, size_t size, size_t count, void *user) {
   auto *t = static_cast<Transfer *>(user);
+  // curl keeps the piece and hands it over again once resumed.
+  if (t->request.flow.isPaused() && !t->request.cancel.isCancelled()) {
+    t->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   return t->receive(data, size * count) ? size * count : 0;
 }
 
@@ -313,6 +335,10 @@ class NetworkThread {
     const bool inMemory = !t->file && t->request.keepBody;
     t->cap = r.maxBodyBytes.value_or(inMemory ? kMemoryBodyCap : kStreamBodyCap);
 
+    {
+      const std::lock_guard lock(t->request.flow.state().mutex);
+      t->request.flow.state().wake = [multi = multi_] { curl_multi_wakeup(multi); };
+    }
     curl_multi_add_handle(multi_, e);
     active_.emplace(e, std::move(t));
   }
@@ -442,6 +468,21 @@ class NetworkThread {
             t.lastActivity = now;
           }
         }
+        if (t.paused) {
+          // Held back on purpose: not idle.
+          t.lastActivity = now;
+          if (!t.request.flow.isPaused()) {
+            t.paused = false;
+            // May hand over the kept piece at once, and that may end the transfer.
+            const CURLcode resumed = curl_easy_pause(t.easy, CURLPAUSE_CONT);
+            if (resumed != CURLE_OK || t.stop != Stop::none) {
+              auto owned = std::move(it->second);
+              it = active_.erase(it);
+              finish(std::move(owned), resumed != CURLE_OK ? resumed : CURLE_WRITE_ERROR);
+              continue;
+            }
+          }
+        }
         const bool cancelled = t.request.cancel.isCancelled() || t.promise.isCanceled();
         const bool overTime = t.totalLimit && now - t.startedAt > *t.totalLimit;
         if (cancelled || overTime || now - t.lastActivity > t.idleLimit) {
@@ -556,6 +597,18 @@ void HttpCancel::cancel() const {
 }
 
 bool HttpCancel::isCancelled() const noexcept { return flag_->load(); }
+
+HttpFlow::HttpFlow() : state_(std::make_shared<State>()) {}
+
+void HttpFlow::pause() const { state_->paused = true; }
+
+void HttpFlow::resume() const {
+  if (!state_->paused.exchange(false)) return;
+  const std::lock_guard lock(state_->mutex);
+  if (state_->wake) state_->wake();
+}
+
+bool HttpFlow::isPaused() const noexcept { return state_->paused.load(); }
 
 QByteArray HttpResponse::header(QByteArrayView name) const {
   for (auto it = headers.crbegin(); it != headers.crend(); ++it) {

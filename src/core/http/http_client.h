@@ -93,6 +93,25 @@ class HttpCancel {
   std::shared_ptr<std::atomic<bool>> flag_;
 };
 
+// Flow control of a streamed body (onChunk), one per request; copies share
+// one state. While paused the transfer takes no more bytes, so the server is
+// held back, and its receive time-out does not run; resume() lets it go on.
+// A pause takes effect before the next piece: at most the piece in hand is
+// still delivered. Thread-safe.
+class HttpFlow {
+ public:
+  HttpFlow();
+  void pause() const;
+  void resume() const;
+  [[nodiscard]] bool isPaused() const noexcept;
+
+  struct State;
+  [[nodiscard]] State &state() const { return *state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
 enum class HttpMethod { get, head };
 
 // A byte range; `last` < 0 means "to the end".
@@ -133,6 +152,8 @@ struct HttpRequest {
   // Receives the final response's headers on the network thread just before
   // its first onChunk call (streamed bodies whose type matters early).
   std::function<void(const HttpHeaders &headers)> onHeaders;
+  // Lets the receiver of onChunk hold the body back while it falls behind.
+  HttpFlow flow;
   // Whether the body is also collected into HttpResponse::body. Ignored by
   // download(); onChunk callers usually set it false.
   bool keepBody = true;

@@ -1,12 +1,16 @@
 #include "data/recorder/recording_jobs.h"
 
+#include "core/app_log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -26,10 +30,28 @@ std::optional<QString> optionalText(const nlohmann::json &json, const char *key)
   return QString::fromStdString(it->get<std::string>());
 }
 
+QDateTime readDate(const QString &value) { return QDateTime::fromString(value, Qt::ISODateWithMs); }
+
 QDateTime date(const QString &value) {
-  const QDateTime d = QDateTime::fromString(value, Qt::ISODateWithMs);
+  const QDateTime d = readDate(value);
   if (!d.isValid()) throw std::invalid_argument("not a date");
+  // One the file cannot hold in local time (year 0 or 10000, from a zone or
+  // rounding) would make the next read of the whole file fail.
+  if (!readDate(jobDateText(d)).isValid()) throw std::invalid_argument("date out of range");
   return d;
+}
+
+// Clamped to the range of the field: converting a double beyond it is undefined.
+std::int64_t byteCount(const nlohmann::json &value) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  if (value.is_number_unsigned())
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), kMax));
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  const double d = value.get<double>();
+  if (std::isnan(d)) return 0;
+  if (d >= 0x1p63) return kMax;
+  if (d < -0x1p63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
 }
 
 nlohmann::ordered_json orNull(const std::optional<QString> &value) {
@@ -75,7 +97,7 @@ RecordingJob RecordingJob::fromJson(const nlohmann::json &json) {
   job.filePath = optionalText(json, "filePath");
   if (const auto b = json.find("bytes"); b != json.end() && !b->is_null()) {
     if (!b->is_number()) throw std::invalid_argument("bytes");
-    job.bytes = b->is_number_float() ? static_cast<std::int64_t>(b->get<double>()) : b->get<std::int64_t>();
+    job.bytes = byteCount(*b);
   }
   job.error = optionalText(json, "error");
   return job;
@@ -145,14 +167,14 @@ bool JobStore::save(const QList<RecordingJob> &jobs) {
   }
   const QString tmp = filePath() + QStringLiteral(".tmp");
   QFile out(tmp);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
-      !out.flush()) {
-    out.remove();
+  const bool written =
+      out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size() && out.flush();
+  out.close();  // a flush that failed fails here again; the file goes by name below
+  if (!written || out.error() != QFileDevice::NoError ||
+      ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(filePath()).constData()) != 0) {
+    QFile::remove(tmp);
     return fail();
   }
-  out.close();
-  if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(filePath()).constData()) != 0)
-    return fail();
   return true;
 }
 
@@ -218,8 +240,13 @@ void RecordingEngine::tick() {
       job.error = QStringLiteral("missed");
     }
   }
-  for (const auto &[id, recorder] : running_)
-    if (RecordingJob *job = find(id)) job->bytes = recorder->bytes();
+  for (const auto &[id, recorder] : running_) {
+    if (RecordingJob *job = find(id)) {
+      job->bytes = recorder->bytes();
+      // Kept from the start, so a recording cut short still names its file.
+      if (auto path = recorder->path()) job->filePath = std::move(path);
+    }
+  }
   save();
 }
 
@@ -251,6 +278,10 @@ void RecordingEngine::finish(const QString &id, StreamRecorder *recorder, const 
     } else {
       job->status = QStringLiteral("failed");
       job->error = *error;
+      if (auto file = recorder->path()) job->filePath = std::move(file);
+      if (*error == QLatin1String("diskFull"))
+        AppLog::write(QStringLiteral("recording stopped, the disk is full: %1")
+                          .arg(job->filePath ? QDir::toNativeSeparators(*job->filePath) : job->title));
     }
   }
   const auto it = running_.find(id);

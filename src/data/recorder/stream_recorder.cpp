@@ -6,10 +6,13 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace solvane {
 namespace {
@@ -40,11 +43,11 @@ void checkStatus(int status) {
 // An output file created exclusively: an existing file is never truncated.
 class Output {
  public:
-  Output(const QString &basePath, const QString &extension) {
+  Output(const QString &basePath, const QString &extension, const std::function<bool(QFile &)> &open) {
     for (int n = 1;; ++n) {
       path_ = n == 1 ? basePath + extension : QStringLiteral("%1 (%2)%3").arg(basePath).arg(n).arg(extension);
       file_.setFileName(path_);
-      if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+      if (open ? open(file_) : file_.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
       if (!file_.exists() || n >= 1000)
         throw Error(QStringLiteral("cannot create %1: %2").arg(path_, file_.errorString()));
     }
@@ -52,28 +55,40 @@ class Output {
   // `flush` false leaves the bytes in the file's buffer until the next flush
   // (a run of chunks that arrived together).
   void write(QByteArrayView bytes, std::atomic<std::int64_t> &counter, bool flush = true) {
-    if (file_.write(bytes.data(), bytes.size()) != bytes.size() || (flush && !file_.flush()))
-      throw Error(QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString()));
+    if (file_.write(bytes.data(), bytes.size()) != bytes.size() || (flush && !file_.flush())) fail("write");
     counter += bytes.size();
   }
   QString close() {
     file_.close();
-    if (file_.error() != QFileDevice::NoError)
-      throw Error(QStringLiteral("cannot close %1: %2").arg(path_, file_.errorString()));
+    if (file_.error() != QFileDevice::NoError) fail("close");
     return path_;
   }
+  // After a failure, which stays the one reported.
+  void abandon() noexcept { file_.close(); }
   [[nodiscard]] const QString &path() const { return path_; }
 
  private:
+  [[noreturn]] void fail(const char *what) {
+    // Qt reports a full disk (ENOSPC) as a resource error.
+    if (file_.error() == QFileDevice::ResourceError) throw RecordingException(QStringLiteral("diskFull"));
+    throw Error(QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(what), path_, file_.errorString()));
+  }
+
   QString path_;
   QFile file_;
 };
 
 // The body of the streamed first request, handed from the network thread.
+// The queue holds at most about `maxQueued` bytes: past that the transfer is
+// paused until the writer has taken a quarter of them. The rest covers the
+// time the network thread needs to take up the transfer again.
 struct Stream {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<QByteArray> chunks;
+  std::int64_t queued = 0;
+  std::int64_t maxQueued = 0;
+  HttpFlow flow;
   QByteArray contentType;
   int status = 0;
   bool headersSeen = false;
@@ -127,29 +142,47 @@ MediaPlaylist parseMediaPlaylist(const QString &text, const QUrl &base) {
 }
 
 void Fmp4Rebaser::walk(unsigned char *data, std::int64_t start, std::int64_t end) {
-  std::optional<std::int64_t> track;
-  while (start + 8 <= end) {
-    std::uint64_t size = read32(data + start);
+  // A hostile segment nests boxes as deep as its size allows, so the ranges
+  // still open are kept here rather than on the call stack.
+  struct Range {
+    std::int64_t next;
+    std::int64_t end;
+    std::optional<std::int64_t> track;
+  };
+  std::vector<Range> open{{start, end, std::nullopt}};
+  while (!open.empty()) {
+    Range &range = open.back();
+    const std::int64_t at = range.next;
+    const std::int64_t rangeEnd = range.end;
+    if (at + 8 > rangeEnd) {
+      open.pop_back();
+      continue;
+    }
+    std::uint64_t size = read32(data + at);
     std::int64_t header = 8;
-    if (size == 1 && start + 16 <= end) {
-      size = read64(data + start + 8);
+    if (size == 1 && at + 16 <= rangeEnd) {
+      size = read64(data + at + 8);
       header = 16;
     } else if (size == 0) {
-      size = static_cast<std::uint64_t>(end - start);
+      size = static_cast<std::uint64_t>(rangeEnd - at);
     }
-    if (size < static_cast<std::uint64_t>(header) || size > static_cast<std::uint64_t>(end - start)) return;
-    const std::int64_t boxEnd = start + static_cast<std::int64_t>(size);
-    const std::int64_t payload = start + header;
-    const QByteArrayView type(reinterpret_cast<const char *>(data + start + 4), 4);
+    if (size < static_cast<std::uint64_t>(header) || size > static_cast<std::uint64_t>(rangeEnd - at)) {
+      open.pop_back();
+      continue;
+    }
+    const std::int64_t boxEnd = at + static_cast<std::int64_t>(size);
+    const std::int64_t payload = at + header;
+    range.next = boxEnd;
+    const QByteArrayView type(reinterpret_cast<const char *>(data + at + 4), 4);
     if (type == "sidx") {
-      std::memcpy(data + start + 4, "free", 4);
+      std::memcpy(data + at + 4, "free", 4);
     } else if (type == "moof" || type == "traf") {
-      walk(data, payload, boxEnd);
-    } else if (type == "tfhd" && payload + 8 <= end) {
-      track = read32(data + payload + 4);
-    } else if (type == "tfdt" && payload + 8 <= end) {
-      const std::int64_t id = track.value_or(0);
-      const bool wide = data[payload] == 1 && payload + 12 <= end;
+      open.push_back({payload, boxEnd, std::nullopt});  // invalidates `range`
+    } else if (type == "tfhd" && payload + 8 <= boxEnd) {
+      range.track = read32(data + payload + 4);
+    } else if (type == "tfdt" && payload + 8 <= boxEnd) {
+      const std::int64_t id = range.track.value_or(0);
+      const bool wide = data[payload] == 1 && payload + 12 <= boxEnd;
       const std::uint64_t time = wide ? read64(data + payload + 4) : read32(data + payload + 4);
       const std::uint64_t base = bases_.try_emplace(id, time).first->second;
       const std::uint64_t rebased = time < base ? 0 : time - base;
@@ -158,7 +191,6 @@ void Fmp4Rebaser::walk(unsigned char *data, std::int64_t start, std::int64_t end
       else
         write32(data + payload + 4, static_cast<std::uint32_t>(rebased));
     }
-    start = boxEnd;
   }
 }
 
@@ -175,6 +207,11 @@ StreamRecorder::~StreamRecorder() {
   }
 }
 
+std::optional<QString> StreamRecorder::path() const {
+  const std::lock_guard lock(mutex_);
+  return path_;
+}
+
 void StreamRecorder::stop() {
   stopped_ = true;
   const std::lock_guard lock(mutex_);
@@ -185,6 +222,10 @@ QFuture<QString> StreamRecorder::record(const QString &url, const QString &baseP
                                         const TextHeaders &headers, std::optional<QDateTime> end) {
   stopped_ = false;
   bytes_ = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    path_.reset();
+  }
   HttpHeaders http;
   for (const auto &[name, value] : headers) http.append({name.toUtf8(), value.toUtf8()});
   return QtConcurrent::run(
@@ -196,6 +237,10 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   if (!url.isValid() || url.scheme().isEmpty())
     throw Error(QStringLiteral("not a stream address: %1").arg(url.toString()));
   const auto done = [&] { return stopped_.load() || (end && QDateTime::currentDateTime() > *end); };
+  const auto opened = [&](const QString &path) {
+    const std::lock_guard lock(mutex_);
+    path_ = path;
+  };
   const auto send = [&](HttpRequest request) -> HttpResponse {
     request.headers = headers;
     request.receiveTimeout = options_.chunkTimeout;
@@ -220,13 +265,14 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   // The streamed first request: chunks travel through `stream` while the
   // future completes only when the body ends.
   auto stream = std::make_shared<Stream>();
+  stream->maxQueued = std::max<std::int64_t>(1, options_.maxQueuedBytes);
   HttpCancel cancel;
   {
     const std::lock_guard lock(mutex_);
     cancel_ = cancel;
     if (stopped_) cancel.cancel();
   }
-  HttpRequest first{.url = url, .cancel = cancel, .keepBody = false};
+  HttpRequest first{.url = url, .cancel = cancel, .flow = stream->flow, .keepBody = false};
   first.onHeaders = [stream](const HttpHeaders &h) {
     QByteArray type;
     for (const auto &[name, value] : h)
@@ -243,7 +289,11 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       stream->headersSeen = true;
       // Only a reader waiting on an empty queue needs waking.
       wake = stream->chunks.empty();
-      if (status >= 200 && status <= 299) stream->chunks.emplace_back(chunk.toByteArray());
+      if (status >= 200 && status <= 299) {
+        stream->chunks.emplace_back(chunk.toByteArray());
+        stream->queued += chunk.size();
+        if (stream->queued >= stream->maxQueued) stream->flow.pause();
+      }
     }
     if (wake) stream->changed.notify_all();
     return status >= 200 && status <= 299;
@@ -274,6 +324,8 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     }
     QByteArray c = std::move(stream->chunks.front());
     stream->chunks.pop_front();
+    stream->queued -= c.size();
+    if (stream->queued <= stream->maxQueued / 4 * 3 && stream->flow.isPaused()) stream->flow.resume();
     return c;
   };
   const auto firstFailure = [&]() -> RecordingException {
@@ -300,8 +352,9 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   }
 
   if (!looksLikePlaylist(*head, contentType)) {
-    // Direct copy: nothing but the current chunk is held.
-    Output out(basePath, QStringLiteral(".ts"));
+    // Direct copy: nothing but the queue of chunks not yet written is held.
+    Output out(basePath, QStringLiteral(".ts"), options_.openFile);
+    opened(out.path());
     try {
       out.write(*head, bytes_);
       while (!done()) {
@@ -316,7 +369,7 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       }
     } catch (...) {
       finish();
-      out.close();
+      out.abandon();
       throw;
     }
     finish();
@@ -350,7 +403,8 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   if (playlist.encrypted) throw RecordingException(QStringLiteral("encrypted"));
   const bool fmp4 = playlist.initSegment.has_value();
   Fmp4Rebaser rebaser;
-  Output out(basePath, fmp4 ? QStringLiteral(".mp4") : QStringLiteral(".ts"));
+  Output out(basePath, fmp4 ? QStringLiteral(".mp4") : QStringLiteral(".ts"), options_.openFile);
+  opened(out.path());
   try {
     if (fmp4) out.write(getBytes(*playlist.initSegment, options_.maxSegmentBytes), bytes_);
     const auto count = static_cast<std::int64_t>(playlist.segments.size());
@@ -393,7 +447,7 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       }
     }
   } catch (...) {
-    out.close();
+    out.abandon();
     throw;
   }
   return out.close();

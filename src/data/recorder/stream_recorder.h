@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,7 +38,8 @@
 
 namespace solvane {
 
-// "empty", "encrypted", "http:<status>" or "network".
+// "empty", "encrypted", "http:<status>", "network", or "diskFull" (the file
+// could not take more bytes; it keeps those written).
 class RecordingException : public Error {
  public:
   explicit RecordingException(QString code);
@@ -67,7 +70,8 @@ struct MediaPlaylist {
 
 // Rewrites fragmented-MP4 segments in place: every track's first decode time
 // becomes its base, later ones are written relative to it; "sidx" boxes are
-// renamed "free" so players do not seek by the segment's own index.
+// renamed "free" so players do not seek by the segment's own index. A field
+// is read and written only inside its own box.
 class Fmp4Rebaser {
  public:
   void rebase(QByteArray &segment) {
@@ -87,8 +91,13 @@ struct StreamRecorderOptions {
   std::chrono::milliseconds chunkTimeout{30'000};
   // A media segment larger than this is skipped rather than held in memory.
   std::int64_t maxSegmentBytes = std::int64_t{256} << 20;
+  // Bytes a direct copy holds for the file before it holds the network back.
+  std::int64_t maxQueuedBytes = std::int64_t{8} << 20;
   // Playlist refreshes failing in a row that end a recording.
   int maxPlaylistFailures = 6;
+  // Opens the output file under the name it carries, failing when that name
+  // exists (the next name is then tried). None: a new file, never an old one.
+  std::function<bool(QFile &file)> openFile;
 };
 
 // Virtual so the engine's tests may substitute it.
@@ -108,6 +117,9 @@ class StreamRecorder {
   // Returns at once; the running recording ends at its next check.
   virtual void stop();
   [[nodiscard]] virtual std::int64_t bytes() const noexcept { return bytes_.load(); }
+  // The file of the current recording once it has been created, also while
+  // it is being written.
+  [[nodiscard]] virtual std::optional<QString> path() const;
 
  private:
   struct Run;
@@ -117,9 +129,10 @@ class StreamRecorder {
   StreamRecorderOptions options_;
   std::atomic<bool> stopped_{false};
   std::atomic<std::int64_t> bytes_{0};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::optional<HttpCancel> cancel_;  // of the streamed first request
-  QFuture<QString> running_;          // waited for by the destructor
+  std::optional<QString> path_;
+  QFuture<QString> running_;  // waited for by the destructor
 };
 
 }  // namespace solvane

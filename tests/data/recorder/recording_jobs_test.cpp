@@ -1,13 +1,20 @@
 #include "data/recorder/recording_jobs.h"
 
+#include "core/app_log.h"
+#include "core/app_paths.h"
+
+#include "support/temp_home.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace solvane {
@@ -50,6 +57,7 @@ class FakeRecorder : public StreamRecorder {
   }
   void stop() override { finish(); }
   [[nodiscard]] std::int64_t bytes() const noexcept override { return bytes_; }
+  [[nodiscard]] std::optional<QString> path() const override { return file_; }
 
   void finish() {
     if (finished_) return;
@@ -63,6 +71,7 @@ class FakeRecorder : public StreamRecorder {
     promise_.finish();
   }
   std::int64_t bytes_ = 0;
+  std::optional<QString> file_;  // once "created"
   QString url_, base_;
 
  private:
@@ -123,9 +132,31 @@ TEST(RecordingJobJson, MemberOrderDatesAndTolerantReading) {
       R"("status":"done","bytes":12.7})"));
   EXPECT_TRUE(loose.headers.isEmpty());
   EXPECT_EQ(loose.bytes, 12);
-  EXPECT_THROW((void)RecordingJob::fromJson(nlohmann::json::parse(
-                   R"({"id":"2","title":"t","channelName":"c","url":"u","start":5,"status":"done"})")),
-               std::exception);
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char *bytes;
+    std::int64_t read;
+  } counts[] = {{"null", 0},
+                {"-3", -3},
+                {"9223372036854775807", kMax},
+                {"18446744073709551615", kMax},
+                {"1e300", kMax},
+                {"-1e300", kMin},
+                {"9.3e18", kMax},
+                {"-9.3e18", kMin}};
+  for (const auto &c : counts) {
+    const std::string text = std::string(R"({"id":"2","title":"t","channelName":"c","url":"u",)") +
+                             R"("start":"2024-05-01T20:59:00","status":"done","bytes":)" + c.bytes + "}";
+    EXPECT_EQ(RecordingJob::fromJson(nlohmann::json::parse(text)).bytes, c.read) << c.bytes;
+  }
+  // Not text, or a date the file could not hold in local time.
+  for (const char *start : {"5", R"("0001-01-01T00:00:00+14:00")", R"("9999-12-31T23:59:59.9999")"}) {
+    const std::string text =
+        std::string(R"({"id":"2","title":"t","channelName":"c","url":"u","status":"done","start":)") + start +
+        "}";
+    EXPECT_THROW((void)RecordingJob::fromJson(nlohmann::json::parse(text)), std::exception) << start;
+  }
 }
 
 TEST_F(RecordingEngineTest, StoreRoundTripDropsOldFinishedJobsAndKeepsABadFile) {
@@ -153,6 +184,18 @@ TEST_F(RecordingEngineTest, StoreRoundTripDropsOldFinishedJobsAndKeepsABadFile) 
   ASSERT_TRUE(again.save({job("new", kNoon)}));
   EXPECT_EQ(readAll(store.filePath() + ".bad"), bad);
   EXPECT_EQ(again.load().size(), 1);
+}
+
+// jobs.json.tmp leading to /dev/full: every write fails as on a full disk.
+TEST_F(RecordingEngineTest, AFailedWriteLeavesNoTemporaryFile) {
+  JobStore store(dir_.path(), [this] { return now_; });
+  const QString tmp = store.filePath() + ".tmp";
+  ASSERT_TRUE(QFile::link("/dev/full", tmp));
+  EXPECT_FALSE(store.save({job("a", kNoon)}));
+  EXPECT_FALSE(QFileInfo(tmp).isSymLink());
+  EXPECT_FALSE(QFile::exists(store.filePath()));
+  ASSERT_TRUE(store.save({job("a", kNoon)}));  // tried again, and now it works
+  EXPECT_EQ(store.load().size(), 1);
 }
 
 TEST_F(RecordingEngineTest, TransitionsOfScheduledJobs) {
@@ -198,6 +241,36 @@ TEST_F(RecordingEngineTest, ARecordingJobReadsInterruptedAtTheNextStart) {
   JobStore(dir_.path()).save({job("a", kNoon, {}, "recording")});
   auto e = engine();
   EXPECT_EQ(e->jobs().at(0).status, "interrupted");
+}
+
+// The file is linked while it is written, so a job cut short by the end of
+// the program (read back as "interrupted") or by a full disk names it.
+TEST_F(RecordingEngineTest, AJobNamesItsFileFromTheStartAndAFullDiskIsLogged) {
+  test::TempDir home;
+  paths::overrideAppSupportDir(home.path());
+  AppLog::resetForTesting();
+  {
+    auto e = engine();
+    e->add(job("a", kNoon));
+    made_[0]->file_ = dir_.filePath("News 2026-12-19 12-00.ts");
+    e->tick();
+    EXPECT_EQ(stored("a").status, "recording");
+    EXPECT_EQ(stored("a").filePath, dir_.filePath("News 2026-12-19 12-00.ts"));
+  }
+
+  JobStore(dir_.path()).save({});
+  auto e = engine();
+  e->add(job("b", kNoon));
+  made_.back()->file_ = dir_.filePath("News 2026-12-19 12-00 (2).ts");
+  made_.back()->fail("diskFull");
+  ASSERT_TRUE(test::waitUntil([&] { return stored("b").status == "failed"; }));
+  EXPECT_EQ(stored("b").error, "diskFull");
+  EXPECT_EQ(stored("b").filePath, dir_.filePath("News 2026-12-19 12-00 (2).ts"));
+  const std::optional<QString> log = AppLog::file().result();
+  ASSERT_TRUE(log);
+  EXPECT_TRUE(readAll(*log).contains(
+      "recording stopped, the disk is full: " +
+      QDir::toNativeSeparators(dir_.filePath("News 2026-12-19 12-00 (2).ts")).toUtf8()));
 }
 
 TEST_F(RecordingEngineTest, RemovingARecordingJobIgnoresItsLateCompletion) {

@@ -175,6 +175,13 @@ QByteArray tfdt1(std::uint64_t t) { return box("tfdt", be32(0x01000000) + be64(t
 QByteArray frag(std::uint32_t track, const QByteArray &tfdt) {
   return box("moof", box("traf", tfhd(track) + tfdt));
 }
+// `inner` inside `depth` "moof" boxes, each holding the next.
+QByteArray nested(int depth, const QByteArray &inner) {
+  QByteArray out;
+  const qsizetype total = qsizetype{depth} * 8 + inner.size();
+  for (int i = 0; i < depth; ++i) out += be32(static_cast<std::uint32_t>(total - qsizetype{i} * 8)) + "moof";
+  return out + inner;
+}
 
 TEST(Fmp4Rebaser, RewritesDecodeTimesPerTrack) {
   struct Case {
@@ -209,6 +216,12 @@ TEST(Fmp4Rebaser, RewritesDecodeTimesPerTrack) {
       {"no track id is track 0",
        {box("moof", box("traf", tfdt0(50))), box("moof", box("traf", tfdt0(60)))},
        {box("moof", box("traf", tfdt0(0))), box("moof", box("traf", tfdt0(10)))}},
+      {"a box too short for its field leaves the next box alone",
+       {box("moof", box("traf", box("tfhd", be32(0)) + box("tfdt", be32(0)) + box("free", "abcd")))},
+       {box("moof", box("traf", box("tfhd", be32(0)) + box("tfdt", be32(0)) + box("free", "abcd")))}},
+      {"a megabyte of boxes nested in one another",
+       {nested(1 << 17, box("traf", tfhd(1) + tfdt0(9)))},
+       {nested(1 << 17, box("traf", tfhd(1) + tfdt0(0)))}},
   };
   for (const Case &c : cases) {
     Fmp4Rebaser rebaser;
@@ -371,6 +384,19 @@ TEST_F(StreamRecorderTest, DirectCopyEndsOnStallAndOnStop) {
   EXPECT_EQ(QFileInfo(path).size(), r.bytes());
 }
 
+// A queue far smaller than the body: the transfer is held back and let go
+// again many times, and the file gets every byte in order.
+TEST_F(StreamRecorderTest, DirectCopyThroughASmallQueueKeepsEveryByte) {
+  QByteArray body(8 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
+  body[0] = '\x47';
+  server_.route("/big.ts", {.body = body, .headers = {{"Content-Type", "video/mp2t"}}});
+  StreamRecorder r({.minPoll = 10ms, .maxQueuedBytes = 64 * 1024});
+  const QString path = test::await(r.record(server_.url("/big.ts").toString(), base(), {}));
+  EXPECT_TRUE(readAll(path) == body);
+  EXPECT_EQ(r.bytes(), body.size());
+}
+
 TEST_F(StreamRecorderTest, AClashingNameKeepsBothFiles) {
   server_.route("/stream", {.body = "\x47 new bytes"});
   QFile old(base() + ".ts");
@@ -404,6 +430,21 @@ TEST_F(StreamRecorderTest, AWriteFailureFailsTheRecordingAndKeepsTheFile) {
   std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(failed);
   EXPECT_TRUE(QFile::exists(base() + ".ts"));
+}
+
+// /dev/full takes no byte (ENOSPC), as a full disk.
+TEST_F(StreamRecorderTest, AFullDiskFailsTheRecordingAsDiskFull) {
+  server_.route("/endless", {.body = QByteArray(10'000, '\x47'), .endless = true});
+  server_.route("/ended.m3u8", {.body = playlist(0, 1, true)});
+  server_.route("/seg/0.ts", {.body = QByteArray(1000, '\x47')});
+  for (const char *path : {"/endless", "/ended.m3u8"}) {
+    StreamRecorder r({.openFile = [](QFile &file) {
+      file.setFileName(QStringLiteral("/dev/full"));
+      return file.open(QIODevice::WriteOnly);
+    }});
+    EXPECT_EQ(recordingCode(r.record(server_.url(path).toString(), base(), {})), "diskFull") << path;
+    EXPECT_EQ(r.path(), base() + ".ts") << path;
+  }
 }
 
 TEST_F(StreamRecorderTest, RestartedNumberingResynchronises) {

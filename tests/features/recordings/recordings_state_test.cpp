@@ -74,6 +74,7 @@ TEST(RecordingsScreen, LabelsSizesAndTimes) {
       {"done", {}, "Finished"},
       {"interrupted", {}, "Interrupted (the recorded part was kept)"},
       {"failed", "encrypted", "This channel is encrypted and can't be recorded"},
+      {"failed", "diskFull", "Disk full (the recorded part was kept)"},
       {"failed", "missed", "Failed"},
       {"cancelled", {}, "Failed"},
   };
