@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <condition_variable>
+#include <deque>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,25 +24,47 @@ namespace {
 
 namespace n = mpvname;
 
-// Handles being destroyed; joined when the process ends.
+// Destroys handles one after another on one worker thread, so a long
+// session leaves no thread per closed player behind. The worker is joined
+// when the process ends.
 class Reaper {
  public:
   ~Reaper() {
-    std::vector<std::thread> threads;
     {
       std::lock_guard lock(mutex_);
-      threads.swap(threads_);
+      stopping_ = true;
     }
-    for (auto &t : threads) t.join();
+    wake_.notify_one();
+    if (worker_.joinable()) worker_.join();
   }
   void destroy(mpv_handle *handle) {
-    std::lock_guard lock(mutex_);
-    threads_.emplace_back([handle] { mpv_terminate_destroy(handle); });
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(handle);
+      if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    }
+    wake_.notify_one();
   }
 
  private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      mpv_handle *handle = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      mpv_terminate_destroy(handle);
+      lock.lock();
+    }
+  }
+
   std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  std::condition_variable wake_;
+  std::deque<mpv_handle *> queue_;
+  bool stopping_ = false;
+  std::thread worker_;
 };
 
 Reaper &reaper() {
