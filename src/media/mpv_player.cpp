@@ -85,6 +85,8 @@ enum Observed : std::uint64_t {
   kObsVid,
   kObsAid,
   kObsSid,
+  kObsDuration,
+  kObsPartiallySeekable,
 };
 
 QVariant toVariant(const mpv_node &node) {
@@ -241,6 +243,8 @@ MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent) : MediaPlayer(paren
   mpv_observe_property(h, kObsVid, n::kVid, MPV_FORMAT_STRING);
   mpv_observe_property(h, kObsAid, n::kAid, MPV_FORMAT_STRING);
   mpv_observe_property(h, kObsSid, n::kSid, MPV_FORMAT_STRING);
+  mpv_observe_property(h, kObsDuration, n::kDuration, MPV_FORMAT_DOUBLE);
+  mpv_observe_property(h, kObsPartiallySeekable, n::kPartiallySeekable, MPV_FORMAT_FLAG);
   tracks_ = trackListsFromNode({});
   mpv_set_wakeup_callback(h, &MpvPlayer::wakeup, this);
 }
@@ -301,6 +305,7 @@ void MpvPlayer::handle(const mpv_event &event) {
       audio_ = {};
       setBuffering(true);
       setPlaying(!paused_);
+      setOnDemand(false);
       return;
     case MPV_EVENT_PLAYBACK_RESTART: {
       restarting_ = false;
@@ -323,6 +328,7 @@ void MpvPlayer::handle(const mpv_event &event) {
     case MPV_EVENT_END_FILE: {
       const auto *e = static_cast<const mpv_event_end_file *>(event.data);
       if (loadsInFlight_ > 0) return;  // the end of a stream that a newer open replaced
+      const bool wasLoaded = fileLoaded_;
       fileOpen_ = false;
       restarting_ = false;
       setBuffering(false);
@@ -333,6 +339,7 @@ void MpvPlayer::handle(const mpv_event &event) {
         if (!loadLog_.isEmpty())
           message += QStringLiteral(" (") + std::exchange(loadLog_, {}) + QLatin1Char(')');
         emit errorOccurred(message);
+        if (wasLoaded && loadsInFlight_ == 0) emit endReached();
       } else if (e->reason == MPV_END_FILE_REASON_EOF) {
         emit endReached();
       }
@@ -361,6 +368,18 @@ void MpvPlayer::handle(const mpv_event &event) {
             bufferedEnd_ = *static_cast<double *>(p->data);
             emit bufferedEndChanged(bufferedEnd_);
           }
+          return;
+        case kObsDuration: {
+          const double d = has ? *static_cast<double *>(p->data) : 0;
+          if (d != duration_) {
+            duration_ = d;
+            emit durationChanged(d);
+          }
+          return;
+        }
+        case kObsPartiallySeekable:
+          // Unavailable until the stream is loaded: live until it says otherwise.
+          setOnDemand(has && *static_cast<int *>(p->data) == 0);
           return;
         case kObsVideoWidth:
         case kObsVideoHeight: {
@@ -424,6 +443,12 @@ void MpvPlayer::setBuffering(bool buffering) {
   if (buffering_ == buffering) return;
   buffering_ = buffering;
   emit bufferingChanged(buffering);
+}
+
+void MpvPlayer::setOnDemand(bool onDemand) {
+  if (onDemand_ == onDemand) return;
+  onDemand_ = onDemand;
+  emit onDemandChanged(onDemand);
 }
 
 void MpvPlayer::command(std::initializer_list<QByteArray> args) {

@@ -83,6 +83,8 @@ class MpvPlayer : public MediaPlayer {
   [[nodiscard]] double position() const override { return position_; }
   [[nodiscard]] double bufferedEnd() const override { return bufferedEnd_; }
   [[nodiscard]] bool buffering() const override { return buffering_; }
+  [[nodiscard]] double duration() const override { return duration_; }
+  [[nodiscard]] bool onDemand() const override { return onDemand_; }
   [[nodiscard]] TrackLists tracks() const override { return tracks_; }
   [[nodiscard]] SelectedTracks selectedTracks() const override { return selected_; }
 
@@ -105,6 +107,7 @@ class MpvPlayer : public MediaPlayer {
   void load(const PendingOpen &request);
   void setPlaying(bool playing);
   void setBuffering(bool buffering);
+  void setOnDemand(bool onDemand);
   void command(std::initializer_list<QByteArray> args);
 
   std::shared_ptr<MpvCore> core_;
@@ -128,6 +131,8 @@ class MpvPlayer : public MediaPlayer {
   bool buffering_ = false;
   double position_ = 0;
   double bufferedEnd_ = 0;
+  double duration_ = 0;
+  bool onDemand_ = false;
   VideoParams video_;
   AudioParams audio_;
   TrackLists tracks_;
