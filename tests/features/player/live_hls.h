@@ -3,7 +3,8 @@
 // A live HLS channel on the loopback server: two-second segments that ffmpeg
 // made once per process, published as a sliding window that grows with the
 // wall clock ("/live/index.m3u8", no end list), or the whole set as an
-// on-demand playlist with an end list ("/vod/index.m3u8"). `goAway()` makes
+// on-demand playlist with an end list ("/vod/index.m3u8"); `servePlaylist`
+// puts either at another path as well. `goAway()` makes
 // every later request of either answer 404, as a server that went away.
 //
 // The window grows by `segmentsPerSecond` (0.5 is real time); a test that
@@ -79,11 +80,11 @@ class LiveHls {
   }
 
   LiveHls(HttpServer &server, double segmentsPerSecond = 0.5, int startAt = kWindow)
-      : rate_(segmentsPerSecond), startAt_(startAt) {
+      : server_(server), rate_(segmentsPerSecond), startAt_(startAt) {
     const Segments &s = segments();
     clock_.start();
-    server.route("/live/index.m3u8", [this](const RecordedRequest &) { return playlist(false); });
-    server.route("/vod/index.m3u8", [this](const RecordedRequest &) { return playlist(true); });
+    servePlaylist("/live/index.m3u8", false);
+    servePlaylist("/vod/index.m3u8", true);
     for (int i = 0; i < kSegments; ++i) {
       const QByteArray name = "s" + QByteArray::number(i).rightJustified(3, '0') + ".ts";
       const QByteArray body = s.files[i];
@@ -102,6 +103,10 @@ class LiveHls {
     return std::min(grown, kSegments);
   }
   void goAway() { gone_ = true; }
+  // Its segments are named by absolute paths, so any path can serve it.
+  void servePlaylist(const QByteArray &path, bool onDemand) {
+    server_.route(path, [this, onDemand](const RecordedRequest &) { return playlist(onDemand); });
+  }
 
  private:
   static void runFfmpeg(const QStringList &args) {
@@ -120,12 +125,13 @@ class LiveHls {
         "\n#EXT-X-MEDIA-SEQUENCE:" + QByteArray::number(first) + "\n";
     if (onDemand) text += "#EXT-X-PLAYLIST-TYPE:VOD\n";
     for (int i = first; i < end; ++i)
-      text += "#EXTINF:" + QByteArray::number(kSegmentSeconds) + ".000000,\ns" +
-              QByteArray::number(i).rightJustified(3, '0') + ".ts\n";
+      text += "#EXTINF:" + QByteArray::number(kSegmentSeconds) + ".000000,\n" +
+              (onDemand ? "/vod/s" : "/live/s") + QByteArray::number(i).rightJustified(3, '0') + ".ts\n";
     if (onDemand) text += "#EXT-X-ENDLIST\n";
     return Reply{.body = text, .headers = {{"Content-Type", "application/vnd.apple.mpegurl"}}};
   }
 
+  HttpServer &server_;
   double rate_;
   int startAt_;
   QElapsedTimer clock_;
