@@ -12,8 +12,7 @@
 
 #include <algorithm>
 #include <clocale>
-#include <condition_variable>
-#include <deque>
+#include <list>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,47 +23,42 @@ namespace {
 
 namespace n = mpvname;
 
-// Destroys handles one after another on one worker thread, so a long
-// session leaves no thread per closed player behind. The worker is joined
-// when the process ends.
+// Destroys each handle on a thread of its own, so one that is slow to go
+// (a stalled read) holds up no other. Threads that have finished are joined
+// at the next teardown, so a long session leaves none behind; the rest are
+// joined when the process ends.
 class Reaper {
  public:
   ~Reaper() {
+    std::list<Job> jobs;
     {
       std::lock_guard lock(mutex_);
-      stopping_ = true;
+      jobs.swap(jobs_);
     }
-    wake_.notify_one();
-    if (worker_.joinable()) worker_.join();
+    for (auto &j : jobs) j.thread.join();
   }
   void destroy(mpv_handle *handle) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(handle);
-      if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
-    }
-    wake_.notify_one();
+    std::lock_guard lock(mutex_);
+    std::erase_if(jobs_, [](Job &j) {
+      if (!j.done->load()) return false;
+      j.thread.join();
+      return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    jobs_.push_back({std::thread([handle, done] {
+                       mpv_terminate_destroy(handle);
+                       done->store(true);
+                     }),
+                     done});
   }
 
  private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      mpv_handle *handle = queue_.front();
-      queue_.pop_front();
-      lock.unlock();
-      mpv_terminate_destroy(handle);
-      lock.lock();
-    }
-  }
-
+  struct Job {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<mpv_handle *> queue_;
-  bool stopping_ = false;
-  std::thread worker_;
+  std::list<Job> jobs_;
 };
 
 Reaper &reaper() {

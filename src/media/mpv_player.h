@@ -12,8 +12,8 @@
 // The handle and the render context live in an MpvCore shared by the player
 // and the video renderer; the last owner frees the render context first and
 // destroys the handle on a background thread, so teardown never blocks the
-// interface (a stalled network read can hold the handle for seconds). One
-// worker thread takes the handles down in turn.
+// interface (a stalled network read can hold the handle for seconds). Each
+// teardown thread is joined once it has finished.
 
 #include "media/media_player.h"
 

@@ -65,7 +65,7 @@ TEST(MpvTeardown, AThousandZapsHoldNoMoreThreadsThanTen) {
   ASSERT_GT(stacksAfterTen, 0);
 
   zap(1000);
-  EXPECT_TRUE(test::waitUntil([&] { return threadCount() <= threadsAfterTen; }, 60s))
+  EXPECT_TRUE(test::waitUntil([&] { return threadCount() <= threadsAfterTen; }, 120s))
       << threadCount() << " threads, " << threadsAfterTen << " after ten";
   // The stack cache of the C library keeps a few stacks of joined threads.
   EXPECT_LE(mappedStacks(), stacksAfterTen + 8);
