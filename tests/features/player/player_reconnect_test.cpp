@@ -146,6 +146,9 @@ TEST_F(PlaybackLoss, BehindCountsFromThePointTheEngineChoseToPlay) {
   playback->seekBy(-30s);
   player.reportTimes(0, 33);
   EXPECT_EQ(playback->behind(), 18s);
+  player.calls.clear();
+  playback->seekBehind(10s);  // the bar's behind is the page's
+  EXPECT_EQ(player.calls, QStringList{"seek 8.0000"});
   playback->goLive();
   EXPECT_EQ(playback->behind(), 0s);
   player.reportTimes(32, 40);

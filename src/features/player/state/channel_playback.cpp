@@ -431,7 +431,8 @@ void ChannelPlayback::seekBehind(Micros behind) {
     return;
   }
   atLiveEdge_ = false;
-  p.seek(secondsOf(microsFromSeconds(p.bufferedEnd()) - behind));
+  // Behind as the page shows it: from the point the engine plays at live.
+  p.seek(secondsOf(microsFromSeconds(p.bufferedEnd()) - liveLead_ - behind));
   if (!p.playing()) p.play();
   emit controlsRequested();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The live player page's state and rules: one media player, the channel's
-// links tried in rank order under a start watchdog, the stall rule, the early
-// error words, one replacement search per channel per page, the error and
-// locked states, watch history, timeshift tracking and seeking.
+// links tried in rank order under a start watchdog, the stall rule, reopening
+// a started live link that was lost, the early error words, one replacement search per channel per page, the
+// error and locked states, watch history, timeshift tracking and seeking.
 //
 // Everything runs on the user-interface thread. `changed` asks the page to
 // draw itself again; the other signals are requests to the page.
