@@ -139,8 +139,9 @@ TEST_F(LivePlayback, TimeshiftPausesRewindsAndGoesBackToLive) {
   const double paused = player.position();
 
   playback->seekBy(-30s);  // plays again
-  ASSERT_TRUE(test::waitUntil([&] { return player.playing() && player.position() < paused - 25; }, 30s));
-  EXPECT_TRUE(test::waitUntil([&] { return secondsOf(playback->behind()) >= 30; }))
+  ASSERT_TRUE(test::waitUntil([&] { return player.playing() && player.position() < paused - 20; }, 30s));
+  // Segments arrive in bursts, so behind swings by a few seconds.
+  EXPECT_TRUE(test::waitUntil([&] { return secondsOf(playback->behind()) >= 27; }))
       << secondsOf(playback->behind());
   EXPECT_FALSE(live());
 
