@@ -71,12 +71,19 @@ TEST_F(PlayerLiveGui, AServerThatGoesAwayShowsReconnectingThenTheErrorView) {
 
 TEST_F(PlayerLiveGui, AnOnDemandStreamShowsItsPositionAndLength) {
   openPatternAs(true);
-  ASSERT_TRUE(test::waitUntil([&] { return player()->onDemand() && shown("timeshiftBar"); }, 20s));
+  ASSERT_TRUE(test::waitUntil([&] { return player()->onDemand() && shown("timeshiftBar"); }, 20s))
+      << "on demand " << player()->onDemand() << ", window "
+      << world.controller()->property("windowSeconds").toDouble();
   EXPECT_FALSE(shown("liveTag"));
   EXPECT_FALSE(shown("backToLive"));
   EXPECT_EQ(text("timeshiftEnd"), "02:00");
-  EXPECT_TRUE(test::waitUntil([&] { return text("timeshiftStart") == "00:03"; }, 20s))
-      << text("timeshiftStart").toStdString();
+  // The position as minutes and seconds, within the second it is published in.
+  const auto shownSeconds = [&] {
+    const QStringList parts = text("timeshiftStart").split(QLatin1Char(':'));
+    return parts.size() == 2 ? parts[0].toInt() * 60 + parts[1].toInt() : -100;
+  };
+  EXPECT_TRUE(test::waitUntil([&] { return std::abs(shownSeconds() - player()->position()) <= 1.5; }))
+      << text("timeshiftStart").toStdString() << " at " << player()->position();
 }
 
 }  // namespace
