@@ -372,8 +372,10 @@ void MpvPlayer::handle(const mpv_event &event) {
           return;
         }
         case kObsPartiallySeekable:
-          // Unavailable until the stream is loaded: live until it says otherwise.
-          setOnDemand(has && *static_cast<int *>(p->data) == 0);
+          // Unavailable before the stream loads and after it ends: the value
+          // holds from the report until the next stream starts, so the end
+          // is still told apart.
+          if (has) setOnDemand(*static_cast<int *>(p->data) == 0);
           return;
         case kObsVideoWidth:
         case kObsVideoHeight: {
