@@ -118,6 +118,12 @@ class MediaPlayer : public QObject {
   [[nodiscard]] virtual double position() const = 0;     // seconds
   [[nodiscard]] virtual double bufferedEnd() const = 0;  // seconds
   [[nodiscard]] virtual bool buffering() const = 0;
+  // Seconds; 0 while unknown.
+  [[nodiscard]] virtual double duration() const = 0;
+  // The stream has a fixed length and seeks by itself (an on-demand file or
+  // an HLS playlist with an end list); false for a live stream, whose
+  // seeking is only the cache's.
+  [[nodiscard]] virtual bool onDemand() const = 0;
   [[nodiscard]] virtual TrackLists tracks() const = 0;
   [[nodiscard]] virtual SelectedTracks selectedTracks() const = 0;
 
@@ -126,13 +132,16 @@ class MediaPlayer : public QObject {
   void positionChanged(double seconds);
   void bufferedEndChanged(double seconds);
   void bufferingChanged(bool buffering);
+  void durationChanged(double seconds);
+  void onDemandChanged(bool onDemand);
   void videoParamsChanged(solvane::VideoParams params);
   void audioParamsChanged(solvane::AudioParams params);
   void tracksChanged(const solvane::TrackLists &tracks);
   void selectedTracksChanged(const solvane::SelectedTracks &tracks);
   // An error-level log line or a failed open, of the stream opened last.
   void errorOccurred(const QString &message);
-  // The stream opened last reached its end without an error.
+  // The stream opened last stopped by itself after it had loaded: at its
+  // end, or on an error (reported by errorOccurred just before).
   void endReached();
 };
 

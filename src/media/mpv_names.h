@@ -52,6 +52,8 @@ inline constexpr char kSid[] = "sid";
 inline constexpr char kVolume[] = "volume";
 inline constexpr char kMute[] = "mute";
 inline constexpr char kDuration[] = "duration";
+// True when only the cache makes the stream seekable: a live stream.
+inline constexpr char kPartiallySeekable[] = "partially-seekable";
 
 // Commands.
 inline constexpr char kLoadfile[] = "loadfile";

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <list>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,25 +27,42 @@ namespace {
 
 namespace n = mpvname;
 
-// Handles being destroyed; joined when the process ends.
+// Destroys each handle on a thread of its own, so one that is slow to go
+// (a stalled read) holds up no other. Threads that have finished are joined
+// at the next teardown, so a long session leaves none behind; the rest are
+// joined when the process ends.
 class Reaper {
  public:
   ~Reaper() {
-    std::vector<std::thread> threads;
+    std::list<Job> jobs;
     {
       std::lock_guard lock(mutex_);
-      threads.swap(threads_);
+      jobs.swap(jobs_);
     }
-    for (auto &t : threads) t.join();
+    for (auto &j : jobs) j.thread.join();
   }
   void destroy(mpv_handle *handle) {
     std::lock_guard lock(mutex_);
-    threads_.emplace_back([handle] { mpv_terminate_destroy(handle); });
+    std::erase_if(jobs_, [](Job &j) {
+      if (!j.done->load()) return false;
+      j.thread.join();
+      return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    jobs_.push_back({std::thread([handle, done] {
+                       mpv_terminate_destroy(handle);
+                       done->store(true);
+                     }),
+                     done});
   }
 
  private:
+  struct Job {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex mutex_;
-  std::vector<std::thread> threads_;
+  std::list<Job> jobs_;
 };
 
 Reaper &reaper() {
@@ -65,6 +83,8 @@ enum Observed : std::uint64_t {
   kObsVid,
   kObsAid,
   kObsSid,
+  kObsDuration,
+  kObsPartiallySeekable,
 };
 
 QVariant toVariant(const mpv_node &node) {
@@ -232,6 +252,8 @@ MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent)
   mpv_observe_property(h, kObsVid, n::kVid, MPV_FORMAT_STRING);
   mpv_observe_property(h, kObsAid, n::kAid, MPV_FORMAT_STRING);
   mpv_observe_property(h, kObsSid, n::kSid, MPV_FORMAT_STRING);
+  mpv_observe_property(h, kObsDuration, n::kDuration, MPV_FORMAT_DOUBLE);
+  mpv_observe_property(h, kObsPartiallySeekable, n::kPartiallySeekable, MPV_FORMAT_FLAG);
   tracks_ = trackListsFromNode({});
   mpv_set_wakeup_callback(h, &MpvPlayer::wakeup, this);
 }
@@ -292,6 +314,7 @@ void MpvPlayer::handle(const mpv_event &event) {
       audio_ = {};
       setBuffering(true);
       setPlaying(!paused_);
+      setOnDemand(false);
       return;
     case MPV_EVENT_PLAYBACK_RESTART: {
       restarting_ = false;
@@ -314,6 +337,7 @@ void MpvPlayer::handle(const mpv_event &event) {
     case MPV_EVENT_END_FILE: {
       const auto *e = static_cast<const mpv_event_end_file *>(event.data);
       if (loadsInFlight_ > 0) return;  // the end of a stream that a newer open replaced
+      const bool wasLoaded = fileLoaded_;
       fileOpen_ = false;
       restarting_ = false;
       setBuffering(false);
@@ -324,6 +348,7 @@ void MpvPlayer::handle(const mpv_event &event) {
         if (!loadLog_.isEmpty())
           message += QStringLiteral(" (") + std::exchange(loadLog_, {}) + QLatin1Char(')');
         emit errorOccurred(message);
+        if (wasLoaded && loadsInFlight_ == 0) emit endReached();
       } else if (e->reason == MPV_END_FILE_REASON_EOF) {
         emit endReached();
       }
@@ -352,6 +377,20 @@ void MpvPlayer::handle(const mpv_event &event) {
             bufferedEnd_ = *static_cast<double *>(p->data);
             emit bufferedEndChanged(bufferedEnd_);
           }
+          return;
+        case kObsDuration: {
+          const double d = has ? *static_cast<double *>(p->data) : 0;
+          if (d != duration_) {
+            duration_ = d;
+            emit durationChanged(d);
+          }
+          return;
+        }
+        case kObsPartiallySeekable:
+          // Unavailable before the stream loads and after it ends: the value
+          // holds from the report until the next stream starts, so the end
+          // is still told apart.
+          if (has) setOnDemand(*static_cast<int *>(p->data) == 0);
           return;
         case kObsVideoWidth:
         case kObsVideoHeight: {
@@ -415,6 +454,12 @@ void MpvPlayer::setBuffering(bool buffering) {
   if (buffering_ == buffering) return;
   buffering_ = buffering;
   emit bufferingChanged(buffering);
+}
+
+void MpvPlayer::setOnDemand(bool onDemand) {
+  if (onDemand_ == onDemand) return;
+  onDemand_ = onDemand;
+  emit onDemandChanged(onDemand);
 }
 
 void MpvPlayer::command(std::initializer_list<QByteArray> args) {

@@ -12,7 +12,8 @@
 // The handle and the render context live in an MpvCore shared by the player
 // and the video renderer; the last owner frees the render context first and
 // destroys the handle on a background thread, so teardown never blocks the
-// interface (a stalled network read can hold the handle for seconds).
+// interface (a stalled network read can hold the handle for seconds). Each
+// teardown thread is joined once it has finished.
 
 #include "media/media_player.h"
 
@@ -82,6 +83,8 @@ class MpvPlayer : public MediaPlayer {
   [[nodiscard]] double position() const override { return position_; }
   [[nodiscard]] double bufferedEnd() const override { return bufferedEnd_; }
   [[nodiscard]] bool buffering() const override { return buffering_; }
+  [[nodiscard]] double duration() const override { return duration_; }
+  [[nodiscard]] bool onDemand() const override { return onDemand_; }
   [[nodiscard]] TrackLists tracks() const override { return tracks_; }
   [[nodiscard]] SelectedTracks selectedTracks() const override { return selected_; }
 
@@ -106,6 +109,7 @@ class MpvPlayer : public MediaPlayer {
   void refuse(const QString &url);
   void setPlaying(bool playing);
   void setBuffering(bool buffering);
+  void setOnDemand(bool onDemand);
   void command(std::initializer_list<QByteArray> args);
 
   std::shared_ptr<MpvCore> core_;
@@ -133,6 +137,8 @@ class MpvPlayer : public MediaPlayer {
   bool buffering_ = false;
   double position_ = 0;
   double bufferedEnd_ = 0;
+  double duration_ = 0;
+  bool onDemand_ = false;
   VideoParams video_;
   AudioParams audio_;
   TrackLists tracks_;

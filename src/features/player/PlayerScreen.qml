@@ -24,7 +24,7 @@ FocusScope {
     readonly property bool controlsVisible: controller.controlsVisible
     readonly property color accent: "#1FC7A8"
     readonly property color liveRed: "#E5484D"
-    readonly property bool isLive: !controller.behindLive
+    readonly property bool isLive: !controller.behindLive && !controller.onDemand
 
     objectName: "playerScreen"
     focus: true
@@ -410,7 +410,7 @@ FocusScope {
             }
             TvFocusable {
                 objectName: "backToLive"
-                visible: !page.isLive
+                visible: !page.isLive && !controller.onDemand
                 radius: 16
                 implicitWidth: chip.implicitWidth + 20
                 implicitHeight: 32
@@ -495,6 +495,7 @@ FocusScope {
         }
 
         // The timeshift bar, always left to right with the live end at the right.
+        // An on-demand stream's bar reads its position and length instead.
         RowLayout {
             id: timeshiftBar
             objectName: "timeshiftBar"
@@ -512,9 +513,11 @@ FocusScope {
             anchors.bottomMargin: 56
             spacing: 8
             Text {
+                objectName: "timeshiftStart"
                 color: "white"
                 font.pixelSize: 12
-                text: "\u200E-" + controller.clock(controller.windowSeconds)
+                text: controller.onDemand ? controller.clock(timeshiftBar.total - timeshiftBar.shownBehind)
+                                          : "\u200E-" + controller.clock(controller.windowSeconds)
             }
             Slider {
                 id: slider
@@ -524,7 +527,9 @@ FocusScope {
                 to: Math.max(1, timeshiftBar.total)
                 stepSize: 1
                 value: timeshiftBar.total - timeshiftBar.shownBehind
-                Accessible.name: L10n.tr.text("playerLive")
+                Accessible.name: controller.onDemand ? controller.clock(timeshiftBar.total - timeshiftBar.shownBehind)
+                                                       + " / " + controller.clock(timeshiftBar.total)
+                                                     : L10n.tr.text("playerLive")
                 onMoved: timeshiftBar.dragBehind = timeshiftBar.total - value
                 onPressedChanged: {
                     if (pressed) return
@@ -551,10 +556,12 @@ FocusScope {
                 }
             }
             Text {
+                objectName: "timeshiftEnd"
                 color: "white"
                 font.pixelSize: 12
-                text: timeshiftBar.shownBehind >= 3 ? "\u200E-" + controller.clock(Math.round(timeshiftBar.shownBehind))
-                                                    : L10n.tr.text("playerLive")
+                text: controller.onDemand ? controller.clock(timeshiftBar.total)
+                      : timeshiftBar.shownBehind >= 3 ? "\u200E-" + controller.clock(Math.round(timeshiftBar.shownBehind))
+                                                      : L10n.tr.text("playerLive")
             }
         }
 

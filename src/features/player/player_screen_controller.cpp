@@ -45,6 +45,7 @@ class L10nTexts : public PlaybackTexts {
     return uiTexts().format(QStringLiteral("playerSleepNotice"),
                             {{QStringLiteral("minutes"), QString::number(minutes)}});
   }
+  QString reconnecting() const override { return uiTexts().text(QStringLiteral("playerReconnecting")); }
 };
 
 // Stream rows for a list entry that carries only its address (callers that
@@ -298,6 +299,7 @@ bool PlayerScreenController::behindLive() const {
 bool PlayerScreenController::timeshiftBarShown() const {
   return playback_ && solvane::timeshiftBarShown(playback_->window());
 }
+bool PlayerScreenController::onDemand() const { return playback_ && player_->onDemand(); }
 int PlayerScreenController::nowNextBottom() const { return solvane::nowNextBottom(timeshiftBarShown()); }
 
 QString PlayerScreenController::nowTitle() const {

@@ -96,6 +96,9 @@ class PlayerScreenController : public QObject {
   Q_PROPERTY(QString behindText READ behindText NOTIFY changed)
   Q_PROPERTY(bool behindLive READ behindLive NOTIFY changed)
   Q_PROPERTY(bool timeshiftBarShown READ timeshiftBarShown NOTIFY changed)
+  // An on-demand stream: no live badge; the bar shows the position (window
+  // minus behind) and the length (window) and seeks in them.
+  Q_PROPERTY(bool onDemand READ onDemand NOTIFY changed)
   Q_PROPERTY(int nowNextBottom READ nowNextBottom NOTIFY changed)
   // The now-and-next panel and the banner: empty titles when absent;
   // progress -1 when no bar is drawn.
@@ -149,6 +152,7 @@ class PlayerScreenController : public QObject {
   [[nodiscard]] QString behindText() const;
   [[nodiscard]] bool behindLive() const;
   [[nodiscard]] bool timeshiftBarShown() const;
+  [[nodiscard]] bool onDemand() const;
   [[nodiscard]] int nowNextBottom() const;
   [[nodiscard]] QString nowTitle() const;
   [[nodiscard]] QString nowRange() const;

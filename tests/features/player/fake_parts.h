@@ -81,6 +81,7 @@ struct Texts : PlaybackTexts {
   QString sleepNotice(int minutes) const override {
     return QStringLiteral("Player will stop in %1 minutes").arg(minutes);
   }
+  QString reconnecting() const override { return QStringLiteral("Reconnecting…"); }
 };
 
 }  // namespace solvane::test

@@ -23,6 +23,9 @@ class FakePlayer : public MediaPlayer {
   bool playing_ = false;
   double position_ = 0;
   double bufferedEnd_ = 0;
+  double duration_ = 0;
+  bool onDemand_ = false;
+  bool buffering_ = false;
 
   bool setStringProperty(const QString &name, const QString &value) override {
     calls << QStringLiteral("set %1=%2").arg(name, value);
@@ -57,13 +60,27 @@ class FakePlayer : public MediaPlayer {
   bool playing() const override { return playing_; }
   double position() const override { return position_; }
   double bufferedEnd() const override { return bufferedEnd_; }
-  bool buffering() const override { return false; }
+  bool buffering() const override { return buffering_; }
+  double duration() const override { return duration_; }
+  bool onDemand() const override { return onDemand_; }
   TrackLists tracks() const override { return {}; }
   SelectedTracks selectedTracks() const override { return {}; }
 
   // Reports of the engine.
   void startPicture() { emit videoParamsChanged({640, 360}); }
-  void reportBuffering(bool on) { emit bufferingChanged(on); }
+  void reportBuffering(bool on) {
+    buffering_ = on;
+    emit bufferingChanged(on);
+  }
+  void reportPlaying(bool on) {
+    playing_ = on;
+    emit playingChanged(on);
+  }
+  void reportOnDemand(double duration) {
+    duration_ = duration;
+    onDemand_ = true;
+    emit onDemandChanged(true);
+  }
   void reportError(const QString &m) { emit errorOccurred(m); }
   void reportEnd() { emit endReached(); }
   void reportTimes(double position, double end) {

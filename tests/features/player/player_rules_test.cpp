@@ -135,15 +135,18 @@ TEST_F(PlayerRules, BufferingFailsAStartedLinkAfterFifteenSeconds) {
   EXPECT_EQ(playback->linkIndex(), 0);
   player.reportBuffering(true);
   clock.advance(15s);
-  EXPECT_EQ(playback->linkIndex(), 1);
-  EXPECT_EQ(player.opened(), (QStringList{"a", "b"}));
+  EXPECT_TRUE(playback->reconnecting());  // the same link again first
+  clock.advance(1s);
+  EXPECT_EQ(playback->linkIndex(), 0);
+  EXPECT_EQ(player.opened(), (QStringList{"a", "a"}));
 }
 
-TEST_F(PlayerRules, EndOfAStartedStreamFailsOver) {
+TEST_F(PlayerRules, EndOfAStartedStreamReopensTheLink) {
   begin({channel("k", {"a", "b"})});
   player.startPicture();
   player.reportEnd();
-  EXPECT_EQ(player.opened(), (QStringList{"a", "b"}));
+  clock.advance(1s);
+  EXPECT_EQ(player.opened(), (QStringList{"a", "a"}));
 }
 
 TEST_F(PlayerRules, OneSearchPerChannelAndTryAgainGoesOnIntoTheFoundLinks) {
@@ -318,6 +321,7 @@ TEST(Timeshift, BehindAndWindowArePublishedOnWholeSecondAndFiveSecondSteps) {
 
 TEST_F(PlayerRules, TrackingPublishesThroughThePage) {
   begin({channel("k", {"a"})});
+  player.reportPlaying(false);  // paused: no longer at the point the engine chose
   player.reportTimes(10, 15);
   EXPECT_EQ(playback->behind(), 5s);
   EXPECT_EQ(playback->window(), 15s);

@@ -31,6 +31,7 @@ ChannelPlayback::ChannelPlayback(Parts parts, MergedChannelList channels, int in
   stallTimer_ = parts_.timers->oneShot();
   noticeTimer_ = parts_.timers->oneShot();
   historyTimer_ = parts_.timers->periodic();
+  reconnectTimer_ = parts_.timers->oneShot();
 }
 
 ChannelPlayback::~ChannelPlayback() { end(); }
@@ -49,13 +50,21 @@ void ChannelPlayback::start() {
     if (a.sampleRate > 0) markStarted();
   }));
   subs_.push_back(connect(p, &MediaPlayer::tracksChanged, this, [this] { emit changed(); }));
-  subs_.push_back(connect(p, &MediaPlayer::playingChanged, this, [this] { emit changed(); }));
+  subs_.push_back(connect(p, &MediaPlayer::playingChanged, this, [this](bool playing) {
+    if (!playing) atLiveEdge_ = false;
+    emit changed();
+  }));
   subs_.push_back(connect(p, &MediaPlayer::positionChanged, this, [this] { updateBehind(); }));
   subs_.push_back(connect(p, &MediaPlayer::bufferedEndChanged, this, [this] { updateBehind(); }));
-  // A live stream that ends after it started would leave a frozen picture:
-  // it counts as a stall.
+  subs_.push_back(connect(p, &MediaPlayer::durationChanged, this, [this] { updateBehind(); }));
+  subs_.push_back(connect(p, &MediaPlayer::onDemandChanged, this, [this] {
+    updateBehind();
+    emit changed();
+  }));
+  // A live stream that ends after it started would leave a frozen picture.
+  // An on-demand stream has simply finished.
   subs_.push_back(connect(p, &MediaPlayer::endReached, this, [this] {
-    if (open_ && started_) onLinkFailed();
+    if (open_ && started_ && !parts_.player->onDemand()) onPlaybackLost();
   }));
   // Every engine property is in place before the first link opens, so the
   // first request already carries the user agent and the time-out.
@@ -73,7 +82,9 @@ void ChannelPlayback::end() {
   open_ = false;
   for (const auto &c : subs_) disconnect(c);
   subs_.clear();
-  for (auto *t : {watchdog_.get(), stallTimer_.get(), noticeTimer_.get(), historyTimer_.get()}) t->cancel();
+  for (auto *t :
+       {watchdog_.get(), stallTimer_.get(), noticeTimer_.get(), historyTimer_.get(), reconnectTimer_.get()})
+    t->cancel();
   if (!wasOpen) return;
   if (parts_.captions) parts_.captions->stop();
   parts_.player->stop();
@@ -99,12 +110,23 @@ void ChannelPlayback::configureMpv() {
   }
 }
 
-void ChannelPlayback::open() {
+void ChannelPlayback::open() { openLink(false); }
+
+void ChannelPlayback::openLink(bool reconnect) {
   if (!open_) return;
+  reconnectTimer_->cancel();
+  if (!reconnect) {
+    reconnecting_ = false;
+    reconnects_ = 0;
+  }
+  atLiveEdge_ = true;
+  liveLead_ = Micros(0);
+  published_ = {};
   if (parts_.services->isLocked(channel())) {
     parts_.player->stop();
     watchdog_->cancel();
     stallTimer_->cancel();
+    reconnecting_ = false;
     locked_ = true;
     buffering_ = false;
     failed_ = false;
@@ -134,7 +156,7 @@ void ChannelPlayback::onBuffering(bool on) {
   buffering_ = on;
   stallTimer_->cancel();
   if (on && started_) {
-    stallTimer_->arm(kStallTime, [this] { onLinkFailed(); });
+    stallTimer_->arm(kStallTime, [this] { onPlaybackLost(); });
   }
   emit changed();
 }
@@ -145,6 +167,8 @@ void ChannelPlayback::markStarted() {
   watchdog_->cancel();
   started_ = true;
   failed_ = false;
+  reconnecting_ = false;
+  reconnects_ = 0;
   emit changed();
 }
 
@@ -156,10 +180,31 @@ void ChannelPlayback::onPlayerError(const QString &message) {
   if (isFailureMessage(message)) onLinkFailed();
 }
 
+void ChannelPlayback::onPlaybackLost() {
+  if (!open_) return;
+  reconnecting_ = true;
+  onLinkFailed();
+}
+
+void ChannelPlayback::scheduleReconnect() {
+  const auto delay = kReconnectDelays[reconnects_++];
+  buffering_ = true;
+  showNotice(parts_.texts->reconnecting());
+  reconnectTimer_->arm(delay, [this] { openLink(true); });
+}
+
 void ChannelPlayback::onLinkFailed() {
   if (!open_) return;
   watchdog_->cancel();
   stallTimer_->cancel();
+  reconnectTimer_->cancel();
+  // A lost link, or a reopen of it that failed: the same link again first.
+  if (reconnecting_ && reconnects_ < kReconnectAttempts) {
+    scheduleReconnect();
+    return;
+  }
+  reconnecting_ = false;
+  reconnects_ = 0;
   if (linkIndex_ + 1 < linkCount()) {
     ++linkIndex_;
     showNotice(parts_.texts->linkFailed(linkIndex_ + 1, linkCount()));
@@ -329,18 +374,30 @@ void ChannelPlayback::recordHistory(std::int64_t seconds) {
 }
 
 void ChannelPlayback::updateBehind() {
-  const auto next =
-      behindAndWindow(microsFromSeconds(parts_.player->position()),
-                      microsFromSeconds(parts_.player->bufferedEnd()), parts_.services->timeshiftMinutes());
   if (!open_) return;
+  const auto &p = *parts_.player;
+  const Micros position = microsFromSeconds(p.position());
+  BehindWindow next;
+  if (p.onDemand()) {
+    // Position and length: behind counts from the end, the window is the length.
+    const Micros length = microsFromSeconds(p.duration());
+    next = {std::max(length - position, Micros(0)), length};
+  } else {
+    const Micros end = microsFromSeconds(p.bufferedEnd());
+    if (atLiveEdge_ && started_ && p.playing() && !p.buffering())
+      liveLead_ = std::max(liveLead_, end - position);
+    next = behindAndWindow(position, end, parts_.services->timeshiftMinutes(),
+                           atLiveEdge_ ? std::max(liveLead_, end - position) : liveLead_);
+  }
   if (!shouldPublish(published_, next)) return;
   published_ = next;
   emit changed();
 }
 
 void ChannelPlayback::goLive() {
-  if (!open_) return;
+  if (!open_ || parts_.player->onDemand()) return;
   auto &p = *parts_.player;
+  atLiveEdge_ = true;
   p.seek(p.bufferedEnd() - 1.0);
   p.play();
   published_.behind = Micros(0);
@@ -351,10 +408,11 @@ void ChannelPlayback::seekBy(Micros delta) {
   if (!open_) return;
   auto &p = *parts_.player;
   const bool wasPlaying = p.playing();
-  const Micros end = microsFromSeconds(p.bufferedEnd());
+  const Micros end = microsFromSeconds(p.onDemand() ? p.duration() : p.bufferedEnd());
   Micros target = microsFromSeconds(p.position()) + delta;
   target = std::min(target, end - std::chrono::seconds(1));
   target = std::max(target, Micros(0));
+  atLiveEdge_ = false;
   p.seek(secondsOf(target));
   if (!wasPlaying) p.play();
   emit controlsRequested();
@@ -362,12 +420,21 @@ void ChannelPlayback::seekBy(Micros delta) {
 
 void ChannelPlayback::seekBehind(Micros behind) {
   if (!open_) return;
+  auto &p = *parts_.player;
+  if (p.onDemand()) {
+    // The bar's end is the stream's end: behind counts back from its length.
+    p.seek(secondsOf(std::max(microsFromSeconds(p.duration()) - behind, Micros(0))));
+    if (!p.playing()) p.play();
+    emit controlsRequested();
+    return;
+  }
   if (behind <= std::chrono::seconds(2)) {
     goLive();
     return;
   }
-  auto &p = *parts_.player;
-  p.seek(secondsOf(microsFromSeconds(p.bufferedEnd()) - behind));
+  atLiveEdge_ = false;
+  // Behind as the page shows it: from the point the engine plays at live.
+  p.seek(secondsOf(microsFromSeconds(p.bufferedEnd()) - liveLead_ - behind));
   if (!p.playing()) p.play();
   emit controlsRequested();
 }

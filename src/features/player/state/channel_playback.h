@@ -1,9 +1,9 @@
 #pragma once
 
 // The live player page's state and rules: one media player, the channel's
-// links tried in rank order under a start watchdog, the stall rule, the early
-// error words, one replacement search per channel per page, the error and
-// locked states, watch history, timeshift tracking and seeking.
+// links tried in rank order under a start watchdog, the stall rule, reopening
+// a started live link that was lost, the early error words, one replacement search per channel per page, the
+// error and locked states, watch history, timeshift tracking and seeking.
 //
 // Everything runs on the user-interface thread. `changed` asks the page to
 // draw itself again; the other signals are requests to the page.
@@ -23,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,6 +73,7 @@ class PlaybackTexts {
   [[nodiscard]] virtual QString linksFound(int count) const = 0;
   [[nodiscard]] virtual QString channelHidden(const QString &name) const = 0;
   [[nodiscard]] virtual QString sleepNotice(int minutes) const = 0;
+  [[nodiscard]] virtual QString reconnecting() const = 0;
 };
 
 inline constexpr std::chrono::milliseconds kStartWatchdog{12'000};
@@ -80,6 +82,11 @@ inline constexpr std::chrono::milliseconds kStallTime{15'000};
 inline constexpr std::chrono::milliseconds kNoticeTime{3'000};
 inline constexpr std::chrono::milliseconds kHistoryPeriod{20'000};
 inline constexpr std::int64_t kHistorySeconds = 20;
+// A started live link that ends, fails or stalls is opened again after each
+// of these pauses before the next link is tried.
+inline constexpr std::chrono::milliseconds kReconnectDelays[] = {
+    std::chrono::milliseconds(1'000), std::chrono::milliseconds(2'000), std::chrono::milliseconds(4'000)};
+inline constexpr int kReconnectAttempts = static_cast<int>(std::size(kReconnectDelays));
 inline constexpr char kHlsDataSaverBitrate[] = "1500000";
 
 // True when the lower-cased message holds one of the words that fail a link
@@ -140,6 +147,8 @@ class ChannelPlayback : public QObject {
   [[nodiscard]] bool buffering() const { return buffering_; }
   [[nodiscard]] bool failed() const { return failed_; }
   [[nodiscard]] bool searching() const { return searching_; }
+  // Between the loss of a started link and its next start or its failover.
+  [[nodiscard]] bool reconnecting() const { return reconnecting_; }
   [[nodiscard]] const std::optional<QString> &notice() const { return notice_; }
   [[nodiscard]] Micros behind() const { return published_.behind; }
   [[nodiscard]] Micros window() const { return published_.window; }
@@ -161,6 +170,10 @@ class ChannelPlayback : public QObject {
   void failSearch(const QString &error);
   [[nodiscard]] int linkCount() const { return static_cast<int>(channel().links.size()); }
   void onBuffering(bool on);
+  void openLink(bool reconnect);
+  // The started link ended, failed or stalled.
+  void onPlaybackLost();
+  void scheduleReconnect();
 
   Parts parts_;
   MergedChannelList channels_;
@@ -178,11 +191,20 @@ class ChannelPlayback : public QObject {
   QSet<QString> searchedKeys_;
   std::optional<QString> notice_;
   BehindWindow published_;
+  bool reconnecting_ = false;
+  int reconnects_ = 0;  // attempts made since the link was lost
+  // True from an open or a go-live until a pause or a seek: the engine plays
+  // at the point it chose, which counts as live. A live HLS starts a few
+  // segments before the playlist's end and reads ahead to it; that lead,
+  // the largest seen while at that point, is not "behind".
+  bool atLiveEdge_ = true;
+  Micros liveLead_{0};
 
   std::unique_ptr<PlaybackTimer> watchdog_;
   std::unique_ptr<PlaybackTimer> stallTimer_;
   std::unique_ptr<PlaybackTimer> noticeTimer_;
   std::unique_ptr<PlaybackTimer> historyTimer_;
+  std::unique_ptr<PlaybackTimer> reconnectTimer_;
   std::vector<QMetaObject::Connection> subs_;
 };
 

@@ -10,8 +10,8 @@ std::int64_t timeshiftBackBytes(int minutes) {
   return std::clamp(bytes, kTimeshiftMinBackBytes, kTimeshiftMaxBackBytes);
 }
 
-BehindWindow behindAndWindow(Micros position, Micros bufferedEnd, int rewindMinutes) {
-  const Micros behind = std::max(bufferedEnd - position, Micros(0));
+BehindWindow behindAndWindow(Micros position, Micros bufferedEnd, int rewindMinutes, Micros liveLead) {
+  const Micros behind = std::max(bufferedEnd - position - liveLead, Micros(0));
   const Micros limit = std::chrono::minutes(rewindMinutes);
   return {behind, bufferedEnd < limit ? bufferedEnd : limit};
 }

@@ -25,8 +25,10 @@ struct BehindWindow {
 };
 
 // The behind and window values of a position and a buffered end under a
-// rewind setting.
-[[nodiscard]] BehindWindow behindAndWindow(Micros position, Micros bufferedEnd, int rewindMinutes);
+// rewind setting; `liveLead` of buffered data ahead of the position still
+// counts as live.
+[[nodiscard]] BehindWindow behindAndWindow(Micros position, Micros bufferedEnd, int rewindMinutes,
+                                           Micros liveLead = Micros(0));
 // Whether `next` differs enough from the published values to publish it:
 // behind by a whole second or window by five whole seconds.
 [[nodiscard]] bool shouldPublish(const BehindWindow &published, const BehindWindow &next);

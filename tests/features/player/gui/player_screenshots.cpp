@@ -3,10 +3,15 @@
 //       --player "c.openZap()" --out file.png
 // In --setup `tab` is the channels tab; in --player, run once the page has
 // settled, `page` is the player page and `c` its controller.
+// --stream live|vod plays the first channel's address as a live HLS or a
+// two-minute on-demand HLS; --go-away then takes the server away after the
+// --player script and waits for the page's notice.
 
 #include "features/player/gui/player_world.h"
+#include "features/player/live_hls.h"
 #include "support/screenshot_tool.h"
 
+#include <QDeadlineTimer>
 #include <QQmlContext>
 
 int main(int argc, char **argv) {
@@ -18,10 +23,18 @@ int main(int argc, char **argv) {
   const QCommandLineOption playerScript(QStringLiteral("player"), QStringLiteral("Script on the open page."),
                                         QStringLiteral("script"));
   parser.addOption(playerScript);
+  const QCommandLineOption stream(QStringLiteral("stream"), QStringLiteral("live or vod."),
+                                  QStringLiteral("kind"));
+  parser.addOption(stream);
+  const QCommandLineOption goAway(QStringLiteral("go-away"), QStringLiteral("The live server goes away."));
+  parser.addOption(goAway);
   const auto options = shot::parseCommon(parser, *application);
   if (!options) return 2;
 
   test::PlayerWorld world(options->lang);
+  test::LiveHls hls(world.server);
+  if (parser.isSet(stream))
+    hls.servePlaylist("/hls/master.m3u8", parser.value(stream) == QLatin1String("vod"));
   world.show(options->size);
   shot::settle(300);
   QQmlContext context(world.view.engine()->rootContext());
@@ -36,6 +49,13 @@ int main(int argc, char **argv) {
     context.setContextProperty(QStringLiteral("page"), page);
     context.setContextProperty(QStringLiteral("c"), world.controller());
     if (!shot::runSetup(&context, page, script)) return 1;
+  }
+  if (parser.isSet(goAway)) {
+    hls.goAway();
+    const QDeadlineTimer deadline(30'000);
+    while (world.controller() && world.controller()->property("notice").toString().isEmpty() &&
+           !deadline.hasExpired())
+      shot::settle(50);
   }
   shot::settle(600);
   return shot::grabTo(world.view, options->out) ? 0 : 1;
