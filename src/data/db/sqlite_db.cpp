@@ -112,6 +112,11 @@ void SqliteDb::migrate() {
     }
   }
   execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+  // A commit then writes the log without waiting for the disk (the file
+  // stays whole on a power cut; the last commits may be lost), so work split
+  // into many short transactions, as a guide import is, stays cheap.
+  execScript(QStringLiteral("PRAGMA journal_mode = WAL"));
+  execScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 Stmt SqliteDb::prepare(const std::string &sql) {
