@@ -578,6 +578,20 @@ std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
   });
 }
 
+QFuture<void> AppDatabase::copyLogBack() {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> done = promise->future();
+  post([promise](SqliteDb *db, const DatabaseException *) {
+    if (!db) {
+      promise->finish();
+      return;
+    }
+    db->copyLogBack().then([promise] { promise->finish(); });
+  });
+  return done;
+}
+
 // --- Favourites ---
 
 QFuture<void> AppDatabase::addFavorite(QString channelKey, QString name) {

@@ -187,6 +187,12 @@ class AppDatabase {
   QFuture<void> deleteReminder(std::int64_t id);
   std::unique_ptr<Watch<std::vector<Reminder>>> watchReminders();
 
+  // Finishes once what was written so far is copied from the write-ahead log
+  // into the database file (off the database thread). A writer of many short
+  // transactions waits for it now and then: the log is reset only when it
+  // has been copied whole between two writes.
+  QFuture<void> copyLogBack();
+
   // Runs `job` on the database thread with the open database (tests and
   // tools; typed operations are preferred).
   template <class T>

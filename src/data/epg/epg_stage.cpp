@@ -12,6 +12,8 @@ namespace {
 
 // Chunks written while the next one is read.
 constexpr std::size_t kChunksInFlight = 2;
+// Programmes written between waits for the database's log to be copied back.
+constexpr std::int64_t kRowsPerLogCopy = 40000;
 
 class ImportWriter final : public XmltvSink {
  public:
@@ -62,6 +64,11 @@ class ImportWriter final : public XmltvSink {
   void flush() {
     if (chunk_.empty()) return;
     while (writing_.size() >= kChunksInFlight) settleOldest();
+    if (programmes_ - lastLogCopy_ >= kRowsPerLogCopy) {
+      while (!writing_.empty()) settleOldest();
+      db_.copyLogBack().waitForFinished();
+      lastLogCopy_ = programmes_;
+    }
     programmes_ += static_cast<std::int64_t>(chunk_.size());
     writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_)));
     chunk_ = {};
@@ -82,12 +89,19 @@ class ImportWriter final : public XmltvSink {
   std::vector<EpgProgram> chunk_;
   std::deque<QFuture<void>> writing_;
   std::int64_t programmes_ = 0;
+  std::int64_t lastLogCopy_ = 0;
 };
 
 }  // namespace
 
 void dropEpgGeneration(AppDatabase &db, std::int64_t generation, int rowsPerJob) {
+  std::int64_t sinceLogCopy = 0;
   while (!db.dropEpgGeneration(generation, rowsPerJob).result()) {
+    sinceLogCopy += rowsPerJob;
+    if (sinceLogCopy >= kRowsPerLogCopy) {
+      db.copyLogBack().waitForFinished();
+      sinceLogCopy = 0;
+    }
   }
 }
 

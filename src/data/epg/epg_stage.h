@@ -24,9 +24,9 @@ class AppDatabase;
 
 struct GuideStoreOptions {
   // Programmes written per job.
-  int chunkRows = 2000;
+  int chunkRows = 1000;
   // Programmes of a replaced or failed generation removed per job.
-  int dropRows = 4000;
+  int dropRows = 2000;
   // Called on the reading thread after each chunk is stored (tests).
   std::function<void()> afterChunk;
 };
