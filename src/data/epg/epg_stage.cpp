@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
+#include <exception>
 
 namespace solvane {
 
@@ -36,12 +37,21 @@ class ImportWriter final : public XmltvSink {
     row.subTitle = std::move(p.subTitle);
     row.description = std::move(p.description);
     row.category = std::move(p.category);
+    if (failure_) return;
     chunk_.push_back(std::move(row));
-    if (chunk_.size() >= static_cast<std::size_t>(options_.chunkRows)) flush();
+    if (chunk_.size() < static_cast<std::size_t>(options_.chunkRows)) return;
+    // Called from inside the XML reader, which must not be unwound: a failed
+    // write is thrown after the read.
+    try {
+      flush();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
   }
 
   // Writes what is left and waits for every write.
   void finish() {
+    if (failure_) std::rethrow_exception(failure_);
     flush();
     while (!writing_.empty()) settleOldest();
   }
@@ -90,6 +100,7 @@ class ImportWriter final : public XmltvSink {
   std::deque<QFuture<void>> writing_;
   std::int64_t programmes_ = 0;
   std::int64_t lastLogCopy_ = 0;
+  std::exception_ptr failure_;
 };
 
 }  // namespace

@@ -116,5 +116,23 @@ TEST_F(EpgStageTest, AGuideThatFailsPartWayLeavesTheOldOne) {
   EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
 }
 
+// A write that fails part-way (here the import's generation is taken away
+// by a guide stored from memory) ends the import after the read; what that
+// guide stored stays.
+TEST_F(EpgStageTest, AWriteThatFailsEndsTheImportAndLeavesNothingHidden) {
+  GuideStoreOptions options;
+  options.chunkRows = 2;
+  bool replaced = false;
+  options.afterChunk = [&] {
+    if (std::exchange(replaced, true)) return;
+    test::awaitBlocking(db_.replaceEpgSource(
+        kUrl, {EpgChannelsCompanion::insert(QStringLiteral("mem"), QStringLiteral("Mem"), kUrl)}, {}));
+  };
+  EXPECT_THROW(store(guide("new", 3, 4), options), DatabaseException);
+  EXPECT_EQ(seen(), (std::pair<std::map<QString, int>, QStringList>{{}, {"mem"}}));
+  EXPECT_EQ(rowsInFile(), 0);
+  EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
+}
+
 }  // namespace
 }  // namespace solvane
