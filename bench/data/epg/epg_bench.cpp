@@ -1,8 +1,9 @@
 // Guide reading, storing and matching on generated data.
 //
-// Sizes: by default small guides, so the CTest run stays short. With
-// SOLVANE_BENCH_FULL=1 the guides are real-sized: 2,000 channels over 10
-// days (about 150 MB) and 4,000 channels (about 300 MB).
+// Sizes: by default small guides (a fiftieth), so the CTest run stays
+// short. With SOLVANE_BENCH_FULL=1 the guides are real-sized: 2,000 channels
+// over 10 days (about 150 MB) to read; 2,000 and 6,400 channels over the
+// 3-day window to store.
 
 #include "data/db/app_database.h"
 #include "data/epg/epg_match.h"
@@ -21,11 +22,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 using namespace solvane;
 
@@ -140,31 +144,109 @@ void BM_XmltvParse(benchmark::State &state) {
 }
 BENCHMARK(BM_XmltvParse)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_XmltvParseAndStore(benchmark::State &state) {
-  const QString path = guideFile(channelsFor(state));
+// A guide of `channels` channels with half-hour programmes that all lie in
+// the refresh window (6 hours back, 3 days ahead), written once per size.
+QString windowGuideFile(int channels) {
+  static std::map<int, QString> made;
+  if (auto it = made.find(channels); it != made.end()) return it->second;
+  const QString path = workDir().filePath(QStringLiteral("window_%1.xml").arg(channels));
+  std::ofstream out(path.toStdString(), std::ios::binary);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"bench\">\n";
+  for (int c = 0; c < channels; ++c) {
+    out << "  <channel id=\"ch" << c << ".il\">\n    <display-name lang=\"en\">Channel " << c
+        << " HD</display-name>\n    <icon src=\"http://logos.example/ch" << c << ".png\"/>\n  </channel>\n";
+  }
+  const QDateTime base = QDateTime::currentDateTimeUtc().addSecs(-6 * 3600 + 60);
+  const int slotCount = (6 + 72) * 2 - 1;
+  std::vector<std::string> stamps;
+  for (int s = 0; s <= slotCount; ++s) stamps.push_back(stamp(base.addSecs(s * 1800)));
+  for (int c = 0; c < channels; ++c) {
+    for (int s = 0; s < slotCount; ++s) {
+      out << "  <programme start=\"" << stamps[s] << "\" stop=\"" << stamps[s + 1] << "\" channel=\"ch" << c
+          << ".il\">\n    <title>Show " << s << " &amp; co</title>\n"
+          << "    <desc>Episode " << s << " of a long running series.</desc>\n"
+          << "    <category>Series</category>\n  </programme>\n";
+    }
+  }
+  out << "</tv>\n";
+  out.close();
+  made[channels] = path;
+  return path;
+}
+
+// Reads the channel list every few milliseconds while it runs and keeps the
+// longest wait for an answer.
+class ChannelReader {
+ public:
+  explicit ChannelReader(AppDatabase &db) : db_(db), thread_([this] { run(); }) {}
+  ~ChannelReader() { stop(); }
+  ChannelReader(const ChannelReader &) = delete;
+  ChannelReader &operator=(const ChannelReader &) = delete;
+  double stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    return maxWaitMs_;
+  }
+
+ private:
+  void run() {
+    while (!stopping_) {
+      QElapsedTimer t;
+      t.start();
+      db_.allChannels().waitForFinished();
+      maxWaitMs_ = std::max(maxWaitMs_, static_cast<double>(t.nsecsElapsed()) / 1e6);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+  AppDatabase &db_;
+  std::atomic<bool> stopping_{false};
+  double maxWaitMs_ = 0;
+  std::thread thread_;
+};
+
+// Replacing a stored guide of a 3-day window: 2,000 channels (about 310,000
+// programmes, a real provider guide) and 6,400 (about a million). The time
+// runs from reading the file to the removal of the replaced guide; the
+// baseline is a bare SAX2 pass over the same bytes, in the same run.
+void BM_GuideImport(benchmark::State &state) {
+  const QString path = windowGuideFile(channelsFor(state));
   const auto [from, to] = window();
-  AppDatabase db(workDir().filePath(QStringLiteral("store_%1.sqlite").arg(state.range(0))));
+  AppDatabase db(workDir().filePath(QStringLiteral("import_%1.sqlite").arg(state.range(0))));
   const QString url = QStringLiteral("http://guides.example/big.xml");
-  double lockMs = 0, peakMb = 0;
-  std::int64_t programmes = 0;
+  const std::int64_t sourceId = db.addSource(SourcesCompanion::insert(QStringLiteral("list"))).result();
+  std::vector<ChannelsCompanion> channels;
+  for (int i = 0; i < 200; ++i)
+    channels.push_back(ChannelsCompanion::insert(sourceId, i, QStringLiteral("Channel %1").arg(i),
+                                                 QStringLiteral("http://stream.example/%1").arg(i)));
+  db.replaceChannels(sourceId, std::move(channels)).waitForFinished();
+  StoredGuide stored = storeXmltvFile(db, url, path, from, to);  // the guide being replaced
+  double ours = 0, bare = 0, maxWaitMs = 0, peakMb = 0;
   for (auto _ : state) {
     const std::int64_t before = bench::statusKb("VmRSS:");
     bench::resetPeak();
-    const StagedGuide staged =
-        stageXmltvFile(path, from, to, workDir().filePath(QStringLiteral("stage.sqlite")));
-    QElapsedTimer lock;
-    lock.start();
-    db.replaceEpgSourceFromStage(url, staged.path).waitForFinished();
-    lockMs = std::max(lockMs, static_cast<double>(lock.nsecsElapsed()) / 1e6);
-    QFile::remove(staged.path);
+    ChannelReader reader(db);
+    QElapsedTimer t;
+    t.start();
+    stored = storeXmltvFile(db, url, path, from, to);
+    const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    maxWaitMs = std::max(maxWaitMs, reader.stop());
     peakMb = std::max(peakMb, static_cast<double>(bench::statusKb("VmHWM:") - before) / 1024.0);
-    programmes = staged.programmes;
+    ours += s;
+    bare += bareSaxSeconds(path);
+    state.SetIterationTime(s);
   }
+  state.counters["vs_baseline"] = ours / bare;
+  state.counters["max_wait_ms"] = maxWaitMs;
   state.counters["peak_growth_MB"] = peakMb;
-  state.counters["write_lock_ms"] = lockMs;
-  state.counters["programmes"] = static_cast<double>(programmes);
+  state.counters["programmes"] = static_cast<double>(stored.programmes);
+  state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
-BENCHMARK(BM_XmltvParseAndStore)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuideImport)
+    ->Arg(2000)
+    ->Arg(6400)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 MergedChannelList mergedChannels(int count) {
   MergedChannelList out;

@@ -486,45 +486,132 @@ QFuture<void> AppDatabase::setEpgMatch(QString channelKey, std::optional<QString
   });
 }
 
+namespace {
+// The condition that keeps a programme row to the current generations. The
+// unary plus keeps the generation index out of window reads.
+constexpr const char *kCurrentGeneration =
+    "+\"generation\" IN (SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1)";
+
+constexpr std::uint32_t kGuideTables = tb::kEpgPrograms | tb::kEpgChannels | tb::kEpgImports;
+
+std::int64_t newGeneration(SqliteDb &db, const QString &url, bool current) {
+  Stmt st = db.prepare("INSERT INTO \"epg_imports\" (\"source_url\", \"current\") VALUES (?, ?)");
+  st.bind(1, url);
+  st.bind(2, current);
+  st.exec();
+  return sqlite3_last_insert_rowid(db.handle());
+}
+
+// Fails unless `generation` is a hidden generation of `url`.
+void requireHidden(SqliteDb &db, std::int64_t generation, const QString &url) {
+  Stmt st = db.prepare(
+      "SELECT 1 FROM \"epg_imports\" WHERE \"generation\" = ? AND \"source_url\" = ? AND \"current\" = 0");
+  st.bind(1, generation);
+  st.bind(2, url);
+  if (!st.step())
+    throw DatabaseException(
+        DatabaseException::Kind::NoSuchRow,
+        QStringLiteral("No guide import %1 in progress for this address").arg(generation));
+}
+}  // namespace
+
 QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgChannelsCompanion> channels,
                                             std::vector<EpgProgramsCompanion> programs) {
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
                        programs = std::move(programs)](SqliteDb &db) {
     db.transaction([&] {
       dbdetail::clearEpgSource(db, url);
+      dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"source_url\" = ?", url);
+      const std::int64_t generation = newGeneration(db, url, true);
       db.insertAll(channels, InsertMode::OrReplace);
       db.insertAll(programs);
-      db.announce(tb::kEpgPrograms | tb::kEpgChannels);
+      // The typed insert leaves the column's default.
+      dbdetail::execWith(db, "UPDATE \"epg_programs\" SET \"generation\" = ? WHERE \"generation\" = 0",
+                         generation);
+      db.announce(kGuideTables);
     });
   });
 }
 
-QFuture<void> AppDatabase::replaceEpgSourceFromStage(QString sourceUrl, QString stageFile) {
-  return runJob<void>([url = std::move(sourceUrl), file = std::move(stageFile)](SqliteDb &db) {
-    {
-      Stmt attach = db.prepare("ATTACH DATABASE ? AS epg_stage");
-      attach.bind(1, file);
-      attach.exec();
-    }
-    struct Detach {
-      SqliteDb &db;
-      ~Detach() { sqlite3_exec(db.handle(), "DETACH DATABASE epg_stage", nullptr, nullptr, nullptr); }
-    } detach{db};
+QFuture<std::int64_t> AppDatabase::beginEpgImport(QString sourceUrl) {
+  return runJob<std::int64_t>(
+      [url = std::move(sourceUrl)](SqliteDb &db) { return newGeneration(db, url, false); });
+}
+
+QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                                std::vector<EpgProgram> programs) {
+  return runJob<void>([generation, url = std::move(sourceUrl), programs = std::move(programs)](SqliteDb &db) {
     db.transaction([&] {
-      dbdetail::clearEpgSource(db, url);
-      Stmt ic = db.prepare(
-          "INSERT OR REPLACE INTO main.\"epg_channels\" (\"id\", \"names\", \"icon\", \"source_url\") "
-          "SELECT id, names, icon, ? FROM epg_stage.epg_channels ORDER BY rowid");
-      ic.bind(1, url);
-      ic.exec();
-      Stmt ip = db.prepare(
-          "INSERT INTO main.\"epg_programs\" (\"channel_id\", \"start\", \"stop\", \"title\", \"sub_title\", "
-          "\"description\", \"category\", \"source_url\") SELECT channel_id, start, stop, title, sub_title, "
-          "description, category, ? FROM epg_stage.epg_programs ORDER BY rowid");
-      ip.bind(1, url);
-      ip.exec();
-      db.announce(tb::kEpgPrograms | tb::kEpgChannels);
+      requireHidden(db, generation, url);
+      Stmt ins = db.prepare(
+          "INSERT INTO \"epg_programs\" (\"channel_id\", \"start\", \"stop\", \"title\", \"sub_title\", "
+          "\"description\", \"category\", \"source_url\", \"generation\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+          "?)");
+      for (const EpgProgram &p : programs) {
+        ins.reset();
+        ins.bindStatic(1, p.channelId);
+        ins.bind(2, p.start);
+        ins.bind(3, p.stop);
+        ins.bindStatic(4, p.title);
+        ins.bindRef(5, p.subTitle);
+        ins.bindRef(6, p.description);
+        ins.bindRef(7, p.category);
+        ins.bindStatic(8, url);
+        ins.bind(9, generation);
+        ins.exec();
+      }
     });
+  });
+}
+
+QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generation, QString sourceUrl,
+                                                          std::vector<EpgChannelsCompanion> channels) {
+  return runJob<QList<std::int64_t>>(
+      [generation, url = std::move(sourceUrl), channels = std::move(channels)](SqliteDb &db) {
+        return db.transaction([&] {
+          requireHidden(db, generation, url);
+          dbdetail::execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);
+          db.insertAll(channels, InsertMode::OrReplace);
+          QList<std::int64_t> replaced;
+          Stmt old = db.prepare(
+              "SELECT \"generation\" FROM \"epg_imports\" WHERE \"source_url\" = ? AND \"current\" = 1");
+          old.bind(1, url);
+          while (old.step()) replaced.append(old.int64(0));
+          dbdetail::execWith(db, "UPDATE \"epg_imports\" SET \"current\" = 0 WHERE \"source_url\" = ?", url);
+          dbdetail::execWith(db, "UPDATE \"epg_imports\" SET \"current\" = 1 WHERE \"generation\" = ?",
+                             generation);
+          db.announce(kGuideTables);
+          return replaced;
+        });
+      });
+}
+
+QFuture<bool> AppDatabase::dropEpgGeneration(std::int64_t generation, std::int64_t maxRows) {
+  return runJob<bool>([generation, maxRows](SqliteDb &db) {
+    return db.transaction([&] {
+      Stmt current = db.prepare("SELECT 1 FROM \"epg_imports\" WHERE \"generation\" = ? AND \"current\" = 1");
+      current.bind(1, generation);
+      if (current.step()) return true;
+      current.reset();
+      // Hidden rows: nothing to announce.
+      Stmt del = db.prepare(
+          "DELETE FROM \"epg_programs\" WHERE rowid IN (SELECT rowid FROM \"epg_programs\" WHERE "
+          "\"generation\" = ? LIMIT ?)");
+      del.bind(1, generation);
+      del.bind(2, maxRows);
+      if (del.exec() >= maxRows) return false;
+      dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"generation\" = ?", generation);
+      return true;
+    });
+  });
+}
+
+QFuture<QList<std::int64_t>> AppDatabase::hiddenEpgGenerations() {
+  return runJob<QList<std::int64_t>>([](SqliteDb &db) {
+    QList<std::int64_t> out;
+    Stmt st = db.prepare("SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 0 ORDER BY 1");
+    while (st.step()) out.append(st.int64(0));
+    return out;
   });
 }
 
@@ -543,6 +630,11 @@ QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourc
             keepJson) > 0) {
       db.announce(tb::kEpgChannels);
     }
+    if (dbdetail::execWith(
+            db, "DELETE FROM \"epg_imports\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
+            keepJson) > 0) {
+      db.announce(tb::kEpgImports);
+    }
   });
 }
 
@@ -559,22 +651,26 @@ std::unique_ptr<Watch<std::vector<EpgChannel>>> AppDatabase::watchEpgChannels() 
 
 QFuture<std::vector<EpgProgram>> AppDatabase::programsBetween(QDateTime from, QDateTime to,
                                                               std::optional<QList<QString>> channelIds) {
-  return runJob<std::vector<EpgProgram>>(
-      [from = std::move(from), to = std::move(to), ids = std::move(channelIds)](SqliteDb &db) {
-        std::string sql = "FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ?";
-        if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
-        sql += " ORDER BY \"channel_id\", \"start\"";
-        return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
-          st.bind(1, from);
-          st.bind(2, to);
-          if (ids) st.bind(3, dbdetail::jsonArray(*ids));
-        });
-      });
+  return runJob<std::vector<EpgProgram>>([from = std::move(from), to = std::move(to),
+                                          ids = std::move(channelIds)](SqliteDb &db) {
+    std::string sql =
+        std::string("FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ? AND ") + kCurrentGeneration;
+    if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
+    sql += " ORDER BY \"channel_id\", \"start\"";
+    return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
+      st.bind(1, from);
+      st.bind(2, to);
+      if (ids) st.bind(3, dbdetail::jsonArray(*ids));
+    });
+  });
 }
 
 std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
   return makeWatch<std::int64_t>(tb::kEpgPrograms, [](SqliteDb &db) {
-    Stmt st = db.prepare("SELECT COUNT(*) AS c, MAX(id) AS m FROM epg_programs");
+    // Counted on the generation index.
+    Stmt st = db.prepare(
+        "SELECT COUNT(*) AS c, MAX(id) AS m FROM epg_programs WHERE generation IN (SELECT generation FROM "
+        "epg_imports WHERE current = 1)");
     if (!st.step())
       throw DatabaseException(DatabaseException::Kind::NoSuchRow,
                               QStringLiteral("Guide version query returned no row"));
@@ -582,6 +678,20 @@ std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
     const std::int64_t m = st.isNull(1) ? 0 : st.int64(1);
     return (c * 31) ^ m;
   });
+}
+
+QFuture<void> AppDatabase::copyLogBack() {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> done = promise->future();
+  post([promise](SqliteDb *db, const DatabaseException *) {
+    if (!db) {
+      promise->finish();
+      return;
+    }
+    db->copyLogBack().then([promise] { promise->finish(); });
+  });
+  return done;
 }
 
 // --- Favourites ---

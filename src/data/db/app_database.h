@@ -144,15 +144,36 @@ class AppDatabase {
   QFuture<void> setEpgMatch(QString channelKey, std::optional<QString> epgChannelId);
   QFuture<void> replaceEpgSource(QString sourceUrl, std::vector<EpgChannelsCompanion> channels,
                                  std::vector<EpgProgramsCompanion> programs);
-  // The same from a staging file of a parsed guide (data/epg/epg_stage.h):
-  // the rows are copied from the attached file inside the one transaction,
-  // so the write lock is held only for the copy.
-  QFuture<void> replaceEpgSourceFromStage(QString sourceUrl, QString stageFile);
+
+  // A large guide is stored in steps, each one short job, so other jobs run
+  // between them; readers see the address's old guide until the swap.
+  // Programmes belong to a generation, and readers see only the current
+  // generation of each address.
+  //
+  // A new hidden generation for the address.
+  QFuture<std::int64_t> beginEpgImport(QString sourceUrl);
+  // Writes programmes into a hidden generation (the rows' ids and source
+  // addresses are ignored; they are set here).
+  QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                     std::vector<EpgProgram> programs);
+  // In one transaction: the address's channels are replaced (insert-or-
+  // replace on the id) and the generation becomes its current one. Gives
+  // the generations it replaced, whose rows are now hidden.
+  QFuture<QList<std::int64_t>> commitEpgImport(std::int64_t generation, QString sourceUrl,
+                                               std::vector<EpgChannelsCompanion> channels);
+  // Removes up to `maxRows` programmes of a generation that is not current,
+  // and the generation once it has none; true when it is gone. A current
+  // generation is left alone (true).
+  QFuture<bool> dropEpgGeneration(std::int64_t generation, std::int64_t maxRows);
+  // Generations that are not current: imports that failed or were cut short,
+  // and replaced ones not yet removed.
+  QFuture<QList<std::int64_t>> hiddenEpgGenerations();
   QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
   std::unique_ptr<Watch<std::vector<EpgMatch>>> watchEpgMatches();
   // In stored order (rowid), so the first channel of a name is the same in every run.
   std::unique_ptr<Watch<std::vector<EpgChannel>>> watchEpgChannels();
-  // Programmes with stop > from and start < to, by channel id, then start;
+  // Programmes (of current generations, as every read) with stop > from
+  // and start < to, by channel id, then start;
   // only those channels when channelIds is given (an empty set gives none).
   QFuture<std::vector<EpgProgram>> programsBetween(QDateTime from, QDateTime to,
                                                    std::optional<QList<QString>> channelIds = std::nullopt);
@@ -178,6 +199,12 @@ class AppDatabase {
   QFuture<std::int64_t> addReminder(RemindersCompanion reminder);
   QFuture<void> deleteReminder(std::int64_t id);
   std::unique_ptr<Watch<std::vector<Reminder>>> watchReminders();
+
+  // Finishes once what was written so far is copied from the write-ahead log
+  // into the database file (off the database thread). A writer of many short
+  // transactions waits for it now and then: the log is reset only when it
+  // has been copied whole between two writes.
+  QFuture<void> copyLogBack();
 
   // Runs `job` on the database thread with the open database (tests and
   // tools; typed operations are preferred).

@@ -88,7 +88,8 @@ std::vector<TableDef> makeTables() {
         {"sub_title", "TEXT", true, nullptr, nullptr},
         {"description", "TEXT", true, nullptr, nullptr},
         {"category", "TEXT", true, nullptr, nullptr},
-        {"source_url", "TEXT", false, nullptr, nullptr}},
+        {"source_url", "TEXT", false, nullptr, nullptr},
+        {"generation", "INTEGER", false, "0", nullptr}},
        nullptr,
        kEpgPrograms},
       {"epg_matches",
@@ -105,6 +106,14 @@ std::vector<TableDef> makeTables() {
         {"start", "INTEGER", false, nullptr, nullptr}},
        nullptr,
        kReminders},
+      // One row per stored or storing guide of an address; readers see the
+      // programmes of current generations only.
+      {"epg_imports",
+       {{"generation", "INTEGER", false, nullptr, kAutoKey},
+        {"source_url", "TEXT", false, nullptr, nullptr},
+        {"current", "INTEGER", false, "0", "CHECK (\"current\" IN (0, 1))"}},
+       nullptr,
+       kEpgImports},
   };
 }
 
@@ -155,7 +164,7 @@ QStringList creationStatements() {
   QStringList out;
   for (const TableDef &t : tables()) out << createTableSql(t);
   out << QLatin1String(kChannelsSourceIndex) << QLatin1String(kEpgProgramsChannelStartIndex)
-      << QLatin1String(kEpgProgramsStopIndex);
+      << QLatin1String(kEpgProgramsStopIndex) << QLatin1String(kEpgProgramsGenerationIndex);
   return out;
 }
 
@@ -172,6 +181,18 @@ QStringList upgradeStatements(int from) {
   if (from < 6)
     for (const char *c : {"catchup_type", "catchup_days", "catchup_source"})
       out << addColumnSql("channels", c);
+  if (from < 7) {
+    // Each address's stored rows become its current generation.
+    if (from >= 4) out << addColumnSql("epg_programs", "generation");
+    out << createTableSql(table("epg_imports"))
+        << QStringLiteral(
+               "INSERT INTO epg_imports (source_url, current) SELECT DISTINCT source_url, 1 FROM "
+               "epg_programs;")
+        << QStringLiteral(
+               "UPDATE epg_programs SET generation = (SELECT i.generation FROM epg_imports i WHERE "
+               "i.source_url = epg_programs.source_url);")
+        << QLatin1String(kEpgProgramsGenerationIndex);
+  }
   return out;
 }
 

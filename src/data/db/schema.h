@@ -1,6 +1,6 @@
 #pragma once
 
-// The schema at version 6: table descriptions, the statements that create
+// The schema at version 7: table descriptions, the statements that create
 // them, and the upgrade steps from every earlier version.
 
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace solvane::schema {
 
-inline constexpr int kVersion = 6;
+inline constexpr int kVersion = 7;
 
 // One bit per table, for change announcements.
 enum TableBit : std::uint32_t {
@@ -24,6 +24,7 @@ enum TableBit : std::uint32_t {
   kEpgPrograms = 1u << 6,
   kEpgMatches = 1u << 7,
   kReminders = 1u << 8,
+  kEpgImports = 1u << 9,
 };
 
 struct ColumnDef {
@@ -41,7 +42,7 @@ struct TableDef {
   TableBit bit;
 };
 
-// The nine tables in creation order.
+// The ten tables in creation order.
 const std::vector<TableDef> &tables();
 const TableDef &table(const char *name);
 const ColumnDef &column(const char *table, const char *column);
@@ -49,15 +50,17 @@ const ColumnDef &column(const char *table, const char *column);
 QString createTableSql(const TableDef &t);
 QString addColumnSql(const char *table, const char *column);
 
-// The three index statements, executed exactly as written.
+// The index statements, executed exactly as written.
 inline constexpr const char *kChannelsSourceIndex = "CREATE INDEX channels_source ON channels (source_id)";
 inline constexpr const char *kEpgProgramsChannelStartIndex =
     "CREATE INDEX epg_programs_channel_start ON epg_programs (channel_id, start)";
 inline constexpr const char *kEpgProgramsStopIndex = "CREATE INDEX epg_programs_stop ON epg_programs (stop)";
+inline constexpr const char *kEpgProgramsGenerationIndex =
+    "CREATE INDEX epg_programs_generation ON epg_programs (generation)";
 
 // Statements of the creation step (tables, then indexes).
 QStringList creationStatements();
-// Statements of the upgrade from `fromVersion` (1 to 5; a higher version
+// Statements of the upgrade from `fromVersion` (1 to 6; a higher version
 // gives none).
 QStringList upgradeStatements(int fromVersion);
 

@@ -2,8 +2,92 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace solvane::dbdetail {
+
+// Copies the write-ahead log back into the database file on a connection and
+// thread of its own, so the database thread never waits for the disk.
+class Checkpointer {
+ public:
+  // Log pages after which a commit asks for a checkpoint (SQLite's default).
+  static constexpr int kPages = 1000;
+
+  explicit Checkpointer(QString path) : path_(std::move(path)), thread_([this] { run(); }) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer &) = delete;
+  Checkpointer &operator=(const Checkpointer &) = delete;
+
+  void request() {
+    {
+      std::lock_guard lock(mutex_);
+      requested_ = true;
+    }
+    wake_.notify_one();
+  }
+  // Finishes after a pass that starts after this call.
+  QFuture<void> pass() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    {
+      std::lock_guard lock(mutex_);
+      requested_ = true;
+      waiting_.push_back(std::move(promise));
+    }
+    wake_.notify_one();
+    return done;
+  }
+
+ private:
+  void run() {
+    sqlite3 *db = nullptr;
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return requested_ || stopping_; });
+      if (stopping_) break;
+      requested_ = false;
+      std::vector<std::shared_ptr<QPromise<void>>> answered;
+      answered.swap(waiting_);
+      lock.unlock();
+      if (!db &&
+          (sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr) != SQLITE_OK ||
+           // A first read opens the log; until then the connection knows nothing of it.
+           sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+        sqlite3_close(db);
+        db = nullptr;
+      }
+      // Passive: never blocks the database thread's readers or writers; what
+      // is busy is copied next time.
+      if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      for (auto &p : answered) p->finish();
+      lock.lock();
+    }
+    for (auto &p : waiting_) p->finish();
+    lock.unlock();
+    sqlite3_close(db);
+  }
+
+  QString path_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool requested_ = false;
+  bool stopping_ = false;
+  std::vector<std::shared_ptr<QPromise<void>>> waiting_;
+  std::thread thread_;
+};
 
 void throwSqlite(sqlite3 *db, int rc, const QString &context) {
   const int ext = db ? sqlite3_extended_errcode(db) : rc;
@@ -61,7 +145,15 @@ void readField(const Stmt &st, int c, const char *field, QDateTime &out) {
   out = QDateTime::fromSecsSinceEpoch(st.int64(c));
 }
 
+SqliteDb::SqliteDb(QString path) : path_(std::move(path)) {}
+
+QFuture<void> SqliteDb::copyLogBack() {
+  return checkpointer_ ? checkpointer_->pass() : QtFuture::makeReadyFuture();
+}
+
 SqliteDb::~SqliteDb() {
+  // Closed first, so the last connection to close copies the whole log back.
+  checkpointer_.reset();
   for (auto &entry : cache_) sqlite3_finalize(entry.second);
   if (db_) sqlite3_close_v2(db_);
 }
@@ -112,6 +204,26 @@ void SqliteDb::migrate() {
     }
   }
   execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+  // A commit then writes the log without waiting for the disk (the file
+  // stays whole on a power cut; the last commits may be lost), so work split
+  // into many short transactions, as a guide import is, stays cheap.
+  Stmt mode = prepare("PRAGMA journal_mode = WAL");
+  const bool wal = mode.step() && mode.text(0) == QLatin1String("wal");
+  mode.reset();
+  execScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
+  // A log that grew during a long write shrinks back once it is copied.
+  execScript(QStringLiteral("PRAGMA journal_size_limit = 67108864"));
+  if (wal) {
+    // Replaces SQLite's own checkpoints, which run inside the committing job.
+    checkpointer_ = std::make_unique<Checkpointer>(path_);
+    sqlite3_wal_hook(
+        db_,
+        [](void *checkpointer, sqlite3 *, const char *, int pages) {
+          if (pages >= Checkpointer::kPages) static_cast<Checkpointer *>(checkpointer)->request();
+          return SQLITE_OK;
+        },
+        checkpointer_.get());
+  }
 }
 
 Stmt SqliteDb::prepare(const std::string &sql) {

@@ -10,6 +10,7 @@
 #include "data/db/value.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 #include <QStringView>
 
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -194,9 +196,11 @@ const std::string &selectList() {
 
 enum class InsertMode { Plain, OrReplace, OnConflictUpdate };
 
+class Checkpointer;
+
 class SqliteDb {
  public:
-  explicit SqliteDb(QString path) : path_(std::move(path)) {}
+  explicit SqliteDb(QString path);
   ~SqliteDb();
   SqliteDb(const SqliteDb &) = delete;
   SqliteDb &operator=(const SqliteDb &) = delete;
@@ -206,6 +210,10 @@ class SqliteDb {
   void ensureOpen();
   [[nodiscard]] const QString &path() const { return path_; }
   [[nodiscard]] sqlite3 *handle() const { return db_; }
+
+  // Finishes once the write-ahead log written so far has been copied back
+  // into the database file, on a thread of its own.
+  QFuture<void> copyLogBack();
 
   Stmt prepare(const std::string &sql);
   void execScript(const QString &sql);
@@ -275,6 +283,7 @@ class SqliteDb {
   int txDepth_ = 0;
   std::uint32_t pending_ = 0;
   std::unordered_map<std::string, sqlite3_stmt *> cache_;
+  std::unique_ptr<Checkpointer> checkpointer_;
 
  public:
   // SQL of typed writes by (table, kind, present columns), built once.

@@ -153,6 +153,12 @@ QCoro::Task<EpgRefreshResult> EpgRepository::refresh(QStringList manualUrls) {
       days == 0 ? now.addSecs(-kNoCatchupBackSeconds) : now.addSecs(-days * 24 * 3600);
   const QDateTime windowEnd = now.addSecs(kWindowAheadSeconds);
 
+  // Generations left by a refresh that was cut short; no import runs now.
+  const QList<std::int64_t> leftovers = co_await db_->hiddenEpgGenerations();
+  for (const std::int64_t generation : leftovers)
+    while (!co_await db_->dropEpgGeneration(generation, options_.store.dropRows)) {
+    }
+
   const QString root = tempRoot_.isEmpty() ? paths::tempDir() : tempRoot_;
   QDir().mkpath(root);
   removeStaleWorkFolders(root);
@@ -182,25 +188,23 @@ QCoro::Task<void> EpgRepository::worker(EpgRepository *self, std::shared_ptr<Pas
   while (pass->next < pass->urls.size()) {
     const qsizetype i = pass->next++;
     const QDir folder(pass->folder);
-    const bool stored = co_await self->fetchAndStore(
-        pass->urls.at(i), folder.filePath(QStringLiteral("epg_%1.xml").arg(i)),
-        folder.filePath(QStringLiteral("epg_%1.stage").arg(i)), pass->windowStart, pass->windowEnd);
+    const bool stored =
+        co_await self->fetchAndStore(pass->urls.at(i), folder.filePath(QStringLiteral("epg_%1.xml").arg(i)),
+                                     pass->windowStart, pass->windowEnd);
     pass->stored[static_cast<std::size_t>(i)] = stored ? 1 : 0;
   }
 }
 
-QCoro::Task<bool> EpgRepository::fetchAndStore(QString url, QString file, QString stage,
-                                               QDateTime windowStart, QDateTime windowEnd) {
+QCoro::Task<bool> EpgRepository::fetchAndStore(QString url, QString file, QDateTime windowStart,
+                                               QDateTime windowEnd) {
   std::exception_ptr failure;
   try {
     co_await download(url, file);
-    const StagedGuide staged = co_await stageXmltvFileInIsolate(file, windowStart, windowEnd, stage);
-    co_await db_->replaceEpgSourceFromStage(url, staged.path);
+    co_await storeXmltvFileInIsolate(db_, url, file, windowStart, windowEnd, options_.store);
   } catch (...) {
     failure = std::current_exception();
   }
   QFile::remove(file);
-  QFile::remove(stage);
   if (failure) {
     const QString where = QUrl(url).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     AppLog::write(QStringLiteral("guide %1 not updated, the stored one is kept: %2")

@@ -2,12 +2,13 @@
 
 // One guide refresh: choose the addresses, download each to its working file
 // "epg_<position>.xml" in a folder private to this refresh, read it on a
-// worker into a staging file, swap it into the database in one short
-// transaction per address, then drop what lies before the window and what
-// belongs to addresses no longer chosen. A failing address keeps its rows,
+// worker that stores it in short steps and swaps it in with one short
+// transaction per address (data/epg/epg_stage.h), then drop what lies before
+// the window and what belongs to addresses no longer chosen. A failing address keeps its rows,
 // and the reason is logged. A few addresses are fetched at once, so one slow
 // address does not hold back the others; the results keep the list order.
 
+#include "data/epg/epg_stage.h"
 #include "data/epg/xmltv_parser.h"
 
 #include <QDateTime>
@@ -40,6 +41,7 @@ struct EpgRepositoryOptions {
   std::int64_t maxGuideBytes = 3LL * 1024 * 1024 * 1024;
   // Addresses processed at once.
   int parallel = 2;
+  GuideStoreOptions store;
 };
 
 class EpgRepository {
@@ -72,8 +74,7 @@ class EpgRepository {
   struct Pass;
   static QCoro::Task<void> worker(EpgRepository *self, std::shared_ptr<Pass> pass);
   // Download, read and store of one address; false when any of them failed.
-  QCoro::Task<bool> fetchAndStore(QString url, QString file, QString stage, QDateTime windowStart,
-                                  QDateTime windowEnd);
+  QCoro::Task<bool> fetchAndStore(QString url, QString file, QDateTime windowStart, QDateTime windowEnd);
 
   std::shared_ptr<AppDatabase> db_;
   std::shared_ptr<HttpClient> client_;

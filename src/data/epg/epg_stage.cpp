@@ -1,126 +1,158 @@
 #include "data/epg/epg_stage.h"
 
-#include "data/db/database_exception.h"
+#include "data/db/app_database.h"
 
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <sqlite3.h>
+#include <deque>
+#include <exception>
 
 namespace solvane {
 
 namespace {
 
-class StageWriter final : public XmltvSink {
+// Chunks written while the next one is read.
+constexpr std::size_t kChunksInFlight = 2;
+// Programmes written between waits for the database's log to be copied back.
+constexpr std::int64_t kRowsPerLogCopy = 40000;
+
+class ImportWriter final : public XmltvSink {
  public:
-  explicit StageWriter(const QString &path) : path_(path) {
-    QFile::remove(path);
-    const QByteArray name = path.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-      fail("open");
-    exec(
-        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
-        "CREATE TABLE epg_channels (id TEXT NOT NULL, names TEXT NOT NULL, icon TEXT);"
-        "CREATE TABLE epg_programs (channel_id TEXT NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL,"
-        " title TEXT NOT NULL, sub_title TEXT, description TEXT, category TEXT);"
-        "BEGIN");
-    channelSt_ = prepare("INSERT INTO epg_channels VALUES (?, ?, ?)");
-    programmeSt_ = prepare("INSERT INTO epg_programs VALUES (?, ?, ?, ?, ?, ?, ?)");
+  ImportWriter(AppDatabase &db, QString url, std::int64_t generation, const GuideStoreOptions &options)
+      : db_(db), url_(std::move(url)), generation_(generation), options_(options) {
+    chunk_.reserve(static_cast<std::size_t>(options_.chunkRows));
   }
-  ~StageWriter() override {
-    sqlite3_finalize(channelSt_);
-    sqlite3_finalize(programmeSt_);
-    sqlite3_close(db_);
-    if (!done_) QFile::remove(path_);
-  }
-  StageWriter(const StageWriter &) = delete;
-  StageWriter &operator=(const StageWriter &) = delete;
 
   void channel(XmltvChannel &&c) override {
-    bind(channelSt_, 1, c.id);
-    bind(channelSt_, 2, c.displayNames.isEmpty() ? c.id : c.displayNames.join(u'\n'));
-    bind(channelSt_, 3, c.icon);
-    step(channelSt_);
-    ++staged_.channels;
+    QString names = c.displayNames.isEmpty() ? c.id : c.displayNames.join(u'\n');
+    channels_.push_back(
+        EpgChannelsCompanion::insert(std::move(c.id), std::move(names), url_, OptText(c.icon)));
   }
   void programme(XmltvProgramme &&p) override {
-    bind(programmeSt_, 1, p.channelId);
-    sqlite3_bind_int64(programmeSt_, 2, p.start.toSecsSinceEpoch());
-    sqlite3_bind_int64(programmeSt_, 3, p.stop.toSecsSinceEpoch());
-    bind(programmeSt_, 4, p.title);
-    bind(programmeSt_, 5, p.subTitle);
-    bind(programmeSt_, 6, p.description);
-    bind(programmeSt_, 7, p.category);
-    step(programmeSt_);
-    ++staged_.programmes;
+    EpgProgram row;
+    row.channelId = std::move(p.channelId);
+    row.start = p.start;
+    row.stop = p.stop;
+    row.title = std::move(p.title);
+    row.subTitle = std::move(p.subTitle);
+    row.description = std::move(p.description);
+    row.category = std::move(p.category);
+    if (failure_) return;
+    chunk_.push_back(std::move(row));
+    if (chunk_.size() < static_cast<std::size_t>(options_.chunkRows)) return;
+    // Called from inside the XML reader, which must not be unwound: a failed
+    // write is thrown after the read.
+    try {
+      flush();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
   }
 
-  StagedGuide finish() {
-    exec("COMMIT");
-    done_ = true;
-    staged_.path = path_;
-    return staged_;
+  // Writes what is left and waits for every write.
+  void finish() {
+    if (failure_) std::rethrow_exception(failure_);
+    flush();
+    while (!writing_.empty()) settleOldest();
   }
+  // Waits for the writes posted so far, whatever their outcome.
+  void abandon() noexcept {
+    for (QFuture<void> &f : writing_) {
+      try {
+        f.waitForFinished();
+      } catch (...) {
+      }
+    }
+    writing_.clear();
+  }
+
+  std::vector<EpgChannelsCompanion> takeChannels() { return std::move(channels_); }
+  [[nodiscard]] std::int64_t programmes() const { return programmes_; }
+  [[nodiscard]] std::int64_t channelCount() const { return static_cast<std::int64_t>(channels_.size()); }
 
  private:
-  [[noreturn]] void fail(const char *what) {
-    throw DatabaseException(
-        DatabaseException::Kind::Sqlite,
-        QStringLiteral("guide staging %1 failed: %2")
-            .arg(QLatin1String(what), QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "no memory")));
+  void flush() {
+    if (chunk_.empty()) return;
+    while (writing_.size() >= kChunksInFlight) settleOldest();
+    if (programmes_ - lastLogCopy_ >= kRowsPerLogCopy) {
+      while (!writing_.empty()) settleOldest();
+      db_.copyLogBack().waitForFinished();
+      lastLogCopy_ = programmes_;
+    }
+    programmes_ += static_cast<std::int64_t>(chunk_.size());
+    writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_)));
+    chunk_ = {};
+    chunk_.reserve(static_cast<std::size_t>(options_.chunkRows));
   }
-  void exec(const char *sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("write");
-  }
-  sqlite3_stmt *prepare(const char *sql) {
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
-      fail("prepare");
-    return st;
-  }
-  static void bind(sqlite3_stmt *st, int i, const QString &v) {
-    sqlite3_bind_text16(st, i, v.utf16(), static_cast<int>(v.size() * 2), SQLITE_TRANSIENT);
-  }
-  static void bind(sqlite3_stmt *st, int i, const std::optional<QString> &v) {
-    if (v)
-      bind(st, i, *v);
-    else
-      sqlite3_bind_null(st, i);
-  }
-  void step(sqlite3_stmt *st) {
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) fail("insert");
+  void settleOldest() {
+    QFuture<void> f = writing_.front();
+    writing_.pop_front();
+    f.waitForFinished();  // rethrows a failed write
+    if (options_.afterChunk) options_.afterChunk();
   }
 
-  QString path_;
-  sqlite3 *db_ = nullptr;
-  sqlite3_stmt *channelSt_ = nullptr;
-  sqlite3_stmt *programmeSt_ = nullptr;
-  StagedGuide staged_;
-  bool done_ = false;
+  AppDatabase &db_;
+  QString url_;
+  std::int64_t generation_;
+  const GuideStoreOptions &options_;
+  std::vector<EpgChannelsCompanion> channels_;
+  std::vector<EpgProgram> chunk_;
+  std::deque<QFuture<void>> writing_;
+  std::int64_t programmes_ = 0;
+  std::int64_t lastLogCopy_ = 0;
+  std::exception_ptr failure_;
 };
 
 }  // namespace
 
-StagedGuide stageXmltvFile(const QString &guidePath, const QDateTime &windowStart, const QDateTime &windowEnd,
-                           const QString &stagePath) {
-  StageWriter writer(stagePath);
-  parseXmltvFile(guidePath, windowStart, windowEnd, writer);
-  return writer.finish();
+void dropEpgGeneration(AppDatabase &db, std::int64_t generation, int rowsPerJob) {
+  std::int64_t sinceLogCopy = 0;
+  while (!db.dropEpgGeneration(generation, rowsPerJob).result()) {
+    sinceLogCopy += rowsPerJob;
+    if (sinceLogCopy >= kRowsPerLogCopy) {
+      db.copyLogBack().waitForFinished();
+      sinceLogCopy = 0;
+    }
+  }
 }
 
-QFuture<StagedGuide> stageXmltvFileInIsolate(const QString &guidePath, const QDateTime &windowStart,
-                                             const QDateTime &windowEnd, const QString &stagePath) {
-  return QtConcurrent::run([=] { return stageXmltvFile(guidePath, windowStart, windowEnd, stagePath); });
+StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &guidePath,
+                           const QDateTime &windowStart, const QDateTime &windowEnd,
+                           const GuideStoreOptions &options) {
+  const std::int64_t generation = db.beginEpgImport(url).result();
+  ImportWriter writer(db, url, generation, options);
+  QList<std::int64_t> replaced;
+  StoredGuide stored;
+  try {
+    parseXmltvFile(guidePath, windowStart, windowEnd, writer);
+    writer.finish();
+    stored.channels = writer.channelCount();
+    stored.programmes = writer.programmes();
+    replaced = db.commitEpgImport(generation, url, writer.takeChannels()).result();
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    writer.abandon();
+    try {
+      dropEpgGeneration(db, generation, options.dropRows);
+    } catch (...) {
+      // Left hidden; the next refresh removes it.
+    }
+    std::rethrow_exception(failure);
+  }
+  try {
+    for (std::int64_t old : replaced) dropEpgGeneration(db, old, options.dropRows);
+  } catch (...) {
+    // Stored all the same; the next refresh removes what is left.
+  }
+  return stored;
 }
 
-StagedGuide stageXmltvData(const XmltvData &data, const QString &stagePath) {
-  StageWriter writer(stagePath);
-  for (XmltvChannel c : data.channels) writer.channel(std::move(c));
-  for (XmltvProgramme p : data.programmes) writer.programme(std::move(p));
-  return writer.finish();
+QFuture<StoredGuide> storeXmltvFileInIsolate(std::shared_ptr<AppDatabase> db, const QString &url,
+                                             const QString &guidePath, const QDateTime &windowStart,
+                                             const QDateTime &windowEnd, GuideStoreOptions options) {
+  return QtConcurrent::run([=, db = std::move(db), options = std::move(options)] {
+    return storeXmltvFile(*db, url, guidePath, windowStart, windowEnd, options);
+  });
 }
 
 }  // namespace solvane

@@ -1,15 +1,12 @@
 #pragma once
 
-// A parsed guide kept on disk instead of in memory: the parser streams its
-// channels and programmes into a staging SQLite file of its own, which the
-// database then swaps in with one short transaction
-// (AppDatabase::replaceEpgSourceFromStage). Memory stays flat however large
-// the guide is.
-//
-// Staging file layout: tables epg_channels (id, names, icon) and
-// epg_programs (channel_id, start, stop, title, sub_title, description,
-// category), rows in file order; names are the display names joined with a
-// line feed (the id when there are none); times are seconds since the epoch.
+// Storing a guide file while it is read, without holding the database for
+// long: programmes go into a hidden generation of the address a chunk at a
+// time (each chunk one short job, so other jobs run in between), then the
+// channels and the generation are swapped in with one short transaction,
+// and the replaced generation is removed a chunk at a time. Readers see the
+// old guide until the swap and the new one after it. Memory stays flat
+// however large the guide is: at most a few chunks are held.
 
 #include "data/epg/xmltv_parser.h"
 
@@ -18,26 +15,40 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace solvane {
 
-struct StagedGuide {
-  QString path;
+class AppDatabase;
+
+struct GuideStoreOptions {
+  // Programmes written per job.
+  int chunkRows = 1000;
+  // Programmes of a replaced or failed generation removed per job.
+  int dropRows = 2000;
+  // Called on the reading thread after each chunk is stored (tests).
+  std::function<void()> afterChunk;
+};
+
+struct StoredGuide {
   std::int64_t channels = 0;
   std::int64_t programmes = 0;
 };
 
-// Reads the guide file into a new staging file at `stagePath` (replacing
-// one that is there). Throws XmltvError for an unreadable guide and
-// DatabaseException when the staging file cannot be written; the staging
-// file is removed on failure.
-StagedGuide stageXmltvFile(const QString &guidePath, const QDateTime &windowStart, const QDateTime &windowEnd,
-                           const QString &stagePath);
+// Reads the guide file and stores it under `url`; blocks until the replaced
+// guide is removed too. Throws XmltvError for an unreadable guide and
+// DatabaseException for a failed write; either way the stored guide of the
+// address stays as it was and what this call wrote is removed.
+StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &guidePath,
+                           const QDateTime &windowStart, const QDateTime &windowEnd,
+                           const GuideStoreOptions &options = {});
 // The same on a worker of its own.
-QFuture<StagedGuide> stageXmltvFileInIsolate(const QString &guidePath, const QDateTime &windowStart,
-                                             const QDateTime &windowEnd, const QString &stagePath);
+QFuture<StoredGuide> storeXmltvFileInIsolate(std::shared_ptr<AppDatabase> db, const QString &url,
+                                             const QString &guidePath, const QDateTime &windowStart,
+                                             const QDateTime &windowEnd, GuideStoreOptions options = {});
 
-// Writes plain guide data as a staging file (guides read into memory, tests).
-StagedGuide stageXmltvData(const XmltvData &data, const QString &stagePath);
+// Removes a hidden generation a chunk per job; blocks.
+void dropEpgGeneration(AppDatabase &db, std::int64_t generation, int rowsPerJob);
 
 }  // namespace solvane

@@ -425,6 +425,74 @@ TEST_F(QueriesTest, GuideQueries) {
   EXPECT_EQ(matches->latestResult()->front().epgChannelId, QString());
 }
 
+// A guide stored in steps: hidden while written, visible whole at the swap,
+// the replaced rows hidden at once and removed a chunk at a time.
+TEST_F(QueriesTest, GuideImportInSteps) {
+  const QString g = QStringLiteral("http://guide");
+  const QString other = QStringLiteral("http://other");
+  auto programme = [](const char *ch, qint64 start, const char *title) {
+    EpgProgram p;
+    p.channelId = QString::fromLatin1(ch);
+    p.start = at(start);
+    p.stop = at(start + 100);
+    p.title = QString::fromLatin1(title);
+    p.description = QStringLiteral("d");
+    return p;
+  };
+  auto titles = [&] {
+    QStringList out;
+    for (const EpgProgram &p : awaitBlocking(db_.programsBetween(at(0), at(100000)))) out << p.title;
+    return out;
+  };
+  awaitBlocking(db_.replaceEpgSource(
+      g, {EpgChannelsCompanion::insert(QStringLiteral("c1"), QStringLiteral("Old"), g)},
+      {EpgProgramsCompanion::insert(QStringLiteral("c1"), at(100), at(200), QStringLiteral("old"), g)}));
+  awaitBlocking(db_.replaceEpgSource(
+      other, {},
+      {EpgProgramsCompanion::insert(QStringLiteral("o1"), at(100), at(200), QStringLiteral("kept"), other)}));
+  auto version = db_.watchEpgVersion();
+  auto channels = db_.watchEpgChannels();
+  barrier(db_);
+  const std::int64_t before = *version->latestResult();
+
+  const std::int64_t generation = awaitBlocking(db_.beginEpgImport(g));
+  for (int i = 0; i < 3; ++i)
+    awaitBlocking(db_.addEpgImportPrograms(
+        generation, g, {programme("c1", 1000 * i, "new"), programme("c2", 1000 * i, "new")}));
+  barrier(db_);
+  EXPECT_EQ(titles(), (QStringList{"old", "kept"}));
+  EXPECT_EQ(*version->latestResult(), before);
+  EXPECT_EQ(awaitBlocking(db_.hiddenEpgGenerations()), QList<std::int64_t>{generation});
+  // Only a hidden generation of the same address takes rows.
+  EXPECT_THROW(awaitBlocking(db_.addEpgImportPrograms(generation, other, {programme("c1", 0, "x")})),
+               DatabaseException);
+
+  const QList<std::int64_t> replaced = awaitBlocking(db_.commitEpgImport(
+      generation, g, {EpgChannelsCompanion::insert(QStringLiteral("c2"), QStringLiteral("New"), g)}));
+  ASSERT_EQ(replaced.size(), 1);
+  barrier(db_);
+  EXPECT_EQ(titles(), (QStringList{"new", "new", "new", "new", "new", "new", "kept"}));
+  ASSERT_EQ(channels->latestResult()->size(), 1u);
+  EXPECT_EQ(channels->latestResult()->front().names, QStringLiteral("New"));
+  EXPECT_NE(*version->latestResult(), before);
+  const std::int64_t after = *version->latestResult();
+  // The version counts what readers see: 7 rows, the largest id among them.
+  std::int64_t maxId = 0;
+  for (const EpgProgram &p : awaitBlocking(db_.programsBetween(at(0), at(100000))))
+    maxId = std::max(maxId, p.id);
+  EXPECT_EQ(after, (7 * 31) ^ maxId);
+  EXPECT_THROW(awaitBlocking(db_.commitEpgImport(generation, g, {})), DatabaseException);  // no longer hidden
+
+  // The replaced generation goes a row at a time; a current one is never removed.
+  EXPECT_FALSE(awaitBlocking(db_.dropEpgGeneration(replaced[0], 1)));
+  EXPECT_TRUE(awaitBlocking(db_.dropEpgGeneration(replaced[0], 1)));
+  EXPECT_TRUE(awaitBlocking(db_.dropEpgGeneration(generation, 1)));
+  EXPECT_TRUE(awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
+  EXPECT_EQ(test::RawDb(db_.filePath()).one("SELECT COUNT(*) FROM epg_programs"), "7");
+  barrier(db_);
+  EXPECT_EQ(*version->latestResult(), after);
+}
+
 TEST_F(QueriesTest, FavouritesHistoryAndReminders) {
   auto favs = db_.watchFavorites();
   awaitBlocking(db_.addFavorite(QStringLiteral("a"), QStringLiteral("A")));

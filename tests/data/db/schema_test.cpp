@@ -54,9 +54,13 @@ const char *kV5 =
     "CREATE TABLE IF NOT EXISTS \"watch_history\" (\"channel_key\" TEXT NOT NULL, \"name\" TEXT "
     "NOT NULL, \"last_watched\" INTEGER NOT NULL, \"total_seconds\" INTEGER NOT NULL DEFAULT 0, "
     "PRIMARY KEY (\"channel_key\"));";
+const char *kV6 =
+    "ALTER TABLE \"channels\" ADD COLUMN \"catchup_type\" TEXT NULL;"
+    "ALTER TABLE \"channels\" ADD COLUMN \"catchup_days\" INTEGER NULL;"
+    "ALTER TABLE \"channels\" ADD COLUMN \"catchup_source\" TEXT NULL;";
 
 // Builds a file of `version` with one source, one channel and, where the
-// tables exist, one health row and one favourite.
+// tables exist, one health row, one favourite and programmes of two guides.
 void buildOldFile(const QString &path, int version) {
   RawDb raw(path);
   raw.exec(kSourcesV1);
@@ -65,11 +69,18 @@ void buildOldFile(const QString &path, int version) {
   if (version >= 3) raw.exec(kV3);
   if (version >= 4) raw.exec(kV4);
   if (version >= 5) raw.exec(kV5);
+  if (version >= 6) raw.exec(kV6);
   raw.exec("INSERT INTO sources (name, url) VALUES ('Old', 'http://a/x.m3u');");
   raw.exec("INSERT INTO channels (source_id, position, name, url) VALUES (1, 0, 'One', 'http://s/1');");
   if (version >= 3)
     raw.exec("INSERT INTO stream_health (url, status, checked_at) VALUES ('http://s/1', 'ok', 100);");
   if (version >= 5) raw.exec("INSERT INTO favorites (channel_key, name, position) VALUES ('k', 'One', 0);");
+  if (version >= 4) {
+    raw.exec(
+        "INSERT INTO epg_programs (channel_id, start, stop, title, source_url) VALUES "
+        "('c1', 100, 200, 'A1', 'http://g/a'), ('c1', 200, 300, 'A2', 'http://g/a'), "
+        "('c2', 100, 200, 'B1', 'http://g/b');");
+  }
   raw.exec("PRAGMA user_version = " + std::to_string(version) + ";");
 }
 
@@ -107,13 +118,14 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
     EXPECT_TRUE(awaitBlocking(db.allSources()).empty());
     EXPECT_EQ(db.state(), ConnectionState::Connected);
   }
-  EXPECT_EQ(userVersion(path("new.sqlite")), 6);
+  EXPECT_EQ(userVersion(path("new.sqlite")), 7);
   RawDb raw(path("new.sqlite"));
   EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
                      "LIKE 'sqlite_%' ORDER BY rowid"),
             (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
                                       "epg_channels", "epg_programs", "epg_matches", "reminders",
-                                      "channels_source", "epg_programs_channel_start", "epg_programs_stop"}));
+                                      "epg_imports", "channels_source", "epg_programs_channel_start",
+                                      "epg_programs_stop", "epg_programs_generation"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
 }
@@ -124,7 +136,7 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
     awaitBlocking(fresh.allSources());
   }
   const std::vector<std::string> expected = schemaOf(path("fresh.sqlite"));
-  for (int version : {1, 2, 3, 4, 5}) {
+  for (int version : {1, 2, 3, 4, 5, 6}) {
     SCOPED_TRACE(version);
     const QString file = path(("v" + std::to_string(version) + ".sqlite").c_str());
     buildOldFile(file, version);
@@ -140,27 +152,39 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
       EXPECT_FALSE(channels[0].catchupType.has_value());
       EXPECT_FALSE(channels[0].catchupDays.has_value());
       EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), version >= 3 ? 1u : 0u);
+      // Stored programmes stay visible, each guide address its own generation.
+      EXPECT_EQ(awaitBlocking(
+                    db.programsBetween(QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(1000)))
+                    .size(),
+                version >= 4 ? 3u : 0u);
+      EXPECT_TRUE(awaitBlocking(db.hiddenEpgGenerations()).empty());
       // Foreign keys are on after an upgrade too: deleting cascades.
       awaitBlocking(db.deleteSource(1));
       EXPECT_TRUE(awaitBlocking(db.allChannels()).empty());
     }
-    EXPECT_EQ(userVersion(file), 6);
+    EXPECT_EQ(userVersion(file), 7);
     EXPECT_EQ(schemaOf(file), expected);
+    if (version >= 4) {
+      EXPECT_EQ(RawDb(file).rows("SELECT source_url, COUNT(DISTINCT generation) FROM epg_programs GROUP BY 1 "
+                                 "ORDER BY 1"),
+                (std::vector<std::string>{"http://g/a|1", "http://g/b|1"}));
+      EXPECT_EQ(RawDb(file).one("SELECT COUNT(DISTINCT generation) FROM epg_programs"), "2");
+    }
   }
 }
 
 TEST_F(SchemaTest, LaterVersionKeepsRowsAndIsMarkedCurrent) {
-  const QString file = path("v7.sqlite");
+  const QString file = path("v8.sqlite");
   {
     AppDatabase db(file);
     awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
   }
-  RawDb(file).exec("PRAGMA user_version = 7;");
+  RawDb(file).exec("PRAGMA user_version = 8;");
   {
     AppDatabase db(file);
     EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
   }
-  EXPECT_EQ(userVersion(file), 6);
+  EXPECT_EQ(userVersion(file), 7);
 }
 
 TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
@@ -190,7 +214,7 @@ TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
     EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
     EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), 1u);
   }
-  EXPECT_EQ(userVersion(file), 6);
+  EXPECT_EQ(userVersion(file), 7);
 }
 
 TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {

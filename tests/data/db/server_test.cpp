@@ -4,6 +4,7 @@
 #include "db_test_util.h"
 #include "support/temp_home.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,30 @@ TEST(ServerTest, OpenersOfOneFileShareOneServer) {
   // Another file gets a server of its own.
   AppDatabase other(dir.file(QStringLiteral("other.sqlite")));
   EXPECT_NE(serverOf(other).first, first.first);
+}
+
+TEST(ServerTest, TheLogIsCopiedBackIntoTheDatabaseFile) {
+  test::TempDir dir;
+  const QString file = dir.file(QStringLiteral("wal.sqlite"));
+  {
+    AppDatabase db(file);
+    const std::int64_t id = awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+    // Several megabytes: more log than one copy is asked for at.
+    std::vector<ChannelsCompanion> rows;
+    for (int i = 0; i < 20000; ++i) {
+      rows.push_back(
+          ChannelsCompanion::insert(id, i, QStringLiteral("Channel %1").arg(i),
+                                    QStringLiteral("http://stream.example/%1/").arg(i) + QString(160, u'x')));
+    }
+    awaitBlocking(db.replaceChannels(id, std::move(rows)));
+    awaitBlocking(db.copyLogBack());
+    EXPECT_EQ(test::RawDb(file).one("PRAGMA journal_mode"), "wal");
+    // The database file alone, without its log, holds every row.
+    const QString copy = dir.file(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    EXPECT_EQ(test::RawDb(copy).one("SELECT COUNT(*) FROM channels"), "20000");
+  }
+  EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));  // removed by the last connection
 }
 
 TEST(ServerTest, DefaultFileIsInTheApplicationSupportFolder) {

@@ -229,6 +229,25 @@ TEST_F(EpgRepositoryTest, ASlowAddressDoesNotHoldBackTheOthers) {
   EXPECT_EQ(result.failed, QStringList{url("/slow.xml")});
 }
 
+TEST_F(EpgRepositoryTest, AnImportCutShortIsRemovedByTheNextRefresh) {
+  server_.route("/a.xml", test::Reply{.body = guide("a.il", "A")});
+  announce({"/a.xml"});
+  (void)test::await(repo_->refresh({}));
+  // What a refresh killed part-way through storing leaves behind.
+  const std::int64_t generation = test::await(db_->beginEpgImport(url("/a.xml")));
+  EpgProgram left;
+  left.channelId = QStringLiteral("a.il");
+  left.start = QDateTime::currentDateTimeUtc();
+  left.stop = left.start.addSecs(60);
+  left.title = QStringLiteral("half");
+  test::await(db_->addEpgImportPrograms(generation, url("/a.xml"), {left}));
+  EXPECT_EQ(stored().at(url("/a.xml")), std::make_pair(1, 6));
+
+  (void)test::await(repo_->refresh({}));
+  EXPECT_EQ(stored().at(url("/a.xml")), std::make_pair(1, 5));
+  EXPECT_TRUE(test::await(db_->hiddenEpgGenerations()).isEmpty());
+}
+
 TEST_F(EpgRepositoryTest, RemovesTheWorkingFoldersOfKilledRefreshesOnly) {
   namespace fs = std::filesystem;
   const fs::path root = temp_.path().toStdString();

@@ -109,7 +109,8 @@ QFuture<std::vector<EpgProgram>> readGuidePrograms(AppDatabase &db, const EpgMat
     dbdetail::Stmt st = sql.prepare(
         "SELECT id, channel_id, start, stop, title, sub_title, description "
         "FROM epg_programs WHERE stop > ? AND start < ? "
-        "AND channel_id IN (SELECT value FROM json_each(?))");
+        "AND channel_id IN (SELECT value FROM json_each(?)) "
+        "AND +generation IN (SELECT generation FROM epg_imports WHERE current = 1)");
     st.bind(1, std::int64_t{from});
     st.bind(2, std::int64_t{to});
     st.bind(3, ids);

@@ -73,7 +73,7 @@ TEST(HeadlessStart, RealRootsThenTheStartupJob) {
     sqlite3_finalize(st);
     return v;
   }));
-  EXPECT_EQ(version, 6);
+  EXPECT_EQ(version, 7);
   EXPECT_TRUE(test::await(db->allSources()).empty());
   EXPECT_EQ(scope->read(prefsProvider)->getBool(QStringLiteral("lifestyleListsOn")), true);
   EXPECT_FALSE(log.contains(QStringLiteral("startup failed")));

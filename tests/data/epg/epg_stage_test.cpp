@@ -1,0 +1,138 @@
+#include "data/epg/epg_stage.h"
+
+#include "data/db/app_database.h"
+#include "data/db/database_exception.h"
+#include "data/db/sqlite_db.h"
+#include "support/temp_home.h"
+#include "support/wait.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace solvane {
+namespace {
+
+const QString kUrl = QStringLiteral("http://guides.example/g.xml");
+
+QByteArray xmltvTime(const QDateTime &t) {
+  return t.toUTC().toString("yyyyMMddHHmmss").toLatin1() + " +0000";
+}
+
+// A guide of `channels` channels with `perChannel` hour-long programmes
+// from now, titled `title`; `tail` goes before the closing tag.
+QByteArray guide(const QByteArray &title, int channels, int perChannel, const QByteArray &tail = {}) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  QByteArray xml = "<?xml version=\"1.0\"?><tv>";
+  for (int c = 0; c < channels; ++c)
+    xml += "<channel id=\"" + title + QByteArray::number(c) + "\"><display-name>" + title +
+           "</display-name></channel>";
+  for (int c = 0; c < channels; ++c) {
+    for (int i = 0; i < perChannel; ++i) {
+      xml += "<programme start=\"" + xmltvTime(now.addSecs(i * 3600)) + "\" stop=\"" +
+             xmltvTime(now.addSecs((i + 1) * 3600)) + "\" channel=\"" + title + QByteArray::number(c) +
+             "\"><title>" + title + "</title></programme>";
+    }
+  }
+  return xml + tail + "</tv>";
+}
+
+class EpgStageTest : public ::testing::Test {
+ protected:
+  QString write(const QByteArray &xml) {
+    const QString path = dir_.file(QStringLiteral("g%1.xml").arg(files_++));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    return path;
+  }
+  StoredGuide store(const QByteArray &xml, const GuideStoreOptions &options = {}) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return storeXmltvFile(db_, kUrl, write(xml), now.addDays(-1), now.addDays(3), options);
+  }
+
+  // What a reader sees: programme titles with counts, and channel ids.
+  std::pair<std::map<QString, int>, QStringList> seen() {
+    std::map<QString, int> titles;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const EpgProgram &p : test::awaitBlocking(db_.programsBetween(now.addDays(-1), now.addDays(3))))
+      ++titles[p.title];
+    QStringList channels = test::awaitBlocking(db_.runJob<QStringList>([](dbdetail::SqliteDb &db) {
+      QStringList ids;
+      auto st = db.prepare("SELECT id FROM epg_channels ORDER BY rowid");
+      while (st.step()) ids << st.text(0);
+      return ids;
+    }));
+    return {titles, channels};
+  }
+  std::int64_t rowsInFile() {
+    return test::awaitBlocking(db_.runJob<std::int64_t>([](dbdetail::SqliteDb &db) {
+      auto st = db.prepare("SELECT COUNT(*) FROM epg_programs");
+      return st.step() ? st.int64(0) : -1;
+    }));
+  }
+
+  test::TempDir dir_;
+  AppDatabase db_{dir_.file(QStringLiteral("tovin.sqlite"))};
+  int files_ = 0;
+};
+
+TEST_F(EpgStageTest, ReadersSeeTheOldGuideUntilTheSwapThenTheNewOne) {
+  EXPECT_EQ(store(guide("old", 2, 3)).programmes, 6);
+  const auto old = seen();
+  ASSERT_EQ(old.first, (std::map<QString, int>{{"old", 6}}));
+
+  GuideStoreOptions options;
+  options.chunkRows = 2;
+  options.dropRows = 2;
+  std::vector<std::pair<std::map<QString, int>, QStringList>> during;
+  options.afterChunk = [&] { during.push_back(seen()); };
+  const StoredGuide stored = store(guide("new", 3, 4), options);
+  EXPECT_EQ(stored.channels, 3);
+  EXPECT_EQ(stored.programmes, 12);
+  ASSERT_EQ(during.size(), 6u);
+  for (const auto &s : during) EXPECT_EQ(s, old);
+
+  EXPECT_EQ(seen(),
+            (std::pair<std::map<QString, int>, QStringList>{{{"new", 12}}, {"new0", "new1", "new2"}}));
+  // The replaced rows are gone too, and nothing is left hidden.
+  EXPECT_EQ(rowsInFile(), 12);
+  EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
+}
+
+TEST_F(EpgStageTest, AGuideThatFailsPartWayLeavesTheOldOne) {
+  store(guide("old", 2, 3));
+  const auto old = seen();
+  GuideStoreOptions options;
+  options.chunkRows = 2;
+  int chunks = 0;
+  options.afterChunk = [&] { ++chunks; };
+  // Twelve programmes are read and written before the syntax error.
+  EXPECT_THROW(store(guide("new", 3, 4, "<programme start=\"x\"><title>broken</programme>"), options),
+               XmltvError);
+  EXPECT_GE(chunks, 4);
+  EXPECT_EQ(seen(), old);
+  EXPECT_EQ(rowsInFile(), 6);
+  EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
+}
+
+// A write that fails part-way (here the import's generation is taken away
+// by a guide stored from memory) ends the import after the read; what that
+// guide stored stays.
+TEST_F(EpgStageTest, AWriteThatFailsEndsTheImportAndLeavesNothingHidden) {
+  GuideStoreOptions options;
+  options.chunkRows = 2;
+  bool replaced = false;
+  options.afterChunk = [&] {
+    if (std::exchange(replaced, true)) return;
+    test::awaitBlocking(db_.replaceEpgSource(
+        kUrl, {EpgChannelsCompanion::insert(QStringLiteral("mem"), QStringLiteral("Mem"), kUrl)}, {}));
+  };
+  EXPECT_THROW(store(guide("new", 3, 4), options), DatabaseException);
+  EXPECT_EQ(seen(), (std::pair<std::map<QString, int>, QStringList>{{}, {"mem"}}));
+  EXPECT_EQ(rowsInFile(), 0);
+  EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
+}
+
+}  // namespace
+}  // namespace solvane
