@@ -28,6 +28,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -136,6 +137,8 @@ class AppDatabase {
   // so the write lock is held only for the copy.
   QFuture<void> replaceEpgSourceFromStage(QString sourceUrl, QString stageFile);
   QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
+  // The guide addresses that have stored guide channels.
+  QFuture<QSet<QString>> storedEpgSourceUrls();
   std::unique_ptr<Watch<std::vector<EpgMatch>>> watchEpgMatches();
   // In stored order (rowid), so the first channel of a name is the same in every run.
   std::unique_ptr<Watch<std::vector<EpgChannel>>> watchEpgChannels();
