@@ -6,6 +6,7 @@
 #include "app/state/language.h"
 #include "app/state/roots.h"
 #include "features/guide/guide_world.h"
+#include "features/player/test_media.h"
 #include "features/settings/state/settings.h"
 #include "support/wait.h"
 
@@ -24,6 +25,7 @@ namespace {
 class GuideWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::TestMedia::get().serve(media);
     std::vector<EpgProgramsCompanion> programmes;
     const QDateTime half(now.date(), QTime(now.time().hour(), now.time().minute() < 30 ? 0 : 30),
                          Qt::LocalTime);
@@ -86,10 +88,10 @@ class GuideWindow : public ::testing::Test {
     ProviderScope::setRoot(nullptr);
   }
 
-  static MergedChannelPtr channel(const QString &key, const QString &tvgId) {
+  MergedChannelPtr channel(const QString &key, const QString &tvgId) {
     auto row = std::make_shared<Channel>();
     row->name = key;
-    row->url = QStringLiteral("http://127.0.0.1:9/live/") + key;
+    row->url = media.url(QStringLiteral("/clip.ts")).toString();
     row->tvgId = tvgId;
     row->catchupType = QStringLiteral("shift");
     row->catchupDays = 2;
@@ -120,6 +122,8 @@ class GuideWindow : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return focused(item("programWatch")); }));
   }
 
+  // Catch-up plays a real clip.
+  test::HttpServer media;
   QDateTime now = QDateTime::currentDateTime();
   test::GuideWorld world{now, 2};
   QQuickView view;
@@ -147,6 +151,26 @@ TEST_F(GuideWindow, CatchUpOpensTheFilePlayerWhichEscapeLeaves) {
       << (view.activeFocusItem() ? view.activeFocusItem()->metaObject()->className() : "none") << " "
       << (view.activeFocusItem() ? view.activeFocusItem()->objectName().toStdString() : "");
   EXPECT_NE(view.activeFocusItem(), nullptr);
+}
+
+TEST_F(GuideWindow, CatchUpByTheMouseLeavesTheKeysWithTheFilePlayer) {
+  key(Qt::Key_Left);
+  openSheet();
+  QQuickItem *button = item("programCatchup");
+  // Once the sheet has risen.
+  ASSERT_TRUE(test::waitUntil([&] { return popup("programSheet")->property("dragOffset").toDouble() == 0; }));
+  QTest::mouseClick(&view, Qt::LeftButton, {},
+                    button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+  ASSERT_TRUE(test::waitUntil([&] { return item("filePlayerScreen") != nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return !opened("programSheet") && focusInside("filePlayerScreen"); }));
+  // Still so once the clip plays.
+  QObject *player = item("filePlayerScreen")->property("controller").value<QObject *>();
+  ASSERT_TRUE(
+      test::waitUntil([&] { return player->property("duration").toDouble() > 0; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(focusInside("filePlayerScreen"));
+  key(Qt::Key_Back);
+  ASSERT_TRUE(test::waitUntil([&] { return item("filePlayerScreen") == nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return focusInside("guideScreen"); }));
 }
 
 TEST_F(GuideWindow, AReminderDueWithTheSheetOpenShowsAboveItWithTheMinutesLeft) {
