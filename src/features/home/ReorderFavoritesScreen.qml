@@ -24,21 +24,15 @@ FocusScope {
 
     // The first stop is the first handle, so the key move is found at once.
     property bool handleFocused: false
+    property TvFocusable firstHandle: null
+    onFirstHandleChanged: if (page.StackView.status === StackView.Active) page.focusFirstHandle()
     function focusFirstHandle() {
-        if (page.handleFocused || list.count === 0)
+        if (page.handleFocused || !page.firstHandle)
             return
-        const row = list.itemAtIndex(0)
-        const handle = row ? row.handleItem : null
-        if (handle) {
-            page.handleFocused = true
-            handle.focusItem.forceActiveFocus()
-        }
+        page.handleFocused = true
+        page.firstHandle.focusItem.forceActiveFocus()
     }
     StackView.onActivated: page.focusFirstHandle()
-    Connections {
-        target: list
-        function onCountChanged() { if (page.StackView.status === StackView.Active) page.focusFirstHandle() }
-    }
 
     ReorderFavoritesController { id: controller }
 
@@ -116,7 +110,7 @@ FocusScope {
             width: list.width
             height: page.rowHeight
             z: handle.dragging ? 2 : 1
-            readonly property Item handleItem: handle
+            Component.onCompleted: if (entry.index === 0 && !page.firstHandle) page.firstHandle = handle
 
             // Picked up by the keyboard: up and down move it.
             property bool grabbed: false
