@@ -124,6 +124,18 @@ Popup {
                 focus: true
                 Accessible.name: text
                 onClicked: reminder.watchChannel()
+                // The focus frame, which the filled button lacks.
+                Rectangle {
+                    x: watch.background.x - 3
+                    y: watch.background.y - 3
+                    width: watch.background.width + 6
+                    height: watch.background.height + 6
+                    radius: 6
+                    color: "transparent"
+                    border.width: 3
+                    border.color: Theme.onSurface
+                    visible: watch.activeFocus
+                }
                 Component.onCompleted: SpatialNavigation.add(watch)
                 Component.onDestruction: SpatialNavigation.remove(watch)
             }

@@ -7,6 +7,7 @@
 #include "app/state/roots.h"
 #include "features/guide/guide_world.h"
 #include "features/player/test_media.h"
+#include "features/settings/state/preference_keys.h"
 #include "features/settings/state/settings.h"
 #include "support/wait.h"
 
@@ -39,6 +40,8 @@ class GuideWindow : public ::testing::Test {
     programmes.push_back(
         test::GuideWorld::programme(QStringLiteral("two"), now.addSecs(120), 60, QStringLiteral("Match")));
     world.storeGuide({"one", "two"}, std::move(programmes));
+    // A fresh refresh, so the start-up job leaves the stored guide alone.
+    (void)world.prefs->setInt(QString::fromLatin1(prefkeys::kEpgLastRefresh), now.toMSecsSinceEpoch());
     world.channels = {channel("a", "one"), channel("b", "two")};
     world.extra = {
         deviceIsTvProvider.overrideWithValue(false),
