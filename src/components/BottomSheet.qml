@@ -85,7 +85,8 @@ Popup {
         // The overlay is outside the root item, whose handler moves the focus
         // by the layout: arrows that a control leaves unused (a plain button)
         // move it here, among the sheet's controls. A plain button takes only
-        // Space and Select; Enter and Return press it too.
+        // Space and Select; Enter and Return press it too (not a switch,
+        // whose click would leave its state as it was).
         Keys.onPressed: event => {
             const window = sheet.parent ? sheet.parent.Window.window : null
             const focused = window ? window.activeFocusItem : null
@@ -94,7 +95,8 @@ Popup {
             const direction = SpatialNavigation.directionOfKey(event.key)
             if (direction >= 0) {
                 event.accepted = SpatialNavigation.move(focused, direction)
-            } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && typeof focused.clicked === "function") {
+            } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && typeof focused.clicked === "function"
+                       && focused.checkable === false) {
                 event.accepted = true
                 if (!event.isAutoRepeat && focused.enabled)
                     focused.clicked()

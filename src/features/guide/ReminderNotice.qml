@@ -126,10 +126,11 @@ Popup {
                 onClicked: reminder.watchChannel()
                 // The focus frame, which the filled button lacks.
                 Rectangle {
-                    x: watch.background.x - 3
-                    y: watch.background.y - 3
-                    width: watch.background.width + 6
-                    height: watch.background.height + 6
+                    anchors.fill: parent
+                    anchors.leftMargin: watch.leftInset - 3
+                    anchors.rightMargin: watch.rightInset - 3
+                    anchors.topMargin: watch.topInset - 3
+                    anchors.bottomMargin: watch.bottomInset - 3
                     radius: 6
                     color: "transparent"
                     border.width: 3
