@@ -34,6 +34,13 @@ Popup {
 
     onOpened: dragOffset = 0
 
+    // A sheet belongs to the screen under it: a page pushed over that screen
+    // (the player opened from a reminder's notice) closes it.
+    Connections {
+        target: PageStack
+        function onPushRequested() { if (sheet.visible) sheet.close() }
+    }
+
     // The item that had the focus when the popup opened gets it back when the
     // popup closes (unless another popup holds the focus by then, or a page
     // was pushed or popped meanwhile: that page has the focus). Set it

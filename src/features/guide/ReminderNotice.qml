@@ -124,6 +124,9 @@ Popup {
                 focus: true
                 Accessible.name: text
                 onClicked: reminder.watchChannel()
+                // A plain button takes only Space and Select.
+                Keys.onReturnPressed: reminder.watchChannel()
+                Keys.onEnterPressed: reminder.watchChannel()
                 // The focus frame, which the filled button lacks.
                 Rectangle {
                     anchors.fill: parent

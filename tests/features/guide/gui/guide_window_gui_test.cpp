@@ -221,5 +221,24 @@ TEST_F(GuideWindow, AReminderDueWithTheSheetOpenShowsAboveItWithTheMinutesLeft) 
   EXPECT_FALSE(world.scope().read(reminderNoticesProvider)->has_value());
 }
 
+TEST_F(GuideWindow, WatchOnTheNoticeOpensTheChannelAndClosesTheSheet) {
+  key(Qt::Key_Down);
+  key(Qt::Key_Right);
+  ASSERT_EQ(cursor(), (std::pair{1, 1}));
+  openSheet();
+  key(Qt::Key_Right);
+  ASSERT_TRUE(test::waitUntil([&] { return focused(item("programReminder")); }));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      test::waitUntil([&] { return item("programReminder")->property("text") == "Cancel reminder"; }));
+  world.now = now.addSecs(5);
+  ASSERT_TRUE(
+      test::waitUntil([&] { return focused(item("reminderNoticeWatch")); }, std::chrono::seconds(15)));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return item("playerScreen") != nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return !opened("programSheet") && !opened("reminderNotice"); }));
+  ASSERT_TRUE(test::waitUntil([&] { return focusInside("playerScreen"); }));
+}
+
 }  // namespace
 }  // namespace solvane
