@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Solvane
@@ -113,6 +114,26 @@ Item {
             focusNavigation()
             event.accepted = true
         }
+    }
+
+    // The shell's item that last had the focus gets it back when a page
+    // over the shell (player, file player) goes.
+    property Item lastFocused: null
+    Connections {
+        target: shell.Window.window
+        function onActiveFocusItemChanged() {
+            const item = shell.Window.window ? shell.Window.window.activeFocusItem : null
+            for (let p = item ? item.parent : null; p; p = p.parent) {
+                if (p === shell) {
+                    shell.lastFocused = item
+                    return
+                }
+            }
+        }
+    }
+    StackView.onActivated: {
+        if (shell.lastFocused && shell.lastFocused.visible && shell.activeFocus && !shell.lastFocused.activeFocus)
+            shell.lastFocused.forceActiveFocus()
     }
 
     function focusNavigation() {

@@ -34,22 +34,32 @@ Popup {
 
     onOpened: dragOffset = 0
 
+    // A sheet belongs to the screen under it: a page pushed over that screen
+    // (the player opened from a reminder's notice) closes it.
+    Connections {
+        target: PageStack
+        function onPushRequested() { if (sheet.visible) sheet.close() }
+    }
+
     // The item that had the focus when the popup opened gets it back when the
-    // popup closes (unless another popup holds the focus by then). Set it
+    // popup closes (unless another popup holds the focus by then, or a page
+    // was pushed or popped meanwhile: that page has the focus). Set it
     // before open() when the focused item will be gone by the time this
     // closes (an entry of a sheet that led here).
     property Item opener: null
     property bool openerGiven: false
+    property int openedAtPage: 0
     onOpenerChanged: if (!visible) openerGiven = opener !== null
     onAboutToShow: {
         if (!openerGiven)
             opener = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
         openerGiven = false
+        openedAtPage = PageStack.changes
     }
     onClosed: {
         const item = opener
         opener = null
-        if (!item || !item.visible || !parent || !parent.Window.window)
+        if (!item || !item.visible || !parent || !parent.Window.window || PageStack.changes !== openedAtPage)
             return
         for (let p = parent.Window.window.activeFocusItem; p; p = p.parent) {
             if (p.parent === parent && p !== contentItem.parent)
@@ -78,6 +88,27 @@ Popup {
         id: column
         LayoutMirroring.enabled: L10n.rtl
         LayoutMirroring.childrenInherit: true
+
+        // The overlay is outside the root item, whose handler moves the focus
+        // by the layout: arrows that a control leaves unused (a plain button)
+        // move it here, among the sheet's controls. A plain button takes only
+        // Space and Select; Enter and Return press it too (not a switch,
+        // whose click would leave its state as it was).
+        Keys.onPressed: event => {
+            const window = sheet.parent ? sheet.parent.Window.window : null
+            const focused = window ? window.activeFocusItem : null
+            if (!focused)
+                return
+            const direction = SpatialNavigation.directionOfKey(event.key)
+            if (direction >= 0) {
+                event.accepted = SpatialNavigation.move(focused, direction)
+            } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && typeof focused.clicked === "function"
+                       && focused.checkable === false) {
+                event.accepted = true
+                if (!event.isAutoRepeat && focused.enabled)
+                    focused.clicked()
+            }
+        }
 
         Item {
             id: handleArea

@@ -13,19 +13,34 @@ class PageStack : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
+  // Counts the pushes and pops asked for: a popup that closes after a page
+  // came or went leaves the focus to the page now shown.
+  Q_PROPERTY(int changes READ changes NOTIFY changed)
 
  public:
   explicit PageStack(QObject *parent = nullptr) : QObject(parent) {}
 
   // `page` is a Component, a URL or an item, as for StackView.push.
   Q_INVOKABLE void push(const QVariant &page, const QVariantMap &properties = {}) {
+    ++changes_;
+    emit changed();
     emit pushRequested(page, properties);
   }
-  Q_INVOKABLE void pop() { emit popRequested(); }
+  Q_INVOKABLE void pop() {
+    ++changes_;
+    emit changed();
+    emit popRequested();
+  }
+
+  [[nodiscard]] int changes() const { return changes_; }
 
  signals:
   void pushRequested(const QVariant &page, const QVariantMap &properties);
   void popRequested();
+  void changed();
+
+ private:
+  int changes_ = 0;
 };
 
 }  // namespace solvane

@@ -1,7 +1,9 @@
 #include "app/state/refreshing_sources.h"
 
 #include "app/state/channel_providers.h"
+#include "core/detach.h"
 #include "data/sources/source_repository.h"
+#include "features/guide/state/epg_controller.h"
 
 #include <exception>
 
@@ -26,6 +28,9 @@ QCoro::Task<int> RefreshingSources::refresh(std::int64_t sourceId) {
   next.remove(sourceId);
   setState(std::move(next));
   if (failure) std::rethrow_exception(failure);
+  // The playlist's own guide addresses load in this run, not at the next
+  // start.
+  detach(ref().notifier(epgControllerProvider).loadNewAddresses());
   co_return count;
 }
 

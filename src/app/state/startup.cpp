@@ -78,6 +78,9 @@ QCoro::Task<Unit> runStartup(Ref &ref) {
       detach(ref.notifier(epgControllerProvider).autoRefresh());
       detach(ref.read(reminderServiceProvider)->init());
       detach(ref.read(recordingServiceProvider)->init());
+    } else {
+      // A rerun after a restore: the restored sources' guide addresses.
+      detach(ref.notifier(epgControllerProvider).loadNewAddresses());
     }
 
     auto scheduling = scheduleBackgroundScan(ref.read(autoScanProvider));

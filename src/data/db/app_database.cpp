@@ -419,6 +419,15 @@ QFuture<std::int64_t> AppDatabase::maxCatchupDays() {
   });
 }
 
+QFuture<QSet<QString>> AppDatabase::storedEpgSourceUrls() {
+  return runJob<QSet<QString>>([](SqliteDb &db) {
+    Stmt st = db.prepare("SELECT DISTINCT source_url FROM epg_channels");
+    QSet<QString> out;
+    while (st.step()) out.insert(st.text(0));
+    return out;
+  });
+}
+
 // --- Stream health ---
 
 QFuture<void> AppDatabase::saveHealth(std::vector<StreamHealthCompanion> items) {

@@ -29,6 +29,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -169,6 +170,8 @@ class AppDatabase {
   // and replaced ones not yet removed.
   QFuture<QList<std::int64_t>> hiddenEpgGenerations();
   QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
+  // The guide addresses that have stored guide channels.
+  QFuture<QSet<QString>> storedEpgSourceUrls();
   std::unique_ptr<Watch<std::vector<EpgMatch>>> watchEpgMatches();
   // In stored order (rowid), so the first channel of a name is the same in every run.
   std::unique_ptr<Watch<std::vector<EpgChannel>>> watchEpgChannels();

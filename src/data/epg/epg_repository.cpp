@@ -118,6 +118,13 @@ QCoro::Task<QStringList> EpgRepository::guideUrls(QStringList manualUrls) {
   co_return selectEpgUrls(countriesBySource, urlsBySource, manualUrls);
 }
 
+QCoro::Task<QStringList> EpgRepository::unstoredGuideUrls(QStringList manualUrls) {
+  QStringList urls = co_await guideUrls(std::move(manualUrls));
+  const QSet<QString> stored = co_await db_->storedEpgSourceUrls();
+  urls.removeIf([&stored](const QString &url) { return stored.contains(url); });
+  co_return urls;
+}
+
 QCoro::Task<void> EpgRepository::download(QString url, QString file) {
   HttpRequest request;
   request.url = QUrl(url);

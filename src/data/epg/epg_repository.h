@@ -60,6 +60,8 @@ class EpgRepository {
 
   // The addresses of enabled sources and the manual ones (selectEpgUrls).
   QCoro::Task<QStringList> guideUrls(QStringList manualUrls);
+  // Those of guideUrls that have no stored guide yet.
+  QCoro::Task<QStringList> unstoredGuideUrls(QStringList manualUrls);
   // One GET into `file` within the options' limits, statuses 200 to 299 only.
   QCoro::Task<void> download(QString url, QString file);
   // Stores a guide read into memory under its address.

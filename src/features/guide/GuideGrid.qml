@@ -322,6 +322,8 @@ FocusScope {
                         width: Math.max(2, modelData.width - 2)
                         height: grid.rowHeight - 6
                         block: modelData
+                        viewStart: body.contentX
+                        viewEnd: body.contentX + body.width
                         cursor: surface.activeFocus && grid.cursorRow === programRow.index
                                 && grid.cursorIndex === modelData.index
                         onTapped: grid.programChosen(programRow.index, modelData.index)

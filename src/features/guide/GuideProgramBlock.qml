@@ -10,6 +10,14 @@ Item {
     // index, title, startText, isNow, isPast, hasReminder, canCatchup
     property var block: ({})
     property bool cursor: false
+    // The view's edges in the row's coordinates: the title and time stay in
+    // the part of the block in sight, so a programme that began before the
+    // start edge (or, right to left, ends past the end edge) shows them too.
+    property real viewStart: 0
+    property real viewEnd: 1e9
+    readonly property real startInset: Math.max(0, Math.min(viewStart - x, width))
+    readonly property real endInset: Math.max(0, Math.min(x + width - viewEnd, width - startInset))
+    readonly property real inset: startInset + endInset
     signal tapped()
 
     readonly property color accentColor: "#1FC7A8"
@@ -36,14 +44,17 @@ Item {
     }
 
     Column {
+        objectName: "guideBlockText"
         anchors.fill: parent
-        anchors.leftMargin: 6
-        anchors.rightMargin: 6
+        // The grid runs left to right; the mirroring below swaps these.
+        anchors.leftMargin: 6 + (L10n.rtl ? block.endInset : block.startInset)
+        anchors.rightMargin: 6 + (L10n.rtl ? block.startInset : block.endInset)
         anchors.topMargin: 4
         anchors.bottomMargin: 4
         spacing: 2
         clip: true
-        visible: block.width > 14
+        // A sliver left in sight shows no cut-off text.
+        visible: block.width - block.inset > (block.inset > 0 ? 40 : 14)
         LayoutMirroring.enabled: L10n.rtl
         LayoutMirroring.childrenInherit: true
 
@@ -53,6 +64,7 @@ Item {
 
             Text {
                 id: title
+                objectName: "guideBlockTitle"
                 width: Math.min(implicitWidth, parent.width - marks.width - (marks.width > 0 ? 4 : 0))
                 text: block.block.title || ""
                 color: block.block.isPast ? "#A0A0AE" : "#F2F2F5"

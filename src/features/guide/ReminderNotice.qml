@@ -1,9 +1,13 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import Solvane
 
-// The notice of a reminder that is due, over whatever screen is shown: the
-// programme, the channel and a Watch action that opens the channel.
-Item {
+// The notice of a reminder that is due, above whatever is shown (an open
+// sheet or dialog too): the programme, the channel and a Watch action that
+// opens the channel. It takes the focus while it shows, so the remote
+// reaches Watch; Escape or Back closes it and the focus goes back.
+Popup {
     id: notice
     objectName: "reminderNotice"
 
@@ -12,18 +16,43 @@ Item {
         onSerialChanged: if (reminder.showing) hideTimer.restart()
     }
 
-    anchors.top: parent ? parent.top : undefined
-    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-    anchors.topMargin: 16
-    width: Math.min(parent ? parent.width - 32 : 480, 480)
-    height: box.height
-    z: 2000
-    visible: reminder.showing
-    LayoutMirroring.enabled: L10n.rtl
-    LayoutMirroring.childrenInherit: true
+    readonly property bool showing: reminder.showing
+    onShowingChanged: showing ? open() : close()
+    Component.onCompleted: if (showing) open()
 
-    Accessible.role: Accessible.AlertMessage
-    Accessible.name: reminder.title + ". " + reminder.body
+    Material.theme: Material.Dark
+    Material.accent: Theme.primary
+    Material.foreground: Theme.snackBarText
+
+    parent: Overlay.overlay
+    // Above the sheets and dialogs, which open at the default stacking.
+    z: 1000
+    modal: false
+    dim: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 0
+    width: parent ? Math.min(parent.width - 32, 480) : 480
+    x: parent ? (parent.width - width) / 2 : 0
+    y: 16
+
+    // Where the focus goes back when it closes: the item that had it, unless
+    // a page came or went meanwhile (Watch opens the player).
+    property Item opener: null
+    property int openedAtPage: 0
+    onAboutToShow: {
+        opener = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
+        openedAtPage = PageStack.changes
+    }
+    onClosed: {
+        // Escape closes the popup itself; the notice is gone then too.
+        if (reminder.showing)
+            reminder.dismiss()
+        const item = opener
+        opener = null
+        if (item && item.visible && PageStack.changes === openedAtPage)
+            item.forceActiveFocus()
+    }
 
     Timer {
         id: hideTimer
@@ -31,14 +60,21 @@ Item {
         onTriggered: reminder.dismiss()
     }
 
-    Rectangle {
-        id: box
-        width: parent.width
-        height: column.implicitHeight + 24
+    background: Rectangle {
         radius: 12
         color: Theme.snackBarBackground
         border.width: 1
         border.color: Theme.primary
+    }
+
+    contentItem: FocusScope {
+        focus: true
+        implicitHeight: column.implicitHeight + 24
+        LayoutMirroring.enabled: L10n.rtl
+        LayoutMirroring.childrenInherit: true
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: reminder.title + ". " + reminder.body
+        Keys.onBackPressed: notice.close()
 
         Column {
             id: column
@@ -53,7 +89,8 @@ Item {
                 SvgIcon { name: "bell_ring"; color: Theme.primary; size: 20 }
                 Text {
                     objectName: "reminderNoticeTitle"
-                    width: parent.width - 28 - close.width
+                    width: parent.width - 28 - closeButton.width
+                    horizontalAlignment: Text.AlignLeft
                     text: reminder.title
                     color: Theme.snackBarText
                     font.family: Theme.fontFamily
@@ -62,7 +99,8 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 IconButton {
-                    id: close
+                    id: closeButton
+                    objectName: "reminderNoticeClose"
                     icon: "close"
                     toolTip: L10n.tr.text("reminderNoticeClose")
                     color: Theme.snackBarText
@@ -71,6 +109,7 @@ Item {
             }
             Text {
                 width: parent.width
+                horizontalAlignment: Text.AlignLeft
                 text: reminder.body
                 color: Theme.snackBarText
                 font: Theme.bodyFont
@@ -82,8 +121,25 @@ Item {
                 text: L10n.tr.text("reminderNoticeWatch")
                 icon.source: Icons.url("play", Theme.onPrimary)
                 font.capitalization: Font.MixedCase
+                focus: true
                 Accessible.name: text
                 onClicked: reminder.watchChannel()
+                // A plain button takes only Space and Select.
+                Keys.onReturnPressed: reminder.watchChannel()
+                Keys.onEnterPressed: reminder.watchChannel()
+                // The focus frame, which the filled button lacks.
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.leftMargin: watch.leftInset - 3
+                    anchors.rightMargin: watch.rightInset - 3
+                    anchors.topMargin: watch.topInset - 3
+                    anchors.bottomMargin: watch.bottomInset - 3
+                    radius: 6
+                    color: "transparent"
+                    border.width: 3
+                    border.color: Theme.onSurface
+                    visible: watch.activeFocus
+                }
                 Component.onCompleted: SpatialNavigation.add(watch)
                 Component.onDestruction: SpatialNavigation.remove(watch)
             }

@@ -110,8 +110,7 @@ void ProgramSheetController::toggleReminder() {
     }(std::move(removing), self));
     return;
   }
-  const auto [title, body] = reminderNoticeTexts(l, programme_.title, channel_->name);
-  QCoro::Task<bool> adding = addReminder(*s, channel_, programme_, title, body);
+  QCoro::Task<bool> adding = addReminder(*s, channel_, programme_);
   detach([](QCoro::Task<bool> task, QPointer<ProgramSheetController> sheet,
             const AppLocalizations *texts) -> QCoro::Task<void> {
     bool ok = false;

@@ -6,7 +6,8 @@ import Solvane
 
 // The favourites in their order, to drag into a new order or remove. By
 // keyboard or remote: select a row's handle to pick the channel up, move it
-// with up and down, and select again (or Escape) to put it down.
+// with up and down, and select again (or Escape) to put it down. The page
+// opens with the first handle focused and says so in its hint.
 FocusScope {
     id: page
     objectName: "reorderFavoritesScreen"
@@ -21,6 +22,18 @@ FocusScope {
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()
 
+    // The first stop is the first handle, so the key move is found at once.
+    property bool handleFocused: false
+    property TvFocusable firstHandle: null
+    onFirstHandleChanged: if (page.StackView.status === StackView.Active) page.focusFirstHandle()
+    function focusFirstHandle() {
+        if (page.handleFocused || !page.firstHandle)
+            return
+        page.handleFocused = true
+        page.firstHandle.focusItem.forceActiveFocus()
+    }
+    StackView.onActivated: page.focusFirstHandle()
+
     ReorderFavoritesController { id: controller }
 
     Rectangle { anchors.fill: parent; color: Theme.pageBackground }
@@ -33,16 +46,39 @@ FocusScope {
         back: true
     }
 
-    Text {
+    Column {
         id: hint
         anchors.top: bar.bottom
         x: 16
         width: parent.width - 32
-        horizontalAlignment: Text.AlignLeft
-        text: L10n.tr.text("homeReorderHint")
-        color: Theme.onSurfaceVariant
-        font: Theme.bodySmallFont
-        wrapMode: Text.Wrap
+        spacing: 2
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
+            text: L10n.tr.text("homeReorderHint")
+            color: Theme.onSurfaceVariant
+            font: Theme.bodySmallFont
+            wrapMode: Text.Wrap
+        }
+        Row {
+            width: parent.width
+            spacing: 6
+            SvgIcon {
+                id: hintIcon
+                name: "drag_indicator"
+                size: 16
+                color: Theme.onSurfaceVariant
+            }
+            Text {
+                objectName: "reorderKeysHint"
+                width: parent.width - hintIcon.width - 6
+                horizontalAlignment: Text.AlignLeft
+                text: L10n.tr.text("homeReorderKeysHint")
+                color: Theme.onSurfaceVariant
+                font: Theme.bodySmallFont
+                wrapMode: Text.Wrap
+            }
+        }
     }
 
     ListView {
@@ -74,6 +110,7 @@ FocusScope {
             width: list.width
             height: page.rowHeight
             z: handle.dragging ? 2 : 1
+            Component.onCompleted: if (entry.index === 0 && !page.firstHandle) page.firstHandle = handle
 
             // Picked up by the keyboard: up and down move it.
             property bool grabbed: false
@@ -108,18 +145,32 @@ FocusScope {
                     radius: 6
                     fontSize: 14
                 }
-                Text {
+                Column {
                     anchors.left: logoBox.right
                     anchors.leftMargin: 16
                     anchors.right: heart.left
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    horizontalAlignment: Text.AlignLeft
-                    text: entry.name
-                    textFormat: Text.PlainText
-                    color: Theme.onSurface
-                    font: Theme.bodyFont
-                    elide: Text.ElideRight
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignLeft
+                        text: entry.name
+                        textFormat: Text.PlainText
+                        color: Theme.onSurface
+                        font: Theme.bodyFont
+                        elide: Text.ElideRight
+                    }
+                    // While picked up: how to move it and put it down.
+                    Text {
+                        objectName: "reorderMovingHint"
+                        visible: entry.grabbed
+                        width: parent.width
+                        horizontalAlignment: Text.AlignLeft
+                        text: L10n.tr.text("homeReorderMoving")
+                        color: Theme.primary
+                        font: Theme.bodySmallFont
+                        elide: Text.ElideRight
+                    }
                 }
                 IconButton {
                     id: heart
@@ -142,6 +193,7 @@ FocusScope {
                     height: 40
                     radius: 20
                     accessibleName: L10n.tr.text("homeReorderHint") + ": " + entry.name
+                    accessibleDescription: L10n.tr.text(entry.grabbed ? "homeReorderMoving" : "homeReorderKeysHint")
                     accessibleChecked: entry.grabbed
                     // While picked up, up and down reach the handler below.
                     spatial: !entry.grabbed

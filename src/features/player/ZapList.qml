@@ -5,7 +5,8 @@ import Solvane
 
 // The channel list along the start edge: every channel of the page with its
 // number and current programme; the playing channel is the fourth row and
-// takes the focus first. Escape and the remote's back key close it; C
+// takes the focus first. Up and Down step one row (Up from the first row
+// reaches the close button); Escape and the remote's back key close it; C
 // reaches the page, which closes it too.
 FocusScope {
     id: zap
@@ -27,11 +28,26 @@ FocusScope {
     }
 
     function focusPlaying() {
-        const row = list.itemAtIndex(zap.controller.index) as TvFocusable
+        zap.focusRow(zap.controller.index)
+    }
+
+    function focusRow(index: int) {
+        list.currentIndex = index
+        list.positionViewAtIndex(index, ListView.Contain)
+        const row = list.itemAtIndex(index) as TvFocusable
         if (row)
             row.focusItem.forceActiveFocus()
         else
             zap.forceActiveFocus()
+    }
+
+    // The focused row's index, or -1 when the focus is elsewhere.
+    function focusedRow(): int {
+        for (let p = zap.Window.activeFocusItem; p; p = p.parent) {
+            if (p.parent === list.contentItem)
+                return list.indexAt(p.x + 1, p.y + 1)
+        }
+        return -1
     }
 
     objectName: "zapList"
@@ -48,7 +64,25 @@ FocusScope {
         if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
             event.accepted = true
             zap.closeRequested()
+            return
         }
+        // The rows step by the list itself: the arrows never leave for the
+        // page behind the list.
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = true
+            const row = zap.focusedRow()
+            if (row < 0) {
+                if (event.key === Qt.Key_Down)
+                    zap.focusRow(Math.max(0, list.currentIndex))
+            } else if (event.key === Qt.Key_Up && row === 0) {
+                closeButton.focusItem.forceActiveFocus()
+            } else {
+                zap.focusRow(Math.max(0, Math.min(list.count - 1, row + (event.key === Qt.Key_Down ? 1 : -1))))
+            }
+            return
+        }
+        if (event.key === Qt.Key_Left || event.key === Qt.Key_Right)
+            event.accepted = true
     }
 
     Rectangle {
@@ -94,6 +128,7 @@ FocusScope {
             icon: "close"
             color: "white"
             toolTip: L10n.tr.text("playerClose")
+            spatial: false
             onClicked: zap.closeRequested()
         }
         Rectangle {
@@ -116,6 +151,7 @@ FocusScope {
         model: zap.controller.zapModel
         cacheBuffer: 68 * 6
         boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
 
         delegate: TvFocusable {
             id: row
@@ -131,6 +167,7 @@ FocusScope {
             width: ListView.view.width
             height: 68
             radius: 0
+            spatial: false
             accessibleName: number + " " + name
             accessibleRole: Accessible.ListItem
             tapAction: () => zap.picked(row.index)

@@ -34,8 +34,14 @@ Rectangle {
         headers: page.headers
     }
 
-    Component.onCompleted: ctl.start()
+    Component.onCompleted: {
+        ctl.start()
+        playButton.focusItem.forceActiveFocus()
+    }
     Component.onDestruction: ctl.end()
+    // Once shown, whatever closed on the way here (a sheet) leaves the keys
+    // to this page, so Escape and Back leave it.
+    StackView.onActivated: if (!page.activeFocus) playButton.focusItem.forceActiveFocus()
 
     TopBar {
         id: topBar
@@ -73,7 +79,6 @@ Rectangle {
             icon: ctl.playing ? "pause" : "play"
             toolTip: ctl.playing ? L10n.tr.text("filePlayerPause") : L10n.tr.text("filePlayerPlay")
             onClicked: ctl.playOrPause()
-            Component.onCompleted: playButton.focusItem.forceActiveFocus()
         }
         Text {
             objectName: "positionText"

@@ -35,8 +35,11 @@ Rectangle {
         title: L10n.tr.text("sourcesTitle")
 
         ToolButton {
+            id: refreshAll
             objectName: "refreshAllButton"
             enabled: ctl.canRefreshAll
+            // "Add source" is the stop below the top bar, before the list.
+            Keys.onDownPressed: addButton.focusItem.forceActiveFocus()
             ToolTip.visible: hovered || visualFocus
             ToolTip.text: L10n.tr.text("sourcesRefreshAll")
             Accessible.name: ToolTip.text
@@ -60,8 +63,21 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 16
         // Declared next to the top bar so that Tab reaches it early; drawn
-        // above the list.
+        // above the list. The arrows reach it early too: it is the stop
+        // between the top bar and the list (up from the list's first row
+        // reaches the top bar, down from there this button), not the last
+        // one below some 30 library rows.
         z: 2
+        spatial: false
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Up) {
+                event.accepted = refreshAll.enabled
+                if (refreshAll.enabled)
+                    refreshAll.forceActiveFocus()
+            } else if (event.key === Qt.Key_Down) {
+                event.accepted = SpatialNavigation.move(refreshAll, SpatialNavigation.Down)
+            }
+        }
         width: addRow.implicitWidth + 40
         height: 56
         radius: 16

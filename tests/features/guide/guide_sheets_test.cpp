@@ -112,10 +112,10 @@ struct ReminderFixture : ::testing::Test {
 };
 
 TEST_F(ReminderFixture, AStartAtTheClockIsRefusedAndALateOneFiresFiveSecondsOnOnce) {
-  EXPECT_FALSE(test::await(addReminder(world.scope(), channel, programme("now", 0, 30), "t", "b")));
+  EXPECT_FALSE(test::await(addReminder(world.scope(), channel, programme("now", 0, 30))));
   EXPECT_TRUE(stored().empty());
 
-  ASSERT_TRUE(test::await(addReminder(world.scope(), channel, programme("soon", 3, 30), "t", "b")));
+  ASSERT_TRUE(test::await(addReminder(world.scope(), channel, programme("soon", 3, 30))));
   const std::vector<Reminder> rows = stored();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].start, kNow.addSecs(180));  // its real start
@@ -129,11 +129,12 @@ TEST_F(ReminderFixture, AStartAtTheClockIsRefusedAndALateOneFiresFiveSecondsOnOn
   service().fireDue();
   ASSERT_EQ(world.notices.size(), 1u);
   EXPECT_EQ(world.notices[0].channelKey, QStringLiteral("a"));
-  EXPECT_EQ(world.notices[0].title, QStringLiteral("t"));
+  // Composed when it fires: the minutes really left (2 min 55 s, so 3).
+  EXPECT_EQ(world.notices[0].title, QStringLiteral("soon in 3"));
   // Neither the timer, a second start-up nor another schedule brings it back.
   service().fireDue();
   test::await(service().init());
-  service().schedule(rows[0].id, kNow, "a", "t", "b");
+  service().schedule(rows[0], kNow);
   service().fireDue();
   EXPECT_EQ(world.notices.size(), 1u);
 }
@@ -182,13 +183,42 @@ TEST(ReminderFor, MatchesKeyStartAndTitleButNotTheGuideId) {
   EXPECT_EQ(reminderFor(list, *test::guideChannel("b", "one"), programme("Film", 10, 40)), nullptr);
 }
 
-TEST(ReminderNoticeTexts, NameTheProgrammeAndTheChannel) {
+TEST(ReminderNoticeTexts, NameTheProgrammeTheMinutesLeftAndTheChannel) {
   const auto [title, body] =
-      reminderNoticeTexts(AppLocalizations::forLanguage(Language::en), "Film", "Kan 11");
+      reminderNoticeTexts(AppLocalizations::forLanguage(Language::en), "Film", "Kan 11", 5);
   EXPECT_EQ(title, QStringLiteral("\"Film\" starts in 5 minutes"));
   EXPECT_EQ(body, QStringLiteral("On Kan 11. Tap to watch."));
-  const auto ru = reminderNoticeTexts(AppLocalizations::forLanguage(Language::ru), "Film", "Kan 11");
-  EXPECT_EQ(ru.first, QStringLiteral("«Film» начнётся через 5 минут"));
+  struct Case {
+    Language language;
+    int minutes;
+    const char *title;
+  };
+  for (const Case &c : std::initializer_list<Case>{
+           {Language::en, 1, "\"Film\" starts in 1 minute"},
+           {Language::en, 0, "\"Film\" starts now"},
+           {Language::ru, 5, "«Film» начнётся через 5 минут"},
+           {Language::ru, 2, "«Film» начнётся через 2 минуты"},
+           {Language::ru, 1, "«Film» начнётся через 1 минуту"},
+           {Language::he, 2, "\"Film\" מתחיל בעוד שתי דקות"},
+           {Language::he, 4, "\"Film\" מתחיל בעוד 4 דקות"},
+           {Language::ar, 2, "\"Film\" يبدأ بعد دقيقتين"},
+           {Language::ar, 3, "\"Film\" يبدأ بعد 3 دقائق"},
+           {Language::ar, 0, "\"Film\" يبدأ الآن"},
+       }) {
+    EXPECT_EQ(
+        reminderNoticeTexts(AppLocalizations::forLanguage(c.language), "Film", "Kan 11", c.minutes).first,
+        QString::fromUtf8(c.title))
+        << c.minutes;
+  }
+}
+
+TEST(ReminderMinutesLeft, RoundsUpAndIsZeroOnceBegun) {
+  EXPECT_EQ(reminderMinutesLeft(kNow.addSecs(300), kNow), 5);
+  EXPECT_EQ(reminderMinutesLeft(kNow.addMSecs(299'990), kNow), 5);
+  EXPECT_EQ(reminderMinutesLeft(kNow.addSecs(115), kNow), 2);
+  EXPECT_EQ(reminderMinutesLeft(kNow.addSecs(1), kNow), 1);
+  EXPECT_EQ(reminderMinutesLeft(kNow, kNow), 0);
+  EXPECT_EQ(reminderMinutesLeft(kNow.addSecs(-30), kNow), 0);
 }
 
 }  // namespace

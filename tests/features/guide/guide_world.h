@@ -69,8 +69,9 @@ struct GuideWorld {
         reminderServiceProvider.overrideWith([this](Ref &) {
           return std::make_shared<ReminderService>(
               db, [this](const ReminderNotice &n) { notices.push_back(n); },
-              [](const Reminder &r) {
-                return std::pair<QString, QString>{r.title, r.channelName};
+              [](const Reminder &r, int minutesLeft) {
+                return std::pair<QString, QString>{QStringLiteral("%1 in %2").arg(r.title).arg(minutesLeft),
+                                                   r.channelName};
               },
               [this] { return now; });
         }),

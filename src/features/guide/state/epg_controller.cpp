@@ -2,11 +2,16 @@
 
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
+#include "core/app_log.h"
+#include "core/error.h"
 #include "core/http/http_client.h"
 #include "core/network/unmetered_network.h"
 #include "data/db/app_database.h"
 #include "features/settings/state/preference_keys.h"
 #include "features/settings/state/settings.h"
+
+#include <exception>
+#include <utility>
 
 namespace solvane {
 
@@ -33,10 +38,37 @@ QCoro::Task<void> EpgController::refresh() {
       (void)prefs->setInt(QString::fromLatin1(prefkeys::kEpgLastRefresh), now.toMSecsSinceEpoch());
     }
     after.failed = static_cast<int>(result.failed.size());
+    for (const QString &url : result.ok) tried_.insert(url);
+    for (const QString &url : result.failed) tried_.insert(url);
   } catch (...) {
     after = EpgState{false, before.lastRefresh, 1};
   }
   setState(after);
+  if (std::exchange(recheck_, false)) co_await loadNewAddresses();
+}
+
+QCoro::Task<void> EpgController::loadNewAddresses() {
+  if (state()->refreshing) {
+    recheck_ = true;
+    co_return;
+  }
+  bool fresh = false;
+  try {
+    const std::shared_ptr<EpgRepository> repository = ref().read(epgRepositoryProvider);
+    const QStringList manual = *ref().read(manualEpgUrlsProvider);
+    const QStringList unstored = co_await repository->unstoredGuideUrls(manual);
+    for (const QString &url : unstored) fresh = fresh || !tried_.contains(url);
+  } catch (...) {
+    AppLog::write(QStringLiteral("guide addresses not read: ") + describe(std::current_exception()));
+    co_return;
+  }
+  if (!fresh) co_return;
+  // One may have begun while the addresses were read.
+  if (state()->refreshing) {
+    recheck_ = true;
+    co_return;
+  }
+  co_await refresh();
 }
 
 QCoro::Task<void> EpgController::autoRefresh() {

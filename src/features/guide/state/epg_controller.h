@@ -7,6 +7,8 @@
 #include "data/epg/epg_repository.h"
 
 #include <QDateTime>
+#include <QSet>
+#include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -37,9 +39,18 @@ class EpgController : public Notifier<EpgState> {
   // lies in the future, and the Wi-Fi-only rule allows it (a guide never
   // refreshed is fetched even on a metered connection).
   virtual QCoro::Task<void> autoRefresh();
+  // A refresh when a guide address in use (a playlist's own, after its
+  // source was added, refreshed or restored) has no stored guide and was not
+  // tried in this run yet; after the running refresh when one runs. Never
+  // fails.
+  virtual QCoro::Task<void> loadNewAddresses();
 
  protected:
   EpgState build() override;
+
+ private:
+  QSet<QString> tried_;
+  bool recheck_ = false;
 };
 
 class ManualEpgUrls : public Notifier<QStringList> {

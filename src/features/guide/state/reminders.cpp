@@ -11,9 +11,19 @@
 namespace solvane {
 
 std::pair<QString, QString> reminderNoticeTexts(const AppLocalizations &l, const QString &title,
-                                                const QString &channelName) {
-  return {l.format(QStringLiteral("reminderNoticeTitle"), {{QStringLiteral("title"), title}}),
+                                                const QString &channelName, int minutesLeft) {
+  const QString heading =
+      minutesLeft > 0
+          ? l.format(QStringLiteral("reminderNoticeTitle"),
+                     {{QStringLiteral("title"), title}, {QStringLiteral("minutes"), minutesLeft}})
+          : l.format(QStringLiteral("reminderNoticeTitleNow"), {{QStringLiteral("title"), title}});
+  return {heading,
           l.format(QStringLiteral("reminderNoticeBody"), {{QStringLiteral("channel"), channelName}})};
+}
+
+int reminderMinutesLeft(const QDateTime &start, const QDateTime &now) {
+  const qint64 ms = now.msecsTo(start);
+  return ms <= 0 ? 0 : static_cast<int>((ms + 59'999) / 60'000);
 }
 
 QDateTime reminderFireTime(const QDateTime &start, const QDateTime &now) {
@@ -53,17 +63,15 @@ QCoro::Task<void> ReminderService::init() {
   const QDateTime at = now();
   for (const Reminder &r : stored) {
     if (r.start <= at || pending_.contains(r.id) || shown_.contains(r.id)) continue;
-    const auto [title, body] = compose_ ? compose_(r) : std::pair<QString, QString>{r.title, r.channelName};
-    schedule(r.id, reminderFireTime(r.start, at), r.channelKey, title, body);
+    schedule(r, reminderFireTime(r.start, at));
   }
 }
 
 QCoro::Task<bool> ReminderService::requestPermission() { co_return true; }
 
-void ReminderService::schedule(std::int64_t id, const QDateTime &fireAt, const QString &channelKey,
-                               const QString &title, const QString &body) {
-  if (shown_.contains(id)) return;
-  pending_[id] = {fireAt, ReminderNotice{id, channelKey, title, body}};
+void ReminderService::schedule(const Reminder &reminder, const QDateTime &fireAt) {
+  if (shown_.contains(reminder.id)) return;
+  pending_[reminder.id] = {fireAt, reminder};
   arm();
 }
 
@@ -77,8 +85,13 @@ void ReminderService::fireDue() {
   std::vector<ReminderNotice> due;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->second.first <= at) {
+      const Reminder &r = it->second.second;
+      // Composed now: a reminder set 2 minutes ahead says 2, not 5.
+      const int minutes = reminderMinutesLeft(r.start, at);
+      const auto [title, body] =
+          compose_ ? compose_(r, minutes) : std::pair<QString, QString>{r.title, r.channelName};
       shown_.insert(it->first);
-      due.push_back(std::move(it->second.second));
+      due.push_back(ReminderNotice{r.id, r.channelKey, title, body});
       it = pending_.erase(it);
     } else {
       ++it;
@@ -123,8 +136,9 @@ const Provider<std::shared_ptr<ReminderService>> reminderServiceProvider(
       return std::make_shared<ReminderService>(
           ref.read(databaseProvider),
           [&scope](const ReminderNotice &n) { scope.notifier(reminderNoticesProvider).show(n); },
-          [&scope](const Reminder &r) {
-            return reminderNoticeTexts(*scope.read(localizationsProvider), r.title, r.channelName);
+          [&scope](const Reminder &r, int minutesLeft) {
+            return reminderNoticeTexts(*scope.read(localizationsProvider), r.title, r.channelName,
+                                       minutesLeft);
           });
     });
 
@@ -133,8 +147,7 @@ const StreamProvider<std::vector<Reminder>> remindersProvider(
       bindWatch(ref, sink, ref.watch(databaseProvider)->watchReminders());
     });
 
-QCoro::Task<bool> addReminder(ProviderScope &scope, MergedChannelPtr channel, EpgProgram programme,
-                              QString noticeTitle, QString noticeBody) {
+QCoro::Task<bool> addReminder(ProviderScope &scope, MergedChannelPtr channel, EpgProgram programme) {
   const std::shared_ptr<ReminderService> service = scope.read(reminderServiceProvider);
   const QDateTime now = service->now();
   if (programme.start <= now) co_return false;
@@ -143,8 +156,14 @@ QCoro::Task<bool> addReminder(ProviderScope &scope, MergedChannelPtr channel, Ep
   const std::shared_ptr<AppDatabase> db = scope.read(databaseProvider);
   QFuture<std::int64_t> inserted = db->addReminder(RemindersCompanion::insert(
       channel->key, channel->name, programme.channelId, programme.title, programme.start));
-  const std::int64_t id = co_await inserted;
-  service->schedule(id, reminderFireTime(programme.start, now), channel->key, noticeTitle, noticeBody);
+  Reminder stored;
+  stored.id = co_await inserted;
+  stored.channelKey = channel->key;
+  stored.channelName = channel->name;
+  stored.epgChannelId = programme.channelId;
+  stored.title = programme.title;
+  stored.start = programme.start;
+  service->schedule(stored, reminderFireTime(programme.start, now));
   co_return true;
 }
 

@@ -38,10 +38,13 @@ struct ReminderNotice {
   QString body;
 };
 
-// The notice title ("\"title\" starts in 5 minutes") and body ("On channel.
-// Tap to watch.") in the language.
+// The notice title ("\"title\" starts in 2 minutes", "starts now" at 0 or
+// less) and body ("On channel. Tap to watch.") in the language.
 [[nodiscard]] std::pair<QString, QString> reminderNoticeTexts(const AppLocalizations &l, const QString &title,
-                                                              const QString &channelName);
+                                                              const QString &channelName, int minutesLeft);
+
+// Whole minutes from `now` to `start`, rounded up; 0 once it has begun.
+[[nodiscard]] int reminderMinutesLeft(const QDateTime &start, const QDateTime &now);
 
 // start - 5 minutes; the clock + 5 s when that has passed.
 [[nodiscard]] QDateTime reminderFireTime(const QDateTime &start, const QDateTime &now);
@@ -50,8 +53,9 @@ class ReminderService {
  public:
   using Clock = std::function<QDateTime()>;
   using Notify = std::function<void(const ReminderNotice &)>;
-  // Composes the notice texts of a stored reminder that init schedules.
-  using Compose = std::function<std::pair<QString, QString>(const Reminder &)>;
+  // Composes the notice texts of a reminder when it fires, with the minutes
+  // left until its programme starts.
+  using Compose = std::function<std::pair<QString, QString>(const Reminder &, int minutesLeft)>;
 
   ReminderService() = default;
   ReminderService(std::shared_ptr<AppDatabase> db, Notify notify, Compose compose, Clock clock = {});
@@ -65,10 +69,9 @@ class ReminderService {
   virtual QCoro::Task<void> init();
   // In-app notices need no permission.
   QCoro::Task<bool> requestPermission();
-  // A notice at `fireAt` (at once when it has passed). A reminder whose
-  // notice was shown is never shown again.
-  void schedule(std::int64_t id, const QDateTime &fireAt, const QString &channelKey, const QString &title,
-                const QString &body);
+  // A notice of the stored reminder at `fireAt` (at once when it has
+  // passed). A reminder whose notice was shown is never shown again.
+  void schedule(const Reminder &reminder, const QDateTime &fireAt);
   void cancel(std::int64_t id);
   // Shows the notices whose fire time has come; the timer calls it.
   void fireDue();
@@ -84,7 +87,7 @@ class ReminderService {
   Notify notify_;
   Compose compose_;
   Clock clock_;
-  std::map<std::int64_t, std::pair<QDateTime, ReminderNotice>> pending_;
+  std::map<std::int64_t, std::pair<QDateTime, Reminder>> pending_;
   std::set<std::int64_t> shown_;
   std::unique_ptr<QTimer> timer_;
 };
@@ -105,8 +108,7 @@ extern const NotifierProvider<ReminderNotices> reminderNoticesProvider;
 extern const StreamProvider<std::vector<Reminder>> remindersProvider;
 
 // False, storing nothing, when the programme's start is not after the clock.
-QCoro::Task<bool> addReminder(ProviderScope &scope, MergedChannelPtr channel, EpgProgram programme,
-                              QString noticeTitle, QString noticeBody);
+QCoro::Task<bool> addReminder(ProviderScope &scope, MergedChannelPtr channel, EpgProgram programme);
 QCoro::Task<void> removeReminder(ProviderScope &scope, Reminder reminder);
 // Same channel key, same start instant and same title; the guide id is not
 // compared.

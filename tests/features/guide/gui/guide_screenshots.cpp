@@ -142,7 +142,7 @@ int main(int argc, char **argv) {
   shot::settle(800);
   if (parser.isSet(QStringLiteral("notice"))) {
     const auto [title, body] = reminderNoticeTexts(*scope.read(localizationsProvider),
-                                                   QStringLiteral("The Big Film"), channels[0]->name);
+                                                   QStringLiteral("The Big Film"), channels[0]->name, 2);
     scope.notifier(reminderNoticesProvider).show(ReminderNotice{1, channels[0]->key, title, body});
   }
   auto *guide = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("guideScreen"));

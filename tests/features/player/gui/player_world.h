@@ -2,7 +2,8 @@
 
 // The program's root application over three loopback channels for the
 // player page: a test pattern over HLS (with a Referer), a channel whose
-// only link answers 404, and a parental-locked test pattern.
+// only link answers 404, and a parental-locked test pattern; optionally more
+// plain channels after them.
 
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
@@ -27,7 +28,7 @@ class PlayerWorld {
  public:
   enum Channel { testPattern = 0, broken = 1, locked = 2 };
 
-  explicit PlayerWorld(const QString &language) {
+  explicit PlayerWorld(const QString &language, int moreChannels = 0) {
     TestMedia::get().serve(server);
     std::vector<solvane::Channel> rows;
     const auto add = [&](const QString &name, const QString &path, const QString &group) {
@@ -44,6 +45,9 @@ class PlayerWorld {
     add(QStringLiteral("Test Pattern"), QStringLiteral("/hls/master.m3u8"), QStringLiteral("News"));
     add(QStringLiteral("Broken Channel"), QStringLiteral("/gone.m3u8"), QStringLiteral("Movies"));
     add(QStringLiteral("Locked Pattern"), QStringLiteral("/clip.ts"), QStringLiteral("Kids"));
+    for (int i = 0; i < moreChannels; ++i)
+      add(QStringLiteral("Channel %1").arg(i + 4), QStringLiteral("/clip.ts?n=%1").arg(i),
+          QStringLiteral("More"));
     const auto merged = AsyncValue<MergedChannelList>::data(mergeChannels(rows, HealthByUrl{}));
     // A guide for the test pattern: a programme that started 20 minutes ago
     // and the one after it.
