@@ -108,10 +108,11 @@ class Fmp4Rebaser {
 // PCR and OPCR moves by one offset (90 kHz, modulo 2^33), chosen so that the
 // segment's first decode time follows the segment before it (that one's
 // first decode time plus its EXTINF duration, or its latest decode time when
-// it had none), and later still when a stream of the segment before ran past
-// that. Until the first discontinuity segments stay as they are.
+// it had none), and up to a second later when a stream of the segment before
+// ran past that. Until the first discontinuity segments stay as they are.
 class TsRebaser {
  public:
+  // `seconds`: the segment's EXTINF duration, 0 when not known.
   void rebase(QByteArray &segment, double seconds, bool discontinuity = false);
 
  private:
