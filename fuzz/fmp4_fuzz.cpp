@@ -96,6 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     rebaser.rebase(rebased[i]);
     checkRewrite(segments[i], rebased[i]);
   }
+  // The same halves as the init segment and a segment after a discontinuity.
+  Fmp4Rebaser joined;
+  joined.readInit(segments[0]);
+  QByteArray first = segments[0];
+  joined.rebase(first);
+  QByteArray after = segments[1];
+  joined.rebase(after, true);
+  checkRewrite(segments[1], after);
   Fmp4Rebaser again;
   for (const QByteArray &segment : rebased) {
     QByteArray twice = segment;

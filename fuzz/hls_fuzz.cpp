@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (s.isValid() && s.isRelative()) fail("relative segment address", s.toString());
   if (p.initSegment && p.initSegment->isValid() && p.initSegment->isRelative())
     fail("relative initialisation address", p.initSegment->toString());
+  if (p.durations.size() != p.segments.size() || p.discontinuities.size() != p.segments.size())
+    fail("segment fields out of step", QString::number(p.segments.size()));
+  for (const double d : p.durations)
+    if (!(d >= 0 && d < 1e9)) fail("segment duration out of range", QString::number(d));
   if (p.targetDuration.count() < 0)
     fail("negative target duration", QString::number(p.targetDuration.count()));
   if (p.ended && !text.contains(QLatin1String("#EXT-X-ENDLIST"))) fail("ended without end marker", {});

@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -114,6 +115,8 @@ bool looksLikePlaylist(const QByteArray &firstChunk, const QByteArray &contentTy
 MediaPlaylist parseMediaPlaylist(const QString &text, const QUrl &base) {
   static const QRegularExpression uriPattern(QStringLiteral("URI=\"([^\"]+)\""));
   MediaPlaylist p;
+  double duration = 0;
+  bool discontinuity = false;
   for (const QString &raw : text.split(QLatin1Char('\n'))) {
     const QString line = raw.trimmed();
     if (line.isEmpty()) continue;
@@ -132,29 +135,46 @@ MediaPlaylist parseMediaPlaylist(const QString &text, const QUrl &base) {
     } else if (line.startsWith(QLatin1String("#EXT-X-MAP"))) {
       const auto m = uriPattern.match(line);
       if (m.hasMatch()) p.initSegment = base.resolved(QUrl(m.captured(1)));
+    } else if (line.startsWith(QLatin1String("#EXTINF:"))) {
+      bool ok = false;
+      const double s = line.mid(8).section(QLatin1Char(','), 0, 0).trimmed().toDouble(&ok);
+      duration = ok && s > 0 && s < 1e9 ? s : 0;
+    } else if (line == QLatin1String("#EXT-X-DISCONTINUITY")) {
+      discontinuity = true;
     } else if (line.startsWith(QLatin1Char('#'))) {
       continue;
     } else {
       p.segments.append(base.resolved(QUrl(line)));
+      p.durations.append(std::exchange(duration, 0));
+      p.discontinuities.append(std::exchange(discontinuity, false));
     }
   }
   return p;
 }
 
-void Fmp4Rebaser::walk(unsigned char *data, std::int64_t start, std::int64_t end) {
+void Fmp4Rebaser::readInit(QByteArray init) {
+  walk(reinterpret_cast<unsigned char *>(init.data()), 0, init.size(), true);
+}
+
+void Fmp4Rebaser::walk(unsigned char *data, std::int64_t start, std::int64_t end, bool init) {
   // A hostile segment nests boxes as deep as its size allows, so the ranges
   // still open are kept here rather than on the call stack.
   struct Range {
     std::int64_t next;
     std::int64_t end;
+    bool traf = false;
     std::optional<std::int64_t> track;
+    std::optional<std::uint32_t> defaultDuration;  // of this fragment's "tfhd"
+    std::optional<std::uint64_t> decode;           // as written
+    std::uint64_t duration = 0;
   };
-  std::vector<Range> open{{start, end, std::nullopt}};
+  std::vector<Range> open{{start, end}};
   while (!open.empty()) {
     Range &range = open.back();
     const std::int64_t at = range.next;
     const std::int64_t rangeEnd = range.end;
     if (at + 8 > rangeEnd) {
+      if (range.traf && range.decode) tracks_[range.track.value_or(0)].end = *range.decode + range.duration;
       open.pop_back();
       continue;
     }
@@ -167,31 +187,205 @@ void Fmp4Rebaser::walk(unsigned char *data, std::int64_t start, std::int64_t end
       size = static_cast<std::uint64_t>(rangeEnd - at);
     }
     if (size < static_cast<std::uint64_t>(header) || size > static_cast<std::uint64_t>(rangeEnd - at)) {
-      open.pop_back();
+      range.next = rangeEnd;  // the walk of this range ends here
       continue;
     }
     const std::int64_t boxEnd = at + static_cast<std::int64_t>(size);
     const std::int64_t payload = at + header;
     range.next = boxEnd;
     const QByteArrayView type(reinterpret_cast<const char *>(data + at + 4), 4);
-    if (type == "sidx") {
+    if (init) {
+      if (type == "moov" || type == "mvex") {
+        open.push_back({payload, boxEnd});  // invalidates `range`
+      } else if (type == "trex" && payload + 16 <= boxEnd) {
+        defaultDurations_[read32(data + payload + 4)] = read32(data + payload + 12);
+      }
+    } else if (type == "sidx") {
       std::memcpy(data + at + 4, "free", 4);
     } else if (type == "moof" || type == "traf") {
-      open.push_back({payload, boxEnd, std::nullopt});  // invalidates `range`
+      open.push_back({payload, boxEnd, type == "traf"});  // invalidates `range`
     } else if (type == "tfhd" && payload + 8 <= boxEnd) {
       range.track = read32(data + payload + 4);
+      const std::uint32_t flags = read32(data + payload) & 0xFFFFFF;
+      const std::int64_t field = payload + 8 + ((flags & 0x1) ? 8 : 0) + ((flags & 0x2) ? 4 : 0);
+      if ((flags & 0x8) && field + 4 <= boxEnd) range.defaultDuration = read32(data + field);
+    } else if (type == "trun" && payload + 8 <= boxEnd) {
+      const std::uint32_t flags = read32(data + payload) & 0xFFFFFF;
+      const std::uint32_t count = read32(data + payload + 4);
+      const std::int64_t first = payload + 8 + ((flags & 0x1) ? 4 : 0) + ((flags & 0x4) ? 4 : 0);
+      if (flags & 0x100) {
+        const std::int64_t stride = 4 * std::popcount(flags & 0xF00);
+        for (std::int64_t p = first, i = 0; i < count && p + 4 <= boxEnd; ++i, p += stride)
+          range.duration += read32(data + p);
+      } else {
+        std::uint32_t each = 0;
+        if (range.defaultDuration) {
+          each = *range.defaultDuration;
+        } else if (const auto d = defaultDurations_.find(range.track.value_or(0));
+                   d != defaultDurations_.end()) {
+          each = d->second;
+        }
+        range.duration += std::uint64_t{count} * each;
+      }
     } else if (type == "tfdt" && payload + 8 <= boxEnd) {
       const std::int64_t id = range.track.value_or(0);
       const bool wide = data[payload] == 1 && payload + 12 <= boxEnd;
       const std::uint64_t time = wide ? read64(data + payload + 4) : read32(data + payload + 4);
-      const std::uint64_t base = bases_.try_emplace(id, time).first->second;
-      const std::uint64_t rebased = time < base ? 0 : time - base;
+      Track &track = tracks_.try_emplace(id, Track{.base = time}).first->second;
+      if (track.restart) {
+        track.restart = false;
+        track.base = time;
+        track.offset = track.end.value_or(0);
+      }
+      const std::uint64_t rebased = (time < track.base ? 0 : time - track.base) + track.offset;
+      range.decode = rebased;
       if (wide)
         write64(data + payload + 4, rebased);
       else
         write32(data + payload + 4, static_cast<std::uint32_t>(rebased));
     }
   }
+}
+
+namespace {
+
+constexpr std::uint64_t kTsClockMask = (std::uint64_t{1} << 33) - 1;
+
+// A PTS or DTS: 33 bits in five bytes between marker bits.
+std::uint64_t readPts(const unsigned char *p) {
+  return (std::uint64_t{(p[0] >> 1) & 0x07u} << 30) | (std::uint64_t{p[1]} << 22) |
+         (std::uint64_t{p[2]} >> 1 << 15) | (std::uint64_t{p[3]} << 7) | (p[4] >> 1);
+}
+
+void writePts(unsigned char *p, std::uint64_t v) {
+  p[0] = static_cast<unsigned char>((p[0] & 0xF1) | ((v >> 29) & 0x0E));
+  p[1] = static_cast<unsigned char>(v >> 22);
+  p[2] = static_cast<unsigned char>(((v >> 14) & 0xFE) | 1);
+  p[3] = static_cast<unsigned char>(v >> 7);
+  p[4] = static_cast<unsigned char>(((v << 1) & 0xFE) | 1);
+}
+
+// The 33-bit base of a PCR or OPCR; its 9-bit extension stays.
+std::uint64_t readPcr(const unsigned char *p) {
+  return (std::uint64_t{p[0]} << 25) | (std::uint64_t{p[1]} << 17) | (std::uint64_t{p[2]} << 9) |
+         (std::uint64_t{p[3]} << 1) | (p[4] >> 7);
+}
+
+void writePcr(unsigned char *p, std::uint64_t v) {
+  p[0] = static_cast<unsigned char>(v >> 25);
+  p[1] = static_cast<unsigned char>(v >> 17);
+  p[2] = static_cast<unsigned char>(v >> 9);
+  p[3] = static_cast<unsigned char>(v >> 1);
+  p[4] = static_cast<unsigned char>(((v & 1) << 7) | (p[4] & 0x7F));
+}
+
+enum class Clock {
+  reference,     // PCR or OPCR
+  presentation,  // a PTS followed by its DTS
+  decode,        // a DTS, or a PTS without one
+};
+
+// Calls `visit(field, clock, pid)` for every clock field of the packets, in order.
+template <class Visit>
+void forEachClock(unsigned char *data, qsizetype size, Visit &&visit) {
+  constexpr qsizetype kPacket = 188;
+  for (qsizetype at = 0; at + kPacket <= size;) {
+    unsigned char *p = data + at;
+    if (p[0] != 0x47) {  // lost sync: on to the next sync byte
+      const void *next = std::memchr(p + 1, 0x47, static_cast<std::size_t>(size - at - 1));
+      if (!next) return;
+      at = static_cast<const unsigned char *>(next) - data;
+      continue;
+    }
+    at += kPacket;
+    const int pid = ((p[1] & 0x1F) << 8) | p[2];
+    const bool unitStart = p[1] & 0x40;
+    const int control = (p[3] >> 4) & 0x3;
+    qsizetype payload = 4;
+    if (control & 0x2) {
+      const int length = p[4];
+      if (length > 0 && 5 + length <= kPacket) {
+        const unsigned char flags = p[5];
+        qsizetype field = 6;
+        if ((flags & 0x10) && field + 6 <= 5 + length) {
+          visit(p + field, Clock::reference, pid);
+          field += 6;
+        }
+        if ((flags & 0x08) && field + 6 <= 5 + length) visit(p + field, Clock::reference, pid);
+      }
+      payload = 5 + length;
+    }
+    if (!(control & 0x1) || !unitStart || payload + 19 > kPacket) continue;
+    const unsigned char *pes = p + payload;
+    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1) continue;
+    const unsigned char id = pes[3];
+    // Stream ids whose PES packets have no optional header.
+    if (id < 0xBC || id == 0xBC || id == 0xBE || id == 0xBF || id == 0xF0 || id == 0xF1 || id == 0xF2 ||
+        id == 0xF8 || id == 0xFF || (pes[6] & 0xC0) != 0x80)
+      continue;
+    const int timestamps = pes[7] >> 6;
+    const int headerLength = pes[8];
+    const bool both = timestamps == 3 && headerLength >= 10;
+    if (timestamps >= 2 && headerLength >= 5)
+      visit(p + payload + 9, both ? Clock::presentation : Clock::decode, pid);
+    if (both) visit(p + payload + 14, Clock::decode, pid);
+  }
+}
+
+// `a - b` on the 33-bit clock, as the shorter way round.
+std::int64_t clockDifference(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t d = (a - b) & kTsClockMask;
+  return d >= (std::uint64_t{1} << 32) ? static_cast<std::int64_t>(d) - (std::int64_t{1} << 33)
+                                       : static_cast<std::int64_t>(d);
+}
+
+}  // namespace
+
+void TsRebaser::rebase(QByteArray &segment, double seconds, bool discontinuity) {
+  auto *data = reinterpret_cast<unsigned char *>(segment.data());
+  if (discontinuity && next_) {
+    std::optional<std::uint64_t> first;
+    std::map<int, std::uint64_t> firsts;  // per stream, as read
+    forEachClock(data, segment.size(), [&](unsigned char *field, Clock clock, int pid) {
+      if (clock != Clock::decode) return;
+      const std::uint64_t stamp = readPts(field);
+      if (!first) first = stamp;
+      firsts.try_emplace(pid, stamp);
+    });
+    if (first) {
+      offset_ = (*next_ - *first) & kTsClockMask;
+      // A stream that ran past the segment's duration (audio frames beyond
+      // the picture) moves the whole segment back, by a second at most, so
+      // its own decode times still rise.
+      std::int64_t extra = 0;
+      for (const auto &[pid, stamp] : firsts)
+        if (const auto s = streams_.find(pid); s != streams_.end())
+          extra = std::max(extra, clockDifference((s->second.last + s->second.step) & kTsClockMask,
+                                                  (stamp + offset_) & kTsClockMask));
+      offset_ = (offset_ + static_cast<std::uint64_t>(std::min<std::int64_t>(extra, 90'000))) & kTsClockMask;
+    }
+  }
+  std::optional<std::uint64_t> first;   // as written
+  std::optional<std::uint64_t> latest;  // as written
+  forEachClock(data, segment.size(), [&](unsigned char *field, Clock clock, int pid) {
+    const bool reference = clock == Clock::reference;
+    const std::uint64_t shifted = ((reference ? readPcr(field) : readPts(field)) + offset_) & kTsClockMask;
+    if (offset_ != 0 && reference) writePcr(field, shifted);
+    if (offset_ != 0 && !reference) writePts(field, shifted);
+    if (clock != Clock::decode) return;
+    if (!first) first = shifted;
+    if (!latest || clockDifference(shifted, *latest) > 0) latest = shifted;
+    const auto [s, added] = streams_.try_emplace(pid, Stream{.last = shifted});
+    if (!added) {
+      const std::int64_t step = clockDifference(shifted, s->second.last);
+      if (step > 0) s->second.step = static_cast<std::uint64_t>(step);
+      s->second.last = shifted;
+    }
+  });
+  if (first && seconds > 0)
+    next_ = (*first + static_cast<std::uint64_t>(std::llround(seconds * 90'000))) & kTsClockMask;
+  else if (latest)
+    next_ = latest;
 }
 
 StreamRecorder::StreamRecorder(StreamRecorderOptions options) : options_(std::move(options)) {
@@ -403,26 +597,40 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   if (playlist.encrypted) throw RecordingException(QStringLiteral("encrypted"));
   const bool fmp4 = playlist.initSegment.has_value();
   Fmp4Rebaser rebaser;
+  TsRebaser tsRebaser;
   Output out(basePath, fmp4 ? QStringLiteral(".mp4") : QStringLiteral(".ts"), options_.openFile);
   opened(out.path());
   try {
-    if (fmp4) out.write(getBytes(*playlist.initSegment, options_.maxSegmentBytes), bytes_);
+    if (fmp4) {
+      const QByteArray init = getBytes(*playlist.initSegment, options_.maxSegmentBytes);
+      rebaser.readInit(init);
+      out.write(init, bytes_);
+    }
     const auto count = static_cast<std::int64_t>(playlist.segments.size());
     std::int64_t last = playlist.ended ? playlist.mediaSequence - 1 : playlist.mediaSequence + count - 4;
     int failures = 0;
+    // Stays set past a segment given up, so the next one written continues the time line.
+    bool discontinuity = false;
     for (;;) {
       for (qsizetype i = 0; i < playlist.segments.size(); ++i) {
         const std::int64_t number = playlist.mediaSequence + i;
         if (number <= last) continue;
         if (done()) break;
+        discontinuity = discontinuity || playlist.discontinuities.value(i);
         QByteArray segment;
         try {
           segment = getBytes(playlist.segments.at(i), options_.maxSegmentBytes);
-          if (fmp4) rebaser.rebase(segment);
+          if (fmp4)
+            rebaser.rebase(segment, discontinuity);
+          else
+            tsRebaser.rebase(segment, playlist.durations.value(i), discontinuity);
         } catch (const std::exception &) {
           segment.clear();  // given up; the recording goes on
         }
-        if (!segment.isEmpty()) out.write(segment, bytes_);  // a write failure ends the job
+        if (!segment.isEmpty()) {
+          out.write(segment, bytes_);  // a write failure ends the job
+          discontinuity = false;
+        }
         last = number;
       }
       if (done() || playlist.ended) break;

@@ -4,7 +4,9 @@
 // until an end time passes or until the stream ends. HLS playlists are
 // followed at their live edge (the highest-bandwidth variant of a master) and
 // their segments appended as MPEG-TS, or as fragmented MP4 with decode times
-// rebased to zero; any other body is copied as it arrives.
+// rebased to zero; any other body is copied as it arrives. Timestamps that
+// restart at a discontinuity are rewritten to continue from the segment
+// before, so the file has one time line.
 //
 //   StreamRecorder recorder({.client = createHttpClient()});
 //   QFuture<QString> path = recorder.record(url, folder + "/News 2026-12-19 10-00", headers);
@@ -57,6 +59,10 @@ class RecordingException : public Error {
 struct MediaPlaylist {
   std::int64_t mediaSequence = 0;
   QList<QUrl> segments;  // absolute, playlist order
+  // Per segment: its EXTINF seconds (0 when not given), and whether an
+  // EXT-X-DISCONTINUITY stands before it.
+  QList<double> durations;
+  QList<bool> discontinuities;
   std::chrono::milliseconds targetDuration{6000};
   bool ended = false;
   std::optional<QUrl> initSegment;
@@ -72,15 +78,51 @@ struct MediaPlaylist {
 // becomes its base, later ones are written relative to it; "sidx" boxes are
 // renamed "free" so players do not seek by the segment's own index. A field
 // is read and written only inside its own box.
+//
+// After a discontinuity a track's next decode time becomes a new base, which
+// maps to the end of that track's last fragment (its decode time plus the
+// sample durations of its runs).
 class Fmp4Rebaser {
  public:
-  void rebase(QByteArray &segment) {
+  // Learns each track's default sample duration ("trex").
+  void readInit(QByteArray init);
+  void rebase(QByteArray &segment, bool discontinuity = false) {
+    if (discontinuity)
+      for (auto &[id, track] : tracks_) track.restart = true;
     walk(reinterpret_cast<unsigned char *>(segment.data()), 0, segment.size());
   }
-  void walk(unsigned char *data, std::int64_t start, std::int64_t end);
+  void walk(unsigned char *data, std::int64_t start, std::int64_t end, bool init = false);
 
  private:
-  std::map<std::int64_t, std::uint64_t> bases_;
+  struct Track {
+    std::uint64_t base = 0;            // the decode time written as `offset`
+    std::uint64_t offset = 0;          // rebased time of `base`
+    std::optional<std::uint64_t> end;  // rebased end of the last fragment
+    bool restart = false;
+  };
+  std::map<std::int64_t, Track> tracks_;
+  std::map<std::int64_t, std::uint32_t> defaultDurations_;
+};
+
+// Rewrites MPEG-TS segments in place after a discontinuity: every PTS, DTS,
+// PCR and OPCR moves by one offset (90 kHz, modulo 2^33), chosen so that the
+// segment's first decode time follows the segment before it (that one's
+// first decode time plus its EXTINF duration, or its latest decode time when
+// it had none), and up to a second later when a stream of the segment before
+// ran past that. Until the first discontinuity segments stay as they are.
+class TsRebaser {
+ public:
+  // `seconds`: the segment's EXTINF duration, 0 when not known.
+  void rebase(QByteArray &segment, double seconds, bool discontinuity = false);
+
+ private:
+  struct Stream {
+    std::uint64_t last = 0;  // latest decode time written
+    std::uint64_t step = 0;  // between its last two
+  };
+  std::uint64_t offset_ = 0;
+  std::optional<std::uint64_t> next_;  // where the next segment starts
+  std::map<int, Stream> streams_;      // by PID
 };
 
 struct StreamRecorderOptions {

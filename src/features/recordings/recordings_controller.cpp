@@ -86,9 +86,10 @@ void RecordingsController::update() {
   for (const RecordingFile &file : files) {
     const QFileInfo info(file.path);
     // A finished job names its file; only a file no finished job claims can
-    // be the one a running job writes into.
-    const bool finished = std::any_of(jobs.cbegin(), jobs.cend(),
-                                      [&](const RecordingJob &job) { return job.filePath == file.path; });
+    // be the one a running job writes into (a running job names its file too).
+    const bool finished = std::any_of(jobs.cbegin(), jobs.cend(), [&](const RecordingJob &job) {
+      return job.filePath == file.path && job.status != QLatin1String("recording");
+    });
     const bool recording = !finished && std::any_of(jobs.cbegin(), jobs.cend(), [&](const RecordingJob &job) {
       return fileOfRecordingJob(file.path, job);
     });

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace solvane {
 namespace {
@@ -147,6 +148,15 @@ TEST(ParseMediaPlaylist, ReadsTagsAndResolvesAddresses) {
   EXPECT_FALSE(p.encrypted);
   EXPECT_EQ(p.initSegment, QUrl("http://h/live/init.mp4"));
   EXPECT_EQ(p.segments, (QList<QUrl>{QUrl("http://h/live/a.m4s"), QUrl("http://h/abs/b.m4s")}));
+  EXPECT_EQ(p.durations, (QList<double>{4, 0}));
+  EXPECT_EQ(p.discontinuities, (QList<bool>{false, false}));
+
+  const MediaPlaylist d = parseMediaPlaylist(
+      "#EXTM3U\n#EXT-X-DISCONTINUITY-SEQUENCE:3\n#EXTINF:2.5,title, with comma\na.ts\n"
+      "#EXT-X-DISCONTINUITY\n#EXTINF:x,\nb.ts\n#EXTINF:1.001\nc.ts\n",
+      base);
+  EXPECT_EQ(d.durations, (QList<double>{2.5, 0, 1.001}));
+  EXPECT_EQ(d.discontinuities, (QList<bool>{false, true, false}));
 
   const MediaPlaylist q = parseMediaPlaylist(
       "#EXT-X-TARGETDURATION:x\n#EXT-X-MEDIA-SEQUENCE:y\n"
@@ -174,6 +184,22 @@ QByteArray tfdt0(std::uint32_t t) { return box("tfdt", be32(0) + be32(t)); }
 QByteArray tfdt1(std::uint64_t t) { return box("tfdt", be32(0x01000000) + be64(t)); }
 QByteArray frag(std::uint32_t track, const QByteArray &tfdt) {
   return box("moof", box("traf", tfhd(track) + tfdt));
+}
+QByteArray tfhdDefault(std::uint32_t track, std::uint32_t duration) {
+  return box("tfhd", be32(0x08) + be32(track) + be32(duration));
+}
+// A run with a duration per sample, or `count` samples of the default duration.
+QByteArray trun(const QList<std::uint32_t> &durations) {
+  QByteArray samples;
+  for (std::uint32_t d : durations) samples += be32(d) + be32(100);  // duration, size
+  return box("trun", be32(0x300) + be32(static_cast<std::uint32_t>(durations.size())) + samples);
+}
+QByteArray trunCount(std::uint32_t count) { return box("trun", be32(0x1) + be32(count) + be32(0)); }
+QByteArray initWithDefault(std::uint32_t track, std::uint32_t duration) {
+  return box("moov", box("mvex", box("trex", be32(0) + be32(track) + be32(1) + be32(duration) + be64(0))));
+}
+QByteArray traf(const QByteArray &tfhdBox, std::uint32_t time, const QByteArray &run) {
+  return box("traf", tfhdBox + tfdt0(time) + run);
 }
 // `inner` inside `depth` "moof" boxes, each holding the next.
 QByteArray nested(int depth, const QByteArray &inner) {
@@ -229,6 +255,142 @@ TEST(Fmp4Rebaser, RewritesDecodeTimesPerTrack) {
       QByteArray segment = c.segments.at(i);
       rebaser.rebase(segment);
       EXPECT_EQ(segment.toHex(), c.expected.at(i).toHex()) << c.name << " #" << i;
+    }
+  }
+}
+
+// After a discontinuity each track goes on from the end of its last
+// fragment: its decode time plus the durations of its samples.
+TEST(Fmp4Rebaser, ADiscontinuityContinuesEachTrackFromItsLastFragment) {
+  struct Segment {
+    QByteArray in;
+    bool discontinuity;
+    QByteArray out;
+  };
+  struct Case {
+    const char *name;
+    QByteArray init;
+    QList<Segment> segments;
+  } cases[] = {
+      {"durations of the samples",
+       {},
+       {{box("moof", traf(tfhd(1), 500, trun({100, 100, 120}))), false,
+         box("moof", traf(tfhd(1), 0, trun({100, 100, 120})))},
+        {box("moof", traf(tfhd(1), 20, trun({100}))), true, box("moof", traf(tfhd(1), 320, trun({100})))},
+        {box("moof", traf(tfhd(1), 120, trun({100}))), false, box("moof", traf(tfhd(1), 420, trun({100})))}}},
+      {"default duration of the fragment",
+       {},
+       {{box("moof", traf(tfhdDefault(1, 40), 0, trunCount(5))), false,
+         box("moof", traf(tfhdDefault(1, 40), 0, trunCount(5)))},
+        {box("moof", traf(tfhdDefault(1, 40), 7, trunCount(5))), true,
+         box("moof", traf(tfhdDefault(1, 40), 200, trunCount(5)))}}},
+      {"default duration of the track in the init segment",
+       initWithDefault(2, 1024),
+       {{box("moof", traf(tfhd(2), 9000, trunCount(3))), false, box("moof", traf(tfhd(2), 0, trunCount(3)))},
+        {box("moof", traf(tfhd(2), 0, trunCount(3))), true, box("moof", traf(tfhd(2), 3072, trunCount(3)))}}},
+      {"tracks of one fragment each keep their own end",
+       {},
+       {{box("moof", traf(tfhd(1), 3000, trun({3000})) + traf(tfhd(2), 100, trun({1024, 1024}))), false,
+         box("moof", traf(tfhd(1), 0, trun({3000})) + traf(tfhd(2), 0, trun({1024, 1024})))},
+        {box("moof", traf(tfhd(1), 0, trun({3000})) + traf(tfhd(2), 0, trun({1024}))), true,
+         box("moof", traf(tfhd(1), 3000, trun({3000})) + traf(tfhd(2), 2048, trun({1024})))}}},
+      {"a discontinuity before the first fragment changes nothing",
+       {},
+       {{box("moof", traf(tfhd(1), 500, trun({100}))), true, box("moof", traf(tfhd(1), 0, trun({100})))}}},
+  };
+  for (const Case &c : cases) {
+    Fmp4Rebaser rebaser;
+    rebaser.readInit(c.init);
+    for (qsizetype i = 0; i < c.segments.size(); ++i) {
+      QByteArray segment = c.segments.at(i).in;
+      rebaser.rebase(segment, c.segments.at(i).discontinuity);
+      EXPECT_EQ(segment.toHex(), c.segments.at(i).out.toHex()) << c.name << " #" << i;
+    }
+  }
+}
+
+// One MPEG-TS packet of a PES start: an optional PCR, a PTS and an optional DTS.
+QByteArray tsPacket(std::optional<std::uint64_t> pcr, std::uint64_t pts,
+                    std::optional<std::uint64_t> dts = {}, int pid = 0x100) {
+  const auto clock = [](std::uint8_t prefix, std::uint64_t v) {
+    QByteArray b(5, 0);
+    b[0] = static_cast<char>((prefix << 4) | ((v >> 29) & 0x0E) | 1);
+    b[1] = static_cast<char>(v >> 22);
+    b[2] = static_cast<char>(((v >> 14) & 0xFE) | 1);
+    b[3] = static_cast<char>(v >> 7);
+    b[4] = static_cast<char>(((v << 1) & 0xFE) | 1);
+    return b;
+  };
+  QByteArray p(3, 0);
+  p[0] = '\x47';
+  p[1] = static_cast<char>(0x40 | (pid >> 8));
+  p[2] = static_cast<char>(pid & 0xFF);
+  if (pcr) {
+    p += '\x30';
+    p += QByteArray("\x07\x10", 2);
+    p += be32(static_cast<std::uint32_t>(*pcr >> 1));
+    p += static_cast<char>(((*pcr & 1) << 7) | 0x7E);
+    p += '\x00';
+  } else {
+    p += '\x10';
+  }
+  p += QByteArray("\x00\x00\x01\xE0\x00\x00\x80", 7);
+  p += static_cast<char>(dts ? 0xC0 : 0x80);
+  p += static_cast<char>(dts ? 10 : 5);
+  p += clock(dts ? 3 : 2, pts);
+  if (dts) p += clock(1, *dts);
+  return p + QByteArray(188 - p.size(), '\xFF');
+}
+
+TEST(TsRebaser, ADiscontinuityMovesEveryClockToFollowTheSegmentBefore) {
+  constexpr std::uint64_t kWrap = std::uint64_t{1} << 33;
+  struct Segment {
+    QByteArray in;
+    double seconds;
+    bool discontinuity;
+    QByteArray out;
+  };
+  struct Case {
+    const char *name;
+    QList<Segment> segments;
+  } cases[] = {
+      {"no discontinuity leaves every byte",
+       {{tsPacket(126000, 900000), 1, false, tsPacket(126000, 900000)},
+        {tsPacket(0, 0), 1, false, tsPacket(0, 0)}}},
+      {"the first timestamp follows the one before plus its duration",
+       {{tsPacket(126000, 133200, 126000) + tsPacket({}, 136800), 2, false,
+         tsPacket(126000, 133200, 126000) + tsPacket({}, 136800)},
+        {tsPacket(120000, 133200, 126000) + tsPacket({}, 140000), 1, true,
+         tsPacket(300000, 313200, 306000) + tsPacket({}, 320000)},
+        {tsPacket({}, 216000), 1, false, tsPacket({}, 396000)}}},
+      {"without a duration it follows the latest timestamp",
+       {{tsPacket({}, 90000) + tsPacket({}, 99000), 0, false, tsPacket({}, 90000) + tsPacket({}, 99000)},
+        {tsPacket({}, 5000), 0, true, tsPacket({}, 108000)}}},
+      {"a stream that ran past the duration moves the segment back",
+       {{tsPacket({}, 0) + tsPacket({}, 60000, {}, 0x101) + tsPacket({}, 90000, {}, 0x101), 1, false,
+         tsPacket({}, 0) + tsPacket({}, 60000, {}, 0x101) + tsPacket({}, 90000, {}, 0x101)},
+        {tsPacket({}, 0) + tsPacket({}, 0, {}, 0x101), 1, true,
+         tsPacket({}, 120000) + tsPacket({}, 120000, {}, 0x101)}}},
+      {"by a second at most",
+       {{tsPacket({}, 0) + tsPacket({}, 0, {}, 0x101) + tsPacket({}, 270000, {}, 0x101), 1, false,
+         tsPacket({}, 0) + tsPacket({}, 0, {}, 0x101) + tsPacket({}, 270000, {}, 0x101)},
+        {tsPacket({}, 0) + tsPacket({}, 0, {}, 0x101), 1, true,
+         tsPacket({}, 180000) + tsPacket({}, 180000, {}, 0x101)}}},
+      {"clocks wrap at 33 bits",
+       {{tsPacket({}, kWrap - 90000), 2, false, tsPacket({}, kWrap - 90000)},
+        {tsPacket(1000, 1000), 1, true, tsPacket(90000, 90000)}}},
+      {"a byte out of sync is stepped over",
+       {{tsPacket({}, 90000), 1, false, tsPacket({}, 90000)},
+        {QByteArray("x") + tsPacket({}, 0) + QByteArray(100, '\0'), 1, true,
+         QByteArray("x") + tsPacket({}, 180000) + QByteArray(100, '\0')}}},
+  };
+  for (const Case &c : cases) {
+    TsRebaser rebaser;
+    for (qsizetype i = 0; i < c.segments.size(); ++i) {
+      const Segment &s = c.segments.at(i);
+      QByteArray segment = s.in;
+      rebaser.rebase(segment, s.seconds, s.discontinuity);
+      EXPECT_EQ(segment.toHex(), s.out.toHex()) << c.name << " #" << i;
     }
   }
 }
