@@ -52,6 +52,7 @@ inline constexpr char kSid[] = "sid";
 inline constexpr char kVolume[] = "volume";
 inline constexpr char kMute[] = "mute";
 inline constexpr char kDuration[] = "duration";
+inline constexpr char kContainerFps[] = "container-fps";
 // True when only the cache makes the stream seekable: a live stream.
 inline constexpr char kPartiallySeekable[] = "partially-seekable";
 

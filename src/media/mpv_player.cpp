@@ -85,6 +85,7 @@ enum Observed : std::uint64_t {
   kObsSid,
   kObsDuration,
   kObsPartiallySeekable,
+  kObsContainerFps,
 };
 
 QVariant toVariant(const mpv_node &node) {
@@ -254,6 +255,7 @@ MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent)
   mpv_observe_property(h, kObsSid, n::kSid, MPV_FORMAT_STRING);
   mpv_observe_property(h, kObsDuration, n::kDuration, MPV_FORMAT_DOUBLE);
   mpv_observe_property(h, kObsPartiallySeekable, n::kPartiallySeekable, MPV_FORMAT_FLAG);
+  mpv_observe_property(h, kObsContainerFps, n::kContainerFps, MPV_FORMAT_DOUBLE);
   tracks_ = trackListsFromNode({});
   mpv_set_wakeup_callback(h, &MpvPlayer::wakeup, this);
 }
@@ -378,6 +380,7 @@ void MpvPlayer::handle(const mpv_event &event) {
             emit bufferedEndChanged(bufferedEnd_);
           }
           return;
+        case kObsContainerFps: frameRate_ = has ? *static_cast<double *>(p->data) : 0; return;
         case kObsDuration: {
           const double d = has ? *static_cast<double *>(p->data) : 0;
           if (d != duration_) {

@@ -84,6 +84,8 @@ class MpvPlayer : public MediaPlayer {
   [[nodiscard]] double bufferedEnd() const override { return bufferedEnd_; }
   [[nodiscard]] bool buffering() const override { return buffering_; }
   [[nodiscard]] double duration() const override { return duration_; }
+  // Frames a second the stream declares; 0 while unknown.
+  [[nodiscard]] double frameRate() const noexcept { return frameRate_; }
   [[nodiscard]] bool onDemand() const override { return onDemand_; }
   [[nodiscard]] TrackLists tracks() const override { return tracks_; }
   [[nodiscard]] SelectedTracks selectedTracks() const override { return selected_; }
@@ -138,6 +140,7 @@ class MpvPlayer : public MediaPlayer {
   double position_ = 0;
   double bufferedEnd_ = 0;
   double duration_ = 0;
+  double frameRate_ = 0;
   bool onDemand_ = false;
   VideoParams video_;
   AudioParams audio_;
