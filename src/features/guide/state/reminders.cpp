@@ -37,12 +37,13 @@ ReminderService::ReminderService(std::shared_ptr<AppDatabase> db, Notify notify,
       compose_(std::move(compose)),
       clock_(std::move(clock)) {}
 
-ReminderService::~ReminderService() = default;
+ReminderService::~ReminderService() { *alive_ = false; }
 
 QDateTime ReminderService::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
 
 QCoro::Task<void> ReminderService::init() {
   if (!db_) co_return;
+  const auto alive = alive_;
   auto watch = std::shared_ptr<Watch<std::vector<Reminder>>>(db_->watchReminders());
   // The first value of the watch is the stored list.
   auto promise = std::make_shared<QPromise<std::vector<Reminder>>>();
@@ -59,6 +60,7 @@ QCoro::Task<void> ReminderService::init() {
     promise->finish();
   });
   const std::vector<Reminder> stored = co_await first;
+  if (!*alive) co_return;
   watch.reset();
   const QDateTime at = now();
   for (const Reminder &r : stored) {

@@ -84,6 +84,8 @@ class ReminderService {
   void arm();
 
   std::shared_ptr<AppDatabase> db_;
+  // False once the service is gone: a start that was waiting then ends.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Notify notify_;
   Compose compose_;
   Clock clock_;

@@ -7,6 +7,7 @@
 #include "app/state/channel_providers.h"
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
+#include "app/state/startup.h"
 #include "data/db/app_database.h"
 #include "data/db/schema.h"
 #include "data/db/sqlite_db.h"
@@ -86,6 +87,9 @@ class HomeWorld {
         logoCatalogProvider.overrideWithValue(std::shared_ptr<LogoCatalog>()),
         mergedChannelsProvider.overrideWithValue(value),
         channelsProvider.overrideWithValue(shown),
+        // No start-up job: its guide, reminder and recording services would
+        // go on working on this scope after a test is done with it.
+        startupProvider.overrideWith([](Ref &) -> QCoro::Task<Unit> { co_return Unit{}; }),
     });
     ProviderScope::setRoot(scope_.get());
     (void)scope_->notifier(localeProvider).set(lang);
