@@ -356,6 +356,7 @@ ChannelList readVisibleChannels(SqliteDb &db, const ChannelList &last) {
     return a.sourceId != b.sourceId ? a.sourceId < b.sourceId : a.position < b.position;
   };
   std::vector<Channel> rows;
+  RepeatedTexts repeated;
   std::size_t same = 0;  // leading rows equal to the last list's, not yet copied
   bool copying = !last;
   if (copying) rows.reserve(count);
@@ -377,6 +378,7 @@ ChannelList readVisibleChannels(SqliteDb &db, const ChannelList &last) {
     if (j < old.size() && old[j] == row) {
       rows.push_back(old[j++]);
     } else {
+      repeated.share(row);
       rows.push_back(std::move(row));
     }
   }
@@ -384,7 +386,6 @@ ChannelList readVisibleChannels(SqliteDb &db, const ChannelList &last) {
     if (same == old.size()) return last;
     rows.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(same));
   }
-  shareRepeatedTexts(rows);
   return std::make_shared<const std::vector<Channel>>(std::move(rows));
 }
 }  // namespace
