@@ -26,6 +26,10 @@
 
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace solvane;
 
 namespace {
@@ -79,7 +83,7 @@ void runStart(bool first, int rows, const QString &dir, const QString &out) {
   ChannelGridModel model;
   std::int64_t other = 0;
   if (first) {
-    waitShown(scope.operator*(), model, 0);
+    waitShown(*scope, model, 0);
     const auto repository = scope->read(sourceRepositoryProvider);
     other = test::await(
         repository->addUrlSource(QStringLiteral("Offline"), QStringLiteral("http://127.0.0.1:9/list.m3u")));
@@ -116,10 +120,15 @@ void BM_StartChild(benchmark::State &state) {
   }
 }
 
-// Registered only in the child process that one start runs in.
+// Registered only in the child process that one start runs in, which limits
+// its heaps as the program does before any thread starts.
 const bool kChildRegistered = [] {
-  if (std::getenv(kChildVariable))
+  if (std::getenv(kChildVariable)) {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
     benchmark::RegisterBenchmark("BM_StartChild", BM_StartChild)->Iterations(1);
+  }
   return true;
 }();
 
