@@ -119,11 +119,11 @@ QString AppDatabase::filePath() const { return opener_->path(); }
 
 void AppDatabase::post(RawJob job) { opener_->post(std::move(job)); }
 
-void AppDatabase::subscribe(WatchBase *watch, std::uint32_t tables,
-                            std::function<std::shared_ptr<const void>(SqliteDb &)> query) {
+void AppDatabase::subscribe(WatchBase *watch, std::uint32_t tables, WatchQuery query, bool keepsLast) {
   std::shared_ptr<dbdetail::Subscription> sub = watch->subscription();
   sub->tables = tables;
   sub->query = std::move(query);
+  sub->keepsLast = keepsLast;
   opener_->post([sub](SqliteDb *db, const DatabaseException *failure) {
     if (!db) {
       std::lock_guard lock(sub->mutex);
@@ -336,18 +336,62 @@ std::size_t countRows(SqliteDb &db, const std::string &sqlAfterSelect) {
   return st.step() ? static_cast<std::size_t>(st.int64(0)) : 0;
 }
 
-std::vector<Channel> readVisibleChannels(SqliteDb &db) {
+using ChannelList = std::shared_ptr<const std::vector<Channel>>;
+
+// The visible rows. Each row is read into one scratch row and compared with
+// the last list: when every row is the same, the last list itself comes
+// back, and otherwise a row equal to one of the last list takes its copy,
+// whose texts are shared. So a write that leaves the rows as they were (a
+// source's error stamp, a new disabled source) makes no second list, and a
+// refresh of one source does not copy the others' texts.
+ChannelList readVisibleChannels(SqliteDb &db, const ChannelList &last) {
   // Counted first in the same read: a list of 200,000 rows is 80 MB.
-  std::vector<Channel> rows = db.selectRows<Channel>(
-      std::string(kVisibleJoin) + " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"", {},
-      countRows(db, kVisibleJoin));
-  shareRepeatedTexts(rows);
-  return rows;
+  const std::size_t count = countRows(db, kVisibleJoin);
+  Stmt st = db.prepare("SELECT " + dbdetail::selectList<Channel>() + " " + kVisibleJoin +
+                       " ORDER BY \"channels\".\"source_id\", \"channels\".\"position\"");
+  static const std::vector<Channel> none;
+  const std::vector<Channel> &old = last ? *last : none;
+  // Both lists are in (source id, position) order: one walk over each.
+  const auto before = [](const Channel &a, const Channel &b) {
+    return a.sourceId != b.sourceId ? a.sourceId < b.sourceId : a.position < b.position;
+  };
+  std::vector<Channel> rows;
+  RepeatedTexts repeated;
+  std::size_t same = 0;  // leading rows equal to the last list's, not yet copied
+  bool copying = !last;
+  if (copying) rows.reserve(count);
+  std::size_t j = 0;
+  Channel row;
+  while (st.step()) {
+    row = dbdetail::readRow<Channel>(st);
+    if (!copying) {
+      if (same < old.size() && old[same] == row) {
+        ++same;
+        continue;
+      }
+      copying = true;
+      rows.reserve(count);
+      rows.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(same));
+      j = same;
+    }
+    while (j < old.size() && before(old[j], row)) ++j;
+    if (j < old.size() && old[j] == row) {
+      rows.push_back(old[j++]);
+    } else {
+      repeated.share(row);
+      rows.push_back(std::move(row));
+    }
+  }
+  if (!copying) {
+    if (same == old.size()) return last;
+    rows.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(same));
+  }
+  return std::make_shared<const std::vector<Channel>>(std::move(rows));
 }
 }  // namespace
 
 std::unique_ptr<Watch<std::vector<Channel>>> AppDatabase::watchVisibleChannels() {
-  return makeWatch<std::vector<Channel>>(tb::kChannels | tb::kSources, readVisibleChannels);
+  return makeReusingWatch<std::vector<Channel>>(tb::kChannels | tb::kSources, readVisibleChannels);
 }
 
 QFuture<std::vector<Channel>> AppDatabase::allChannels() {

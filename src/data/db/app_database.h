@@ -275,10 +275,19 @@ class AppDatabase {
   // failure when the database cannot be reached or opened.
   using RawJob = std::function<void(dbdetail::SqliteDb *, const DatabaseException *)>;
   void post(RawJob job);
-  void subscribe(WatchBase *watch, std::uint32_t tables,
-                 std::function<std::shared_ptr<const void>(dbdetail::SqliteDb &)> query);
+  using WatchQuery =
+      std::function<std::shared_ptr<const void>(dbdetail::SqliteDb &, const std::shared_ptr<const void> &)>;
+  void subscribe(WatchBase *watch, std::uint32_t tables, WatchQuery query, bool keepsLast);
   template <class T>
   std::unique_ptr<Watch<T>> makeWatch(std::uint32_t tables, std::function<T(dbdetail::SqliteDb &)> query);
+  // A watch whose query is handed its last result and gives that very object
+  // back when nothing changed (a published value that is the same object
+  // changes nothing downstream).
+  template <class T>
+  std::unique_ptr<Watch<T>> makeReusingWatch(
+      std::uint32_t tables,
+      std::function<std::shared_ptr<const T>(dbdetail::SqliteDb &, const std::shared_ptr<const T> &last)>
+          query);
 
   std::shared_ptr<dbdetail::Opener> opener_;
 };

@@ -42,10 +42,24 @@ template <class T>
 std::unique_ptr<Watch<T>> AppDatabase::makeWatch(std::uint32_t tables,
                                                  std::function<T(dbdetail::SqliteDb &)> query) {
   auto watch = std::make_unique<Watch<T>>();
-  subscribe(watch.get(), tables,
-            [query = std::move(query)](dbdetail::SqliteDb &db) -> std::shared_ptr<const void> {
-              return std::make_shared<const T>(query(db));
-            });
+  subscribe(
+      watch.get(), tables,
+      [query = std::move(query)](dbdetail::SqliteDb &db, const std::shared_ptr<const void> &)
+          -> std::shared_ptr<const void> { return std::make_shared<const T>(query(db)); },
+      false);
+  return watch;
+}
+
+template <class T>
+std::unique_ptr<Watch<T>> AppDatabase::makeReusingWatch(
+    std::uint32_t tables,
+    std::function<std::shared_ptr<const T>(dbdetail::SqliteDb &, const std::shared_ptr<const T> &)> query) {
+  auto watch = std::make_unique<Watch<T>>();
+  subscribe(
+      watch.get(), tables,
+      [query = std::move(query)](dbdetail::SqliteDb &db, const std::shared_ptr<const void> &last)
+          -> std::shared_ptr<const void> { return query(db, std::static_pointer_cast<const T>(last)); },
+      true);
   return watch;
 }
 

@@ -123,28 +123,30 @@ RemindersCompanion RemindersCompanion::insert(QString channelKey, QString channe
   return c;
 }
 
-void shareRepeatedTexts(std::vector<Channel> &rows) {
-  QHash<QString, OptText> pool;
-  const auto share = [&pool](OptText &text) {
+void RepeatedTexts::share(Channel &row) {
+  const auto share = [this](OptText &text) {
     if (!text) return;
-    const auto it = pool.constFind(*text);
-    if (it == pool.constEnd()) {
-      pool.insert(*text, text);
+    const auto it = pool_.constFind(*text);
+    if (it == pool_.constEnd()) {
+      pool_.insert(*text, text);
     } else {
       text = *it;
     }
   };
-  for (Channel &row : rows) {
-    // A tvg name is most often the name itself.
-    if (row.tvgName && *row.tvgName == row.name) row.tvgName = row.name;
-    share(row.groupTitle);
-    share(row.language);
-    share(row.country);
-    share(row.userAgent);
-    share(row.referrer);
-    share(row.catchupType);
-    share(row.logo);
-  }
+  // A tvg name is most often the name itself.
+  if (row.tvgName && *row.tvgName == row.name) row.tvgName = row.name;
+  share(row.groupTitle);
+  share(row.language);
+  share(row.country);
+  share(row.userAgent);
+  share(row.referrer);
+  share(row.catchupType);
+  share(row.logo);
+}
+
+void shareRepeatedTexts(std::vector<Channel> &rows) {
+  RepeatedTexts pool;
+  for (Channel &row : rows) pool.share(row);
 }
 
 }  // namespace solvane

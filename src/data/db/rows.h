@@ -10,6 +10,7 @@
 #include "data/db/value.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -114,6 +115,16 @@ struct Channel {
 // string, so a large row list holds each of them once; a tvg name equal to
 // the row's name shares the name's.
 void shareRepeatedTexts(std::vector<Channel> &rows);
+
+// The same one row at a time, as rows are read: a repeated text then lives
+// only until its row is shared, not until the whole list is read.
+class RepeatedTexts {
+ public:
+  void share(Channel &row);
+
+ private:
+  QHash<QString, OptText> pool_;
+};
 
 struct StreamHealthData {
   QString url;

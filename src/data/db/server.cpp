@@ -191,13 +191,14 @@ void Server::runQuery(Subscription &sub) {
   std::optional<DatabaseException> error;
   try {
     db_.ensureOpen();
-    result = sub.query(db_);
+    result = sub.query(db_, sub.last.lock());
   } catch (...) {
     error = asDatabaseException(std::current_exception());
   }
   std::lock_guard lock(sub.mutex);
   WatchBase *w = sub.receiver;
   if (!w) return;
+  if (!error && sub.keepsLast) sub.last = result;
   if (error) {
     QMetaObject::invokeMethod(
         w, [w, e = *error] { w->deliverError(e); }, Qt::QueuedConnection);

@@ -27,8 +27,13 @@ struct Subscription {
   std::mutex mutex;
   WatchBase *receiver = nullptr;  // null once the watch is gone
   std::uint32_t tables = 0;
-  std::function<std::shared_ptr<const void>(SqliteDb &)> query;
-  bool dirty = false;  // database thread only
+  // Given the last result when the watch keeps it (see `keepsLast`), so an
+  // unchanged result can be that very object again. Not an owner: the watch
+  // holds its latest result.
+  std::function<std::shared_ptr<const void>(SqliteDb &, const std::shared_ptr<const void> &last)> query;
+  bool keepsLast = false;
+  std::weak_ptr<const void> last;  // database thread only
+  bool dirty = false;              // database thread only
 };
 
 class Endpoint {

@@ -301,6 +301,85 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   EXPECT_EQ(awaitBlocking(db_.healthByUrl()).keys(), QList<QString>{QStringLiteral("http://a0")});
 }
 
+// A re-read after a write gives the last list itself when its rows are
+// unchanged, and rows that stayed keep their texts shared with it.
+TEST_F(QueriesTest, VisibleChannelsReReadKeepsUnchangedRows) {
+  const auto a = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("A"))));
+  const auto b = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("B"))));
+  awaitBlocking(db_.replaceChannels(a, entries(3, QStringLiteral("a"))));
+  awaitBlocking(db_.replaceChannels(b, entries(2, QStringLiteral("b"))));
+  auto watch = db_.watchVisibleChannels();
+  std::vector<std::shared_ptr<const std::vector<Channel>>> seen;
+  watch->onData([&](auto rows) { seen.push_back(rows); });
+  ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+  const auto names = [](const std::vector<Channel> &rows) {
+    QStringList out;
+    for (const Channel &c : rows) out << c.name;
+    return out;
+  };
+  // Whether rows [from, from + n) of `now` are those of `before` from `at`,
+  // sharing their texts.
+  const auto shared = [](const std::vector<Channel> &now, std::size_t from,
+                         const std::vector<Channel> &before, std::size_t at, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Channel &x = now[from + i];
+      const Channel &y = before[at + i];
+      if (!(x == y) || x.name.constData() != y.name.constData() || x.url.constData() != y.url.constData())
+        return false;
+    }
+    return true;
+  };
+
+  struct Step {
+    const char *name;
+    std::function<void()> write;
+    QStringList expected;
+    bool sameList;
+    // Rows kept from the list before: first row now, first row before, count.
+    std::size_t from, at, count;
+  };
+  SourcesCompanion stamp;
+  stamp.lastError = OptText(QStringLiteral("network"));
+  SourcesCompanion off;
+  off.enabled = false;
+  const QStringList all = {"a0", "a1", "a2", "b0", "b1"};
+  const std::vector<Step> steps = {
+      {"error stamp", [&] { awaitBlocking(db_.updateSource(b, stamp)); }, all, true, 0, 0, 5},
+      {"first source refreshed",
+       [&] { awaitBlocking(db_.replaceChannels(a, entries(3, QStringLiteral("n")))); },
+       {"n0", "n1", "n2", "b0", "b1"},
+       false,
+       3,
+       3,
+       2},
+      {"last source refreshed",
+       [&] { awaitBlocking(db_.replaceChannels(b, entries(1, QStringLiteral("c")))); },
+       {"n0", "n1", "n2", "c0"},
+       false,
+       0,
+       0,
+       3},
+      {"last source disabled",
+       [&] { awaitBlocking(db_.updateSource(b, off)); },
+       {"n0", "n1", "n2"},
+       false,
+       0,
+       0,
+       3},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t delivered = seen.size();
+    step.write();
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == delivered + 1; }));
+    const auto &before = *seen[delivered - 1];
+    const auto &now = *seen.back();
+    EXPECT_EQ(names(now), step.expected);
+    EXPECT_EQ(seen.back() == seen[delivered - 1], step.sameList);
+    EXPECT_TRUE(shared(now, step.from, before, step.at, step.count));
+  }
+}
+
 // Change sets and playlist entries are stored from views of their texts:
 // every field arrives as given, an empty text stays a text and not NULL.
 TEST_F(QueriesTest, ChannelTextsArriveAsGivenFromEitherKindOfEntry) {
