@@ -134,10 +134,7 @@ TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
   // Select shows the controls with the focus on play; the arrows walk the
   // controls to the settings button.
   // The keys reach the page once it holds the focus.
-  ASSERT_TRUE(test::waitUntil([&] {
-    QQuickItem *page = world.item("playerScreen");
-    return page && page->hasActiveFocus();
-  }));
+  ASSERT_TRUE(test::waitFor("the page's own focus", [&] { return pageHoldsFocus(); }));
   QTest::keyClick(&world.view, Qt::Key_Select);
   ASSERT_TRUE(test::waitUntil([&] { return focused("playButton"); }));
   QTest::keyClick(&world.view, Qt::Key_Down);
