@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <utility>
@@ -27,13 +28,19 @@ inline constexpr char kDefaultAudioOutputs[] = "wasapi";
 inline constexpr char kDefaultAudioOutputs[] = "pipewire,pulse,alsa";
 #endif
 
+// SOLVANE_AUDIO_OUTPUT replaces the list when set (the tests use "null").
+inline QString defaultAudioOutputs() {
+  const QString chosen = qEnvironmentVariable("SOLVANE_AUDIO_OUTPUT");
+  return chosen.isEmpty() ? QString::fromLatin1(kDefaultAudioOutputs) : chosen;
+}
+
 // Fixed at creation: the window and stream title and the forward buffer.
 struct PlayerOptions {
   QString title = QStringLiteral("Solvane");
   std::int64_t bufferBytes = 64LL * 1024 * 1024;
   // Video output; "libmpv" draws through a bound video item. Tests use "null".
   QString videoOutput = QStringLiteral("libmpv");
-  QString audioOutput = QString::fromLatin1(kDefaultAudioOutputs);
+  QString audioOutput = defaultAudioOutputs();
   // Besides network streams (isAllowedStreamUrl), file:// addresses of local
   // regular files open too. Only the file player, for recordings, sets it.
   bool localFiles = false;

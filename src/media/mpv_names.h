@@ -17,6 +17,7 @@ inline constexpr char kInputVoKeyboard[] = "input-vo-keyboard";
 inline constexpr char kOsc[] = "osc";
 inline constexpr char kVo[] = "vo";
 inline constexpr char kAo[] = "ao";
+inline constexpr char kAudioFallbackToNull[] = "audio-fallback-to-null";
 inline constexpr char kHwdec[] = "hwdec";
 inline constexpr char kIdle[] = "idle";
 inline constexpr char kKeepOpen[] = "keep-open";

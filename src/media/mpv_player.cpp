@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <list>
 #include <thread>
 #include <utility>
@@ -26,6 +27,11 @@ namespace solvane {
 namespace {
 
 namespace n = mpvname;
+
+// mpv's audio output layer logs as "ao" and "ao/<driver>".
+bool isAudioOutputLog(const char *prefix) {
+  return std::strcmp(prefix, "ao") == 0 || std::strncmp(prefix, "ao/", 3) == 0;
+}
 
 // Destroys each handle on a thread of its own, so one that is slow to go
 // (a stalled read) holds up no other. Threads that have finished are joined
@@ -209,6 +215,9 @@ MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent)
   opt(n::kIdle, QStringLiteral("yes"));
   opt(n::kVo, options.videoOutput);
   opt(n::kAo, options.audioOutput);
+  // No sound device plays on silently instead of ending the stream with an
+  // error once it is over.
+  opt(n::kAudioFallbackToNull, QStringLiteral("yes"));
   opt(n::kHwdec, QStringLiteral("no"));
   // The stream's own subtitles: white on a translucent box, clear of the edges.
   opt(n::kSubColor, QStringLiteral("#FFFFFFFF"));
@@ -290,6 +299,9 @@ void MpvPlayer::handle(const mpv_event &event) {
     case MPV_EVENT_LOG_MESSAGE: {
       const auto *m = static_cast<const mpv_event_log_message *>(event.data);
       if (m->log_level > MPV_LOG_LEVEL_ERROR) return;
+      // A sound output that cannot open is no fault of the stream: it plays
+      // on without sound.
+      if (isAudioOutputLog(m->prefix)) return;
       const QString line =
           QString::fromUtf8(m->prefix) + QStringLiteral(": ") + QString::fromUtf8(m->text).trimmed();
       if (loadsInFlight_ > 0 || !fileLoaded_) {

@@ -18,6 +18,7 @@
 #include "core/detach.h"
 #include "core/version.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 namespace solvane {
 namespace {
@@ -59,7 +60,7 @@ TEST(AppLogFormat, TimeHasMicrosecondsOnlyWhenNotZero) {
 }
 
 TEST_F(AppLogTest, StartLineNamesVersionAndSystem) {
-  AppLog::init().waitForFinished();
+  test::awaitBlocking(AppLog::init());
   const QStringList lines = QString::fromUtf8(contents()).split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 2);  // one entry and the final line feed
   const auto m = kEntry.match(lines[0]);
@@ -79,14 +80,14 @@ TEST_F(AppLogTest, EmptiesOnlyALogLargerThanTheLimitAtFirstResolution) {
   for (const Case c : {Case{600'000, true}, Case{524'289, true}, Case{524'288, false}, Case{10, false}}) {
     AppLog::resetForTesting();
     seed(c.size);
-    AppLog::write(QStringLiteral("entry")).waitForFinished();
+    test::awaitBlocking(AppLog::write(QStringLiteral("entry")));
     const QByteArray data = contents();
     EXPECT_EQ(data.startsWith("x"), !c.emptied) << c.size;
     EXPECT_TRUE(data.endsWith(" entry\n")) << c.size;
   }
   // Later writes of the same run do not empty it again.
   seed(600'000);
-  AppLog::write(QStringLiteral("again")).waitForFinished();
+  test::awaitBlocking(AppLog::write(QStringLiteral("again")));
   EXPECT_GT(contents().size(), 600'000);
   EXPECT_TRUE(contents().startsWith("x"));
 }
@@ -96,10 +97,10 @@ TEST_F(AppLogTest, UnwritableFolderLogsNothingAndRetriesLater) {
   QFile blocker(home.file(QStringLiteral("support")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  AppLog::write(QStringLiteral("lost")).waitForFinished();
+  test::awaitBlocking(AppLog::write(QStringLiteral("lost")));
   EXPECT_EQ(AppLog::file().result(), std::nullopt);
   ASSERT_TRUE(QFile::remove(blocker.fileName()));
-  AppLog::write(QStringLiteral("kept")).waitForFinished();
+  test::awaitBlocking(AppLog::write(QStringLiteral("kept")));
   EXPECT_EQ(AppLog::file().result(), logPath());
   EXPECT_TRUE(contents().endsWith(" kept\n"));
   EXPECT_FALSE(contents().contains("lost"));
@@ -153,7 +154,7 @@ TEST_F(AppLogTest, EntriesThatCannotReachTheFileGoToStandardError) {
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     CapturedStderr err(home.file(QStringLiteral("stderr.txt")));
-    AppLog::write(QStringLiteral("still seen")).waitForFinished();
+    test::awaitBlocking(AppLog::write(QStringLiteral("still seen")));
     const QByteArray seen = err.take();
     EXPECT_TRUE(seen.endsWith(" still seen\n")) << c.what << ": " << seen.toStdString();
     EXPECT_TRUE(kEntry.match(QString::fromUtf8(seen).trimmed()).hasMatch()) << c.what;
@@ -187,7 +188,7 @@ TEST_F(AppLogTest, ConcurrentWritersNeverMixLines) {
 }
 
 TEST_F(AppLogTest, MultiLineMessagesStayOneEntry) {
-  AppLog::write(QStringLiteral("first\nsecond")).waitForFinished();
+  test::awaitBlocking(AppLog::write(QStringLiteral("first\nsecond")));
   EXPECT_TRUE(contents().endsWith(" first\nsecond\n"));
 }
 
@@ -207,7 +208,7 @@ TEST_F(AppLogTest, LinksReachTheFileWithoutTheirSecrets) {
 }
 
 TEST_F(AppLogTest, FrameworkErrorsAndUnawaitedFailuresAreLogged) {
-  AppLog::init().waitForFinished();
+  test::awaitBlocking(AppLog::init());
   qCritical("broken binding");
   qDebug("ordinary debug output");
   QMessageLogger("qrc:/qt/qml/Solvane/app/TovinApp.qml", 12, nullptr).warning("TypeError: x is undefined");

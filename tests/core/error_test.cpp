@@ -1,6 +1,7 @@
 #include "core/error.h"
 
 #include "core/http/http_client.h"
+#include "support/wait.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -20,7 +21,7 @@ std::exception_ptr travelled(const E &e) {
   promise.setException(e);
   promise.finish();
   try {
-    future.waitForFinished();
+    test::awaitBlocking(future);
   } catch (...) {
     return std::current_exception();
   }

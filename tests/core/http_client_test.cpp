@@ -24,8 +24,7 @@ namespace {
 
 HttpException failure(QFuture<HttpResponse> future) {
   try {
-    future.waitForFinished();
-    (void)future.result();
+    (void)test::awaitBlocking(future);
   } catch (const HttpException &e) {
     return e;
   }
@@ -238,7 +237,8 @@ TEST_F(HttpClientTest, CancelAbortsAWaitingRequest) {
   server.route("/never", {.body = "x", .delay = 60s});
   HttpCancel cancel;
   auto future = client->send({.url = server.url("/never"), .cancel = cancel});
-  while (server.requestsTo("/never").empty()) QThread::msleep(5);
+  ASSERT_TRUE(
+      test::waitFor("the request to reach the server", [&] { return !server.requestsTo("/never").empty(); }));
   cancel.cancel();
   EXPECT_EQ(failureKind(future), HttpErrorKind::cancelled);
   // Cancelled before it starts.
@@ -371,7 +371,7 @@ TEST_F(HttpDownloadTest, FailureOrCancelLeavesNoFileAndKeepsTheOldTarget) {
                                      .cancel = cancel,
                                      .onProgress = [&](std::int64_t, std::int64_t) { started = true; }},
                                     dir.file("new.bin"));
-  while (!started) QThread::msleep(5);
+  ASSERT_TRUE(test::waitFor("the first bytes of the download", [&] { return started.load(); }));
   cancel.cancel();
   EXPECT_EQ(failureKind(cancelled), HttpErrorKind::cancelled);
   EXPECT_TRUE(entries().isEmpty());

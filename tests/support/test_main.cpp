@@ -10,6 +10,8 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("SOLVANE_UPDATE_MANIFEST_URL")) {
     qputenv("SOLVANE_UPDATE_MANIFEST_URL", "http://127.0.0.1:9/latest.json");
   }
+  // Players make no sound.
+  if (qEnvironmentVariableIsEmpty("SOLVANE_AUDIO_OUTPUT")) qputenv("SOLVANE_AUDIO_OUTPUT", "null");
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();

@@ -5,6 +5,7 @@
 // after a time-out instead of hanging the test binary.
 //
 //   ASSERT_TRUE(test::waitUntil([&] { return model.rowCount() == 3; }));
+//   ASSERT_TRUE(test::waitFor("three rows", [&] { return model.rowCount() == 3; }));
 //   const Source row = test::await(db->sourceById(id));      // a QFuture
 //   const bool granted = test::await(askPin(dialogs, scope)); // a QCoro::Task
 //   test::awaitBlocking(db->runJob(...));  // the event loop stays still
@@ -46,6 +47,13 @@ inline bool waitUntil(const std::function<bool()> &condition,
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// As waitUntil; when the time runs out the failure names what it waited for.
+inline ::testing::AssertionResult waitFor(const char *what, const std::function<bool()> &condition,
+                                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  if (waitUntil(condition, timeout)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "gave up after " << timeout.count() << " ms waiting for " << what;
 }
 
 // The future's result, processing events while it runs; rethrows its failure.

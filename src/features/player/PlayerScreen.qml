@@ -162,7 +162,7 @@ FocusScope {
             if (visible && controller.controlsVisible)
                 tryAgain.forceActiveFocus()
             else if (!visible && (tryAgain.activeFocus || hideButton.activeFocus))
-                page.forceActiveFocus()
+                controller.focusPage()
         }
 
         SvgIcon {
@@ -232,7 +232,7 @@ FocusScope {
             if (visible && controller.controlsVisible)
                 unlockButton.forceActiveFocus()
             else if (!visible && unlockButton.activeFocus)
-                page.forceActiveFocus()
+                controller.focusPage()
         }
 
         SvgIcon {

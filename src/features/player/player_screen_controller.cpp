@@ -91,9 +91,7 @@ class PlayerScreenController::Host : public PlayerInputHost {
     QQuickItem *page = owner_.page_;
     return !page || !page->window() || page->window()->activeFocusItem() == page;
   }
-  void focusPage() override {
-    if (owner_.page_) owner_.page_->forceActiveFocus();
-  }
+  void focusPage() override { owner_.focusPage(); }
   void focusPlayButton() override {
     if (owner_.playButton_) owner_.playButton_->forceActiveFocus();
   }
@@ -416,6 +414,14 @@ void PlayerScreenController::requestBack() {
     emit closeRequested();
   }
 }
+void PlayerScreenController::focusPage() {
+  if (!page_) return;
+  // The focus of a focus scope goes back to the item inside it that had it
+  // last, even a hidden one: that item lets go first.
+  if (QQuickItem *inner = page_->scopedFocusItem()) inner->setFocus(false);
+  page_->forceActiveFocus();
+}
+
 void PlayerScreenController::showControls() {
   if (input_) input_->showControls();
 }

@@ -183,6 +183,8 @@ class PlayerScreenController : public QObject {
   Q_INVOKABLE void requestBack();
   Q_INVOKABLE void showControls();
   Q_INVOKABLE void hideControls();
+  // The page itself takes the focus, off whichever of its items held it.
+  Q_INVOKABLE void focusPage();
   Q_INVOKABLE void sheetOpened();
   Q_INVOKABLE void sheetClosed();
   Q_INVOKABLE void openZap();

@@ -112,7 +112,7 @@ TEST(AppMain, QmlErrorsAreLogged) {
   test::TempDir home;
   paths::overrideAppSupportDir(home.path());
   AppLog::resetForTesting();
-  AppLog::init().waitForFinished();
+  test::awaitBlocking(AppLog::init());
 
   QQmlEngine engine;
   QQmlComponent component(&engine);

@@ -5,6 +5,7 @@
 #include "app/state/roots.h"
 #include "features/settings/state/settings.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -41,7 +42,7 @@ TEST(L10nBridge, FollowsTheLocaleSetting) {
   EXPECT_EQ(bound->property("home").toString(), QStringLiteral("Home"));
 
   QSignalSpy changed(&l10n, &L10n::languageChanged);
-  scope.notifier(localeProvider).set(QStringLiteral("he")).waitForFinished();
+  test::awaitBlocking(scope.notifier(localeProvider).set(QStringLiteral("he")));
   QCoreApplication::processEvents();
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(l10n.language(), QStringLiteral("he"));

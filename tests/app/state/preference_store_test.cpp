@@ -3,6 +3,7 @@
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +94,7 @@ TEST_F(PreferenceStoreRecovery, UnusableFileIsSetAsideLoggedAndReportedOnce) {
     EXPECT_TRUE(log.contains(QDir::toNativeSeparators(aside))) << c.what << ": " << log.toStdString();
 
     // The fresh store writes a good file that the next start reads as it is.
-    store->setBool(QStringLiteral("tvMode"), true).waitForFinished();
+    test::awaitBlocking(store->setBool(QStringLiteral("tvMode"), true));
     auto next = PreferenceStore::load(path());
     EXPECT_FALSE(next->wasReset()) << c.what;
     EXPECT_FALSE(next->takeResetNotice()) << c.what;
@@ -128,7 +129,7 @@ TEST(PreferenceStore, ValuesItDoesNotModelSurviveARewrite) {
     auto store = PreferenceStore::load(path);
     store->setString(QStringLiteral("locale"), QStringLiteral("ru"));
     store->remove(QStringLiteral("f"));
-    store->setInt(QStringLiteral("replaced"), 3).waitForFinished();
+    test::awaitBlocking(store->setInt(QStringLiteral("replaced"), 3));
     EXPECT_FALSE(store->wasReset());
   }
   const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(readText(path).toStdString());
@@ -186,7 +187,7 @@ TEST(PreferenceStore, WritesPersistInOrderAndReadBack) {
     store->setString(QStringLiteral("gone"), QStringLiteral("x"));
     QFuture<void> last = store->remove(QStringLiteral("gone"));
     EXPECT_FALSE(store->contains(QStringLiteral("gone")));
-    last.waitForFinished();
+    test::awaitBlocking(last);
   }
   auto again = PreferenceStore::load(path);
   EXPECT_EQ(again->getBool(QStringLiteral("b")), false);
@@ -204,7 +205,7 @@ TEST(PreferenceStore, FailedWriteFailsTheFutureAndKeepsTheValue) {
   writeText(dir.file(QStringLiteral("file")), "not a folder");
   auto store = PreferenceStore::load(dir.file(QStringLiteral("file/preferences.json")));
   QFuture<void> f = store->setInt(QStringLiteral("i"), 5);
-  EXPECT_THROW(f.waitForFinished(), PreferenceStoreError);
+  EXPECT_THROW(test::awaitBlocking(f), PreferenceStoreError);
   EXPECT_EQ(store->getInt(QStringLiteral("i")), 5);
 }
 
@@ -214,7 +215,7 @@ TEST(PreferenceStore, OpenUsesTheApplicationSupportFolder) {
   {
     auto store = PreferenceStore::open();
     EXPECT_EQ(store->filePath(), QDir(dir.path()).filePath(QStringLiteral("preferences.json")));
-    store->setBool(QStringLiteral("tvMode"), true).waitForFinished();
+    test::awaitBlocking(store->setBool(QStringLiteral("tvMode"), true));
   }
   EXPECT_EQ(PreferenceStore::open()->getBool(QStringLiteral("tvMode")), true);
   paths::overrideAppSupportDir({});

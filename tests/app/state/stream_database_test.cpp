@@ -38,7 +38,7 @@ TEST(StreamOverDatabase, LoadingThenRowsThenChanges) {
   ASSERT_TRUE(test::waitUntil([&] { return scope.read(testSourcesProvider).hasValue(); }));
   EXPECT_TRUE(scope.read(testSourcesProvider)->empty());
 
-  db->addSource(SourcesCompanion::insert(QStringLiteral("News"))).waitForFinished();
+  test::awaitBlocking(db->addSource(SourcesCompanion::insert(QStringLiteral("News"))));
   ASSERT_TRUE(
       test::waitUntil([&] { return !seen.empty() && seen.back() == QStringList{QStringLiteral("News")}; }));
 }

@@ -3,6 +3,7 @@
 #include "app/state/roots.h"
 #include "app/state/tv_mode.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +26,7 @@ TEST_F(TvAndLanguage, TvFollowsTheSettingOnADesktop) {
   EXPECT_FALSE(scope.read(isTvProvider));
   QFuture<void> write = scope.notifier(tvModeProvider).set(true);
   EXPECT_TRUE(scope.read(isTvProvider)) << "at once";
-  write.waitForFinished();
+  test::awaitBlocking(write);
   EXPECT_EQ(store_->getBool(QStringLiteral("tvMode")), true);
   QCoreApplication::processEvents();
   EXPECT_EQ(seen, std::vector<bool>{true});
@@ -48,7 +49,7 @@ TEST_F(TvAndLanguage, LanguageFollowsSettingThenDevice) {
   scope.notifier(localeProvider).set(QStringLiteral("en"));
   QCoreApplication::processEvents();
   EXPECT_EQ(scope.read(localizationsProvider)->localeName(), QStringLiteral("en"));
-  scope.notifier(localeProvider).set(std::nullopt).waitForFinished();
+  test::awaitBlocking(scope.notifier(localeProvider).set(std::nullopt));
   QCoreApplication::processEvents();
   EXPECT_EQ(seen, (std::vector<Language>{Language::en, Language::ru}));
 }

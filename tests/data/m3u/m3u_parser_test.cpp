@@ -1,4 +1,5 @@
 #include "data/m3u/m3u_parser.h"
+#include "support/wait.h"
 
 #include <QUnhandledException>
 
@@ -331,7 +332,7 @@ TEST(M3uWorker, HandsBackPlaylistOrTheSameError) {
 
   QFuture<M3uPlaylist> bad = parseM3uBytesInIsolate(QByteArray("hello"));
   try {
-    bad.waitForFinished();
+    test::awaitBlocking(bad);
     FAIL() << "expected an error";
   } catch (const M3uFormatException &e) {
     EXPECT_EQ(e.message(), u"Not an M3U playlist"_qs);

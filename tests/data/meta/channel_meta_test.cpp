@@ -1,4 +1,5 @@
 #include "data/meta/channel_meta.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -79,7 +80,7 @@ TEST(ChannelMeta, LoadsShippedAsset) {
 TEST(ChannelMeta, LoadFailsForMissingFile) {
   QTemporaryDir dir;
   auto future = ChannelMeta::load(dir.filePath("missing.json.gz"));
-  EXPECT_THROW(future.waitForFinished(), ChannelMetaException);
+  EXPECT_THROW(test::awaitBlocking(future), ChannelMetaException);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ class AdultFlows : public ::testing::Test {
     prefs = PreferenceStore::load(home.file("preferences.json"));
     QStringList ids;
     for (const CatalogSource &c : kSourceCatalog()) ids << c.id;
-    prefs->setStringList("seededCatalogIds", ids).waitForFinished();
+    test::awaitBlocking(prefs->setStringList("seededCatalogIds", ids));
     scope = std::make_unique<ProviderScope>(std::vector<Override>{
         databaseProvider.overrideWithValue(db),
         prefsProvider.overrideWithValue(prefs),

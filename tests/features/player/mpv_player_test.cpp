@@ -16,11 +16,13 @@
 #include "support/temp_home.h"
 #include "support/wait.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrl>
 
-#include <thread>
+#include <mpv/client.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,16 @@ PlayerOptions headless() {
   o.videoOutput = QStringLiteral("null");
   o.audioOutput = QStringLiteral("null");
   return o;
+}
+
+// Blocks until `client` receives an end-file event, or `timeout` passes.
+bool endFileSeen(mpv_handle *client, std::chrono::milliseconds timeout) {
+  QDeadlineTimer deadline(timeout);
+  while (!deadline.hasExpired()) {
+    const mpv_event *event = mpv_wait_event(client, static_cast<double>(deadline.remainingTime()) / 1000.0);
+    if (event->event_id == MPV_EVENT_END_FILE) return true;
+  }
+  return false;
 }
 
 class MpvPlayerTest : public ::testing::Test {
@@ -68,6 +80,28 @@ TEST_F(MpvPlayerTest, PlaysEveryStreamKindWithTrackListsHeadedByAutoAndNo) {
     EXPECT_EQ(tracks.audio.size(), 2 + perKind);
     EXPECT_EQ(errors.count(), 0);
   }
+}
+
+TEST_F(MpvPlayerTest, AStreamPlaysOnSilentlyWhenNoSoundOutputOpens) {
+  // A file output into a folder that does not exist: the one output there
+  // is fails to open, as on a machine without a sound device.
+  PlayerOptions options = headless();
+  options.audioOutput = QStringLiteral("pcm");
+  MpvPlayer player(options);
+  QTemporaryDir dir;
+  ASSERT_TRUE(
+      player.setStringProperty(QStringLiteral("ao-pcm-file"), dir.filePath(QStringLiteral("none/out.wav"))));
+  QStringList errors;
+  bool started = false;
+  bool ended = false;
+  QObject::connect(&player, &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
+  QObject::connect(&player, &MediaPlayer::videoParamsChanged, [&](VideoParams v) { started = v.width > 0; });
+  QObject::connect(&player, &MediaPlayer::endReached, [&] { ended = true; });
+  player.open(server.url(QStringLiteral("/clip.ts")).toString(), {});
+  ASSERT_TRUE(test::waitUntil([&] { return started; }, 20s));
+  ASSERT_TRUE(test::waitUntil([&] { return ended || !errors.isEmpty(); }, 30s));
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MpvPlayerTest, AddedDemuxerOptionsKeepTheProtocolAllowList) {
@@ -244,10 +278,14 @@ TEST_F(MpvPlayerTest, ErrorsOfAReplacedStreamAreDropped) {
   QObject::connect(&player, &MediaPlayer::errorOccurred, [&](const QString &m) { errors << m; });
   QObject::connect(&player, &MediaPlayer::videoParamsChanged, [&](VideoParams v) { started = v.width > 0; });
   // The 404 and its failed end are in mpv's queue, not yet read, when the
-  // second open goes out: they belong to the stream it replaces.
+  // second open goes out: they belong to the stream it replaces. A second
+  // client of the same engine sees each event when the player's queue gets
+  // it; the event loop stays still meanwhile, so the player reads nothing.
+  mpv_handle *observer = mpv_create_client(player.core()->handle(), "observer");
+  ASSERT_NE(observer, nullptr);
   player.open(server.url(QStringLiteral("/missing.ts")).toString(), {});
-  while (server.requestsTo("/missing.ts").empty()) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(300ms);  // not a measured time: lets mpv queue the failure
+  EXPECT_TRUE(endFileSeen(observer, 20s)) << "the 404's end of file";
+  mpv_destroy(observer);
   player.open(server.url(QStringLiteral("/clip.ts")).toString(), {});
   ASSERT_TRUE(test::waitUntil([&] { return started; }, 20s));
   EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();

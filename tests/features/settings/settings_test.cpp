@@ -3,6 +3,7 @@
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QFile>
 
@@ -86,7 +87,7 @@ TEST_F(Settings, SetIsSeenAtOnceAndReadBackByANewStore) {
     for (const AnySetting &s : allSettings()) {
       QFuture<void> write = s.set(*scope, s.other);
       EXPECT_EQ(s.read(*scope), s.other) << s.key << " before the write completes";
-      write.waitForFinished();
+      test::awaitBlocking(write);
     }
   }
   auto scope = openScope();
@@ -106,7 +107,7 @@ TEST_F(Settings, WatchersAreToldInsideSet) {
   Subscription sub = scope->listen(hideAdultProvider, [&](const auto &, bool v) { seen.push_back(v); });
   QFuture<void> write = scope->notifier(hideAdultProvider).set(false);
   EXPECT_EQ(seen, std::vector<bool>{false});
-  write.waitForFinished();
+  test::awaitBlocking(write);
 }
 
 TEST_F(Settings, FailedWriteKeepsTheNewStateAndFailsTheCaller) {
@@ -118,7 +119,7 @@ TEST_F(Settings, FailedWriteKeepsTheNewStateAndFailsTheCaller) {
   ProviderScope scope({prefsProvider.overrideWithValue(store_)});
   QFuture<void> write = scope.notifier(autoScanProvider).set(false);
   EXPECT_FALSE(scope.read(autoScanProvider));
-  EXPECT_THROW(write.waitForFinished(), PreferenceStoreError);
+  EXPECT_THROW(test::awaitBlocking(write), PreferenceStoreError);
   EXPECT_FALSE(scope.read(autoScanProvider)) << "not rolled back";
 }
 
@@ -140,9 +141,9 @@ TEST_F(Settings, StoredValuesAreHeldToTheirRange) {
 TEST_F(Settings, LocaleNoneRemovesKeyAndAliasIsStoredCurrent) {
   auto scope = openScope();
   auto &locale = scope->notifier(localeProvider);
-  locale.set(QStringLiteral("iw")).waitForFinished();
+  test::awaitBlocking(locale.set(QStringLiteral("iw")));
   EXPECT_EQ(store_->getString(QStringLiteral("locale")), QStringLiteral("he"));
-  locale.set(std::nullopt).waitForFinished();
+  test::awaitBlocking(locale.set(std::nullopt));
   EXPECT_FALSE(store_->contains(QStringLiteral("locale")));
   EXPECT_EQ(*scope->read(localeProvider), std::nullopt);
   EXPECT_EQ(*openScope()->read(localeProvider), std::nullopt);
@@ -151,7 +152,7 @@ TEST_F(Settings, LocaleNoneRemovesKeyAndAliasIsStoredCurrent) {
 TEST_F(Settings, NotifierReadsItsKeyOnceUntilInvalidated) {
   auto scope = openScope();
   EXPECT_TRUE(scope->read(hideAdultProvider));
-  store_->setBool(QStringLiteral("hideAdult"), false).waitForFinished();
+  test::awaitBlocking(store_->setBool(QStringLiteral("hideAdult"), false));
   EXPECT_TRUE(scope->read(hideAdultProvider)) << "a built notifier does not see direct writes";
   scope->invalidate(hideAdultProvider);
   EXPECT_FALSE(scope->read(hideAdultProvider));
@@ -162,7 +163,7 @@ TEST_F(Settings, TwoQuickSetsLeaveTheSecond) {
     auto scope = openScope();
     auto &n = scope->notifier(timeshiftMinutesProvider);
     n.set(15);
-    n.set(60).waitForFinished();
+    test::awaitBlocking(n.set(60));
     EXPECT_EQ(scope->read(timeshiftMinutesProvider), 60);
   }
   EXPECT_EQ(openScope()->read(timeshiftMinutesProvider), 60);

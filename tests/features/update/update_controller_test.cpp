@@ -1,4 +1,5 @@
 #include "features/update/state/update_controller.h"
+#include "features/update/build_codes.h"
 
 #include "app/state/preference_store.h"
 #include "app/state/roots.h"
@@ -90,15 +91,17 @@ class UpdateControllerTest : public ::testing::Test {
   const UpdateState &state() { return *scope_->read(updateControllerProvider); }
 
   void manifest(const QByteArray &body, int status = 200) {
-    server_.route("/latest.json", test::Reply{.status = status, .body = body});
+    server_.route("/latest.json",
+                  test::Reply{.status = status,
+                              .body = QByteArray::fromStdString(test::withBuildCodes(body.toStdString()))});
   }
-  // A manifest of build 30 pointing at /setup.exe.
+  // A manifest of a newer build pointing at /setup.exe.
   void offer(const QByteArray &installer, const QByteArray &sha256Json,
              const QByteArray &versionName = "1.6.0") {
     server_.route("/setup.exe", test::Reply{.body = installer});
     const QByteArray url = server_.url(QStringLiteral("/setup.exe")).toString().toUtf8();
-    manifest(R"({"versionCode":30,"versionName":")" + versionName + R"(","windows":{"url":")" + url + "\"" +
-             sha256Json + "}}");
+    manifest(R"({"versionCode":NEWER,"versionName":")" + versionName + R"(","windows":{"url":")" + url +
+             "\"" + sha256Json + "}}");
   }
   void checkAndInstall() {
     test::await(controller().check());
@@ -124,9 +127,9 @@ TEST_F(UpdateControllerTest, CheckOutcomes) {
     bool upToDate;
     bool stamped;
   } cases[] = {
-      {"newer build", 200, R"({"versionCode":28,"apks":{"windows":"https://a/s.exe"}})", true, false, true},
-      {"this build", 200, R"({"versionCode":27,"apks":{"windows":"https://a/s.exe"}})", false, true, true},
-      {"not found", 404, R"({"versionCode":28,"apks":{"windows":"https://a/s.exe"}})", false, true, true},
+      {"newer build", 200, R"({"versionCode":NEXT,"apks":{"windows":"https://a/s.exe"}})", true, false, true},
+      {"this build", 200, R"({"versionCode":THIS,"apks":{"windows":"https://a/s.exe"}})", false, true, true},
+      {"not found", 404, R"({"versionCode":NEXT,"apks":{"windows":"https://a/s.exe"}})", false, true, true},
       {"not an object", 200, "[28]", false, true, true},
       {"not JSON", 200, "<html>", false, false, false},
       {"unexpected type", 200, R"({"versionCode":"28","apks":{"windows":"u"}})", false, false, true},

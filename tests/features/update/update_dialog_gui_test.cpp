@@ -57,7 +57,7 @@ class UpdateDialogGui : public ::testing::Test {
  protected:
   void SetUp() override {
     auto prefs = PreferenceStore::load(dir_.file(QStringLiteral("preferences.json")));
-    prefs->setString(QStringLiteral("locale"), QStringLiteral("en")).waitForFinished();
+    test::awaitBlocking(prefs->setString(QStringLiteral("locale"), QStringLiteral("en")));
     scope_ = std::make_unique<ProviderScope>(std::vector<Override>{
         prefsProvider.overrideWithValue(prefs), deviceIsTvProvider.overrideWithValue(false),
         updateControllerProvider.overrideWith([this] {

@@ -1,4 +1,5 @@
 #include "features/update/state/update_manifest.h"
+#include "features/update/build_codes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,39 +17,40 @@ struct ManifestCase {
   int code = 0;  // 0: no update
   const char *url = "";
   const char *sha256 = nullptr;
-  const char *versionName = "";
+  const char *versionName = "";  // null: the code as text
 };
 
 TEST(ParseUpdateManifest, Table) {
   const ManifestCase cases[] = {
-      {"this build", R"({"versionCode":27,"apks":{"windows":"https://a/s.exe"}})"},
+      {"this build", R"({"versionCode":THIS,"apks":{"windows":"https://a/s.exe"}})"},
       {"older build", R"({"versionCode":3,"apks":{"windows":"https://a/s.exe"}})"},
       {"no code", R"({"versionName":"9.9","apks":{"windows":"https://a/s.exe"}})"},
-      {"fraction dropped", R"({"versionCode":28.9,"apks":{"windows":"https://a/s.exe"}})", false, 28,
-       "https://a/s.exe", nullptr, "28"},
+      {"fraction dropped", R"({"versionCode":NEXT.9,"apks":{"windows":"https://a/s.exe"}})", false,
+       test::kNextBuild, "https://a/s.exe", nullptr, nullptr},
       {"code as text", R"({"versionCode":"30","apks":{"windows":"https://a/s.exe"}})", true},
-      {"apks and sha256", R"({"versionCode":30,"versionName":"1.6.0","apks":{"windows":"https://a/s.exe"},
+      {"apks and sha256", R"({"versionCode":NEWER,"versionName":"1.6.0","apks":{"windows":"https://a/s.exe"},
           "sha256":{"windows":"AB12"}})",
-       false, 30, "https://a/s.exe", "AB12", "1.6.0"},
-      {"windows object wins", R"({"versionCode":30,"versionName":"1.6","apks":{"windows":"https://a/s.exe"},
+       false, test::kNewerBuild, "https://a/s.exe", "AB12", "1.6.0"},
+      {"windows object wins",
+       R"({"versionCode":NEWER,"versionName":"1.6","apks":{"windows":"https://a/s.exe"},
           "sha256":{"windows":"aa"},"windows":{"url":"https://b/w.exe","sha256":"bb"}})",
-       false, 30, "https://b/w.exe", "bb", "1.6"},
+       false, test::kNewerBuild, "https://b/w.exe", "bb", "1.6"},
       {"windows url alone keeps sha256 map",
-       R"({"versionCode":30,"versionName":"1.6","sha256":{"windows":"aa"},
+       R"({"versionCode":NEWER,"versionName":"1.6","sha256":{"windows":"aa"},
           "windows":{"url":"https://b/w.exe"}})",
-       false, 30, "https://b/w.exe", "aa", "1.6"},
+       false, test::kNewerBuild, "https://b/w.exe", "aa", "1.6"},
       {"windows sha256 without url ignored",
-       R"({"versionCode":30,"versionName":"1.6","apks":{"windows":"https://a/s.exe"},
+       R"({"versionCode":NEWER,"versionName":"1.6","apks":{"windows":"https://a/s.exe"},
           "sha256":{"windows":"aa"},"windows":{"sha256":"bb"}})",
-       false, 30, "https://a/s.exe", "aa", "1.6"},
-      {"checksum only", R"({"versionCode":30,"sha256":{"windows":"aa"},"windows":{"sha256":"bb"}})"},
-      {"other platforms only", R"({"versionCode":30,"apks":{"universal":"https://a/u.apk"}})"},
-      {"version name of any type", R"({"versionCode":30,"versionName":1.5,"apks":{"windows":"u"}})", false,
-       30, "u", nullptr, "1.5"},
-      {"apks value not text", R"({"versionCode":30,"apks":{"windows":5}})", true},
-      {"sha256 not an object", R"({"versionCode":30,"apks":{"windows":"u"},"sha256":"aa"})", true},
-      {"windows url not text", R"({"versionCode":30,"windows":{"url":["u"]}})", true},
-      {"notes value not text", R"({"versionCode":30,"apks":{"windows":"u"},"notes":{"en":1}})", true},
+       false, test::kNewerBuild, "https://a/s.exe", "aa", "1.6"},
+      {"checksum only", R"({"versionCode":NEWER,"sha256":{"windows":"aa"},"windows":{"sha256":"bb"}})"},
+      {"other platforms only", R"({"versionCode":NEWER,"apks":{"universal":"https://a/u.apk"}})"},
+      {"version name of any type", R"({"versionCode":NEWER,"versionName":1.5,"apks":{"windows":"u"}})", false,
+       test::kNewerBuild, "u", nullptr, "1.5"},
+      {"apks value not text", R"({"versionCode":NEWER,"apks":{"windows":5}})", true},
+      {"sha256 not an object", R"({"versionCode":NEWER,"apks":{"windows":"u"},"sha256":"aa"})", true},
+      {"windows url not text", R"({"versionCode":NEWER,"windows":{"url":["u"]}})", true},
+      {"notes value not text", R"({"versionCode":NEWER,"apks":{"windows":"u"},"notes":{"en":1}})", true},
       {"huge code clamped", R"({"versionCode":1e300,"apks":{"windows":"u"}})", false, INT_MAX, "u", nullptr,
        "2147483647"},
       {"huge unsigned code clamped",
@@ -58,7 +60,7 @@ TEST(ParseUpdateManifest, Table) {
   };
   for (const ManifestCase &c : cases) {
     SCOPED_TRACE(c.name);
-    const auto manifest = nlohmann::json::parse(c.manifest);
+    const auto manifest = nlohmann::json::parse(test::withBuildCodes(c.manifest));
     if (c.fails) {
       EXPECT_THROW((void)parseUpdateManifest(manifest), UpdateManifestError);
       continue;
@@ -70,7 +72,7 @@ TEST(ParseUpdateManifest, Table) {
     }
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->versionCode, c.code);
-    EXPECT_EQ(info->versionName, QString::fromUtf8(c.versionName));
+    EXPECT_EQ(info->versionName, c.versionName ? QString::fromUtf8(c.versionName) : QString::number(c.code));
     EXPECT_EQ(info->url, QString::fromUtf8(c.url));
     EXPECT_EQ(info->sha256, c.sha256 ? std::optional<QString>(QString::fromUtf8(c.sha256)) : std::nullopt);
   }

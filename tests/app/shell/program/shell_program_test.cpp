@@ -36,8 +36,8 @@ QStringList seedPreferences(const QString &file) {
   QStringList handled;
   QStringList added;
   for (const CatalogSource &c : kSourceCatalog()) (c.on ? handled : added) << c.id;
-  prefs->setStringList(QStringLiteral("seededCatalogIds"), handled).waitForFinished();
-  prefs->setBool(QStringLiteral("lifestyleListsOn"), true).waitForFinished();
+  test::awaitBlocking(prefs->setStringList(QStringLiteral("seededCatalogIds"), handled));
+  test::awaitBlocking(prefs->setBool(QStringLiteral("lifestyleListsOn"), true));
   prefs->waitForWrites();
   added.sort();
   return added;

@@ -73,10 +73,10 @@ class ChannelPipelineTest : public ::testing::Test {
   std::unique_ptr<ProviderScope> scopeWith(bool hideAdult, bool open, bool qualityOnly, int minHeight) {
     prefsDir = std::make_unique<test::TempDir>();
     auto prefs = PreferenceStore::load(prefsDir->file(QStringLiteral("preferences.json")));
-    prefs->setBool("hideAdult", hideAdult).waitForFinished();
-    prefs->setBool("qualityOnly", qualityOnly).waitForFinished();
-    prefs->setInt("minQualityHeight", minHeight).waitForFinished();
-    prefs->setBool("adultAgeVerified", true).waitForFinished();
+    test::awaitBlocking(prefs->setBool("hideAdult", hideAdult));
+    test::awaitBlocking(prefs->setBool("qualityOnly", qualityOnly));
+    test::awaitBlocking(prefs->setInt("minQualityHeight", minHeight));
+    test::awaitBlocking(prefs->setBool("adultAgeVerified", true));
     auto scope = std::make_unique<ProviderScope>(std::vector<Override>{
         databaseProvider.overrideWithValue(db), prefsProvider.overrideWithValue(prefs)});
     if (open) scope->notifier(adultProvider).open();
@@ -243,7 +243,7 @@ class LargeMergeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     prefs = PreferenceStore::load(dir.file(QStringLiteral("preferences.json")));
-    prefs->setBool("qualityOnly", false).waitForFinished();  // unchecked channels are shown
+    test::awaitBlocking(prefs->setBool("qualityOnly", false));  // unchecked channels are shown
     std::vector<Source> sources(1);
     sources[0].id = 1;
     scope = std::make_unique<ProviderScope>(std::vector<Override>{
@@ -326,14 +326,14 @@ TEST_F(LargeMergeTest, QualitySettingsChangedDuringAMergeDecideTheVisibleList) {
   rawSink->data(largeRows(QStringLiteral("A"), 1));
   scope->flush();
   scope->read(channelsProvider);
-  scope->notifier(qualityOnlyProvider).set(true).waitForFinished();
+  test::awaitBlocking(scope->notifier(qualityOnlyProvider).set(true));
   scope->flush();
   const auto merged = nextMerged(nullptr);
   ASSERT_EQ(merged->size(), 12000u);
   ASSERT_TRUE(test::waitUntil([&] { return scope->read(channelsProvider).hasValue(); }));
   EXPECT_TRUE(scope->read(channelsProvider)->empty());  // no link was ever checked
 
-  scope->notifier(qualityOnlyProvider).set(false).waitForFinished();
+  test::awaitBlocking(scope->notifier(qualityOnlyProvider).set(false));
   scope->flush();
   EXPECT_EQ(scope->read(channelsProvider)->size(), 12000u);
 }

@@ -120,8 +120,8 @@ class StartupJobTest : public ::testing::Test {
     // The catalogue was handled before, so only the test's sources exist.
     QStringList ids;
     for (const CatalogSource &c : kSourceCatalog()) ids << c.id;
-    prefs->setStringList("seededCatalogIds", ids).waitForFinished();
-    prefs->setBool("lifestyleListsOn", true).waitForFinished();
+    test::awaitBlocking(prefs->setStringList("seededCatalogIds", ids));
+    test::awaitBlocking(prefs->setBool("lifestyleListsOn", true));
     gate.start();
   }
   void TearDown() override {

@@ -33,8 +33,8 @@ void seedPreferences(const QString &file) {
   auto prefs = PreferenceStore::load(file);
   QStringList ids;
   for (const CatalogSource &c : kSourceCatalog()) ids << c.id;
-  prefs->setStringList(QStringLiteral("seededCatalogIds"), ids).waitForFinished();
-  prefs->setBool(QStringLiteral("lifestyleListsOn"), true).waitForFinished();
+  test::awaitBlocking(prefs->setStringList(QStringLiteral("seededCatalogIds"), ids));
+  test::awaitBlocking(prefs->setBool(QStringLiteral("lifestyleListsOn"), true));
   prefs->waitForWrites();
 }
 

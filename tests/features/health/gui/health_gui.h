@@ -6,6 +6,7 @@
 #include "features/health/gui/health_world.h"
 #include "support/wait.h"
 
+#include <QQuickWindow>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -16,19 +17,30 @@ using test::waitUntil;
 
 inline QString text(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
 
-// Clicks the middle of `item` once it has stopped moving (a page or tab
-// still sliding in would take the click somewhere else).
+// Clicks the middle of `item` once it stands still over two drawn frames (a
+// page or tab still sliding in would take the click somewhere else).
 inline void click(QQuickItem *item) {
   ASSERT_NE(item, nullptr);
+  QQuickWindow *window = item->window();
+  ASSERT_NE(window, nullptr);
   const auto centreNow = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
   QPointF centre = centreNow();
-  for (int i = 0; i < 40; ++i) {
-    QTest::qWait(50);
-    const QPointF next = centreNow();
-    if (next == centre) break;
-    centre = next;
+  int stillFrames = 0;
+  {
+    // Frames end on the render thread; their calls queue to this object,
+    // and its end drops those not delivered yet.
+    QObject receiver;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &receiver, [&] {
+      const QPointF next = centreNow();
+      stillFrames = next == centre ? stillFrames + 1 : 0;
+      centre = next;
+    });
+    ASSERT_TRUE(test::waitFor("the item to stand still", [&] {
+      window->update();
+      return stillFrames >= 2;
+    }));
   }
-  QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+  QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 // The visible items of that name under `root`, in the order of the item tree

@@ -20,6 +20,7 @@
 #include "features/settings/state/settings.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QPromise>
@@ -96,7 +97,7 @@ class HealthWorld {
     QStringList handled;
     for (const CatalogSource &c : kSourceCatalog())
       if (c.on) handled << c.id;
-    prefs->setStringList(QStringLiteral("seededCatalogIds"), handled).waitForFinished();
+    test::awaitBlocking(prefs->setStringList(QStringLiteral("seededCatalogIds"), handled));
     db = std::make_shared<AppDatabase>(support + QStringLiteral("/tovin.sqlite"));
     tools->checker = [this] { return checker; };
   }

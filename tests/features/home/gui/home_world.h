@@ -13,6 +13,7 @@
 #include "data/db/sqlite_db.h"
 #include "data/logos/logo_catalog.h"
 #include "features/settings/state/settings.h"
+#include "support/wait.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -97,21 +98,20 @@ class HomeWorld {
     // most recent watched last.
     for (int i = 0; i < options.favorites && i < static_cast<int>(merged_.size()); ++i) {
       const auto &c = merged_[merged_.size() - 1 - static_cast<std::size_t>(i * 7)];
-      db_->addFavorite(c->key, c->name).waitForFinished();
+      test::awaitBlocking(db_->addFavorite(c->key, c->name));
     }
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     for (int i = 0; i < options.history && 3 + i * 5 < static_cast<int>(merged_.size()); ++i) {
       const auto &c = merged_[static_cast<std::size_t>(3 + i * 5)];
-      db_->recordWatching(c->key, c->name, 20).waitForFinished();
+      test::awaitBlocking(db_->recordWatching(c->key, c->name, 20));
       // Ten minutes apart, the first one newest, so the order is fixed.
-      db_->runJob<void>([key = c->key, at = now - i * 600](dbdetail::SqliteDb &db) {
-           dbdetail::Stmt st = db.prepare("UPDATE watch_history SET last_watched = ? WHERE channel_key = ?");
-           st.bind(1, at);
-           st.bind(2, key);
-           st.exec();
-           db.announce(schema::kWatchHistory);
-         })
-          .waitForFinished();
+      test::awaitBlocking(db_->runJob<void>([key = c->key, at = now - i * 600](dbdetail::SqliteDb &db) {
+        dbdetail::Stmt st = db.prepare("UPDATE watch_history SET last_watched = ? WHERE channel_key = ?");
+        st.bind(1, at);
+        st.bind(2, key);
+        st.exec();
+        db.announce(schema::kWatchHistory);
+      }));
     }
     scope_->flush();
   }

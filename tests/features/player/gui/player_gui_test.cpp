@@ -24,7 +24,12 @@ class PlayerGui : public ::testing::Test {
   void openPlayer(int index) {
     QMetaObject::invokeMethod(world.channelsTab(), "openPlayer", Q_ARG(QVariant, index));
     ASSERT_TRUE(test::waitUntil([&] { return world.controller() != nullptr; }));
-    ASSERT_TRUE(test::waitUntil([&] { return world.item("playerScreen")->hasActiveFocus(); }));
+    // The page itself, not an item inside it: keys are the player's.
+    ASSERT_TRUE(test::waitUntil([&] { return pageHoldsFocus(); }));
+  }
+  bool pageHoldsFocus() const {
+    QQuickItem *page = world.item("playerScreen");
+    return page && world.view.activeFocusItem() == page;
   }
   bool state(const char *name) const { return world.controller()->property(name).toBool(); }
 
@@ -58,27 +63,23 @@ TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
   QTest::keyClick(&world.view, Qt::Key_Down);
   ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s)) << " searching " << state("searching");
   EXPECT_TRUE(world.item("playerErrorView")->isVisible());
-  // Select on the page (the controls may have hidden by now) moves to the
-  // error view's first button; Return presses it: the same 404 again.
+  // With the controls hidden the page holds the focus; Select moves it to
+  // the error view's first button, Return presses it: the same 404 again.
+  ASSERT_TRUE(test::waitUntil([&] { return !state("controlsVisible") && pageHoldsFocus(); }));
   const auto tries = world.server.requestsTo("/gone.m3u8").size();
-  bool retried = false;
-  const auto buttonFocused = [&] { return world.item("tryAgainButton")->hasActiveFocus(); };
-  for (int attempt = 0; attempt < 3 && !retried; ++attempt) {
-    // On a loaded machine the focus can arrive a frame after the key.
-    for (int press = 0; press < 3 && !buttonFocused(); ++press) {
-      QTest::keyClick(&world.view, Qt::Key_Select);
-      test::waitUntil(buttonFocused, 2s);
-    }
-    ASSERT_TRUE(buttonFocused());
-    QTest::keyClick(&world.view, Qt::Key_Return);
-    retried = test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }, 10s);
-  }
-  ASSERT_TRUE(retried);
+  QTest::keyClick(&world.view, Qt::Key_Select);
+  ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }));
   ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s));
 
-  // Page Down is the page's even with a button focused.
+  // Page Down is the page's even with a button focused. The controls hide
+  // first: the page takes the focus back from the button.
+  ASSERT_TRUE(test::waitUntil([&] { return !state("controlsVisible") && pageHoldsFocus(); }));
+  QTest::keyClick(&world.view, Qt::Key_Select);
+  ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
   QTest::keyClick(&world.view, Qt::Key_PageDown);
-  ASSERT_TRUE(test::waitUntil([&] { return state("locked"); }));
+  ASSERT_TRUE(state("locked"));
   EXPECT_TRUE(world.item("playerLockedView")->isVisible());
   EXPECT_TRUE(world.item("unlockButton")->hasActiveFocus());
   EXPECT_TRUE(world.server.requestsTo("/clip.ts").empty());
@@ -133,10 +134,7 @@ TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
   // Select shows the controls with the focus on play; the arrows walk the
   // controls to the settings button.
   // The keys reach the page once it holds the focus.
-  ASSERT_TRUE(test::waitUntil([&] {
-    QQuickItem *page = world.item("playerScreen");
-    return page && page->hasActiveFocus();
-  }));
+  ASSERT_TRUE(test::waitFor("the page's own focus", [&] { return pageHoldsFocus(); }));
   QTest::keyClick(&world.view, Qt::Key_Select);
   ASSERT_TRUE(test::waitUntil([&] { return focused("playButton"); }));
   QTest::keyClick(&world.view, Qt::Key_Down);

@@ -13,6 +13,7 @@
 #include "features/player/test_media.h"
 #include "features/settings/state/settings.h"
 #include "support/http_server.h"
+#include "support/wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QQmlEngine>
@@ -77,8 +78,8 @@ class PlayerWorld {
     });
     ProviderScope::setRoot(scope.get());
     (void)scope->notifier(localeProvider).set(language);
-    QCoro::waitFor(scope->notifier(parentalProvider).setPin(QStringLiteral("1234")));
-    QCoro::waitFor(scope->notifier(parentalProvider).setChannelLocked((*merged.value())[locked]->key, true));
+    test::await(scope->notifier(parentalProvider).setPin(QStringLiteral("1234")));
+    test::await(scope->notifier(parentalProvider).setChannelLocked((*merged.value())[locked]->key, true));
     scope->flush();
 
     view.setResizeMode(QQuickView::SizeRootObjectToView);

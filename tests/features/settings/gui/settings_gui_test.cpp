@@ -97,7 +97,7 @@ TEST_F(SettingsGui, SwitchesAndDropDownsChangeByKeyboard) {
   EXPECT_EQ(prefs_->getInt("timeshiftMinutes"), 60);
 
   // The quality drop-downs leave with the filter and come back with their values.
-  scope_->notifier(minQualityProvider).set(720).waitForFinished();
+  test::awaitBlocking(scope_->notifier(minQualityProvider).set(720));
   press("qualityOnlyTile");
   EXPECT_TRUE(test::waitUntil([&] { return !item("minQualityTile")->isVisible(); }));
   EXPECT_FALSE(item("maxLoadTile")->isVisible());
