@@ -110,10 +110,11 @@ void runStart(bool first, int rows, const QString &dir, const QString &out) {
 }
 
 void BM_StartChild(benchmark::State &state) {
-  const QStringList spec = QString::fromLocal8Bit(std::getenv(kChildVariable)).split(u'|');
+  const QStringList startArgs = QString::fromLocal8Bit(std::getenv(kChildVariable)).split(u'|');
   for (auto _ : state) {
     try {
-      runStart(spec.value(0) == u"first", spec.value(1).toInt(), spec.value(2), spec.value(3));
+      runStart(startArgs.value(0) == u"first", startArgs.value(1).toInt(), startArgs.value(2),
+               startArgs.value(3));
     } catch (const std::exception &e) {
       state.SkipWithError(e.what());
     }
