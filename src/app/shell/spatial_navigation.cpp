@@ -107,20 +107,32 @@ bool SpatialNavigation::isCandidate(const QQuickItem *item, const QQuickWindow *
 QQuickItem *SpatialNavigation::next(QQuickItem *from, Direction direction) const {
   if (from == nullptr || from->window() == nullptr) return nullptr;
   const QRectF origin = from->mapRectToScene(QRectF(0, 0, from->width(), from->height()));
-  QQuickItem *best = nullptr;
-  double bestScore = std::numeric_limits<double>::max();
   const QQuickItem *layer = layerOf(from);
-  for (const auto &pointer : _items) {
-    QQuickItem *item = pointer.data();
-    if (item == from || !isCandidate(item, from->window(), layer)) continue;
-    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    const double score = spatialScore(origin, rect, direction);
-    if (score >= 0 && score < bestScore) {
-      bestScore = score;
-      best = item;
+  // A page that declares `spatialScope` keeps the arrows inside itself while
+  // it has a stop that way; only then may they leave it (for the rail).
+  const QQuickItem *scope = nullptr;
+  for (const QQuickItem *a = from->parentItem(); a != nullptr && scope == nullptr; a = a->parentItem())
+    if (a->property("spatialScope").toBool()) scope = a;
+  const auto bestIn = [&](const QQuickItem *within) {
+    QQuickItem *best = nullptr;
+    double bestScore = std::numeric_limits<double>::max();
+    for (const auto &pointer : _items) {
+      QQuickItem *item = pointer.data();
+      if (item == from || !isCandidate(item, from->window(), layer)) continue;
+      if (within != nullptr && !within->isAncestorOf(item)) continue;
+      const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      const double score = spatialScore(origin, rect, direction);
+      if (score >= 0 && score < bestScore) {
+        bestScore = score;
+        best = item;
+      }
     }
+    return best;
+  };
+  if (scope != nullptr) {
+    if (QQuickItem *inside = bestIn(scope)) return inside;
   }
-  return best;
+  return bestIn(nullptr);
 }
 
 bool SpatialNavigation::move(QQuickItem *from, Direction direction) {

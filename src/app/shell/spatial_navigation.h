@@ -38,7 +38,8 @@ class SpatialNavigation : public QObject {
   Q_INVOKABLE void add(QQuickItem *item);
   Q_INVOKABLE void remove(QQuickItem *item);
 
-  // The item an arrow press on `from` would move to, or null.
+  // The item an arrow press on `from` would move to, or null. Inside an item
+  // with a true `spatialScope` property, its own stops come first.
   Q_INVOKABLE QQuickItem *next(QQuickItem *from, Direction direction) const;
 
   // Moves the active focus to next(from, direction) and scrolls it into view

@@ -15,6 +15,9 @@ Rectangle {
     readonly property alias controller: ctl
     // True once the first list of sources is on screen.
     property bool populated: false
+    // Up from the list's first row reaches the top bar (and from there "Add
+    // source"), not the navigation rail beside it.
+    readonly property bool spatialScope: true
 
     color: Theme.pageBackground
 

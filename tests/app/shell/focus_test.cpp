@@ -189,6 +189,38 @@ TEST_F(FocusGrid, ContextMenuKeyRunsTheSecondaryActionOnceUnderRepeat) {
 namespace solvane {
 namespace {
 
+// A page with `spatialScope` keeps the arrows while it has a stop that way:
+// Up from a wide first row reaches the page's own top button, though a rail
+// item is nearer; where the page has nothing, the arrows leave it as before.
+TEST(SpatialNavigation, APageThatScopesTheArrowsKeepsThemWhileItHasAStop) {
+  for (const bool scoped : {false, true}) {
+    SCOPED_TRACE(scoped);
+    ShellWindow window;
+    QQuickItem *page = window.create(window.item("homeScreen"), QStringLiteral(R"(
+        Item {
+            anchors.fill: parent
+            property bool spatialScope: %1
+            TvFocusable { objectName: "top"; x: parent.width - 60; y: 8; width: 40; height: 40 }
+            TvFocusable { objectName: "row"; x: 16; y: 260; width: 300; height: 60 }
+        })")
+                                                                    .arg(scoped ? "true" : "false")
+                                                                    .toUtf8());
+    ASSERT_NE(page, nullptr);
+    const auto named = [&](const char *name) {
+      for (QQuickItem *child : page->childItems())
+        if (child->objectName() == QLatin1String(name))
+          return child->property("focusItem").value<QQuickItem *>();
+      return static_cast<QQuickItem *>(nullptr);
+    };
+    QQuickItem *up = SpatialNavigation::instance()->next(named("row"), SpatialNavigation::Up);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up == named("top"), scoped);
+    // Nothing of the page to the left: the arrow leaves it, for the rail.
+    QQuickItem *left = SpatialNavigation::instance()->next(named("row"), SpatialNavigation::Left);
+    EXPECT_NE(left, nullptr);
+  }
+}
+
 TEST(SpatialNavigation, MovingDownAListScrollsTheFocusedTileIntoView) {
   test::ShellWindow window;
   QQuickItem *list = window.create(window.item("homeScreen"), R"(
