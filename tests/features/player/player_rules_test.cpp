@@ -366,6 +366,25 @@ TEST_F(PlayerRules, SeekTargets) {
   EXPECT_EQ(playback->behind(), 0s);  // after going live
 }
 
+TEST_F(PlayerRules, TheScreenStaysAwakeOnlyWhileAChannelPlaysOrLoads) {
+  player.playing_ = true;
+  begin({channel("k", {"a"})});
+  EXPECT_EQ(services->awake, std::vector<bool>{true});  // held while it loads
+  player.startPicture();
+  player.reportPlaying(false);  // paused
+  player.reportPlaying(true);
+  EXPECT_EQ(services->awake, (std::vector<bool>{true, false, true}));
+  // Every link failed and the search found nothing: the error view lets go.
+  playback->retry();
+  player.reportError("loading failed");
+  finder->answer({});
+  settle();
+  ASSERT_TRUE(playback->failed());
+  EXPECT_EQ(services->awake.back(), false);
+  playback->end();
+  EXPECT_EQ(services->awake.back(), false);
+}
+
 TEST_F(PlayerRules, TheEndStepStopsEverything) {
   begin({channel("k", {"a"})});
   playback->end();

@@ -39,7 +39,8 @@ ChannelPlayback::~ChannelPlayback() { end(); }
 void ChannelPlayback::start() {
   if (open_ || ended_) return;
   open_ = true;
-  parts_.services->setScreenAwake(true);
+  updateScreenAwake();
+  subs_.push_back(connect(this, &ChannelPlayback::changed, this, &ChannelPlayback::updateScreenAwake));
   auto *p = parts_.player;
   subs_.push_back(connect(p, &MediaPlayer::errorOccurred, this, &ChannelPlayback::onPlayerError));
   subs_.push_back(connect(p, &MediaPlayer::bufferingChanged, this, &ChannelPlayback::onBuffering));
@@ -88,7 +89,16 @@ void ChannelPlayback::end() {
   if (!wasOpen) return;
   if (parts_.captions) parts_.captions->stop();
   parts_.player->stop();
-  parts_.services->setScreenAwake(false);
+  updateScreenAwake();
+}
+
+void ChannelPlayback::updateScreenAwake() {
+  // Held from the page's start while a channel plays or loads; let go while
+  // it is paused, behind the error or locked view, and at the end.
+  const bool on = open_ && !failed_ && !locked_ && !(started_ && !parts_.player->playing());
+  if (on == screenAwake_) return;
+  screenAwake_ = on;
+  parts_.services->setScreenAwake(on);
 }
 
 void ChannelPlayback::configureMpv() {

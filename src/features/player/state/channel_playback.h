@@ -119,6 +119,7 @@ class ChannelPlayback : public QObject {
   void open();
   void onLinkFailed();
   void markStarted();
+  void updateScreenAwake();
   void onPlayerError(const QString &message);
   void showNotice(const QString &text);
   void recordHistory(std::int64_t seconds);
@@ -180,6 +181,7 @@ class ChannelPlayback : public QObject {
   int index_;
   int linkIndex_ = 0;
   bool open_ = false;
+  bool screenAwake_ = false;
   bool ended_ = false;
   bool configured_ = false;
 
