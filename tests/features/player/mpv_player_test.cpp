@@ -315,6 +315,9 @@ TEST_F(MpvPlayerTest, TeardownWhileAStreamStallsDoesNotWait) {
 
 TEST_F(MpvPlayerTest, TheSheetShowsTheTrackTheEngineTookNotTheOneAskedFor) {
   MpvPlayer player(headless());
+  // On a loaded machine the 6 s clip can end while the tracks switch; at its
+  // end it stays loaded, with its track lists.
+  player.setStringProperty(QString::fromLatin1(mpvname::kKeepOpen), QStringLiteral("yes"));
   player.open(server.url(QStringLiteral("/hls/master.m3u8")).toString(), {});
   ASSERT_TRUE(test::waitUntil(
       [&] { return player.tracks().video.size() == 4 && player.tracks().audio.size() == 4; }, 20s));
