@@ -78,6 +78,8 @@ void checkText(const std::optional<QString> &text, const char *field) {
 // reads back as the same instant.
 void checkRoundTrip(const QDateTime &time, int offsetMinutes) {
   const QDateTime local = time.addSecs(offsetMinutes * 60);
+  // The guide's form has four-digit years only.
+  if (local.date().year() < 1000 || local.date().year() > 9999) return;
   const int a = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
   const QString text = local.toString(u"yyyyMMddHHmmss"_qs) + (offsetMinutes < 0 ? u" -"_qs : u" +"_qs) +
                        QStringLiteral("%1%2").arg(a / 60, 2, 10, QChar(u'0')).arg(a % 60, 2, 10, QChar(u'0'));
