@@ -4,11 +4,11 @@
 // write (accepted addresses, settings of their kind and range); and a backup
 // read, written and read again gives the same content, through the bytes and
 // through their decoded text alike.
-#include "features/settings/state/backup_reader.h"
-#include "features/settings/state/preference_keys.h"
-#include "features/settings/state/setting_ranges.h"
-#include "features/settings/state/settings_page.h"
-#include "features/sources/state/source_link.h"
+#include "domain/settings/backup_reader.h"
+#include "domain/settings/preference_keys.h"
+#include "domain/settings/setting_ranges.h"
+#include "domain/settings/settings_page.h"
+#include "domain/sources/source_link.h"
 
 #include <QDateTime>
 #include <QSet>

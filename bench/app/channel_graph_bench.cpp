@@ -1,10 +1,10 @@
 // One health publication through the provider graph on the UI thread: the
 // merge, the adult filter and the quality filter over 50,000 visible rows
 // with a health record for every address, then the summaries.
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "data/channels/generated_rows.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

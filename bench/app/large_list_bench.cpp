@@ -3,14 +3,14 @@
 // refresh) going through the merge, the filters and the group counts to the
 // channel grid's model. The merge of a new row list runs on the worker pool;
 // only the time the user-interface thread spends counts.
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
+#include "components/channel_grid_model.h"
 #include "data/m3u/m3u_parser.h"
 #include "data/m3u/playlist_gen.h"
-#include "features/channels/channel_grid_model.h"
-#include "features/channels/state/channel_filter.h"
-#include "features/settings/state/preference_keys.h"
+#include "domain/channels/channel_filter.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_keys.h"
+#include "domain/settings/preference_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

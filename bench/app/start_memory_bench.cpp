@@ -5,14 +5,14 @@
 // so the figures are the whole program's, as VmHWM reports them. Both starts
 // end the way a start without network does: another source's failed refresh
 // is stamped on its row, which announces the sources table.
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/root_scope.h"
+#include "components/channel_grid_model.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
 #include "data/sources/source_repository.h"
-#include "features/channels/channel_grid_model.h"
-#include "features/channels/state/channel_filter.h"
+#include "domain/channels/channel_filter.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/root_scope.h"
+#include "domain/settings/preference_store.h"
 #include "support/peak_memory.h"
 #include "support/wait.h"
 

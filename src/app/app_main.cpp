@@ -17,12 +17,12 @@
 
 #include "app/images/image_cache.h"
 #include "app/images/logo_image_provider.h"
-#include "app/state/preference_store.h"
-#include "app/state/root_scope.h"
 #include "core/app_log.h"
 #include "core/background_scan.h"
 #include "core/legacy_database.h"
 #include "data/db/app_database.h"
+#include "domain/graph/root_scope.h"
+#include "domain/settings/preference_store.h"
 
 namespace solvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_picker_paths.h"
+#include "components/file_picker_paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // The file picker in a real window, driven by keys.
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "components/file_picker_paths.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

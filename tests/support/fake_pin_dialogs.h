@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/parental/state/parental.h"
+#include "domain/parental/parental.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

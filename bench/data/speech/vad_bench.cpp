@@ -4,7 +4,7 @@
 
 #include "data/speech/speech_clip.h"
 #include "data/speech/worker/speech_engine.h"
-#include "features/captions/state/audio_tap.h"
+#include "domain/captions/audio_tap.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The search filter of the channels tab, one keystroke at a time, over
 // 50,000 merged channels with several links each.
 
-#include "features/channels/state/channel_filter.h"
+#include "domain/channels/channel_filter.h"
 
 #include <benchmark/benchmark.h>
 

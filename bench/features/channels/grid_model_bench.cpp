@@ -2,7 +2,7 @@
 // view attached: a search that keeps 30 % of the rows, the widening back,
 // keeping every second row, and the same list again.
 
-#include "features/channels/channel_grid_model.h"
+#include "components/channel_grid_model.h"
 
 #include <benchmark/benchmark.h>
 

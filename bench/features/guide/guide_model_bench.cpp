@@ -3,13 +3,13 @@
 // the bare read of the same window as the baseline, and the minute tick with
 // no change of the guide, which must read nothing.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/guide_data.h"
+#include "domain/settings/preference_store.h"
 #include "features/guide/guide_screen_controller.h"
-#include "features/guide/state/guide_data.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

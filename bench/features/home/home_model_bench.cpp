@@ -3,10 +3,10 @@
 // groups, the page model and the row models the screen shows. 50,000 merged
 // channels, 100 history entries, 200 favourites.
 
-#include "features/channels/state/channel_filter.h"
+#include "domain/channels/channel_filter.h"
+#include "domain/home/favorites.h"
+#include "domain/home/home_model.h"
 #include "features/home/home_rows.h"
-#include "features/home/state/favorites.h"
-#include "features/home/state/home_model.h"
 
 #include <benchmark/benchmark.h>
 

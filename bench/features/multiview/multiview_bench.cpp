@@ -3,8 +3,8 @@
 // options, each drawing into a framebuffer of a tile's size, in the same run.
 // CPU is the whole process's (every thread) per second of wall time.
 
+#include "domain/multiview/multiview_state.h"
 #include "features/multiview/gui/multiview_world.h"
-#include "features/multiview/state/multiview_state.h"
 #include "media/media_player.h"
 #include "support/http_server.h"
 #include "support/wait.h"

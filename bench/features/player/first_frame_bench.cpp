@@ -3,8 +3,8 @@
 // same run; and the failover from a 404 first link to the second link's
 // first frame.
 
+#include "domain/player/channel_playback.h"
 #include "features/player/fake_parts.h"
-#include "features/player/state/channel_playback.h"
 #include "features/player/test_media.h"
 #include "media/media_player.h"
 #include "media/mpv_player.h"

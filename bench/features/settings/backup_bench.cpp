@@ -6,9 +6,9 @@
 // The large file has 1.5 million favourites with SOLVANE_BENCH_FULL=1 and
 // 100,000 otherwise, so the CTest run stays short.
 
-#include "app/state/preference_store.h"
 #include "data/db/app_database.h"
-#include "features/settings/state/backup.h"
+#include "domain/settings/backup.h"
+#include "domain/settings/preference_store.h"
 #include "support/peak_memory.h"
 #include "support/wait.h"
 

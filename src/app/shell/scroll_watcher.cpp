@@ -1,6 +1,6 @@
 #include "app/shell/scroll_watcher.h"
 
-#include "app/state/user_scrolling.h"
+#include "domain/graph/user_scrolling.h"
 
 namespace solvane {
 

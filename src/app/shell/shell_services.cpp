@@ -1,17 +1,17 @@
 #include "app/shell/shell_services.h"
 
-#include "app/providers/provider.h"
 #include "app/shell/root_shell_controller.h"
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "app/state/startup.h"
-#include "app/state/tv_mode.h"
 #include "core/detach.h"
-#include "features/channels/channels_screen_controller.h"
-#include "features/channels/state/channel_filter.h"
-#include "features/guide/state/guide_services.h"
-#include "features/update/state/update_controller.h"
+#include "domain/channels/channel_filter.h"
+#include "domain/channels/channel_variant.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/graph/startup.h"
+#include "domain/guide/guide_services.h"
+#include "domain/providers/provider.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/tv_mode.h"
+#include "domain/update/update_controller.h"
 
 #include <QObject>
 

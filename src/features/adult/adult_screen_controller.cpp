@@ -1,15 +1,15 @@
 #include "features/adult/adult_screen_controller.h"
 
-#include "app/shell/page_stack.h"
-#include "app/state/channel_providers.h"
-#include "app/state/language.h"
-#include "app/state/refreshing_sources.h"
+#include "components/dialog_reply.h"
+#include "components/page_stack.h"
+#include "components/parental_lock.h"
 #include "core/detach.h"
 #include "data/sources/source_repository.h"
-#include "features/adult/state/adult_controller.h"
-#include "features/parental/dialog_reply.h"
-#include "features/parental/parental_lock.h"
-#include "features/parental/state/parental.h"
+#include "domain/adult/adult_controller.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/refreshing_sources.h"
+#include "domain/parental/parental.h"
+#include "domain/settings/language.h"
 
 #include <QPointer>
 #include <QQmlEngine>

@@ -5,10 +5,10 @@
 // lists, and its actions). Adding runs on the program's providers, so it
 // finishes after the page has closed.
 
-#include "app/models/keyed_list_model.h"
-#include "app/state/provider_controller.h"
 #include "data/db/rows.h"
-#include "features/adult/state/adult_section.h"
+#include "domain/adult/adult_section.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/models/keyed_list_model.h"
 #include "l10n/app_localizations.h"
 
 #include <QtQml/qqmlregistration.h>

@@ -1,7 +1,7 @@
-#include "captions_controller.h"
+#include "features/captions/captions_controller.h"
 
 #include "core/detach.h"
-#include "features/captions/state/caption_controller.h"
+#include "domain/captions/caption_controller.h"
 
 #include <QPointer>
 

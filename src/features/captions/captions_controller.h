@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/providers/provider.h"
-#include "app/state/provider_controller.h"
-#include "features/captions/state/caption_state.h"
+#include "domain/captions/caption_state.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/providers/provider.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -1,11 +1,12 @@
 #include "features/channels/channel_actions_controller.h"
 
-#include "app/l10n_bridge.h"
+#include "components/l10n_bridge.h"
+#include "components/parental_lock.h"
 #include "core/detach.h"
+#include "domain/channels/channel_actions.h"
+#include "domain/channels/channel_variant.h"
+#include "domain/home/favorites.h"
 #include "features/channels/channels_screen_controller.h"
-#include "features/channels/state/channel_actions.h"
-#include "features/home/state/favorites.h"
-#include "features/parental/parental_lock.h"
 
 namespace solvane {
 

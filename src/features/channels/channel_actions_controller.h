@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/providers/provider.h"
-#include "app/state/provider_controller.h"
 #include "data/channels/channel_merge.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/parental/parental.h"
+#include "domain/providers/provider.h"
 #include "features/channels/channels_screen_controller.h"
-#include "features/parental/state/parental.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -1,22 +1,14 @@
 #include "features/channels/channels_screen_controller.h"
 
-#include "app/state/channel_providers.h"
-#include "app/state/language.h"
-#include "app/state/refreshing_sources.h"
-#include "features/adult/state/adult_controller.h"
-#include "features/guide/state/now_next.h"
-#include "features/parental/state/parental.h"
+#include "domain/adult/adult_controller.h"
+#include "domain/channels/channel_variant.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/refreshing_sources.h"
+#include "domain/guide/now_next.h"
+#include "domain/parental/parental.h"
+#include "domain/settings/language.h"
 
 namespace solvane {
-
-QVariantMap channelToVariant(const MergedChannel &channel) {
-  return {{"key", channel.key},
-          {"name", channel.name},
-          {"logo", channel.logo.value_or(QString())},
-          {"url", channel.links.front().channel->url},
-          // The whole channel (links and their request headers) for the player.
-          {"channel", QVariant::fromValue(std::make_shared<const MergedChannel>(channel))}};
-}
 
 ChannelsScreenController::ChannelsScreenController(QObject *parent)
     : ProviderController(parent), channels_(std::make_shared<const MergedChannelList>()) {

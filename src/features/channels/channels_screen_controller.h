@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/providers/provider.h"
-#include "app/state/provider_controller.h"
-#include "features/channels/channel_grid_model.h"
+#include "components/channel_grid_model.h"
+#include "domain/channels/channel_filter.h"
+#include "domain/channels/channels_content.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/health/scan_controller.h"
+#include "domain/providers/provider.h"
 #include "features/channels/groups_model.h"
-#include "features/channels/state/channel_filter.h"
-#include "features/channels/state/channels_content.h"
-#include "features/health/state/scan_controller.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -101,8 +101,5 @@ class ChannelsScreenController : public solvane::ProviderController {
   GroupsModel groups_;
   bool metaWatched_ = false;
 };
-
-// A merged channel as QML sees it: name, key, logo, first link's address.
-QVariantMap channelToVariant(const MergedChannel &channel);
 
 }  // namespace solvane

@@ -4,7 +4,7 @@
 // groups of the current mode, then the adult entry when it is offered.
 // Updated by group key (see KeyedListModel).
 
-#include "app/models/keyed_list_model.h"
+#include "domain/models/keyed_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "features/guide/guide_screen_controller.h"
 
-#include "app/state/channel_providers.h"
-#include "app/state/language.h"
-#include "app/state/roots.h"
 #include "core/detach.h"
 #include "data/epg/catchup.h"
-#include "features/channels/channels_screen_controller.h"
-#include "features/guide/state/epg_controller.h"
-#include "features/guide/state/reminders.h"
+#include "domain/channels/channel_variant.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/epg_controller.h"
+#include "domain/guide/reminders.h"
+#include "domain/settings/language.h"
 
 #include <QFutureWatcher>
 

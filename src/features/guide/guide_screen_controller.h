@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/models/keyed_list_model.h"
-#include "app/providers/provider.h"
-#include "app/state/provider_controller.h"
-#include "features/guide/state/guide_grid.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/guide/guide_grid.h"
+#include "domain/models/keyed_list_model.h"
+#include "domain/providers/provider.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>

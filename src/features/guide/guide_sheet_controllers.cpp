@@ -1,18 +1,18 @@
 #include "features/guide/guide_sheet_controllers.h"
 
-#include "app/state/language.h"
-#include "app/state/roots.h"
 #include "core/detach.h"
 #include "data/epg/catchup.h"
-#include "features/channels/channels_screen_controller.h"
+#include "domain/channels/channel_variant.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/catchup_player.h"
+#include "domain/guide/guide_data.h"
+#include "domain/guide/guide_grid.h"
+#include "domain/guide/guide_services.h"
+#include "domain/guide/guide_sheets.h"
+#include "domain/guide/recording_actions.h"
+#include "domain/guide/reminders.h"
+#include "domain/settings/language.h"
 #include "features/guide/guide_screen_controller.h"
-#include "features/guide/state/catchup_player.h"
-#include "features/guide/state/guide_data.h"
-#include "features/guide/state/guide_grid.h"
-#include "features/guide/state/guide_services.h"
-#include "features/guide/state/guide_sheets.h"
-#include "features/guide/state/recording_actions.h"
-#include "features/guide/state/reminders.h"
 
 #include <QPointer>
 

@@ -4,10 +4,10 @@
 // guide match dialog, the reminders sheet and the in-app reminder notice.
 // The bases are named in full so the QML type information can find them.
 
-#include "app/models/keyed_list_model.h"
-#include "app/state/provider_controller.h"
 #include "data/channels/channel_merge.h"
 #include "data/db/rows.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/models/keyed_list_model.h"
 #include "l10n/app_localizations.h"
 
 #include <QtQml/qqmlregistration.h>

@@ -1,10 +1,10 @@
 #include "features/health/health_screens.h"
 
-#include "app/state/channel_providers.h"
-#include "app/state/language.h"
 #include "core/detach.h"
-#include "features/channels/channels_screen_controller.h"
-#include "features/health/state/health_labels.h"
+#include "domain/channels/channel_variant.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/health/health_labels.h"
+#include "domain/settings/language.h"
 #include "l10n/app_localizations.h"
 
 namespace solvane {

@@ -6,12 +6,12 @@
 // a screen never stops that work.
 // Bases are named in full so the QML type information can find them.
 
-#include "app/models/keyed_list_model.h"
-#include "app/state/provider_controller.h"
 #include "data/channels/channel_merge.h"
 #include "data/health/health_scanner.h"
-#include "features/health/state/health_screen.h"
-#include "features/health/state/scan_controller.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/health/health_screen.h"
+#include "domain/health/scan_controller.h"
+#include "domain/models/keyed_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "features/home/home_rows.h"
 
-#include "features/home/state/home_model.h"
+#include "domain/home/home_model.h"
 
 namespace solvane {
 

@@ -4,9 +4,9 @@
 // the expanded flag) and the list of group rows, kept by group key so a row's
 // expanded flag and scroll position survive the updates.
 
-#include "app/models/keyed_list_model.h"
+#include "components/channel_grid_model.h"
 #include "data/channels/channel_merge.h"
-#include "features/channels/channel_grid_model.h"
+#include "domain/models/keyed_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "features/home/home_screen_controller.h"
 
-#include "app/state/channel_providers.h"
-#include "app/state/language.h"
-#include "app/state/tv_mode.h"
 #include "core/detach.h"
-#include "features/channels/state/channels_content.h"
-#include "features/guide/state/now_next.h"
-#include "features/home/state/favorites.h"
+#include "domain/channels/channels_content.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/guide/now_next.h"
+#include "domain/home/favorites.h"
+#include "domain/settings/language.h"
+#include "domain/settings/tv_mode.h"
 
 namespace solvane {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/providers/provider.h"
-#include "app/state/provider_controller.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/home/home_model.h"
+#include "domain/providers/provider.h"
 #include "features/home/home_rows.h"
-#include "features/home/state/home_model.h"
 #include "l10n/app_localizations.h"
 
 #include <QtQml/qqmlregistration.h>

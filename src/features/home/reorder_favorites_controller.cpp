@@ -1,9 +1,9 @@
 #include "features/home/reorder_favorites_controller.h"
 
-#include "app/state/roots.h"
 #include "core/detach.h"
 #include "data/db/app_database.h"
-#include "features/home/state/favorites.h"
+#include "domain/graph/roots.h"
+#include "domain/home/favorites.h"
 
 namespace solvane {
 

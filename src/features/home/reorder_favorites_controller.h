@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/providers/provider.h"
-#include "app/state/provider_controller.h"
-#include "features/channels/channel_grid_model.h"
+#include "components/channel_grid_model.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/providers/provider.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "features/multiview/multiview_controller.h"
 
-#include "app/state/channel_providers.h"
-#include "features/channels/channels_screen_controller.h"
-#include "features/channels/state/channel_filter.h"
+#include "domain/channels/channel_filter.h"
+#include "domain/channels/channel_variant.h"
+#include "domain/graph/channel_providers.h"
 #include "media/mpv_player.h"
 
 #include <QQmlEngine>

@@ -3,8 +3,8 @@
 // The multiview page's controller: the four tiles over real players, the
 // channel picker's list filtered by the search text.
 
-#include "app/state/provider_controller.h"
-#include "features/multiview/state/multiview_state.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/multiview/multiview_state.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

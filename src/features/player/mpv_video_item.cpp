@@ -1,4 +1,4 @@
-#include "mpv_video_item.h"
+#include "features/player/mpv_video_item.h"
 
 #include "features/player/frame_pacing.h"
 

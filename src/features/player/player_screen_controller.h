@@ -12,10 +12,10 @@
 // on the page's window while the focus is inside the page), so the key table
 // holds with a control focused too; QML only forwards gestures.
 
-#include "app/providers/provider.h"
-#include "features/guide/state/now_next.h"
-#include "features/player/state/channel_playback.h"
-#include "features/player/state/player_input.h"
+#include "domain/guide/now_next.h"
+#include "domain/player/channel_playback.h"
+#include "domain/player/player_input.h"
+#include "domain/providers/provider.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>

@@ -1,6 +1,6 @@
 #include "features/recordings/file_player_controller.h"
 
-#include "features/recordings/state/recordings_lists.h"
+#include "domain/recordings/recordings_lists.h"
 #include "media/mpv_names.h"
 #include "media/mpv_player.h"
 

@@ -1,10 +1,10 @@
 #include "features/recordings/recording_actions_bridge.h"
 
-#include "app/state/language.h"
 #include "data/channels/channel_merge.h"
-#include "features/guide/state/catchup_player.h"
-#include "features/guide/state/guide_services.h"
-#include "features/guide/state/recording_actions.h"
+#include "domain/guide/catchup_player.h"
+#include "domain/guide/guide_services.h"
+#include "domain/guide/recording_actions.h"
+#include "domain/settings/language.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -8,8 +8,8 @@
 //   const text = RecordingActions.recordNow(channel, linkIndex)   // the snack bar's text
 //   RecordingActions.activeJobFor(channel) !== ""                  // the channel records
 
-#include "app/state/provider_controller.h"
-#include "features/recordings/state/recordings_lists.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/recordings/recordings_lists.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QVariant>

@@ -1,8 +1,8 @@
 #include "features/recordings/recordings_controller.h"
 
-#include "app/state/language.h"
 #include "core/detach.h"
-#include "features/guide/state/guide_services.h"
+#include "domain/guide/guide_services.h"
+#include "domain/settings/language.h"
 
 #include <QFile>
 #include <QFileInfo>

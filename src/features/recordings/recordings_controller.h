@@ -7,9 +7,9 @@
 //   Repeater { model: c.jobs }      // jobId, title, line, kind, active
 //   Repeater { model: c.files }     // path, name, fileName, line, deletable
 
-#include "app/models/keyed_list_model.h"
-#include "app/state/provider_controller.h"
-#include "features/recordings/state/recordings_lists.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/models/keyed_list_model.h"
+#include "domain/recordings/recordings_lists.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>

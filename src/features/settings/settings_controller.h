@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/provider_controller.h"
+#include "domain/graph/provider_controller.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -5,10 +5,10 @@
 // KeyedListModel), so scroll position and focus survive new query results,
 // refresh marks and link counts.
 
-#include "app/models/keyed_list_model.h"
 #include "data/db/rows.h"
-#include "features/sources/state/library_section.h"
-#include "features/sources/state/sources_screen.h"
+#include "domain/models/keyed_list_model.h"
+#include "domain/sources/library_section.h"
+#include "domain/sources/sources_screen.h"
 #include "l10n/app_localizations.h"
 
 #include <QtQml/qqmlregistration.h>

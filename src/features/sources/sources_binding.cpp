@@ -4,13 +4,13 @@
 
 #include "features/sources/sources_controller.h"
 
-#include "app/state/channel_providers.h"
-#include "app/state/language.h"
-#include "app/state/refreshing_sources.h"
-#include "app/state/roots.h"
 #include "core/detach.h"
 #include "data/db/app_database.h"
-#include "features/health/state/scan_controller.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/refreshing_sources.h"
+#include "domain/graph/roots.h"
+#include "domain/health/scan_controller.h"
+#include "domain/settings/language.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,10 +1,10 @@
 #include "features/sources/sources_controller.h"
 
-#include "app/state/language.h"
 #include "core/app_log.h"
 #include "core/detach.h"
 #include "data/db/app_database.h"
-#include "features/sources/state/library_section.h"
+#include "domain/settings/language.h"
+#include "domain/sources/library_section.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "domain/sources/sources_screen.h"
 #include "features/sources/source_models.h"
-#include "features/sources/state/sources_screen.h"
 
-#include "app/providers/provider.h"
-#include "app/state/provider_controller.h"
+#include "domain/graph/provider_controller.h"
+#include "domain/providers/provider.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

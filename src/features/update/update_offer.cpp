@@ -1,8 +1,8 @@
 #include "features/update/update_offer.h"
 
+#include "components/parental_lock.h"
 #include "core/detach.h"
-#include "features/parental/parental_lock.h"
-#include "features/update/state/update_controller.h"
+#include "domain/update/update_controller.h"
 
 #include <QQuickItem>
 

@@ -3,7 +3,7 @@
 // The update controller of the program's provider scope for the update
 // dialog: the offered update, the download and the last failure.
 
-#include "app/providers/provider.h"
+#include "domain/providers/provider.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "test_scope.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 
 namespace solvane::test {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/providers/provider.h"
+#include "domain/providers/provider.h"
 
 namespace solvane::test {
 

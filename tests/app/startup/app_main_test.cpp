@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/state/roots.h"
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
+#include "domain/graph/roots.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

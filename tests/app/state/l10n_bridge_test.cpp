@@ -1,9 +1,9 @@
-#include "app/l10n_bridge.h"
+#include "components/l10n_bridge.h"
 
-#include "app/state/language.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/language.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

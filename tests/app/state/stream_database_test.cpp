@@ -1,7 +1,7 @@
 // A stream provider over a real database watch.
-#include "app/providers/provider.h"
-#include "app/state/roots.h"
 #include "data/db/app_database.h"
+#include "domain/graph/roots.h"
+#include "domain/providers/provider.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -1,7 +1,7 @@
-#include "app/state/language.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "app/state/tv_mode.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/language.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/tv_mode.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

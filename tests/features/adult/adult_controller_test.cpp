@@ -1,7 +1,7 @@
-#include "features/adult/state/adult_controller.h"
+#include "domain/adult/adult_controller.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -5,17 +5,17 @@
 //
 //   solvane_adult_screenshots --lang he --size 1280x720 [--pin] [--empty] --setup "..." --out f.png
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "data/sources/source_repository.h"
-#include "features/adult/state/adult_controller.h"
-#include "features/parental/state/parental.h"
-#include "features/settings/state/settings.h"
+#include "domain/adult/adult_controller.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/parental/parental.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "support/screenshot_tool.h"
 
 #include <QQmlComponent>

@@ -1,4 +1,4 @@
-#include "features/captions/state/audio_tap.h"
+#include "domain/captions/audio_tap.h"
 
 #include "data/speech/speech_clip.h"
 #include "support/http_server.h"

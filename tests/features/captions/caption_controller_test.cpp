@@ -1,4 +1,4 @@
-#include "features/captions/state/caption_controller.h"
+#include "domain/captions/caption_controller.h"
 
 #include "features/captions/fake_caption_services.h"
 #include "support/wait.h"

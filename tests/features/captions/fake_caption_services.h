@@ -3,7 +3,7 @@
 // Fakes of everything the captions controller uses, with a manual clock.
 
 #include "core/http/http_client.h"
-#include "features/captions/state/caption_services.h"
+#include "domain/captions/caption_services.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>

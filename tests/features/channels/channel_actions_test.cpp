@@ -1,7 +1,7 @@
-#include "features/channels/state/channel_actions.h"
+#include "domain/channels/channel_actions.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
 #include "support/fake_pin_dialogs.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

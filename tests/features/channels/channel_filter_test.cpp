@@ -1,5 +1,5 @@
-#include "features/channels/state/channel_filter.h"
-#include "features/guide/state/channel_country.h"
+#include "domain/channels/channel_filter.h"
+#include "domain/guide/channel_country.h"
 
 #include "channel_test_data.h"
 

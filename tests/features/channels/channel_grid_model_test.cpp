@@ -1,4 +1,4 @@
-#include "features/channels/channel_grid_model.h"
+#include "components/channel_grid_model.h"
 
 #include "channel_test_data.h"
 

@@ -1,4 +1,4 @@
-#include "features/channels/state/channels_content.h"
+#include "domain/channels/channels_content.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/state/channel_providers.h"
-#include "features/channels/state/channel_filter.h"
+#include "domain/channels/channel_filter.h"
+#include "domain/graph/channel_providers.h"
 
 #include "channel_test_data.h"
 

@@ -1,5 +1,5 @@
-#include "features/channels/state/group_names.h"
-#include "features/channels/state/locale_names.h"
+#include "domain/channels/group_names.h"
+#include "domain/channels/locale_names.h"
 
 #include <gtest/gtest.h>
 

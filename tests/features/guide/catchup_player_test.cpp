@@ -1,4 +1,4 @@
-#include "features/guide/state/catchup_player.h"
+#include "domain/guide/catchup_player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "features/guide/state/epg_controller.h"
+#include "domain/guide/epg_controller.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "core/network/unmetered_network.h"
-#include "features/settings/state/preference_keys.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_keys.h"
+#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -2,13 +2,13 @@
 // added or refreshed, once per run; a stored guide is not fetched again.
 // Real database, real downloads from the loopback server.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/refreshing_sources.h"
-#include "app/state/roots.h"
 #include "data/db/app_database.h"
 #include "data/sources/source_repository.h"
-#include "features/guide/state/epg_controller.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/refreshing_sources.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/epg_controller.h"
+#include "domain/settings/preference_store.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

@@ -1,4 +1,4 @@
-#include "features/guide/state/guide_grid.h"
+#include "domain/guide/guide_grid.h"
 #include "features/guide/guide_screen_controller.h"
 #include "features/guide/guide_world.h"
 #include "support/local_zone.h"

@@ -1,7 +1,7 @@
-#include "features/guide/state/guide_sheets.h"
+#include "domain/guide/guide_sheets.h"
+#include "domain/guide/reminders.h"
 #include "features/guide/guide_sheet_controllers.h"
 #include "features/guide/guide_world.h"
-#include "features/guide/state/reminders.h"
 #include "support/local_zone.h"
 
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 // under the test's hand: channels, guide channels and programmes, and the
 // providers the guide screens read.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
-#include "features/guide/state/guide_data.h"
-#include "features/guide/state/reminders.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/guide_data.h"
+#include "domain/guide/reminders.h"
+#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -1,5 +1,5 @@
-#include "features/guide/state/guide_services.h"
-#include "features/guide/state/recording_actions.h"
+#include "domain/guide/guide_services.h"
+#include "domain/guide/recording_actions.h"
 
 #include "support/wait.h"
 

@@ -1,4 +1,4 @@
-#include "features/health/state/health_screen.h"
+#include "domain/health/health_screen.h"
 
 #include "data/sources/source_repository.h"
 #include "l10n/app_localizations.h"

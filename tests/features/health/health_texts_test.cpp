@@ -1,4 +1,4 @@
-#include "features/health/state/health_labels.h"
+#include "domain/health/health_labels.h"
 
 #include "l10n/app_localizations.h"
 

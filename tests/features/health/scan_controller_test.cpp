@@ -1,11 +1,11 @@
-#include "features/health/state/scan_controller.h"
+#include "domain/health/scan_controller.h"
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "core/network/unmetered_network.h"
 #include "data/db/app_database.h"
-#include "features/guide/state/epg_controller.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/epg_controller.h"
+#include "domain/settings/preference_store.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPromise>

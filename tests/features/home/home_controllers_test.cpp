@@ -1,13 +1,13 @@
 // The home tab's controllers over a real database: the rows and their
 // expansion, the page without sources, and the reorder page's edits.
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "data/db/app_database.h"
 #include "data/m3u/m3u_parser.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/home/favorites.h"
+#include "domain/settings/preference_store.h"
 #include "features/home/home_screen_controller.h"
 #include "features/home/reorder_favorites_controller.h"
-#include "features/home/state/favorites.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -1,5 +1,5 @@
 // The home page model: content state, featured channel, group rows.
-#include "features/home/state/home_model.h"
+#include "domain/home/home_model.h"
 
 #include "../channels/channel_test_data.h"
 

@@ -1,11 +1,11 @@
 // Favourites and history as merged channels, over a real database and the
 // real channel pipeline (adult and quality filters).
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "data/db/app_database.h"
 #include "data/m3u/m3u_parser.h"
-#include "features/home/state/favorites.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/home/favorites.h"
+#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -1,6 +1,6 @@
 // The multiview rules over fake players.
 
-#include "features/multiview/state/multiview_state.h"
+#include "domain/multiview/multiview_state.h"
 #include "core/http/http_client.h"
 #include "features/player/fake_player.h"
 #include "media/mpv_names.h"

@@ -1,9 +1,9 @@
-#include "features/parental/state/parental.h"
+#include "domain/parental/parental.h"
 
 #include "../channels/channel_test_data.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "features/settings/state/preference_keys.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_keys.h"
+#include "domain/settings/preference_store.h"
 #include "support/fake_pin_dialogs.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

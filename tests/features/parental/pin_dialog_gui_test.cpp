@@ -1,9 +1,9 @@
 // The PIN dialogs in a real window: typing, Enter, the error lines and the
 // answers that reach the caller through then().
-#include "features/parental/state/parental.h"
+#include "domain/parental/parental.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

@@ -2,7 +2,7 @@
 
 // Stand-ins for the page's calls into the rest of the program.
 
-#include "features/player/state/channel_playback.h"
+#include "domain/player/channel_playback.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>

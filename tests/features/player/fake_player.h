@@ -3,7 +3,7 @@
 // A media player that records what it is asked and reports what the test
 // makes it report; and timers on a clock that the test moves by hand.
 
-#include "features/player/state/playback_timers.h"
+#include "domain/player/playback_timers.h"
 #include "media/media_player.h"
 
 #include <QStringList>

@@ -2,10 +2,10 @@
 // moves on, a plain TS without a length, and what the page does when they
 // stop, how far behind live it reads, and timeshift in the back buffer.
 
+#include "domain/player/channel_playback.h"
+#include "domain/player/player_overlays.h"
 #include "features/player/fake_parts.h"
 #include "features/player/live_hls.h"
-#include "features/player/state/channel_playback.h"
-#include "features/player/state/player_overlays.h"
 #include "features/player/test_media.h"
 #include "media/mpv_player.h"
 #include "support/http_server.h"

@@ -2,11 +2,11 @@
 // and sleep timer over the real playback rules, a fake player and timers
 // moved by hand.
 
-#include "features/player/state/player_input.h"
+#include "domain/player/player_input.h"
+#include "domain/player/channel_playback.h"
+#include "domain/player/player_overlays.h"
 #include "features/player/fake_parts.h"
 #include "features/player/fake_player.h"
-#include "features/player/state/channel_playback.h"
-#include "features/player/state/player_overlays.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A started live link that is lost, and the live point of timeshift, over a
 // fake player and timers moved by hand.
 
+#include "domain/player/channel_playback.h"
 #include "features/player/fake_parts.h"
 #include "features/player/fake_player.h"
-#include "features/player/state/channel_playback.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
 // The player page's rules over a fake player and timers moved by hand.
 
 #include "core/http/http_client.h"
+#include "domain/player/channel_playback.h"
+#include "domain/player/timeshift.h"
 #include "features/player/fake_parts.h"
 #include "features/player/fake_player.h"
-#include "features/player/state/channel_playback.h"
-#include "features/player/state/timeshift.h"
 #include "media/mpv_names.h"
 #include "support/wait.h"
 

@@ -1,6 +1,6 @@
 // The playback settings sheet's labels and sections in English.
 
-#include "features/player/state/track_sheet.h"
+#include "domain/player/track_sheet.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "features/recordings/recording_actions_bridge.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "data/channels/channel_merge.h"
-#include "features/guide/state/guide_services.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/guide_services.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "support/http_server.h"
 #include "support/wait.h"
 

@@ -1,8 +1,8 @@
-#include "features/recordings/state/recordings_lists.h"
+#include "domain/recordings/recordings_lists.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "features/guide/state/guide_services.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/guide_services.h"
+#include "domain/settings/preference_store.h"
 #include "support/wait.h"
 
 #include <QDir>

@@ -1,14 +1,14 @@
 // The settings page's rules and flows: option lists, the guide-address check,
 // the adult filter behind the PIN and a restore from a chosen file's bytes.
-#include "features/settings/state/settings_page.h"
-#include "features/settings/state/settings_actions.h"
+#include "domain/settings/settings_page.h"
+#include "domain/settings/settings_actions.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "app/state/startup.h"
 #include "data/db/app_database.h"
-#include "features/parental/state/parental.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/roots.h"
+#include "domain/graph/startup.h"
+#include "domain/parental/parental.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "support/fake_pin_dialogs.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

@@ -1,7 +1,7 @@
-#include "features/settings/state/settings.h"
+#include "domain/settings/settings.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

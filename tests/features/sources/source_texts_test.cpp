@@ -1,5 +1,5 @@
-#include "features/sources/state/library_section.h"
-#include "features/sources/state/sources_screen.h"
+#include "domain/sources/library_section.h"
+#include "domain/sources/sources_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include "sources_tab_fixture.h"
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "data/sources/source_repository.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

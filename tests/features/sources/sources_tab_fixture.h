@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/providers/provider.h"
+#include "domain/providers/provider.h"
 
 #include <QQuickView>
 #include <QString>

@@ -4,7 +4,7 @@
 // build's: THIS, NEXT (one newer) and NEWER (three newer), so a version bump
 // changes no test.
 
-#include "features/update/state/update_manifest.h"
+#include "domain/update/update_manifest.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The held installer: readable by us, and on Windows not writable, movable or
 // removable by anyone while it is held. Built natively and with MinGW-w64.
-#include "features/update/state/pinned_file.h"
+#include "domain/update/pinned_file.h"
 
 #include <gtest/gtest.h>
 

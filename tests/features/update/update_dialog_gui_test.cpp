@@ -1,9 +1,9 @@
 // The update dialog in a real window, driven by keys and clicks over a fake
 // update controller.
-#include "features/update/state/update_controller.h"
+#include "domain/update/update_controller.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

@@ -1,4 +1,4 @@
-#include "features/update/state/update_manifest.h"
+#include "domain/update/update_manifest.h"
 #include "features/update/build_codes.h"
 
 #include <nlohmann/json.hpp>

@@ -1,14 +1,14 @@
 #include "app/app_main.h"
 
-#include "app/state/preference_store.h"
-#include "app/state/refreshing_sources.h"
-#include "app/state/roots.h"
-#include "app/state/startup.h"
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
 #include "data/sources/source_catalog.h"
+#include "domain/graph/refreshing_sources.h"
+#include "domain/graph/roots.h"
+#include "domain/graph/startup.h"
+#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

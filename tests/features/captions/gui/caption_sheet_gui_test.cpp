@@ -1,11 +1,11 @@
 // The caption sheet and overlay in a real window, driven by keys, over the
 // captions controller with fake services.
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
+#include "domain/captions/caption_controller.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "features/captions/fake_caption_services.h"
-#include "features/captions/state/caption_controller.h"
-#include "features/settings/state/settings.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

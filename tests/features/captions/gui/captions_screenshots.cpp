@@ -2,11 +2,11 @@
 //   solvane_captions_screenshots --lang he --size 1280x720 --setup running --out file.png
 // The setup names the state: sheet, downloading, running, error or noaudio.
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
+#include "domain/captions/caption_controller.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "features/captions/fake_caption_services.h"
-#include "features/captions/state/caption_controller.h"
-#include "features/settings/state/settings.h"
 #include "support/screenshot_tool.h"
 
 #include <QDir>

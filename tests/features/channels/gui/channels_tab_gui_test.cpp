@@ -1,9 +1,9 @@
 // The channels tab in the real root application, over a fixed channel list.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 
 #include "../channel_test_data.h"
 #include "support/wait.h"

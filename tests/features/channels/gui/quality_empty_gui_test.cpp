@@ -1,10 +1,10 @@
 // The channels tab when the quality filter hid every channel: the empty view
 // says why the list is empty and where the filter is switched off.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 
 #include "../../../support/wait.h"
 #include "../channel_test_data.h"

@@ -2,9 +2,9 @@
 // blocks and rows, reaches the channel cell and opens the programme sheet;
 // a row makes blocks only for the stretch around the view.
 
-#include "app/state/roots.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/settings.h"
 #include "features/guide/guide_world.h"
-#include "features/settings/state/settings.h"
 #include "support/local_zone.h"
 
 #include <QQmlEngine>

@@ -3,15 +3,15 @@
 // In the script `guide` is the guide tab. --empty stores no guide; --notice
 // raises a reminder's notice.
 
-#include "app/state/channel_providers.h"
-#include "app/state/language.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
-#include "features/guide/state/guide_data.h"
-#include "features/guide/state/reminders.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/guide_data.h"
+#include "domain/guide/reminders.h"
+#include "domain/settings/language.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "support/screenshot_tool.h"
 #include "support/wait.h"
 

@@ -2,9 +2,9 @@
 // title and time in sight at that edge while the grid scrolls, in either
 // direction of the interface.
 
-#include "app/state/roots.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/settings.h"
 #include "features/guide/guide_world.h"
-#include "features/settings/state/settings.h"
 #include "support/local_zone.h"
 #include "support/quick_host.h"
 

@@ -3,12 +3,12 @@
 // a reminder that comes due while the programme sheet is open shows above
 // the sheet with the minutes really left.
 
-#include "app/state/language.h"
-#include "app/state/roots.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/language.h"
+#include "domain/settings/preference_keys.h"
+#include "domain/settings/settings.h"
 #include "features/guide/guide_world.h"
 #include "features/player/test_media.h"
-#include "features/settings/state/preference_keys.h"
-#include "features/settings/state/settings.h"
 #include "support/wait.h"
 
 #include <QQmlEngine>

@@ -8,8 +8,8 @@
 
 #include "core/detach.h"
 #include "data/sources/source_repository.h"
+#include "domain/settings/preference_keys.h"
 #include "features/health/gui/health_world.h"
-#include "features/settings/state/preference_keys.h"
 #include "support/screenshot_tool.h"
 #include "support/wait.h"
 

@@ -1,8 +1,8 @@
 // The home tab in the real root application over a seeded profile: what the
 // page shows, and reaching rows, the reorder page and the apps by keyboard.
 
+#include "domain/home/favorites.h"
 #include "features/home/external_apps.h"
-#include "features/home/state/favorites.h"
 #include "home_world.h"
 #include "support/quick_host.h"
 #include "support/wait.h"

@@ -4,15 +4,15 @@
 // favourites and watch history in a real database, and a scope over them.
 // Tests and the picture tool open the real root application on it.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "app/state/startup.h"
 #include "data/db/app_database.h"
 #include "data/db/schema.h"
 #include "data/db/sqlite_db.h"
 #include "data/logos/logo_catalog.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/graph/startup.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "support/wait.h"
 
 #include <QDateTime>

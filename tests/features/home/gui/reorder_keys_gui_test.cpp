@@ -2,7 +2,7 @@
 // channel's handle under a hint that says how the keys move a channel, and
 // a picked-up row says how to move it and put it down.
 
-#include "features/home/state/favorites.h"
+#include "domain/home/favorites.h"
 #include "home_world.h"
 #include "support/quick_host.h"
 #include "support/wait.h"

@@ -3,7 +3,7 @@
 // The multiview page pushed over the root application of the player's
 // loopback world.
 
-#include "app/shell/page_stack.h"
+#include "components/page_stack.h"
 #include "features/player/gui/player_world.h"
 
 #include <QQmlComponent>

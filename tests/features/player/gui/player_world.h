@@ -5,13 +5,13 @@
 // only link answers 404, and a parental-locked test pattern; optionally more
 // plain channels after them.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "features/guide/state/guide_data.h"
-#include "features/parental/state/parental.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/guide_data.h"
+#include "domain/parental/parental.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "features/player/test_media.h"
-#include "features/settings/state/settings.h"
 #include "support/http_server.h"
 #include "support/wait.h"
 

@@ -4,14 +4,14 @@
 // never ends (a test picture sent again and again, paced), with the real
 // recording service recording into a temporary folder.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "features/guide/state/guide_services.h"
-#include "features/guide/state/recording_actions.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/guide/guide_services.h"
+#include "domain/guide/recording_actions.h"
+#include "domain/recordings/recordings_lists.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "features/player/test_media.h"
-#include "features/recordings/state/recordings_lists.h"
-#include "features/settings/state/settings.h"
 #include "support/http_server.h"
 #include "support/wait.h"
 

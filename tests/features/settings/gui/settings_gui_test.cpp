@@ -2,14 +2,14 @@
 // a drop-down, the quality drop-downs that come and go, the adult filter
 // behind the PIN and the guide-address dialog.
 
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "app/state/startup.h"
 #include "data/db/app_database.h"
-#include "features/guide/state/epg_controller.h"
-#include "features/parental/state/parental.h"
+#include "domain/graph/roots.h"
+#include "domain/graph/startup.h"
+#include "domain/guide/epg_controller.h"
+#include "domain/parental/parental.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "features/settings/settings_controller.h"
-#include "features/settings/state/settings.h"
 #include "support/http_server.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"

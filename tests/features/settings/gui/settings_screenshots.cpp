@@ -9,15 +9,15 @@
 // In the script `world` offers scrollTo(name), press(name), addGuideUrl(text)
 // and restoreFile(path); `page` is the settings page.
 
-#include "app/state/channel_providers.h"
-#include "app/state/preference_store.h"
-#include "app/state/roots.h"
-#include "app/state/startup.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
-#include "features/guide/state/epg_controller.h"
-#include "features/parental/state/parental.h"
-#include "features/settings/state/settings.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/graph/startup.h"
+#include "domain/guide/epg_controller.h"
+#include "domain/parental/parental.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "support/screenshot_tool.h"
 
 #include "../../channels/channel_test_data.h"

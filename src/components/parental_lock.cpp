@@ -1,0 +1,76 @@
+#include "components/parental_lock.h"
+
+#include "components/dialog_reply.h"
+#include "core/detach.h"
+
+#include <QQuickItem>
+
+#include <qcoro/qcoroqml.h>
+
+namespace solvane {
+
+QCoro::Task<bool> QmlPinDialogs::enterPin(std::function<bool(const QString &)> submit) {
+  PinCheck check(std::move(submit));
+  QVariantMap properties;
+  properties.insert(QStringLiteral("check"), QVariant::fromValue(&check));
+  const QVariant result =
+      co_await showModuleDialog(context_, QStringLiteral("PinDialog"), std::move(properties));
+  co_return result.toBool();
+}
+
+QCoro::Task<std::optional<QString>> QmlPinDialogs::newPin() {
+  const QVariant result = co_await showModuleDialog(context_, QStringLiteral("NewPinDialog"));
+  if (result.typeId() != QMetaType::QString) co_return std::nullopt;
+  co_return result.toString();
+}
+
+void registerQmlTasks() {
+  static const bool registered = [] {
+    QCoro::Qml::registerTypes();  // lets QML call then() on the tasks returned here
+    return true;
+  }();
+  (void)registered;
+}
+
+ParentalLock::ParentalLock(QObject *parent) : QObject(parent) {
+  registerQmlTasks();
+  if (ProviderScope *scope = ProviderScope::root()) {
+    subscription_ = scope->listen(parentalProvider, [this](const auto &, const auto &) { emit changed(); });
+  }
+}
+
+bool ParentalLock::hasPin() const {
+  ProviderScope *scope = ProviderScope::root();
+  try {
+    return scope && scope->read(parentalProvider)->hasPin;
+  } catch (const std::exception &) {
+    return false;  // a scope without a preference store (some tools)
+  }
+}
+
+QCoro::QmlTask ParentalLock::askPin(QQuickItem *context) {
+  return [](QPointer<QQuickItem> item) -> QCoro::Task<bool> {
+    ProviderScope *scope = ProviderScope::root();
+    if (!scope) co_return false;
+    QmlPinDialogs dialogs(item);
+    co_return co_await solvane::askPin(dialogs, *scope);
+  }(context);
+}
+
+QCoro::QmlTask ParentalLock::askNewPin(QQuickItem *context) {
+  return [](QPointer<QQuickItem> item) -> QCoro::Task<QVariant> {
+    QmlPinDialogs dialogs(item);
+    const std::optional<QString> pin = co_await solvane::askNewPin(dialogs);
+    co_return pin ? QVariant(*pin) : QVariant();
+  }(context);
+}
+
+void ParentalLock::setPin(const QString &pin) {
+  if (ProviderScope *scope = ProviderScope::root()) detach(scope->notifier(parentalProvider).setPin(pin));
+}
+
+void ParentalLock::removePin() {
+  if (ProviderScope *scope = ProviderScope::root()) detach(scope->notifier(parentalProvider).removePin());
+}
+
+}  // namespace solvane

@@ -1,0 +1,268 @@
+#include "domain/channels/channel_filter.h"
+
+#include "domain/guide/channel_country.h"
+
+#include <QCoro/QCoroFuture>
+#include <QSet>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace solvane {
+
+namespace {
+
+// Values keyed by merged-channel object that live only as long as their
+// object: a dead object's entry is never returned (its address may be reused)
+// and expired entries are swept once the map has doubled since the last sweep.
+template <class V>
+class ObjectMemo {
+ public:
+  template <class Make>
+  const V &get(const MergedChannelPtr &channel, Make &&make) {
+    auto it = map_.find(channel.get());
+    if (it != map_.end()) {
+      if (!it->second.owner.expired()) return it->second.value;
+      it->second = Entry{channel, make(*channel)};
+      return it->second.value;
+    }
+    if (map_.size() >= sweepAt_) sweep();
+    return map_.emplace(channel.get(), Entry{channel, make(*channel)}).first->second.value;
+  }
+
+ private:
+  struct Entry {
+    std::weak_ptr<const MergedChannel> owner;
+    V value;
+  };
+  void sweep() {
+    std::erase_if(map_, [](const auto &kv) { return kv.second.owner.expired(); });
+    sweepAt_ = std::max<std::size_t>(1024, map_.size() * 2);
+  }
+  std::unordered_map<const MergedChannel *, Entry> map_;
+  std::size_t sweepAt_ = 1024;
+};
+
+void addUnique(QStringList &list, const QString &value) {
+  if (!list.contains(value)) list.append(value);
+}
+
+QStringList orEmptyKey(QStringList keys) {
+  if (keys.isEmpty()) keys.append(QString());
+  return keys;
+}
+
+}  // namespace
+
+QString groupModeText(GroupMode mode) {
+  switch (mode) {
+    case GroupMode::category: return QStringLiteral("GroupMode.category");
+    case GroupMode::country: return QStringLiteral("GroupMode.country");
+    case GroupMode::language: return QStringLiteral("GroupMode.language");
+  }
+  return {};
+}
+
+QStringList groupsOf(const MergedChannel &channel) {
+  QStringList keys;
+  if (channel.groups) {
+    for (const QStringView part : QStringView(*channel.groups).split(u';')) {
+      const QStringView trimmed = part.trimmed();
+      if (trimmed.isEmpty() || trimmed.compare(u"undefined", Qt::CaseInsensitive) == 0) continue;
+      keys.append(trimmed.toString());
+    }
+  }
+  return orEmptyKey(std::move(keys));
+}
+
+namespace {
+
+// groupsOf(channel).contains(key), without building the list.
+bool categoryKeysContain(const MergedChannel &channel, const QString &key) {
+  bool any = false;
+  if (channel.groups) {
+    for (const QStringView part : QStringView(*channel.groups).tokenize(u';')) {
+      const QStringView trimmed = part.trimmed();
+      if (trimmed.isEmpty() || trimmed.compare(u"undefined", Qt::CaseInsensitive) == 0) continue;
+      if (trimmed == key) return true;
+      any = true;
+    }
+  }
+  return !any && key.isEmpty();
+}
+
+}  // namespace
+
+QStringList countriesOf(const MergedChannel &channel) {
+  QStringList keys;
+  for (const StreamLink &link : channel.links) {
+    if (auto code = channelCountry(*link.channel)) addUnique(keys, *code);
+  }
+  return orEmptyKey(std::move(keys));
+}
+
+QStringList languagesOf(const MergedChannel &channel, const ChannelMeta &meta,
+                        const SourceLanguages &sourceLanguages) {
+  QStringList keys;
+  for (const StreamLink &link : channel.links) {
+    const Channel &row = *link.channel;
+    if (row.language) {
+      QString text = *row.language;
+      text.replace(u',', u';');
+      for (const QString &part : text.split(u';')) {
+        if (auto code = meta.languageCode(part)) addUnique(keys, *code);
+      }
+    }
+    if (row.tvgId) {
+      const QString id = row.tvgId->section(u'@', 0, 0).trimmed().toLower();
+      const auto it = meta.channelLanguages.constFind(id);
+      if (it != meta.channelLanguages.constEnd()) {
+        for (const QString &code : *it) addUnique(keys, code);
+      }
+    }
+    if (keys.isEmpty()) {
+      const auto it = sourceLanguages.constFind(row.sourceId);
+      if (it != sourceLanguages.constEnd() && !it->isEmpty()) addUnique(keys, *it);
+    }
+  }
+  return orEmptyKey(std::move(keys));
+}
+
+QString normalizeForSearch(const QString &text) { return foldForSearch(text); }
+
+QString channelHaystack(const MergedChannelPtr &channel) {
+  return channel->searchText.isEmpty() ? channelSearchText(*channel) : channel->searchText;
+}
+
+bool matchesTokens(const MergedChannelPtr &channel, const QStringList &tokens) {
+  const QString haystack = channelHaystack(channel);
+  return std::all_of(tokens.begin(), tokens.end(), [&](const QString &t) { return haystack.contains(t); });
+}
+
+struct GroupKeyFunction::Cache {
+  ObjectMemo<QStringList> keys;
+};
+
+GroupKeyFunction::GroupKeyFunction(GroupMode mode, std::shared_ptr<const ChannelMeta> meta,
+                                   std::shared_ptr<const SourceLanguages> sourceLanguages)
+    : mode_(mode),
+      meta_(meta ? std::move(meta) : std::make_shared<const ChannelMeta>()),
+      sourceLanguages_(sourceLanguages ? std::move(sourceLanguages)
+                                       : std::make_shared<const SourceLanguages>()),
+      cache_(std::make_unique<Cache>()) {}
+
+GroupKeyFunction::~GroupKeyFunction() = default;
+
+QStringList GroupKeyFunction::operator()(const MergedChannelPtr &channel) const {
+  switch (mode_) {
+    case GroupMode::category: return groupsOf(*channel);
+    case GroupMode::country:
+      return cache_->keys.get(channel, [](const MergedChannel &c) { return countriesOf(c); });
+    case GroupMode::language:
+      return cache_->keys.get(
+          channel, [this](const MergedChannel &c) { return languagesOf(c, *meta_, *sourceLanguages_); });
+  }
+  return {QString()};
+}
+
+bool GroupKeyFunction::contains(const MergedChannelPtr &channel, const QString &key) const {
+  if (mode_ == GroupMode::category) return categoryKeysContain(*channel, key);
+  return (*this)(channel).contains(key);
+}
+
+std::vector<GroupInfo> groupChannels(const MergedChannelList &channels, const GroupKeyFunction &keys) {
+  std::vector<GroupInfo> groups;
+  if (keys.mode() == GroupMode::category) {
+    // Channels of one category text mostly share its string: the strings are
+    // counted first, then each distinct one is split once, its keys counted
+    // as views into it, so no list is built per channel.
+    QHash<std::pair<const QChar *, qsizetype>, int> perText;
+    int none = 0;
+    for (const MergedChannelPtr &channel : channels) {
+      if (channel->groups) {
+        ++perText[{channel->groups->constData(), channel->groups->size()}];
+      } else {
+        ++none;
+      }
+    }
+    QHash<QStringView, int> counts;
+    for (auto it = perText.cbegin(); it != perText.cend(); ++it) {
+      bool any = false;
+      for (const QStringView part : QStringView(it.key().first, it.key().second).tokenize(u';')) {
+        const QStringView trimmed = part.trimmed();
+        if (trimmed.isEmpty() || trimmed.compare(u"undefined", Qt::CaseInsensitive) == 0) continue;
+        counts[trimmed] += it.value();
+        any = true;
+      }
+      if (!any) none += it.value();
+    }
+    if (none > 0) counts[QStringView()] += none;
+    groups.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+      groups.push_back({it.key().toString(), it.value()});
+  } else {
+    QHash<QString, int> counts;
+    for (const MergedChannelPtr &channel : channels) {
+      for (const QString &key : keys(channel)) ++counts[key];
+    }
+    groups.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) groups.push_back({it.key(), it.value()});
+  }
+  std::sort(groups.begin(), groups.end(), [](const GroupInfo &a, const GroupInfo &b) {
+    if (a.key.isEmpty() != b.key.isEmpty()) return b.key.isEmpty();
+    if (a.count != b.count) return a.count > b.count;
+    return a.key < b.key;
+  });
+  return groups;
+}
+
+std::shared_ptr<const MergedChannelList> filterChannels(
+    const std::shared_ptr<const MergedChannelList> &channels, const std::optional<QString> &selectedGroup,
+    const QString &query, const GroupKeyFunction &keys) {
+  if (!channels) return std::make_shared<const MergedChannelList>();
+  const QString folded = normalizeForSearch(query);
+  if (!selectedGroup && folded.isEmpty()) return channels;
+  const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
+  MergedChannelList out;
+  const std::size_t n = channels->size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const MergedChannelPtr &channel = (*channels)[i];
+    if (selectedGroup && !keys.contains(channel, *selectedGroup)) continue;
+    if (!tokens.isEmpty()) {
+      const QString &haystack = channel->searchText;
+      const bool found = haystack.isEmpty()
+                             ? matchesTokens(channel, tokens)
+                             : std::all_of(tokens.begin(), tokens.end(),
+                                           [&](const QString &t) { return haystack.contains(t); });
+      if (!found) continue;
+    }
+    out.push_back(channel);
+  }
+  return shareChannelList(std::move(out));
+}
+
+SourceLanguages sourceLanguagesOf(const std::vector<Source> &sources) {
+  static const QString prefix = QStringLiteral("iptvorg-lang-");
+  SourceLanguages map;
+  for (const Source &source : sources) {
+    if (source.catalogId && source.catalogId->startsWith(prefix)) {
+      map.insert(source.id, source.catalogId->mid(prefix.size()));
+    }
+  }
+  return map;
+}
+
+const NotifierProvider<GroupModeController> groupModeProvider("groupMode");
+const NotifierProvider<SelectedGroup> selectedGroupProvider("selectedGroup");
+const NotifierProvider<SearchQuery> searchQueryProvider("searchQuery");
+
+const FutureProvider<std::shared_ptr<const ChannelMeta>> channelMetaProvider(
+    "channelMeta",
+    [](Ref &) -> QCoro::Task<std::shared_ptr<const ChannelMeta>> { co_return co_await ChannelMeta::load(); });
+
+void GroupModeController::set(GroupMode mode) {
+  setState(mode);
+  ref().scope().notifier(selectedGroupProvider).set(std::nullopt);
+}
+
+}  // namespace solvane

@@ -1,0 +1,116 @@
+#include "domain/guide/epg_controller.h"
+
+#include "core/app_log.h"
+#include "core/error.h"
+#include "core/http/http_client.h"
+#include "core/network/unmetered_network.h"
+#include "data/db/app_database.h"
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_keys.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
+
+#include <exception>
+#include <utility>
+
+namespace solvane {
+
+EpgState EpgController::build() {
+  EpgState state;
+  if (const auto ms = ref().read(prefsProvider)->getInt(QString::fromLatin1(prefkeys::kEpgLastRefresh)))
+    state.lastRefresh = QDateTime::fromMSecsSinceEpoch(*ms);
+  return state;
+}
+
+QCoro::Task<void> EpgController::refresh() {
+  const EpgState before = *state();
+  if (before.refreshing) co_return;
+  setState(EpgState{true, before.lastRefresh, before.failed});
+  EpgState after{false, before.lastRefresh, 1};
+  try {
+    const std::shared_ptr<EpgRepository> repository = ref().read(epgRepositoryProvider);
+    const QStringList manual = *ref().read(manualEpgUrlsProvider);
+    const EpgRefreshResult result = co_await repository->refresh(manual);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!result.ok.isEmpty()) {
+      after.lastRefresh = now;
+      const auto prefs = ref().read(prefsProvider);
+      (void)prefs->setInt(QString::fromLatin1(prefkeys::kEpgLastRefresh), now.toMSecsSinceEpoch());
+    }
+    after.failed = static_cast<int>(result.failed.size());
+    for (const QString &url : result.ok) tried_.insert(url);
+    for (const QString &url : result.failed) tried_.insert(url);
+  } catch (...) {
+    after = EpgState{false, before.lastRefresh, 1};
+  }
+  setState(after);
+  if (std::exchange(recheck_, false)) co_await loadNewAddresses();
+}
+
+QCoro::Task<void> EpgController::loadNewAddresses() {
+  if (state()->refreshing) {
+    recheck_ = true;
+    co_return;
+  }
+  bool fresh = false;
+  try {
+    const std::shared_ptr<EpgRepository> repository = ref().read(epgRepositoryProvider);
+    const QStringList manual = *ref().read(manualEpgUrlsProvider);
+    const QStringList unstored = co_await repository->unstoredGuideUrls(manual);
+    for (const QString &url : unstored) fresh = fresh || !tried_.contains(url);
+  } catch (...) {
+    AppLog::write(QStringLiteral("guide addresses not read: ") + describe(std::current_exception()));
+    co_return;
+  }
+  if (!fresh) co_return;
+  // One may have begun while the addresses were read.
+  if (state()->refreshing) {
+    recheck_ = true;
+    co_return;
+  }
+  co_await refresh();
+}
+
+QCoro::Task<void> EpgController::autoRefresh() {
+  const std::optional<QDateTime> last = state()->lastRefresh;
+  if (last) {
+    const std::int64_t age = last->secsTo(QDateTime::currentDateTime());
+    // A time in the future (the clock was set back) counts as due.
+    if (age >= 0 && age < kEpgAutoRefreshSeconds) co_return;
+    if (ref().read(scanWifiOnlyProvider) && !ref().read(networkKindProvider)->isOnUnmeteredNetwork())
+      co_return;
+  }
+  co_await refresh();
+}
+
+QStringList ManualEpgUrls::build() {
+  return ref()
+      .read(prefsProvider)
+      ->getStringList(QString::fromLatin1(prefkeys::kEpgManualUrls))
+      .value_or(QStringList{});
+}
+
+QFuture<void> ManualEpgUrls::add(const QString &url) {
+  QStringList list = *state();
+  if (list.contains(url)) return QtFuture::makeReadyFuture();
+  list.append(url);
+  setState(list);
+  return ref().read(prefsProvider)->setStringList(QString::fromLatin1(prefkeys::kEpgManualUrls), list);
+}
+
+QFuture<void> ManualEpgUrls::remove(const QString &url) {
+  QStringList list = *state();
+  list.removeOne(url);
+  setState(list);
+  return ref().read(prefsProvider)->setStringList(QString::fromLatin1(prefkeys::kEpgManualUrls), list);
+}
+
+const Provider<std::shared_ptr<EpgRepository>> epgRepositoryProvider("epgRepositoryProvider", [](Ref &ref) {
+  return std::make_shared<EpgRepository>(ref.watch(databaseProvider), createHttpClient());
+});
+const NotifierProvider<EpgController> epgControllerProvider("epgControllerProvider");
+const NotifierProvider<ManualEpgUrls> manualEpgUrlsProvider("manualEpgUrlsProvider");
+const Provider<std::shared_ptr<NetworkKind>> networkKindProvider("networkKindProvider",
+                                                                 [](Ref &) { return systemNetworkKind(); });
+
+}  // namespace solvane

@@ -1,0 +1,293 @@
+#include "domain/player/player_input.h"
+
+#include <cmath>
+
+namespace solvane {
+
+int digitOf(int key) {
+  // Qt gives the keypad digits the same codes, with the keypad modifier.
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return key - Qt::Key_0;
+  return -1;
+}
+
+int sleepMinutesLeft(const QDateTime &deadline, const QDateTime &now) {
+  const qint64 seconds = now.secsTo(deadline);
+  if (seconds <= 0) return static_cast<int>(seconds / 60);
+  return static_cast<int>((seconds + 59) / 60);
+}
+
+PlayerInput::PlayerInput(ChannelPlayback &playback, PlayerInputHost &host, TimerFactory &timers,
+                         const PlaybackTexts &texts, QObject *parent)
+    : QObject(parent),
+      playback_(playback),
+      host_(host),
+      texts_(texts),
+      hideTimer_(timers.oneShot()),
+      bannerTimer_(timers.oneShot()),
+      digitTimer_(timers.oneShot()),
+      sleepTimer_(timers.oneShot()) {}
+
+PlayerInput::~PlayerInput() { end(); }
+
+void PlayerInput::end() {
+  if (ended_) return;
+  ended_ = true;
+  for (auto *t : {hideTimer_.get(), bannerTimer_.get(), digitTimer_.get(), sleepTimer_.get()}) t->cancel();
+  if (fullscreen_) {
+    fullscreen_ = false;
+    host_.setFullscreen(false);
+  }
+}
+
+bool PlayerInput::handleKey(int key, Qt::KeyboardModifiers, bool autoRepeat) {
+  if (autoRepeat || ended_) return false;
+  if (zapOpen_) {
+    if (key == Qt::Key_C) {
+      closeZap();
+      return true;
+    }
+    return false;  // the list and focus traversal take it
+  }
+  if (key == Qt::Key_C || key == Qt::Key_Guide) {
+    openZap();
+    return true;
+  }
+  if (const int digit = digitOf(key); digit >= 0) {
+    typeDigit(digit);
+    return true;
+  }
+  if (controlsVisible_ && !host_.pageHasFocus()) {
+    scheduleHide();
+    switch (key) {
+      case Qt::Key_Select:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Left:
+      case Qt::Key_Right: return false;  // the focused control and focus traversal
+      default: break;
+    }
+  }
+  switch (key) {
+    case Qt::Key_Select:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      showControls();
+      host_.focusPlayButton();
+      return true;
+    case Qt::Key_Space:
+    case Qt::Key_K: playOrPause(); return true;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+    case Qt::Key_ChannelUp: switchBy(-1); return true;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+    case Qt::Key_ChannelDown: switchBy(+1); return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      if (host_.isTv()) {
+        openZap();
+      } else {
+        playback_.seekBy(std::chrono::seconds(key == Qt::Key_Left ? -10 : 10));
+        showControls();
+      }
+      return true;
+    case Qt::Key_L:
+      playback_.goLive();
+      showControls();
+      return true;
+    case Qt::Key_F:
+      toggleFullscreen();
+      showControls();
+      return true;
+    case Qt::Key_M:
+      toggleMute();
+      showControls();
+      return true;
+    case Qt::Key_Escape: {
+      if (fullscreen_) {
+        toggleFullscreen();
+        showControls();
+        return true;
+      }
+      // The decision is taken on the state before the controls show, its
+      // reaction after: a blocked back ends as the back rules say.
+      const bool allowed = backAllowed();
+      showControls();
+      if (allowed) {
+        host_.closePage();
+      } else if (zapOpen_) {
+        closeZap();
+      } else {
+        hideControls();
+      }
+      return true;
+    }
+    case Qt::Key_Back: requestBack(); return true;
+    default: return false;
+  }
+}
+
+bool PlayerInput::backAllowed() { return !zapOpen_ && (!host_.isTv() || !controlsVisible_); }
+
+void PlayerInput::requestBack() {
+  if (ended_) return;
+  if (backAllowed()) {
+    host_.closePage();
+  } else if (zapOpen_) {
+    closeZap();
+  } else {
+    hideControls();
+  }
+}
+
+void PlayerInput::dragEnded(double velocityY) {
+  if (velocityY < -kFlingVelocity) {
+    switchBy(+1);
+  } else if (velocityY > kFlingVelocity) {
+    switchBy(-1);
+  }
+}
+
+void PlayerInput::pointerMoved() {
+  if (!controlsVisible_) showControls();
+}
+
+void PlayerInput::switchBy(int delta) {
+  if (!active() || playback_.channels().size() < 2) return;
+  bannerTimer_->cancel();
+  playback_.switchBy(delta);
+  bannerName_ = playback_.channel().name;
+  bannerTimer_->arm(kBannerTime, [this] {
+    if (!active()) return;
+    bannerName_.reset();
+    emit changed();
+  });
+  if (controlsVisible_) scheduleHide();
+  emit changed();
+}
+
+void PlayerInput::typeDigit(int digit) {
+  if (!active()) return;
+  digitTimer_->cancel();
+  digits_ += QString::number(digit);
+  if (digits_.size() > kMaxDigits) digits_ = digits_.right(kMaxDigits);
+  playback_.showNotice(QStringLiteral("▸ ") + digits_);
+  digitTimer_->arm(kDigitTime, [this] { commitDigits(); });
+  emit changed();
+}
+
+void PlayerInput::commitDigits() {
+  bool ok = false;
+  int n = digits_.toInt(&ok);
+  if (!ok) n = 0;
+  digits_.clear();
+  const int count = static_cast<int>(playback_.channels().size());
+  if (active() && n >= 1 && n <= count) {
+    switchBy(n - 1 - playback_.index());
+  }
+  emit changed();
+}
+
+void PlayerInput::showControls() {
+  if (ended_) return;
+  controlsVisible_ = true;
+  scheduleHide();
+  emit changed();
+}
+
+void PlayerInput::scheduleHide() {
+  if (ended_) return;
+  hideTimer_->cancel();
+  hideTimer_->arm(kControlsHideTime, [this] {
+    if (active()) hideControls();
+  });
+}
+
+void PlayerInput::hideControls() {
+  hideTimer_->cancel();
+  controlsVisible_ = false;
+  host_.focusPage();
+  emit changed();
+}
+
+void PlayerInput::toggleControls() {
+  if (controlsVisible_) {
+    hideTimer_->cancel();
+    controlsVisible_ = false;
+    emit changed();
+  } else {
+    showControls();
+  }
+}
+
+void PlayerInput::sheetOpened() { hideTimer_->cancel(); }
+
+void PlayerInput::sheetClosed() {
+  if (active()) scheduleHide();
+}
+
+void PlayerInput::toggleMute() {
+  if (ended_) return;
+  muted_ = !muted_;
+  playback_.player().setVolume(muted_ ? 0 : 100);
+  emit changed();
+}
+
+void PlayerInput::toggleFullscreen() {
+  if (ended_) return;
+  fullscreen_ = !fullscreen_;
+  host_.setFullscreen(fullscreen_);
+  emit changed();
+}
+
+void PlayerInput::playOrPause() {
+  if (ended_) return;
+  playback_.player().playOrPause();
+  showControls();
+}
+
+void PlayerInput::openZap() {
+  if (ended_) return;
+  hideTimer_->cancel();
+  zapOpen_ = true;
+  controlsVisible_ = false;
+  bannerName_.reset();
+  emit changed();
+}
+
+void PlayerInput::closeZap() {
+  zapOpen_ = false;
+  host_.focusPage();
+  emit changed();
+}
+
+void PlayerInput::pickFromZap(int position) {
+  closeZap();
+  if (position != playback_.index()) switchBy(position - playback_.index());
+}
+
+void PlayerInput::setSleep(std::optional<int> minutes) {
+  if (ended_) return;
+  sleepTimer_->cancel();
+  if (!minutes) {
+    sleepAt_.reset();
+    emit changed();
+    return;
+  }
+  sleepAt_ = host_.now().addSecs(static_cast<qint64>(*minutes) * 60);
+  emit changed();
+  playback_.showNotice(texts_.sleepNotice(*minutes));
+  sleepTimer_->arm(std::chrono::minutes(*minutes), [this] {
+    playback_.player().pause();
+    if (active()) requestBack();
+  });
+}
+
+std::optional<int> PlayerInput::sleepMinutes() {
+  if (!sleepAt_) return std::nullopt;
+  return sleepMinutesLeft(*sleepAt_, host_.now());
+}
+
+}  // namespace solvane

@@ -1,0 +1,74 @@
+#include "domain/settings/settings.h"
+
+#include "domain/graph/roots.h"
+#include "domain/settings/preference_keys.h"
+#include "domain/settings/preference_store.h"
+#include "l10n/app_localizations.h"
+
+#include <limits>
+
+namespace solvane {
+
+bool BoolSetting::build() { return ref().read(prefsProvider)->getBool(key_).value_or(default_); }
+
+QFuture<void> BoolSetting::set(bool value) {
+  setState(value);
+  return ref().read(prefsProvider)->setBool(key_, value);
+}
+
+int IntSetting::build() {
+  const std::optional<qint64> v = ref().read(prefsProvider)->getInt(key_);
+  if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
+    return default_;
+  }
+  return static_cast<int>(clampSetting(key_, *v));
+}
+
+QFuture<void> IntSetting::set(int value) {
+  value = static_cast<int>(clampSetting(key_, value));
+  setState(value);
+  return ref().read(prefsProvider)->setInt(key_, value);
+}
+
+ScanConcurrency::ScanConcurrency() : IntSetting(QString::fromLatin1(prefkeys::kScanConcurrency), 48) {}
+
+TimeshiftMinutes::TimeshiftMinutes() : IntSetting(QString::fromLatin1(prefkeys::kTimeshiftMinutes), 30) {}
+
+HideAdultController::HideAdultController() : BoolSetting(QString::fromLatin1(prefkeys::kHideAdult), true) {}
+
+std::optional<QString> LocaleController::build() {
+  return ref().read(prefsProvider)->getString(QString::fromLatin1(prefkeys::kLocale));
+}
+
+QFuture<void> LocaleController::set(std::optional<QString> locale) {
+  const QString key = QString::fromLatin1(prefkeys::kLocale);
+  const std::shared_ptr<PreferenceStore> prefs = ref().read(prefsProvider);
+  setState(locale);
+  if (!locale) return prefs->remove(key);
+  return prefs->setString(key, canonicalLanguageCode(*locale));
+}
+
+const NotifierProvider<BoolSetting> qualityOnlyProvider("qualityOnlyProvider", [] {
+  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kQualityOnly), true);
+});
+const NotifierProvider<IntSetting> minQualityProvider("minQualityProvider", [] {
+  return std::make_unique<IntSetting>(QString::fromLatin1(prefkeys::kMinQualityHeight), 0);
+});
+const NotifierProvider<IntSetting> maxLoadMsProvider("maxLoadMsProvider", [] {
+  return std::make_unique<IntSetting>(QString::fromLatin1(prefkeys::kMaxLoadMs), 5000);
+});
+const NotifierProvider<BoolSetting> scanWifiOnlyProvider("scanWifiOnlyProvider", [] {
+  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kScanWifiOnly), true);
+});
+const NotifierProvider<BoolSetting> autoScanProvider("autoScanProvider", [] {
+  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kAutoScan), true);
+});
+const NotifierProvider<BoolSetting> dataSaverProvider("dataSaverProvider", [] {
+  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kDataSaver), false);
+});
+const NotifierProvider<ScanConcurrency> scanConcurrencyProvider("scanConcurrencyProvider");
+const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider("timeshiftMinutesProvider");
+const NotifierProvider<HideAdultController> hideAdultProvider("hideAdultProvider");
+const NotifierProvider<LocaleController> localeProvider("localeProvider");
+
+}  // namespace solvane
