@@ -6,7 +6,7 @@
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
-#include "features/captions/fake_caption_services.h"
+#include "domain/captions/fake_caption_services.h"
 #include "support/screenshot_tool.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "domain/parental/parental.h"
 
-#include "../channels/channel_test_data.h"
+#include "features/channels/channel_test_data.h"
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"

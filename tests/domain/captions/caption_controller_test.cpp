@@ -1,6 +1,6 @@
 #include "domain/captions/caption_controller.h"
 
-#include "features/captions/fake_caption_services.h"
+#include "domain/captions/fake_caption_services.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
