@@ -67,7 +67,9 @@ void RootShellController::setMergedChannelKeys(const std::optional<QStringList> 
   schedulePendingChannel();
 }
 
-QVariantList RootShellController::playerChannels() const { return ShellServices::current().playerChannels(); }
+PlayerChannels RootShellController::playerChannels() const {
+  return ShellServices::current().playerChannels();
+}
 
 void RootShellController::schedulePendingChannel() {
   if (!_pendingKey || !_mergedKeys) return;

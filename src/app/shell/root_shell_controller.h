@@ -48,7 +48,7 @@ class RootShellController : public QObject {
   Q_INVOKABLE void setUp();
 
   // The merged channel list for the player page that playerRequested opens.
-  Q_INVOKABLE QVariantList playerChannels() const;
+  Q_INVOKABLE solvane::PlayerChannels playerChannels() const;
 
   // Fed by ShellServices::attach.
   void setUpdateState(const ShellUpdateState &state);

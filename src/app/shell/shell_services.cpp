@@ -3,7 +3,6 @@
 #include "app/shell/root_shell_controller.h"
 #include "core/detach.h"
 #include "domain/channels/channel_filter.h"
-#include "domain/channels/channel_variant.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/roots.h"
 #include "domain/graph/startup.h"
@@ -127,14 +126,7 @@ class ScopeShellServices final : public ShellServices {
     });
   }
 
-  QVariantList playerChannels() override {
-    QVariantList out;
-    const auto merged = lastMerged();
-    if (!merged) return out;
-    out.reserve(static_cast<qsizetype>(merged->size()));
-    for (const auto &channel : *merged) out.append(channelToVariant(*channel));
-    return out;
-  }
+  PlayerChannels playerChannels() override { return PlayerChannels(lastMerged()); }
 };
 
 std::unique_ptr<ShellServices> &slot() {

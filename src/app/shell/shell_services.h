@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/channels/player_channels.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -52,7 +54,7 @@ class ShellServices {
   virtual void attach(RootShellController &shell) { (void)shell; }
   // The merged channel list last fed to the shells, as the player page takes
   // it; position i holds the channel of the i-th key fed.
-  virtual QVariantList playerChannels() { return {}; }
+  virtual PlayerChannels playerChannels() { return {}; }
 
   static ShellServices &current();
   // Replaces the installed services; null restores the default.

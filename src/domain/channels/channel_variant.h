@@ -6,7 +6,9 @@
 
 namespace solvane {
 
-// A merged channel as QML sees it: name, key, logo, first link's address.
-QVariantMap channelToVariant(const MergedChannel &channel);
+// A merged channel as QML draws it (key, name, logo) for the sheets and
+// tiles; "channel" holds the shared channel for the controllers those hand it
+// back to. The player takes PlayerChannels instead.
+QVariantMap channelToVariant(const MergedChannelPtr &channel);
 
 }  // namespace solvane

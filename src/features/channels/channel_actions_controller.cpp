@@ -58,9 +58,7 @@ void ChannelActionsController::setMergedChannel(MergedChannelPtr channel) {
   emit stateChanged();
 }
 
-QVariantMap ChannelActionsController::channel() const {
-  return channel_ ? channelToVariant(*channel_) : QVariantMap{};
-}
+QVariantMap ChannelActionsController::channel() const { return channelToVariant(channel_); }
 
 bool ChannelActionsController::favorite() const {
   return channel_ && favoriteKeys_ && favoriteKeys_->contains(channel_->key);

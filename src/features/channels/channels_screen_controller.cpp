@@ -168,18 +168,8 @@ void ChannelsScreenController::setSearchText(const QString &text) {
 
 void ChannelsScreenController::openAdultSection() { emit adultSectionRequested(); }
 
-QVariantList ChannelsScreenController::playerChannels() const {
-  QVariantList out;
-  if (const auto &list = model_.channels()) {
-    out.reserve(static_cast<qsizetype>(list->size()));
-    for (const auto &c : *list) out.append(channelToVariant(*c));
-  }
-  return out;
-}
-
 QVariantMap ChannelsScreenController::channelAt(int row) const {
-  const auto c = model_.channelAt(row);
-  return c ? channelToVariant(*c) : QVariantMap{};
+  return channelToVariant(model_.channelAt(row));
 }
 
 }  // namespace solvane

@@ -3,6 +3,7 @@
 #include "components/channel_grid_model.h"
 #include "domain/channels/channel_filter.h"
 #include "domain/channels/channels_content.h"
+#include "domain/channels/player_channels.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/health/scan_controller.h"
 #include "domain/providers/provider.h"
@@ -72,7 +73,7 @@ class ChannelsScreenController : public solvane::ProviderController {
   Q_INVOKABLE void setSearchText(const QString &text);
   Q_INVOKABLE void openAdultSection();
   // The filtered channels for the player, and the one at `row`.
-  Q_INVOKABLE QVariantList playerChannels() const;
+  Q_INVOKABLE solvane::PlayerChannels playerChannels() const { return PlayerChannels(model_.channels()); }
   Q_INVOKABLE QVariantMap channelAt(int row) const;
 
   // The merged channel behind a row (for the actions sheet).

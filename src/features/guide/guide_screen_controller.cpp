@@ -2,7 +2,6 @@
 
 #include "core/detach.h"
 #include "data/epg/catchup.h"
-#include "domain/channels/channel_variant.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/roots.h"
 #include "domain/guide/epg_controller.h"
@@ -224,11 +223,11 @@ void GuideScreenController::refresh() {
   if (ProviderScope *s = scope()) detach(s->notifier(epgControllerProvider).refresh());
 }
 
-QVariantList GuideScreenController::playerChannels() const {
-  QVariantList out;
-  out.reserve(static_cast<qsizetype>(rows_.size()));
-  for (const GuideRow &r : rows_) out.append(channelToVariant(*r.channel));
-  return out;
+PlayerChannels GuideScreenController::playerChannels() const {
+  MergedChannelList list;
+  list.reserve(rows_.size());
+  for (const GuideRow &r : rows_) list.push_back(r.channel);
+  return PlayerChannels(std::make_shared<const MergedChannelList>(std::move(list)));
 }
 
 }  // namespace solvane

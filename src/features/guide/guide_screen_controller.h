@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/channels/player_channels.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/guide/guide_grid.h"
 #include "domain/models/keyed_list_model.h"
@@ -88,7 +89,7 @@ class GuideScreenController : public solvane::ProviderController {
   Q_INVOKABLE QVariantMap programSpan(int row, int index) const;
   Q_INVOKABLE void refresh();
   // The channels of all rows in row order, for the player.
-  Q_INVOKABLE QVariantList playerChannels() const;
+  Q_INVOKABLE solvane::PlayerChannels playerChannels() const;
 
   [[nodiscard]] const std::vector<GuideRow> &rows() const { return rows_; }
   [[nodiscard]] const QDateTime &origin() const { return origin_; }

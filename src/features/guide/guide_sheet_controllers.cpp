@@ -2,7 +2,6 @@
 
 #include "core/detach.h"
 #include "data/epg/catchup.h"
-#include "domain/channels/channel_variant.h"
 #include "domain/graph/roots.h"
 #include "domain/guide/catchup_player.h"
 #include "domain/guide/guide_data.h"
@@ -125,11 +124,6 @@ void ProgramSheetController::toggleReminder() {
     emit sheet->notice(
         texts->text(ok ? QStringLiteral("guideReminderSet") : QStringLiteral("guideReminderRefused")));
   }(std::move(adding), self, &l));
-}
-
-QVariantList ProgramSheetController::playerChannels() const {
-  if (!channel_) return {};
-  return {channelToVariant(*channel_)};
 }
 
 // --- Guide match dialog ---

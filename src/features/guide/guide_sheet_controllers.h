@@ -6,6 +6,7 @@
 
 #include "data/channels/channel_merge.h"
 #include "data/db/rows.h"
+#include "domain/channels/player_channels.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/models/keyed_list_model.h"
 #include "l10n/app_localizations.h"
@@ -64,7 +65,7 @@ class ProgramSheetController : public solvane::ProviderController {
   // Sets or cancels the reminder; `notice` follows a set.
   Q_INVOKABLE void toggleReminder();
   // The one channel, for the player.
-  Q_INVOKABLE QVariantList playerChannels() const;
+  Q_INVOKABLE solvane::PlayerChannels playerChannels() const { return PlayerChannels::of(channel_); }
 
  signals:
   void changed();

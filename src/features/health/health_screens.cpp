@@ -1,7 +1,6 @@
 #include "features/health/health_screens.h"
 
 #include "core/detach.h"
-#include "domain/channels/channel_variant.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/health/health_labels.h"
 #include "domain/settings/language.h"
@@ -184,13 +183,6 @@ void HiddenChannelsController::tryAgain(int row) {
   for (const StreamLink &link : (*hidden_)[static_cast<std::size_t>(row)]->links)
     urls.append(link.channel->url);
   detach(scope()->notifier(scanControllerProvider).start(std::move(urls)));
-}
-
-QVariantList HiddenChannelsController::playerChannels() const {
-  QVariantList out;
-  out.reserve(static_cast<qsizetype>(hidden_->size()));
-  for (const MergedChannelPtr &c : *hidden_) out.append(channelToVariant(*c));
-  return out;
 }
 
 // --- Empty view of the quality filter ---

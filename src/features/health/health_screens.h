@@ -8,6 +8,7 @@
 
 #include "data/channels/channel_merge.h"
 #include "data/health/health_scanner.h"
+#include "domain/channels/player_channels.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/health/health_screen.h"
 #include "domain/health/scan_controller.h"
@@ -161,7 +162,7 @@ class HiddenChannelsController : public solvane::ProviderController {
   // Checks every link of the channel at `row` again.
   Q_INVOKABLE void tryAgain(int row);
   // The whole hidden list for the player.
-  Q_INVOKABLE QVariantList playerChannels() const;
+  Q_INVOKABLE solvane::PlayerChannels playerChannels() const { return PlayerChannels(hidden_); }
 
  signals:
   void changed();

@@ -34,7 +34,7 @@ Item {
     readonly property Component guideMatch: Component { GuideMatchDialog {} }
 
     function play(channels, index) {
-        if (channels.length > 0)
+        if (channels.count > 0)
             PageStack.push(playerPage, { channels: channels, index: index })
     }
 
@@ -117,7 +117,7 @@ Item {
                 logo: controller.heroLogo
                 programme: controller.heroProgramme
                 favorite: controller.heroFavorite
-                onWatch: home.play(controller.heroPlayerChannels(), controller.heroIndex())
+                onWatch: home.play(controller.playerChannels(), controller.heroIndex())
                 onToggleFavorite: controller.toggleHeroFavorite()
             }
 

@@ -1,24 +1,9 @@
 #include "features/home/home_rows.h"
 
+#include "domain/channels/channel_variant.h"
 #include "domain/home/home_model.h"
 
 namespace solvane {
-
-QVariantMap homeChannelVariant(const MergedChannelPtr &channel) {
-  if (!channel) return {};
-  return {{"key", channel->key},
-          {"name", channel->name},
-          {"logo", channel->logo.value_or(QString())},
-          {"url", channel->links.front().channel->url},
-          {"channel", QVariant::fromValue(channel)}};
-}
-
-QVariantList homeChannelVariants(const MergedChannelList &channels) {
-  QVariantList out;
-  out.reserve(static_cast<qsizetype>(channels.size()));
-  for (const MergedChannelPtr &c : channels) out.append(homeChannelVariant(c));
-  return out;
-}
 
 HomeRow::HomeRow(QString groupKey, QObject *parent)
     : QObject(parent),
@@ -56,7 +41,7 @@ void HomeRow::showCards() {
 
 QVariantMap HomeRow::channelAt(int index) const {
   if (index < 0 || index >= count()) return {};
-  return homeChannelVariant((*channels_)[static_cast<std::size_t>(index)]);
+  return channelToVariant((*channels_)[static_cast<std::size_t>(index)]);
 }
 
 HomeRow *HomeGroupRowsModel::rowAt(int row) const {

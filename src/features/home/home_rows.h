@@ -6,6 +6,7 @@
 
 #include "components/channel_grid_model.h"
 #include "data/channels/channel_merge.h"
+#include "domain/channels/player_channels.h"
 #include "domain/models/keyed_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace solvane {
-
-// A merged channel as the player, the multiview page and the actions sheet
-// take it; the channel object is shared, not copied.
-[[nodiscard]] QVariantMap homeChannelVariant(const MergedChannelPtr &channel);
-[[nodiscard]] QVariantList homeChannelVariants(const MergedChannelList &channels);
 
 class HomeRow : public QObject {
   Q_OBJECT
@@ -53,7 +49,7 @@ class HomeRow : public QObject {
   [[nodiscard]] const std::shared_ptr<const MergedChannelList> &channels() const { return channels_; }
 
   // The row's channels, the list a card of the row plays in.
-  Q_INVOKABLE QVariantList playerChannels() const { return homeChannelVariants(*channels_); }
+  Q_INVOKABLE solvane::PlayerChannels playerChannels() const { return PlayerChannels(channels_); }
   Q_INVOKABLE QVariantMap channelAt(int index) const;
 
  signals:

@@ -1,6 +1,7 @@
 #include "features/home/home_screen_controller.h"
 
 #include "core/detach.h"
+#include "domain/channels/channel_variant.h"
 #include "domain/channels/channels_content.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/guide/now_next.h"
@@ -126,17 +127,13 @@ bool HomeScreenController::heroFavorite() const {
   return model_.hero && favoriteKeys_ && favoriteKeys_->contains(model_.hero->key);
 }
 
-QVariantList HomeScreenController::heroPlayerChannels() const {
-  return model_.heroChannels ? homeChannelVariants(*model_.heroChannels) : QVariantList{};
-}
-
 void HomeScreenController::toggleHeroFavorite() {
   if (model_.hero && scope()) detach(solvane::toggleFavorite(*scope(), *model_.hero));
 }
 
 QVariant HomeScreenController::multiviewChannel() const {
   if (!model_.continueWatching || model_.continueWatching->empty()) return {};
-  return homeChannelVariant(model_.continueWatching->front());
+  return channelToVariant(model_.continueWatching->front());
 }
 
 }  // namespace solvane

@@ -55,7 +55,7 @@ class HomeScreenController : public solvane::ProviderController {
   [[nodiscard]] const HomeModel &model() const { return model_; }
 
   // What "Watch" on the featured channel plays, and the position to start at.
-  Q_INVOKABLE QVariantList heroPlayerChannels() const;
+  Q_INVOKABLE solvane::PlayerChannels playerChannels() const { return PlayerChannels(model_.heroChannels); }
   Q_INVOKABLE int heroIndex() const { return model_.heroIndex; }
   Q_INVOKABLE void toggleHeroFavorite();
   // The first recently watched channel for the multiview page; null when none.

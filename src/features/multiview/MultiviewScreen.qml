@@ -73,7 +73,7 @@ FocusScope {
         if (!controller.tiles[position].hasChannel) return
         controller.pauseAll()
         page.inFullPlayer = true
-        PageStack.push(page.playerPage, { channels: [controller.channelEntry(position)], index: 0 })
+        PageStack.push(page.playerPage, { channels: controller.playerChannels(position), index: 0 })
     }
 
     // Back from the full player: every tile plays on.

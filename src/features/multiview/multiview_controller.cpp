@@ -56,7 +56,7 @@ QVariantList MultiviewController::pickerChannels() const {
   QVariantList out;
   for (const auto &c : channels_) {
     if (!needle.isEmpty() && !normalizeForSearch(c->name).contains(needle)) continue;
-    out.append(channelToVariant(*c));
+    out.append(channelToVariant(c));
   }
   return out;
 }
@@ -81,10 +81,9 @@ void MultiviewController::narrow() {
 
 void MultiviewController::focusOn(int position) { state_.focusOn(position); }
 
-QVariantMap MultiviewController::channelEntry(int position) const {
+PlayerChannels MultiviewController::playerChannels(int position) const {
   if (position < 0 || position >= kTileCount) return {};
-  const auto &t = state_.tile(position);
-  return t.channel ? channelToVariant(*t.channel) : QVariantMap{};
+  return PlayerChannels::of(state_.tile(position).channel);
 }
 
 }  // namespace solvane

@@ -3,6 +3,7 @@
 // The multiview page's controller: the four tiles over real players, the
 // channel picker's list filtered by the search text.
 
+#include "domain/channels/player_channels.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/multiview/multiview_state.h"
 
@@ -44,8 +45,8 @@ class MultiviewController : public solvane::ProviderController {
   Q_INVOKABLE void pauseAll() { state_.pauseAll(); }
   Q_INVOKABLE void resumeAll() { state_.resumeAll(); }
   Q_INVOKABLE void closeAll() { state_.closeAll(); }
-  // The entry the full player takes for a tile's channel.
-  Q_INVOKABLE QVariantMap channelEntry(int position) const;
+  // The full player's list: the tile's channel alone.
+  Q_INVOKABLE solvane::PlayerChannels playerChannels(int position) const;
 
  signals:
   void changed();

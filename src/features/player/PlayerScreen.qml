@@ -10,12 +10,12 @@ import Solvane
 // channel banner, the caption overlay, the controls, the zap list. Keys go
 // to the controller before any control sees them; this page forwards the
 // gestures and the controls' actions.
-// `channels` are the merged channels to zap through, `index` the one to
-// play first.
+// `channels` is the list a screen's playerChannels() gives, passed on as it
+// is; the page zaps through it and plays `index` first.
 FocusScope {
     id: page
 
-    property var channels: []
+    property var channels
     property int index: 0
     // Captions: the caption sheet, opened from the controls' captions button.
     property Component captionSheet: Component { CaptionSheet { captions: captionState } }

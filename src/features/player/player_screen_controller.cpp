@@ -6,6 +6,7 @@
 #include "data/epg/catchup.h"
 #include "domain/captions/caption_controller.h"
 #include "domain/channels/channel_filter.h"
+#include "domain/channels/channel_variant.h"
 #include "domain/channels/group_names.h"
 #include "domain/guide/catchup_player.h"
 #include "domain/guide/guide_services.h"
@@ -47,20 +48,6 @@ class L10nTexts : public PlaybackTexts {
   }
   QString reconnecting() const override { return uiTexts().text(QStringLiteral("playerReconnecting")); }
 };
-
-// Stream rows for a list entry that carries only its address (callers that
-// hand plain maps).
-MergedChannelPtr fromMap(const QVariantMap &m) {
-  auto c = std::make_shared<MergedChannel>();
-  c->key = m.value(QStringLiteral("key")).toString();
-  c->name = m.value(QStringLiteral("name")).toString();
-  if (const QString logo = m.value(QStringLiteral("logo")).toString(); !logo.isEmpty()) c->logo = logo;
-  Channel row;
-  row.url = m.value(QStringLiteral("url")).toString();
-  row.name = c->name;
-  c->links.push_back({std::make_shared<const Channel>(row), nullptr});
-  return c;
-}
 
 RecordingService *recordingService(ProviderScope *scope) {
   if (!scope) return nullptr;
@@ -168,19 +155,9 @@ PlayerScreenController::~PlayerScreenController() {
   end();
 }
 
-void PlayerScreenController::setChannels(const QVariantList &channels) {
+void PlayerScreenController::setChannels(const PlayerChannels &channels) {
   if (playback_) return;  // fixed once the page started
   channelsIn_ = channels;
-  parsed_.clear();
-  for (const auto &v : channels) {
-    const QVariantMap m = v.toMap();
-    const QVariant full = m.value(QStringLiteral("channel"));
-    if (full.canConvert<MergedChannelPtr>() && full.value<MergedChannelPtr>()) {
-      parsed_.push_back(full.value<MergedChannelPtr>());
-    } else if (!m.value(QStringLiteral("url")).toString().isEmpty()) {
-      parsed_.push_back(fromMap(m));
-    }
-  }
   zapModel_.resetRows();
   emit channelsChanged();
   emit changed();
@@ -230,12 +207,14 @@ bool PlayerScreenController::eventFilter(QObject *watched, QEvent *event) {
 QObject *PlayerScreenController::mediaPlayer() const { return player_; }
 
 const MergedChannelList &PlayerScreenController::channelList() const {
-  return playback_ ? playback_->channels() : parsed_;
+  return playback_ ? playback_->channels() : channelsIn_.list();
 }
 
 int PlayerScreenController::count() const { return static_cast<int>(channelList().size()); }
 
-QVariantMap PlayerScreenController::currentChannel() const { return channelsIn_.value(index()).toMap(); }
+QVariantMap PlayerScreenController::currentChannel() const {
+  return channelToVariant(channelsIn_.at(index()));
+}
 
 QString PlayerScreenController::channelName() const {
   return playback_ ? playback_->channel().name : QString();
@@ -334,15 +313,15 @@ void PlayerScreenController::readGuide() {
 }
 
 void PlayerScreenController::start() {
-  if (playback_ || parsed_.empty()) return;
+  if (playback_ || channelsIn_.count() == 0) return;
   ProviderScope *scope = ProviderScope::root();
   if (!scope) return;
-  const int first = std::clamp(index_, 0, static_cast<int>(parsed_.size()) - 1);
+  const int first = std::clamp(index_, 0, channelsIn_.count() - 1);
   playback_ = std::make_unique<ChannelPlayback>(
       ChannelPlayback::Parts{player_, std::make_shared<ScopePlaybackServices>(*scope),
                              std::make_shared<FinderReplacementSearch>(*scope), captions_.get(),
                              timers_.get(), texts_.get()},
-      parsed_, first);
+      channelsIn_.list(), first);
   input_ = std::make_unique<PlayerInput>(*playback_, *host_, *timers_, *texts_);
   connect(playback_.get(), &ChannelPlayback::changed, this, [this, shown = first]() mutable {
     // Another channel plays: its guide, and the zap list's playing row.

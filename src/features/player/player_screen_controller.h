@@ -12,6 +12,7 @@
 // on the page's window while the focus is inside the page), so the key table
 // holds with a control focused too; QML only forwards gestures.
 
+#include "domain/channels/player_channels.h"
 #include "domain/guide/now_next.h"
 #include "domain/player/channel_playback.h"
 #include "domain/player/player_input.h"
@@ -60,7 +61,8 @@ class ZapListModel : public QAbstractListModel {
 class PlayerScreenController : public QObject {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(QVariantList channels READ channels WRITE setChannels NOTIFY channelsChanged)
+  Q_PROPERTY(solvane::PlayerChannels channels READ channels WRITE setChannels RESET resetChannels NOTIFY
+                 channelsChanged)
   Q_PROPERTY(int index READ index WRITE setIndex NOTIFY changed)
   Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged)
   Q_PROPERTY(QQuickItem *playButton READ playButton WRITE setPlayButton NOTIFY pageChanged)
@@ -114,8 +116,9 @@ class PlayerScreenController : public QObject {
   explicit PlayerScreenController(QObject *parent = nullptr);
   ~PlayerScreenController() override;
 
-  [[nodiscard]] QVariantList channels() const { return channelsIn_; }
-  void setChannels(const QVariantList &channels);
+  [[nodiscard]] PlayerChannels channels() const { return channelsIn_; }
+  void setChannels(const PlayerChannels &channels);
+  void resetChannels() { setChannels({}); }
   [[nodiscard]] int index() const;
   void setIndex(int index);
   [[nodiscard]] QQuickItem *page() const { return page_; }
@@ -232,8 +235,7 @@ class PlayerScreenController : public QObject {
   void readGuide();
   void watchWindow();
 
-  MergedChannelList parsed_;
-  QVariantList channelsIn_;
+  PlayerChannels channelsIn_;
   int index_ = 0;
   QPointer<QQuickItem> page_;
   QPointer<QQuickItem> playButton_;

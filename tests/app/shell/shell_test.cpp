@@ -363,9 +363,9 @@ TEST(ScopeShellServices, FeedTheShellAndClearThePendingChannel) {
     QCoreApplication::processEvents();
     ASSERT_EQ(player.count(), 1);
     EXPECT_EQ(player.at(0).at(0).toInt(), 1);
-    const QVariantList channels = shell.playerChannels();
-    ASSERT_EQ(channels.size(), 2);
-    EXPECT_EQ(channels[1].toMap()["key"].toString(), key);
+    const PlayerChannels channels = shell.playerChannels();
+    ASSERT_EQ(channels.count(), 2);
+    EXPECT_EQ(channels.at(1)->key, key);
     EXPECT_FALSE(scope.read(pendingChannelProvider)->has_value());
     QCoreApplication::processEvents();
     EXPECT_EQ(player.count(), 1);

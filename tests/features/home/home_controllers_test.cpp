@@ -103,7 +103,7 @@ TEST_F(HomeControllersTest, GroupRowsExpandToAtMostOneHundredTwenty) {
     row->setExpanded(true);
     EXPECT_EQ(row->cards()->rowCount(), c.expanded);
     // Playing from a row zaps through the whole row.
-    EXPECT_EQ(row->playerChannels().size(), c.collapsed);
+    EXPECT_EQ(row->playerChannels().count(), c.collapsed);
     row->setExpanded(false);
     EXPECT_EQ(row->cards()->rowCount(), c.collapsed);
   }
@@ -119,8 +119,8 @@ TEST_F(HomeControllersTest, GroupRowsExpandToAtMostOneHundredTwenty) {
   ASSERT_TRUE(test::waitUntil([&] { return home.heroName() == "Kids 2"; }));
   EXPECT_EQ(home.groupRows()->rowAt(0), news);
   EXPECT_TRUE(news->expanded());
-  EXPECT_EQ(home.heroPlayerChannels().size(), 159);
-  EXPECT_EQ(home.heroPlayerChannels()[home.heroIndex()].toMap().value("name"), "Kids 2");
+  EXPECT_EQ(home.playerChannels().count(), 159);
+  EXPECT_EQ(home.playerChannels().at(home.heroIndex())->name, "Kids 2");
   EXPECT_EQ(home.multiviewChannel().toMap().value("name"), "Kids 2");
 }
 

@@ -5,6 +5,7 @@
 #include "data/db/app_database.h"
 #include "data/db/companions.h"
 #include "data/sources/source_catalog.h"
+#include "domain/channels/player_channels.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/roots.h"
 #include "domain/graph/startup.h"
@@ -122,11 +123,11 @@ TEST_F(ShellProgram, TheShellStartsTheJobChecksForUpdatesAndOpensAPendingChannel
 
   QQuickItem *player = nullptr;
   ASSERT_TRUE(test::waitUntil([&] { return (player = item(view, "playerScreen")) != nullptr; }));
-  const QVariantList channels = player->property("channels").toList();
-  ASSERT_EQ(channels.size(), 3);
+  const PlayerChannels channels = player->property("channels").value<PlayerChannels>();
+  ASSERT_EQ(channels.count(), 3);
   const int index = player->property("index").toInt();
   ASSERT_EQ(index, 1);
-  EXPECT_EQ(channels[index].toMap()[QStringLiteral("key")].toString(), key);
+  EXPECT_EQ(channels.at(index)->key, key);
   EXPECT_FALSE(scope->read(pendingChannelProvider)->has_value()) << "the pending key is cleared";
 
   QFile logFile(home_.file(QStringLiteral("support/tovin.log")));

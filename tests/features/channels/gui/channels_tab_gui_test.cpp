@@ -1,9 +1,11 @@
 // The channels tab in the real root application, over a fixed channel list.
 
+#include "domain/channels/player_channels.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
+#include "features/channels/channels_screen_controller.h"
 
 #include "../channel_test_data.h"
 #include "support/wait.h"
@@ -102,6 +104,9 @@ class ChannelsTabGui : public ::testing::Test {
     }
     return nullptr;
   }
+  ChannelsScreenController *tabController() {
+    return item("channelsScreen")->property("controller").value<ChannelsScreenController *>();
+  }
   static QQuickItem *focusOf(QQuickItem *card) { return card->property("focusItem").value<QQuickItem *>(); }
   QString focusedName() {
     QQuickItem *focus = view_->activeFocusItem();
@@ -151,10 +156,15 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") != nullptr; }));
   const QString url = QStringLiteral("http://127.0.0.1/stream/%1").arg(chosen.mid(8).toInt() + 1);
   QQuickItem *page = item("playerScreen");
-  const QVariantMap opened =
-      page->property("channels").toList().value(page->property("index").toInt()).toMap();
-  EXPECT_EQ(opened.value("name").toString(), chosen);
-  EXPECT_EQ(opened.value("url").toString(), url);
+  // The page and its player hold the very list the tab made, not a copy.
+  const PlayerChannels handed = page->property("channels").value<PlayerChannels>();
+  EXPECT_TRUE(handed == tabController()->playerChannels());
+  auto *player = page->property("controller").value<QObject *>();
+  EXPECT_TRUE(player->property("channels").value<PlayerChannels>() == handed);
+  const MergedChannelPtr opened = handed.at(page->property("index").toInt());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->name, chosen);
+  EXPECT_EQ(opened->links.front().channel->url, url);
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
 

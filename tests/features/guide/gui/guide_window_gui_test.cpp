@@ -1,8 +1,10 @@
 // The guide tab in the root application, in a real window under Xvfb, by
 // keyboard: a catch-up programme opens the file player, which Escape leaves;
-// a reminder that comes due while the programme sheet is open shows above
-// the sheet with the minutes really left.
+// Watch on the sheet plays the sheet's channel in the live player; a
+// reminder that comes due while the programme sheet is open shows above the
+// sheet with the minutes really left.
 
+#include "domain/channels/player_channels.h"
 #include "domain/graph/roots.h"
 #include "domain/settings/language.h"
 #include "domain/settings/preference_keys.h"
@@ -154,6 +156,21 @@ TEST_F(GuideWindow, CatchUpOpensTheFilePlayerWhichEscapeLeaves) {
       << (view.activeFocusItem() ? view.activeFocusItem()->metaObject()->className() : "none") << " "
       << (view.activeFocusItem() ? view.activeFocusItem()->objectName().toStdString() : "");
   EXPECT_NE(view.activeFocusItem(), nullptr);
+}
+
+TEST_F(GuideWindow, WatchOnTheSheetPlaysItsChannelAfterTheSheetIsGone) {
+  key(Qt::Key_Down);
+  openSheet();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return item("playerScreen") != nullptr; }));
+  // The sheet and its controller are destroyed once closed; the list they
+  // handed over stays the player's.
+  ASSERT_TRUE(test::waitUntil([&] { return popup("programSheet") == nullptr; }));
+  QObject *player = item("playerScreen")->property("controller").value<QObject *>();
+  const auto channels = player->property("channels").value<PlayerChannels>();
+  ASSERT_EQ(channels.count(), 1);
+  EXPECT_EQ(channels.at(0)->key, "b");
+  EXPECT_TRUE(test::waitUntil([&] { return player->property("channelName") == "Sport 5"; }));
 }
 
 TEST_F(GuideWindow, CatchUpByTheMouseLeavesTheKeysWithTheFilePlayer) {

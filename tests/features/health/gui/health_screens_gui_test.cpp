@@ -4,6 +4,7 @@
 // the quality filter's empty view goes through its three cases. Hebrew, so
 // the bars are also seen filling from the left under mirroring.
 
+#include "domain/channels/player_channels.h"
 #include "features/health/gui/health_gui.h"
 
 namespace solvane {
@@ -99,9 +100,9 @@ TEST_F(HealthScreensGui, ScanCardHiddenChannelsAndTheirActions) {
   click(firstVisible(row, "playAnywayButton"));
   QQuickItem *player = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (player = world.shown("playerScreen")) != nullptr; }));
-  const QVariantList channels = player->property("channels").toList();
-  ASSERT_EQ(channels.size(), 1);
-  EXPECT_EQ(channels[0].toMap()[QStringLiteral("name")].toString(), u"Bravo"_qs);
+  const PlayerChannels channels = player->property("channels").value<PlayerChannels>();
+  ASSERT_EQ(channels.count(), 1);
+  EXPECT_EQ(channels.at(0)->name, u"Bravo"_qs);
   EXPECT_EQ(player->property("index").toInt(), 0);
 }
 

@@ -1,8 +1,10 @@
 // The home tab in the real root application over a seeded profile: what the
 // page shows, and reaching rows, the reorder page and the apps by keyboard.
 
+#include "domain/channels/player_channels.h"
 #include "domain/home/favorites.h"
 #include "features/home/external_apps.h"
+#include "features/home/home_screen_controller.h"
 #include "home_world.h"
 #include "support/quick_host.h"
 #include "support/wait.h"
@@ -165,6 +167,29 @@ TEST_F(HomeGui, ArrowsReachTheRowsAndTheReorderPageMovesByKeys) {
   EXPECT_TRUE(waitUntil([&] { return view_->activeFocusItem() != focusOf(handles[0]); }));
   key(Qt::Key_Escape);
   EXPECT_TRUE(waitUntil([&] { return named(QStringLiteral("reorderFavoritesScreen")) == nullptr; }));
+}
+
+TEST_F(HomeGui, WatchAndACardOpenThePlayerOverTheListTheirRowGives) {
+  auto *home = view_->rootObject()->findChild<HomeScreenController *>();
+  ASSERT_NE(home, nullptr);
+  const struct {
+    QQuickItem *control;
+    PlayerChannels list;
+    int index;
+  } cases[] = {{named(QStringLiteral("watchButton")), home->playerChannels(), home->heroIndex()},
+               {cards(QStringLiteral("favoritesRow")).at(2), home->favorites()->playerChannels(), 2}};
+  for (const auto &c : cases) {
+    ASSERT_NE(c.control, nullptr);
+    ASSERT_GT(c.list.count(), c.index);
+    focusOf(c.control)->forceActiveFocus();
+    key(Qt::Key_Return);
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = named(QStringLiteral("playerScreen"))) != nullptr; }));
+    EXPECT_TRUE(page->property("channels").value<PlayerChannels>() == c.list);
+    EXPECT_EQ(page->property("index").toInt(), c.index);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("playerScreen")) == nullptr; }));
+  }
 }
 
 TEST_F(HomeGui, DraggingAHandleMovesTheRow) {

@@ -102,6 +102,14 @@ TEST(MultiviewGui, FourTilesPlayAndOnlyTheFocusedOneIsHeard) {
               i == 2 ? 100.0 : 0.0);
   }
   EXPECT_EQ(world.server.requestsTo("/hls/master.m3u8").at(0).header("Referer"), "https://example.org/");
+
+  // The full player takes the tile's channel alone.
+  QMetaObject::invokeMethod(world.item("multiviewScreen"), "fullScreen", Q_ARG(QVariant, 1));
+  QQuickItem *player = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (player = world.item("playerScreen")) != nullptr; }));
+  const auto handed = player->property("channels").value<PlayerChannels>();
+  ASSERT_EQ(handed.count(), 1);
+  EXPECT_EQ(handed.at(0), ts.toMap().value(QStringLiteral("channel")).value<MergedChannelPtr>());
 }
 
 }  // namespace
