@@ -7,7 +7,7 @@ import Solvane
 Rectangle {
     id: banner
 
-    required property PlayerScreenController controller
+    required property PlayerChannel channel
     readonly property color accent: "#1FC7A8"
 
     objectName: "channelBanner"
@@ -16,14 +16,14 @@ Rectangle {
     width: Math.min(760, parent ? parent.width - 32 : 760)
     implicitHeight: Math.max(76, details.implicitHeight + 24)
     Accessible.role: Accessible.StaticText
-    Accessible.name: controller.number + " " + controller.channelName
+    Accessible.name: channel.number + " " + channel.name
 
     Text {
         id: numberText
         anchors.left: parent.left
         anchors.leftMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        text: banner.controller.number
+        text: banner.channel.number
         color: banner.accent
         font.pixelSize: 30
         font.weight: Font.ExtraBold
@@ -37,8 +37,8 @@ Rectangle {
         height: 52
         radius: 8
         fontSize: 18
-        name: banner.controller.channelName
-        logo: banner.controller.channelLogo
+        name: banner.channel.name
+        logo: banner.channel.logo
     }
     Column {
         id: details
@@ -51,7 +51,7 @@ Rectangle {
 
         Text {
             width: parent.width
-            text: banner.controller.channelName
+            text: banner.channel.name
             color: "white"
             font.pixelSize: 18
             font.bold: true
@@ -61,17 +61,17 @@ Rectangle {
         Row {
             width: parent.width
             spacing: 8
-            visible: banner.controller.nowTitle.length > 0
+            visible: banner.channel.nowTitle.length > 0
             Text {
                 id: range
-                text: banner.controller.nowRange
+                text: banner.channel.nowRange
                 color: "#A0A0AE"
                 font.pixelSize: 13
                 LayoutMirroring.enabled: false
             }
             Text {
                 width: parent.width - range.width - 8
-                text: banner.controller.nowTitle
+                text: banner.channel.nowTitle
                 color: "white"
                 font.pixelSize: 13
                 elide: Text.ElideRight
@@ -80,13 +80,13 @@ Rectangle {
         }
         ProgressLine {
             width: parent.width
-            visible: banner.controller.nowTitle.length > 0
-            value: Math.max(0, banner.controller.nowProgress)
+            visible: banner.channel.nowTitle.length > 0
+            value: Math.max(0, banner.channel.nowProgress)
         }
         Text {
             width: parent.width
-            visible: banner.controller.nextTitle.length > 0
-            text: L10n.tr.text("playerBannerNext") + ": " + banner.controller.nextStart + " " + banner.controller.nextTitle
+            visible: banner.channel.nextTitle.length > 0
+            text: L10n.tr.text("playerBannerNext") + ": " + banner.channel.nextStart + " " + banner.channel.nextTitle
             color: "#A0A0AE"
             font.pixelSize: 13
             elide: Text.ElideRight

@@ -5,18 +5,18 @@ import Solvane
 Column {
     id: panel
 
-    required property PlayerScreenController controller
+    required property PlayerChannel channel
     readonly property color accent: "#1FC7A8"
 
     objectName: "nowNextPanel"
     spacing: 6
     Accessible.role: Accessible.Grouping
-    Accessible.name: controller.nowTitle
+    Accessible.name: channel.nowTitle
 
     Row {
         width: panel.width
         spacing: 0
-        visible: panel.controller.nowTitle.length > 0
+        visible: panel.channel.nowTitle.length > 0
         Text {
             id: nowLabel
             anchors.baseline: nowTitle.baseline
@@ -28,7 +28,7 @@ Column {
         Text {
             id: nowRange
             anchors.baseline: nowTitle.baseline
-            text: panel.controller.nowRange
+            text: panel.channel.nowRange
             color: "white"
             font.pixelSize: 12
             LayoutMirroring.enabled: false
@@ -37,7 +37,7 @@ Column {
         Text {
             id: nowTitle
             width: panel.width - nowLabel.width - nowRange.width - 8
-            text: panel.controller.nowTitle
+            text: panel.channel.nowTitle
             color: "white"
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -48,12 +48,12 @@ Column {
     ProgressLine {
         objectName: "nowProgress"
         width: panel.width
-        visible: panel.controller.nowTitle.length > 0 && panel.controller.nowProgress >= 0
-        value: panel.controller.nowProgress
+        visible: panel.channel.nowTitle.length > 0 && panel.channel.nowProgress >= 0
+        value: panel.channel.nowProgress
     }
     Row {
         width: panel.width
-        visible: panel.controller.nextTitle.length > 0
+        visible: panel.channel.nextTitle.length > 0
         Text {
             id: nextLabel
             anchors.baseline: nextTitle.baseline
@@ -65,7 +65,7 @@ Column {
         Text {
             id: nextRange
             anchors.baseline: nextTitle.baseline
-            text: panel.controller.nextRange
+            text: panel.channel.nextRange
             color: "white"
             font.pixelSize: 12
             LayoutMirroring.enabled: false
@@ -74,7 +74,7 @@ Column {
         Text {
             id: nextTitle
             width: panel.width - nextLabel.width - nextRange.width - 8
-            text: panel.controller.nextTitle
+            text: panel.channel.nextTitle
             color: "white"
             font.pixelSize: 13
             elide: Text.ElideRight

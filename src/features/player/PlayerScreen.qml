@@ -21,17 +21,17 @@ FocusScope {
     property Component captionSheet: Component { CaptionSheet { captions: captionState } }
 
     readonly property alias controller: controller
-    readonly property bool controlsVisible: controller.controlsVisible
+    readonly property bool controlsVisible: controller.overlays.controlsVisible
     readonly property color accent: "#1FC7A8"
     readonly property color liveRed: "#E5484D"
-    readonly property bool isLive: !controller.behindLive && !controller.onDemand
+    readonly property bool isLive: !controller.playback.behindLive && !controller.playback.onDemand
 
     objectName: "playerScreen"
     focus: true
     LayoutMirroring.enabled: L10n.rtl
     LayoutMirroring.childrenInherit: true
     Accessible.role: Accessible.Pane
-    Accessible.name: controller.channelName
+    Accessible.name: controller.channel.name
 
     function close() { PageStack.pop() }
 
@@ -43,7 +43,7 @@ FocusScope {
     }
 
     function cast() {
-        openDialog(castSheet, { channel: controller.currentChannel, onStart: () => controller.pause() })
+        openDialog(castSheet, { channel: controller.currentChannel, onStart: () => controller.playback.pause() })
     }
 
     function openTrackSheet() {
@@ -55,9 +55,9 @@ FocusScope {
     function openCaptionSheet() {
         if (!page.captionSheet)
             return
-        controller.sheetOpened()
+        controller.overlays.sheetOpened()
         const sheet = openDialog(page.captionSheet, {})
-        sheet.closed.connect(() => controller.sheetClosed())
+        sheet.closed.connect(() => controller.overlays.sheetClosed())
     }
 
     Component { id: castSheet; CastSheet {} }
@@ -95,7 +95,7 @@ FocusScope {
         anchors.fill: parent
         player: controller.mediaPlayer
         Accessible.role: Accessible.Animation
-        Accessible.name: controller.channelName
+        Accessible.name: controller.channel.name
     }
 
     // Gestures on the whole page: tap, double tap, vertical fling, pointer
@@ -115,18 +115,18 @@ FocusScope {
                 const first = gestures.lastPointer.x < 0
                 gestures.lastPointer = p
                 if (!first)
-                    controller.pointerMoved()
+                    controller.input.pointerMoved()
             }
         }
         TapHandler {
-            onSingleTapped: controller.tap()
-            onDoubleTapped: controller.doubleTap()
+            onSingleTapped: controller.input.tap()
+            onDoubleTapped: controller.input.doubleTap()
         }
         DragHandler {
             target: null
             xAxis.enabled: false
             onCentroidChanged: if (active) gestures.lastVelocity = centroid.velocity.y
-            onActiveChanged: if (!active) controller.dragEnded(gestures.lastVelocity)
+            onActiveChanged: if (!active) controller.input.dragEnded(gestures.lastVelocity)
         }
     }
 
@@ -135,7 +135,7 @@ FocusScope {
         objectName: "playerSpinner"
         anchors.centerIn: parent
         running: visible
-        visible: controller.buffering && !controller.failed && !controller.locked
+        visible: controller.playback.buffering && !controller.playback.failed && !controller.playback.locked
         palette.dark: page.accent
     }
 
@@ -144,7 +144,7 @@ FocusScope {
         objectName: "searchBubble"
         anchors.centerIn: parent
         width: Math.min(implicitWidth, parent.width - 32)
-        visible: controller.searching
+        visible: controller.playback.searching
         text: L10n.tr.text("playerSearching")
     }
 
@@ -154,12 +154,12 @@ FocusScope {
         objectName: "playerErrorView"
         anchors.centerIn: parent
         width: Math.min(520, parent.width - 48)
-        visible: controller.failed && !controller.searching && !controller.locked
+        visible: controller.playback.failed && !controller.playback.searching && !controller.playback.locked
         spacing: 12
         // With the controls hidden the page keeps the focus: Select brings
         // the controls and moves here.
         onVisibleChanged: {
-            if (visible && controller.controlsVisible)
+            if (visible && controller.overlays.controlsVisible)
                 tryAgain.forceActiveFocus()
             else if (!visible && (tryAgain.activeFocus || hideButton.activeFocus))
                 controller.focusPage()
@@ -199,7 +199,7 @@ FocusScope {
                 text: L10n.tr.text("playerTryAgain")
                 iconName: "refresh"
                 KeyNavigation.right: hideButton
-                onClicked: controller.retry()
+                onClicked: controller.playback.retry()
             }
             PlayerTextButton {
                 id: hideButton
@@ -208,7 +208,7 @@ FocusScope {
                 text: L10n.tr.text("playerHideChannel")
                 iconName: "visibility_off"
                 KeyNavigation.left: tryAgain
-                onClicked: controller.hideChannel()
+                onClicked: controller.playback.hideChannel()
             }
         }
         Text {
@@ -226,10 +226,10 @@ FocusScope {
         id: lockedView
         objectName: "playerLockedView"
         anchors.centerIn: parent
-        visible: controller.locked
+        visible: controller.playback.locked
         spacing: 12
         onVisibleChanged: {
-            if (visible && controller.controlsVisible)
+            if (visible && controller.overlays.controlsVisible)
                 unlockButton.forceActiveFocus()
             else if (!visible && unlockButton.activeFocus)
                 controller.focusPage()
@@ -256,7 +256,7 @@ FocusScope {
             Layout.alignment: Qt.AlignHCenter
             text: L10n.tr.text("playerUnlock")
             iconName: "lock_open"
-            onClicked: ParentalLock.askPin(page).then(ok => { if (ok) controller.open() })
+            onClicked: ParentalLock.askPin(page).then(ok => { if (ok) controller.playback.open() })
         }
     }
 
@@ -267,17 +267,17 @@ FocusScope {
         anchors.top: parent.top
         anchors.topMargin: 72
         width: Math.min(implicitWidth, parent.width - 32)
-        visible: controller.notice.length > 0
-        text: controller.notice
+        visible: controller.playback.notice.length > 0
+        text: controller.playback.notice
     }
 
     // 7. The channel banner after a switch.
     ChannelInfoBanner {
-        controller: controller
+        channel: controller.channel
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
-        visible: controller.bannerShown
+        visible: controller.overlays.bannerShown
     }
 
     // 8. Captions, told whether the controls show; hidden while the zap list
@@ -286,7 +286,7 @@ FocusScope {
         anchors.fill: parent
         captions: captionState
         controlsVisible: page.controlsVisible
-        visible: !controller.zapOpen
+        visible: !controller.overlays.zapOpen
     }
 
     // 9. The controls: faded out while hidden, never removed.
@@ -294,8 +294,8 @@ FocusScope {
         id: controls
         objectName: "playerControls"
         anchors.fill: parent
-        opacity: controller.controlsVisible ? 1 : 0
-        enabled: controller.controlsVisible
+        opacity: controller.overlays.controlsVisible ? 1 : 0
+        enabled: controller.overlays.controlsVisible
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.Linear } }
 
         Rectangle {
@@ -321,7 +321,7 @@ FocusScope {
                 toolTip: L10n.tr.text("playerBack")
                 icon: "player_back"
                 color: "white"
-                onClicked: controller.requestBack()
+                onClicked: controller.input.requestBack()
                 // The arrow points to the start side.
                 transform: Scale { origin.x: 20; xScale: L10n.rtl ? -1 : 1 }
             }
@@ -330,8 +330,8 @@ FocusScope {
                 Layout.preferredHeight: 36
                 radius: 6
                 fontSize: 14
-                name: controller.channelName
-                logo: controller.channelLogo
+                name: controller.channel.name
+                logo: controller.channel.logo
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -343,21 +343,21 @@ FocusScope {
                     font.bold: true
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
-                    text: controller.channelName
+                    text: controller.channel.name
                 }
                 Text {
                     Layout.fillWidth: true
-                    visible: controller.groupsLine.length > 0
+                    visible: controller.channel.groupsLine.length > 0
                     color: "#A0A0AE"
                     font.pixelSize: 13
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
-                    text: controller.groupsLine
+                    text: controller.channel.groupsLine
                 }
             }
             Row {
                 objectName: "sleepIndicator"
-                visible: controller.sleepMinutes >= 0
+                visible: controller.tracks.sleepMinutes >= 0
                 spacing: 6
                 Accessible.role: Accessible.StaticText
                 Accessible.name: sleepText.text
@@ -372,7 +372,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     color: "white"
                     font.pixelSize: 13
-                    text: L10n.tr.format("playerSleepIn", { minutes: controller.sleepMinutes })
+                    text: L10n.tr.format("playerSleepIn", { minutes: controller.tracks.sleepMinutes })
                 }
             }
             IconButton {
@@ -384,10 +384,10 @@ FocusScope {
             }
             IconButton {
                 objectName: "favoriteButton"
-                toolTip: L10n.tr.text(controller.favorite ? "playerRemoveFavorite" : "playerAddFavorite")
-                icon: controller.favorite ? "heart" : "heart_outline"
-                color: controller.favorite ? page.accent : "white"
-                onClicked: controller.toggleFavorite()
+                toolTip: L10n.tr.text(controller.channel.favorite ? "playerRemoveFavorite" : "playerAddFavorite")
+                icon: controller.channel.favorite ? "heart" : "heart_outline"
+                color: controller.channel.favorite ? page.accent : "white"
+                onClicked: controller.channel.toggleFavorite()
             }
             // The live badge: the red tag while live, else the back-to-live chip.
             Rectangle {
@@ -410,11 +410,11 @@ FocusScope {
             }
             TvFocusable {
                 objectName: "backToLive"
-                visible: !page.isLive && !controller.onDemand
+                visible: !page.isLive && !controller.playback.onDemand
                 radius: 16
                 implicitWidth: chip.implicitWidth + 20
                 implicitHeight: 32
-                tapAction: () => controller.goLive()
+                tapAction: () => controller.playback.goLive()
                 accessibleName: L10n.tr.text("playerBackToLive")
                 Rectangle {
                     anchors.fill: parent
@@ -429,7 +429,7 @@ FocusScope {
                             color: "white"
                             font.pixelSize: 12
                             // The mark keeps the minus sign in front in right-to-left text.
-                            text: "\u200E" + controller.behindText
+                            text: "\u200E" + controller.playback.behindText
                         }
                         Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: page.liveRed }
                         Text {
@@ -456,21 +456,21 @@ FocusScope {
                 Layout.alignment: Qt.AlignHCenter
                 toolTip: L10n.tr.text("playerChannelList")
                 icon: "list_numbered"
-                onClicked: controller.openZap()
+                onClicked: controller.overlays.openZap()
             }
             PlayerButton {
                 objectName: "previousChannel"
                 Layout.alignment: Qt.AlignHCenter
                 toolTip: L10n.tr.text("playerPreviousChannel")
                 icon: "expand_less"
-                onClicked: controller.switchBy(-1)
+                onClicked: controller.input.switchBy(-1)
             }
             Text {
                 objectName: "positionText"
                 Layout.alignment: Qt.AlignHCenter
                 color: "white"
                 font.pixelSize: 12
-                text: controller.number + "/" + controller.count
+                text: controller.channel.number + "/" + controller.channel.count
                 LayoutMirroring.enabled: false
             }
             PlayerButton {
@@ -478,7 +478,7 @@ FocusScope {
                 Layout.alignment: Qt.AlignHCenter
                 toolTip: L10n.tr.text("playerNextChannel")
                 icon: "expand_more"
-                onClicked: controller.switchBy(1)
+                onClicked: controller.input.switchBy(1)
             }
         }
 
@@ -489,9 +489,9 @@ FocusScope {
             anchors.centerIn: parent
             diameter: 64
             visible: !errorView.visible && !lockedView.visible
-            toolTip: L10n.tr.text(controller.playing ? "playerPause" : "playerPlay")
-            icon: controller.playing ? "pause" : "play"
-            onClicked: controller.playOrPause()
+            toolTip: L10n.tr.text(controller.playback.playing ? "playerPause" : "playerPlay")
+            icon: controller.playback.playing ? "pause" : "play"
+            onClicked: controller.input.playOrPause()
         }
 
         // The timeshift bar, always left to right with the live end at the right.
@@ -500,11 +500,11 @@ FocusScope {
             id: timeshiftBar
             objectName: "timeshiftBar"
             property real dragBehind: -1
-            readonly property int total: Math.floor(controller.windowSeconds)
-            readonly property real shownBehind: Math.max(0, Math.min(total, dragBehind >= 0 ? dragBehind : Math.floor(controller.behindSeconds)))
+            readonly property int total: Math.floor(controller.playback.windowSeconds)
+            readonly property real shownBehind: Math.max(0, Math.min(total, dragBehind >= 0 ? dragBehind : Math.floor(controller.playback.behindSeconds)))
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
-            visible: controller.timeshiftBarShown
+            visible: controller.playback.timeshiftBarShown
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -516,8 +516,8 @@ FocusScope {
                 objectName: "timeshiftStart"
                 color: "white"
                 font.pixelSize: 12
-                text: controller.onDemand ? controller.clock(timeshiftBar.total - timeshiftBar.shownBehind)
-                                          : "\u200E-" + controller.clock(controller.windowSeconds)
+                text: controller.playback.onDemand ? controller.playback.clock(timeshiftBar.total - timeshiftBar.shownBehind)
+                                          : "\u200E-" + controller.playback.clock(controller.playback.windowSeconds)
             }
             Slider {
                 id: slider
@@ -527,15 +527,15 @@ FocusScope {
                 to: Math.max(1, timeshiftBar.total)
                 stepSize: 1
                 value: timeshiftBar.total - timeshiftBar.shownBehind
-                Accessible.name: controller.onDemand ? controller.clock(timeshiftBar.total - timeshiftBar.shownBehind)
-                                                       + " / " + controller.clock(timeshiftBar.total)
+                Accessible.name: controller.playback.onDemand ? controller.playback.clock(timeshiftBar.total - timeshiftBar.shownBehind)
+                                                       + " / " + controller.playback.clock(timeshiftBar.total)
                                                      : L10n.tr.text("playerLive")
                 onMoved: timeshiftBar.dragBehind = timeshiftBar.total - value
                 onPressedChanged: {
                     if (pressed) return
                     const behind = Math.round(timeshiftBar.total - value)
                     timeshiftBar.dragBehind = -1
-                    controller.seekBehind(behind)
+                    controller.playback.seekBehind(behind)
                 }
                 background: Rectangle {
                     x: slider.leftPadding
@@ -559,21 +559,21 @@ FocusScope {
                 objectName: "timeshiftEnd"
                 color: "white"
                 font.pixelSize: 12
-                text: controller.onDemand ? controller.clock(timeshiftBar.total)
-                      : timeshiftBar.shownBehind >= 3 ? "\u200E-" + controller.clock(Math.round(timeshiftBar.shownBehind))
+                text: controller.playback.onDemand ? controller.playback.clock(timeshiftBar.total)
+                      : timeshiftBar.shownBehind >= 3 ? "\u200E-" + controller.playback.clock(Math.round(timeshiftBar.shownBehind))
                                                       : L10n.tr.text("playerLive")
             }
         }
 
         NowNextPanel {
-            controller: controller
-            visible: controller.hasNowNext
+            channel: controller.channel
+            visible: controller.channel.hasNowNext
             anchors.left: parent.left
             anchors.leftMargin: 20
             anchors.right: parent.right
             anchors.rightMargin: 76
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: controller.nowNextBottom
+            anchors.bottomMargin: controller.playback.nowNextBottom
         }
 
         Item {
@@ -587,10 +587,10 @@ FocusScope {
             IconButton {
                 objectName: "muteButton"
                 anchors.left: parent.left
-                toolTip: L10n.tr.text(controller.muted ? "playerUnmute" : "playerMute")
-                icon: controller.muted ? "volume_off" : "volume_up"
+                toolTip: L10n.tr.text(controller.input.muted ? "playerUnmute" : "playerMute")
+                icon: controller.input.muted ? "volume_off" : "volume_up"
                 color: "white"
-                onClicked: controller.toggleMute()
+                onClicked: controller.input.toggleMute()
             }
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -608,7 +608,7 @@ FocusScope {
                         toolTip: L10n.tr.text(modelData.key)
                         icon: modelData.icon
                         color: "white"
-                        onClicked: controller.seekBy(modelData.seconds)
+                        onClicked: controller.playback.seekBy(modelData.seconds)
                     }
                 }
             }
@@ -617,10 +617,10 @@ FocusScope {
                 spacing: 4
                 IconButton {
                     objectName: "recordButton"
-                    toolTip: L10n.tr.text(controller.recording ? "playerStopRecording" : "playerRecord")
-                    icon: controller.recording ? "stop" : "record_outline"
-                    color: controller.recording ? page.liveRed : "white"
-                    onClicked: controller.toggleRecording()
+                    toolTip: L10n.tr.text(controller.channel.recording ? "playerStopRecording" : "playerRecord")
+                    icon: controller.channel.recording ? "stop" : "record_outline"
+                    color: controller.channel.recording ? page.liveRed : "white"
+                    onClicked: controller.channel.toggleRecording()
                 }
                 IconButton {
                     objectName: "captionsButton"
@@ -638,10 +638,10 @@ FocusScope {
                 }
                 IconButton {
                     objectName: "fullscreenButton"
-                    toolTip: L10n.tr.text(controller.fullscreen ? "playerExitFullscreen" : "playerFullscreen")
-                    icon: controller.fullscreen ? "fullscreen_exit" : "fullscreen"
+                    toolTip: L10n.tr.text(controller.input.fullscreen ? "playerExitFullscreen" : "playerFullscreen")
+                    icon: controller.input.fullscreen ? "fullscreen_exit" : "fullscreen"
                     color: "white"
-                    onClicked: controller.toggleFullscreen()
+                    onClicked: controller.input.toggleFullscreen()
                 }
             }
         }
@@ -651,10 +651,10 @@ FocusScope {
     ZapList {
         id: zapList
         controller: controller
-        visible: controller.zapOpen
+        visible: controller.overlays.zapOpen
         onVisibleChanged: if (visible) zapList.reopen()
-        onPicked: position => controller.pickFromZap(position)
-        onCloseRequested: controller.closeZap()
+        onPicked: position => controller.overlays.pickFromZap(position)
+        onCloseRequested: controller.overlays.closeZap()
     }
 
     SnackBar { id: snack }

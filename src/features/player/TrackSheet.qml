@@ -16,7 +16,7 @@ BottomSheet {
     // Captions: the caption sheet's own entry goes under the subtitles.
     property Component captionsEntry: null
 
-    property var contents: controller.sheet()
+    property var contents: controller.tracks.sheet()
     readonly property color accent: "#1FC7A8"
 
     objectName: "trackSheet"
@@ -30,7 +30,7 @@ BottomSheet {
     property string focusedKey
 
     function reread() {
-        const next = sheet.controller.sheet()
+        const next = sheet.controller.tracks.sheet()
         if (JSON.stringify(next) === JSON.stringify(sheet.contents))
             return
         const key = sheet.focusedKey
@@ -59,25 +59,25 @@ BottomSheet {
     function choose(kind, id) {
         if (kind === 0) {
             sheet.close()
-            sheet.controller.chooseSheetOption(kind, id)
+            sheet.controller.tracks.chooseSheetOption(kind, id)
             return
         }
-        sheet.controller.chooseSheetOption(kind, id)
+        sheet.controller.tracks.chooseSheetOption(kind, id)
         sheet.reread()
     }
 
     Connections {
-        target: sheet.controller
+        target: sheet.controller.tracks
         function onTracksChanged() { if (sheet.visible) sheet.reread() }
     }
 
     onAboutToShow: {
         sheet.focusedKey = ""
         sheet.reread()
-        sheet.controller.sheetOpened()
+        sheet.controller.overlays.sheetOpened()
     }
     onOpened: sheet.focusFirst()
-    onClosed: sheet.controller.sheetClosed()
+    onClosed: sheet.controller.overlays.sheetClosed()
 
     Flickable {
         width: parent.width
@@ -176,7 +176,7 @@ BottomSheet {
                         onClicked: {
                             const minutes = modelData
                             sheet.close()
-                            sheet.controller.setSleep(minutes)
+                            sheet.controller.tracks.setSleep(minutes)
                         }
                     }
                 }
@@ -189,7 +189,7 @@ BottomSheet {
                 text: L10n.tr.text("playerWatchFromStart")
                 onClicked: {
                     sheet.close()
-                    sheet.controller.watchFromStart()
+                    sheet.controller.tracks.watchFromStart()
                 }
             }
             SheetRow {

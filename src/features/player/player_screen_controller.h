@@ -1,28 +1,35 @@
 #pragma once
 
 // The live player page for QML: one media player for the page's life, the
-// playback rules and the input layer over it, and the values the page draws.
+// playback rules and the input layer over it (the session), the channels it
+// zaps through, and the views of what the page draws (player_screen_views.h).
 //
 //   PlayerScreenController { id: c; channels: page.channels; index: page.index
 //                            page: page; playButton: play.focusItem }
 //   MpvVideo { player: c.mediaPlayer }
+//   Text { text: c.channel.name; visible: !c.playback.failed }
 //   Component.onCompleted: c.start()
 //
-// Keys reach handleKey before the focused control sees them (an event filter
-// on the page's window while the focus is inside the page), so the key table
-// holds with a control focused too; QML only forwards gestures.
+// Keys reach the input layer before the focused control sees them (an event
+// filter on the page's window while the focus is inside the page), so the key
+// table holds with a control focused too; QML only forwards gestures.
+// The page's own `failed` is the base's (the provider graph could not be
+// read); the stream's is `playback.failed`.
 
 #include "domain/channels/player_channels.h"
+#include "domain/graph/provider_controller.h"
 #include "domain/guide/now_next.h"
 #include "domain/player/channel_playback.h"
 #include "domain/player/player_input.h"
 #include "domain/providers/provider.h"
+#include "features/player/player_screen_views.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -33,6 +40,7 @@ namespace solvane {
 
 class MpvPlayer;
 class PlayerScreenController;
+class RecordingService;
 
 // The zap list's rows: every channel of the page with its number and its
 // current programme.
@@ -58,7 +66,8 @@ class ZapListModel : public QAbstractListModel {
   PlayerScreenController &owner_;
 };
 
-class PlayerScreenController : public QObject {
+// The base is named in full so the QML type information can find it.
+class PlayerScreenController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(solvane::PlayerChannels channels READ channels WRITE setChannels RESET resetChannels NOTIFY
@@ -69,48 +78,12 @@ class PlayerScreenController : public QObject {
   Q_PROPERTY(QObject *mediaPlayer READ mediaPlayer CONSTANT)
   Q_PROPERTY(solvane::ZapListModel *zapModel READ zapModel CONSTANT)
   Q_PROPERTY(QVariantMap currentChannel READ currentChannel NOTIFY changed)
-  Q_PROPERTY(QString channelName READ channelName NOTIFY changed)
-  Q_PROPERTY(QString channelLogo READ channelLogo NOTIFY changed)
-  Q_PROPERTY(QString groupsLine READ groupsLine NOTIFY changed)
-  Q_PROPERTY(int number READ number NOTIFY changed)
-  Q_PROPERTY(int count READ count NOTIFY changed)
-  Q_PROPERTY(int linkIndex READ linkIndex NOTIFY changed)
-  Q_PROPERTY(bool locked READ locked NOTIFY changed)
-  Q_PROPERTY(bool started READ started NOTIFY changed)
-  Q_PROPERTY(bool buffering READ buffering NOTIFY changed)
-  Q_PROPERTY(bool failed READ failed NOTIFY changed)
-  Q_PROPERTY(bool searching READ searching NOTIFY changed)
-  Q_PROPERTY(QString notice READ notice NOTIFY changed)
-  Q_PROPERTY(bool playing READ playing NOTIFY changed)
-  Q_PROPERTY(bool muted READ muted NOTIFY changed)
-  Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
-  Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
-  Q_PROPERTY(bool zapOpen READ zapOpen NOTIFY changed)
-  Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY changed)
   Q_PROPERTY(int zapInitialOffset READ zapInitialOffset NOTIFY changed)
-  Q_PROPERTY(bool favorite READ favorite NOTIFY changed)
-  Q_PROPERTY(bool recording READ recording NOTIFY changed)
-  // Live captions are someone else's: false until they report.
-  // -1 without a sleep timer.
-  Q_PROPERTY(int sleepMinutes READ sleepMinutes NOTIFY changed)
-  Q_PROPERTY(double behindSeconds READ behindSeconds NOTIFY changed)
-  Q_PROPERTY(double windowSeconds READ windowSeconds NOTIFY changed)
-  Q_PROPERTY(QString behindText READ behindText NOTIFY changed)
-  Q_PROPERTY(bool behindLive READ behindLive NOTIFY changed)
-  Q_PROPERTY(bool timeshiftBarShown READ timeshiftBarShown NOTIFY changed)
-  // An on-demand stream: no live badge; the bar shows the position (window
-  // minus behind) and the length (window) and seeks in them.
-  Q_PROPERTY(bool onDemand READ onDemand NOTIFY changed)
-  Q_PROPERTY(int nowNextBottom READ nowNextBottom NOTIFY changed)
-  // The now-and-next panel and the banner: empty titles when absent;
-  // progress -1 when no bar is drawn.
-  Q_PROPERTY(QString nowTitle READ nowTitle NOTIFY guideChanged)
-  Q_PROPERTY(QString nowRange READ nowRange NOTIFY guideChanged)
-  Q_PROPERTY(double nowProgress READ nowProgress NOTIFY guideChanged)
-  Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY guideChanged)
-  Q_PROPERTY(QString nextRange READ nextRange NOTIFY guideChanged)
-  Q_PROPERTY(QString nextStart READ nextStart NOTIFY guideChanged)
-  Q_PROPERTY(bool hasNowNext READ hasNowNext NOTIFY guideChanged)
+  Q_PROPERTY(solvane::PlayerPlayback *playback READ playback CONSTANT)
+  Q_PROPERTY(solvane::PlayerChannel *channel READ channel CONSTANT)
+  Q_PROPERTY(solvane::PlayerOverlays *overlays READ overlays CONSTANT)
+  Q_PROPERTY(solvane::PlayerTracks *tracks READ tracks CONSTANT)
+  Q_PROPERTY(solvane::PlayerInputLayer *input READ input CONSTANT)
 
  public:
   explicit PlayerScreenController(QObject *parent = nullptr);
@@ -128,102 +101,41 @@ class PlayerScreenController : public QObject {
   [[nodiscard]] QObject *mediaPlayer() const;
   [[nodiscard]] ZapListModel *zapModel() { return &zapModel_; }
   [[nodiscard]] QVariantMap currentChannel() const;
-  [[nodiscard]] QString channelName() const;
-  [[nodiscard]] QString channelLogo() const;
-  [[nodiscard]] QString groupsLine() const;
-  [[nodiscard]] int number() const { return index() + 1; }
-  [[nodiscard]] int count() const;
-  [[nodiscard]] int linkIndex() const { return playback_ ? playback_->linkIndex() : 0; }
-  [[nodiscard]] bool locked() const { return playback_ && playback_->locked(); }
-  [[nodiscard]] bool started() const { return playback_ && playback_->started(); }
-  [[nodiscard]] bool buffering() const { return !playback_ || playback_->buffering(); }
-  [[nodiscard]] bool failed() const { return playback_ && playback_->failed(); }
-  [[nodiscard]] bool searching() const { return playback_ && playback_->searching(); }
-  [[nodiscard]] QString notice() const;
-  [[nodiscard]] bool playing() const;
-  [[nodiscard]] bool muted() const { return input_ && input_->muted(); }
-  [[nodiscard]] bool fullscreen() const { return input_ && input_->fullscreen(); }
-  [[nodiscard]] bool controlsVisible() const { return !input_ || input_->controlsVisible(); }
-  [[nodiscard]] bool zapOpen() const { return input_ && input_->zapOpen(); }
-  [[nodiscard]] bool bannerShown() const { return input_ && input_->bannerShown(); }
   [[nodiscard]] int zapInitialOffset() const;
-  [[nodiscard]] bool favorite() const;
-  [[nodiscard]] bool recording() const;
-  [[nodiscard]] int sleepMinutes() const;
-  [[nodiscard]] double behindSeconds() const;
-  [[nodiscard]] double windowSeconds() const;
-  [[nodiscard]] QString behindText() const;
-  [[nodiscard]] bool behindLive() const;
-  [[nodiscard]] bool timeshiftBarShown() const;
-  [[nodiscard]] bool onDemand() const;
-  [[nodiscard]] int nowNextBottom() const;
-  [[nodiscard]] QString nowTitle() const;
-  [[nodiscard]] QString nowRange() const;
-  [[nodiscard]] double nowProgress() const;
-  [[nodiscard]] QString nextTitle() const;
-  [[nodiscard]] QString nextRange() const;
-  [[nodiscard]] QString nextStart() const;
-  [[nodiscard]] bool hasNowNext() const { return nowNext_.current || nowNext_.next; }
+  [[nodiscard]] PlayerPlayback *playback() { return &playbackView_; }
+  [[nodiscard]] PlayerChannel *channel() { return &channelView_; }
+  [[nodiscard]] PlayerOverlays *overlays() { return &overlaysView_; }
+  [[nodiscard]] PlayerTracks *tracks() { return &tracksView_; }
+  [[nodiscard]] PlayerInputLayer *input() { return &inputView_; }
 
   // The now-and-next of channel `i` of the page (the zap list's rows).
   [[nodiscard]] NowNext nowNextAt(int i) const;
   [[nodiscard]] const MergedChannelList &channelList() const;
 
+  // What the page's views read and act through; the session and its input
+  // layer are null before start().
+  [[nodiscard]] ChannelPlayback *session() const { return playback_.get(); }
+  [[nodiscard]] PlayerInput *inputLayer() const { return input_.get(); }
+  [[nodiscard]] MpvPlayer &player() const { return *player_; }
+  [[nodiscard]] ProviderScope *providerScope() const { return scope(); }
+  // Null until read.
+  [[nodiscard]] const std::shared_ptr<const QSet<QString>> &favoriteKeys() const { return favoriteKeys_; }
+  // Null before start() or without one.
+  [[nodiscard]] RecordingService *recordingService() const { return recordings_.get(); }
+
   // The start step: nothing plays before it. Runs once.
   Q_INVOKABLE void start();
   // The end step (also on destruction).
   Q_INVOKABLE void end();
-  Q_INVOKABLE void open();
-  Q_INVOKABLE void retry();
-  Q_INVOKABLE void hideChannel();
-
-  // Input: keys (key-down events), gestures, and the controls' actions.
-  Q_INVOKABLE bool handleKey(int key, int modifiers = 0, bool autoRepeat = false);
-  Q_INVOKABLE void tap();
-  Q_INVOKABLE void doubleTap();
-  Q_INVOKABLE void dragEnded(double velocityY);
-  Q_INVOKABLE void pointerMoved();
-  Q_INVOKABLE void requestBack();
-  Q_INVOKABLE void showControls();
-  Q_INVOKABLE void hideControls();
   // The page itself takes the focus, off whichever of its items held it.
   Q_INVOKABLE void focusPage();
-  Q_INVOKABLE void sheetOpened();
-  Q_INVOKABLE void sheetClosed();
-  Q_INVOKABLE void openZap();
-  Q_INVOKABLE void closeZap();
-  Q_INVOKABLE void pickFromZap(int position);
-  Q_INVOKABLE void playOrPause();
-  Q_INVOKABLE void pause();
-  Q_INVOKABLE void toggleMute();
-  Q_INVOKABLE void toggleFullscreen();
-  Q_INVOKABLE void toggleFavorite();
-  Q_INVOKABLE void toggleRecording();
-  Q_INVOKABLE void switchBy(int delta);
-  Q_INVOKABLE void goLive();
-  Q_INVOKABLE void seekBy(double seconds);
-  Q_INVOKABLE void seekBehind(double seconds);
-  // Duration texts of the timeshift bar.
-  Q_INVOKABLE QString clock(double seconds) const;
   Q_INVOKABLE double zapPanelWidth(double screenWidth) const;
-
-  // The settings sheet, read when it opens and after each choice:
-  // {noChoice, sections: [{kind, title, options: [{id, label}], selected}],
-  //  sleepMinutes (-1: none), watchFromStart}. Kinds: 0 link, 1 video,
-  // 2 audio, 3 subtitles.
-  Q_INVOKABLE QVariantMap sheet() const;
-  Q_INVOKABLE void chooseSheetOption(int kind, const QString &id);
-  // 0 switches the sleep timer off.
-  Q_INVOKABLE void setSleep(int minutes);
-  Q_INVOKABLE void watchFromStart();
 
  signals:
   void channelsChanged();
   void pageChanged();
+  // The playing index (or the page's list) changed.
   void changed();
-  void guideChanged();
-  // The player reported other tracks or another current track.
-  void tracksChanged();
   void snackBarRequested(const QString &text);
   void closeRequested();
 
@@ -232,7 +144,9 @@ class PlayerScreenController : public QObject {
 
  private:
   class Host;
-  void readGuide();
+  void update() override;
+  void sessionChanged();
+  void refreshViews();
   void watchWindow();
 
   PlayerChannels channelsIn_;
@@ -242,15 +156,22 @@ class PlayerScreenController : public QObject {
   QPointer<QQuickWindow> window_;
   MpvPlayer *player_ = nullptr;
   ZapListModel zapModel_;
-  NowNext nowNext_;
   std::unique_ptr<TimerFactory> timers_;
   std::unique_ptr<CaptionFollower> captions_;
   std::unique_ptr<PlaybackTexts> texts_;
   std::unique_ptr<Host> host_;
   std::unique_ptr<ChannelPlayback> playback_;
   std::unique_ptr<PlayerInput> input_;
+  int shownIndex_ = 0;
+  std::shared_ptr<const QSet<QString>> favoriteKeys_;
+  std::shared_ptr<RecordingService> recordings_;
   std::vector<Subscription> subs_;
   QMetaObject::Connection jobsConnection_;
+  PlayerPlayback playbackView_{*this};
+  PlayerChannel channelView_{*this};
+  PlayerOverlays overlaysView_{*this};
+  PlayerTracks tracksView_{*this};
+  PlayerInputLayer inputView_{*this};
 };
 
 }  // namespace solvane

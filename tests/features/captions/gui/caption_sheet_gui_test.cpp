@@ -2,10 +2,10 @@
 // captions controller with fake services.
 
 #include "domain/captions/caption_controller.h"
+#include "domain/captions/fake_caption_services.h"
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
-#include "domain/captions/fake_caption_services.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

@@ -3,10 +3,10 @@
 // The setup names the state: sheet, downloading, running, error or noaudio.
 
 #include "domain/captions/caption_controller.h"
+#include "domain/captions/fake_caption_services.h"
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
-#include "domain/captions/fake_caption_services.h"
 #include "support/screenshot_tool.h"
 
 #include <QDir>

@@ -170,7 +170,9 @@ TEST_F(GuideWindow, WatchOnTheSheetPlaysItsChannelAfterTheSheetIsGone) {
   const auto channels = player->property("channels").value<PlayerChannels>();
   ASSERT_EQ(channels.count(), 1);
   EXPECT_EQ(channels.at(0)->key, "b");
-  EXPECT_TRUE(test::waitUntil([&] { return player->property("channelName") == "Sport 5"; }));
+  QObject *channel = player->property("channel").value<QObject *>();
+  ASSERT_NE(channel, nullptr);
+  EXPECT_TRUE(test::waitUntil([&] { return channel->property("name") == "Sport 5"; }));
 }
 
 TEST_F(GuideWindow, CatchUpByTheMouseLeavesTheKeysWithTheFilePlayer) {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,14 +32,16 @@ class PlayerGui : public ::testing::Test {
     QQuickItem *page = world.item("playerScreen");
     return page && world.view.activeFocusItem() == page;
   }
-  bool state(const char *name) const { return world.controller()->property(name).toBool(); }
+  bool state(const char *view, const char *name) const {
+    return world.controller(view)->property(name).toBool();
+  }
 
   test::PlayerWorld world{QStringLiteral("en")};
 };
 
 TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
   openPlayer(test::PlayerWorld::testPattern);
-  ASSERT_TRUE(test::waitUntil([&] { return state("started"); }, 30s));
+  ASSERT_TRUE(test::waitUntil([&] { return state("playback", "started"); }, 30s));
   // The pattern's colour bars reach the window: many distinct colours in the
   // middle band, which the black page and the controls alone never give.
   QSet<QRgb> colours;
@@ -52,34 +55,60 @@ TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
       },
       20s))
       << colours.size();
-  EXPECT_FALSE(state("failed"));
-  EXPECT_EQ(world.controller()->property("linkIndex").toInt(), 0);
+  EXPECT_FALSE(state("playback", "failed"));
+  EXPECT_EQ(world.controller("playback")->property("linkIndex").toInt(), 0);
   // The Referer of the channel row travels with the request.
   EXPECT_EQ(world.server.requestsTo("/hls/master.m3u8").at(0).header("Referer"), "https://example.org/");
+}
+
+TEST_F(PlayerGui, EachViewNotifiesOnlyItsOwnValues) {
+  openPlayer(test::PlayerWorld::testPattern);
+  ASSERT_TRUE(test::waitUntil([&] { return state("playback", "started"); }, 30s));
+  QObject *channel = world.controller("channel");
+  QObject *tracks = world.controller("tracks");
+  QSignalSpy channelShown(channel, SIGNAL(changed()));
+  QSignalSpy sleepShown(tracks, SIGNAL(sleepChanged()));
+  QSignalSpy timeshift(world.controller("playback"), SIGNAL(timeshiftChanged()));
+  // The clip plays on: its position moves, the channel and the sleep timer
+  // stay as they were.
+  ASSERT_TRUE(test::waitUntil([&] { return timeshift.count() >= 2; }, 20s)) << timeshift.count();
+  EXPECT_EQ(channelShown.count(), 0);
+  EXPECT_EQ(sleepShown.count(), 0);
+  EXPECT_EQ(channel->property("name").toString(), QStringLiteral("Test Pattern"));
+  EXPECT_EQ(channel->property("nowTitle").toString(), QStringLiteral("Morning News"));
+  EXPECT_TRUE(world.item("nowNextPanel")->isVisible());
+
+  // The sleep timer reaches the top bar's indicator.
+  EXPECT_FALSE(world.item("sleepIndicator")->isVisible());
+  QMetaObject::invokeMethod(tracks, "setSleep", Q_ARG(int, 30));
+  EXPECT_EQ(sleepShown.count(), 1);
+  EXPECT_EQ(tracks->property("sleepMinutes").toInt(), 30);
+  EXPECT_TRUE(world.item("sleepIndicator")->isVisible());
 }
 
 TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
   openPlayer(test::PlayerWorld::testPattern);
   QTest::keyClick(&world.view, Qt::Key_Down);
-  ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s)) << " searching " << state("searching");
+  ASSERT_TRUE(test::waitUntil([&] { return state("playback", "failed"); }, 30s))
+      << " searching " << state("playback", "searching");
   EXPECT_TRUE(world.item("playerErrorView")->isVisible());
   // With the controls hidden the page holds the focus; Select moves it to
   // the error view's first button, Return presses it: the same 404 again.
-  ASSERT_TRUE(test::waitUntil([&] { return !state("controlsVisible") && pageHoldsFocus(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !state("overlays", "controlsVisible") && pageHoldsFocus(); }));
   const auto tries = world.server.requestsTo("/gone.m3u8").size();
   QTest::keyClick(&world.view, Qt::Key_Select);
   ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
   QTest::keyClick(&world.view, Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }));
-  ASSERT_TRUE(test::waitUntil([&] { return state("failed"); }, 30s));
+  ASSERT_TRUE(test::waitUntil([&] { return state("playback", "failed"); }, 30s));
 
   // Page Down is the page's even with a button focused. The controls hide
   // first: the page takes the focus back from the button.
-  ASSERT_TRUE(test::waitUntil([&] { return !state("controlsVisible") && pageHoldsFocus(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !state("overlays", "controlsVisible") && pageHoldsFocus(); }));
   QTest::keyClick(&world.view, Qt::Key_Select);
   ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
   QTest::keyClick(&world.view, Qt::Key_PageDown);
-  ASSERT_TRUE(state("locked"));
+  ASSERT_TRUE(state("playback", "locked"));
   EXPECT_TRUE(world.item("playerLockedView")->isVisible());
   EXPECT_TRUE(world.item("unlockButton")->hasActiveFocus());
   EXPECT_TRUE(world.server.requestsTo("/clip.ts").empty());
@@ -92,8 +121,9 @@ TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
 TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
   openPlayer(test::PlayerWorld::testPattern);
   QObject *c = world.controller();
+  QObject *overlays = world.controller("overlays");
   QTest::keyClick(&world.view, Qt::Key_C);
-  ASSERT_TRUE(c->property("zapOpen").toBool());
+  ASSERT_TRUE(overlays->property("zapOpen").toBool());
   ASSERT_TRUE(test::waitUntil([&] { return world.item("zapList") != nullptr; }));
   // The playing channel's row has the focus; Down and Enter pick the next.
   ASSERT_TRUE(test::waitUntil([&] {
@@ -103,15 +133,15 @@ TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
   QTest::keyClick(&world.view, Qt::Key_Down);
   QTest::keyClick(&world.view, Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return c->property("index").toInt() == 1; }));
-  EXPECT_FALSE(c->property("zapOpen").toBool());
+  EXPECT_FALSE(overlays->property("zapOpen").toBool());
   EXPECT_TRUE(world.item("playerScreen")->hasActiveFocus());
-  EXPECT_TRUE(c->property("bannerShown").toBool() || c->property("controlsVisible").toBool());
+  EXPECT_TRUE(overlays->property("bannerShown").toBool() || overlays->property("controlsVisible").toBool());
 
   // Typed number 3: the locked channel, 1.5 s after the digit.
   QTest::keyClick(&world.view, Qt::Key_3);
-  EXPECT_EQ(c->property("notice").toString(), QStringLiteral("▸ 3"));
+  EXPECT_EQ(world.controller("playback")->property("notice").toString(), QStringLiteral("▸ 3"));
   ASSERT_TRUE(test::waitUntil([&] { return c->property("index").toInt() == 2; }));
-  EXPECT_TRUE(state("locked"));
+  EXPECT_TRUE(state("playback", "locked"));
 
   // F enters the window's full screen; Escape leaves it, the next closes.
   world.item("playerScreen")->forceActiveFocus();
@@ -126,7 +156,8 @@ TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
 
 TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
   openPlayer(test::PlayerWorld::testPattern);
-  ASSERT_TRUE(test::waitUntil([&] { return world.controller()->property("started").toBool(); }, 30s));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return world.controller("playback")->property("started").toBool(); }, 30s));
   const auto focused = [&](const char *name) {
     QQuickItem *i = world.item(name);
     return i && i->property("focused").toBool();

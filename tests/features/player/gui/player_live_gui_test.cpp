@@ -29,7 +29,8 @@ class PlayerLiveGui : public ::testing::Test {
     QMetaObject::invokeMethod(world.channelsTab(), "openPlayer", Q_ARG(QVariant, 0));
     ASSERT_TRUE(test::waitUntil([&] { return world.controller() != nullptr; }));
     ASSERT_TRUE(test::waitUntil([&] { return world.item("playerScreen")->hasActiveFocus(); }));
-    ASSERT_TRUE(test::waitUntil([&] { return world.controller()->property("started").toBool(); }, 30s));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return world.controller("playback")->property("started").toBool(); }, 30s));
   }
   [[nodiscard]] MediaPlayer *player() const {
     return qobject_cast<MediaPlayer *>(world.controller()->property("mediaPlayer").value<QObject *>());
@@ -53,7 +54,7 @@ TEST_F(PlayerLiveGui, AFreshTuneReadsLiveAndAPauseOffersBackToLive) {
   ASSERT_TRUE(test::waitUntil([&] { return player()->bufferedEnd() - player()->position() >= 3.5; }, 30s));
   EXPECT_TRUE(shown("liveTag"));
   EXPECT_FALSE(shown("backToLive"));
-  QMetaObject::invokeMethod(world.controller(), "pause");
+  QMetaObject::invokeMethod(world.controller("playback"), "pause");
   EXPECT_TRUE(test::waitUntil([&] { return shown("backToLive"); }, 20s));
   EXPECT_FALSE(shown("liveTag"));
   QTest::keyClick(&world.view, Qt::Key_L);
@@ -73,7 +74,7 @@ TEST_F(PlayerLiveGui, AnOnDemandStreamShowsItsPositionAndLength) {
   openPatternAs(true);
   ASSERT_TRUE(test::waitUntil([&] { return player()->onDemand() && shown("timeshiftBar"); }, 20s))
       << "on demand " << player()->onDemand() << ", window "
-      << world.controller()->property("windowSeconds").toDouble();
+      << world.controller("playback")->property("windowSeconds").toDouble();
   EXPECT_FALSE(shown("liveTag"));
   EXPECT_FALSE(shown("backToLive"));
   EXPECT_EQ(text("timeshiftEnd"), "02:00");

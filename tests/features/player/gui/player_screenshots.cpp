@@ -1,6 +1,6 @@
 // Draws the player page opened from the channels tab over loopback streams:
 //   solvane_player_screenshots --lang he --size 1280x720 --setup "tab.openPlayer(0)"
-//       --player "c.openZap()" --out file.png
+//       --player "c.overlays.openZap()" --out file.png
 // In --setup `tab` is the channels tab; in --player, run once the page has
 // settled, `page` is the player page and `c` its controller.
 // --stream live|vod plays the first channel's address as a live HLS or a
@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
   if (parser.isSet(goAway)) {
     hls.goAway();
     const QDeadlineTimer deadline(30'000);
-    while (world.controller() && world.controller()->property("notice").toString().isEmpty() &&
+    while (world.controller() && world.controller("playback")->property("notice").toString().isEmpty() &&
            !deadline.hasExpired())
       shot::settle(50);
   }

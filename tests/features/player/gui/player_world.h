@@ -105,6 +105,11 @@ class PlayerWorld {
     QQuickItem *page = item("playerScreen");
     return page ? page->property("controller").value<QObject *>() : nullptr;
   }
+  // One of the controller's views: playback, channel, overlays, tracks, input.
+  [[nodiscard]] QObject *controller(const char *view) const {
+    QObject *c = controller();
+    return c ? c->property(view).value<QObject *>() : nullptr;
+  }
 
   HttpServer server;
   QTemporaryDir dir;

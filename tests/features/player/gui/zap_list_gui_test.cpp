@@ -22,7 +22,7 @@ class ZapListGui : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return world.item("playerScreen")->hasActiveFocus(); }));
   }
   QObject *controller() const { return world.controller(); }
-  bool zapOpen() const { return controller()->property("zapOpen").toBool(); }
+  bool zapOpen() const { return world.controller("overlays")->property("zapOpen").toBool(); }
   // The zap row that holds the keyboard focus, or null.
   QQuickItem *focusedRow() const {
     for (QQuickItem *i = world.view.activeFocusItem(); i; i = i->parentItem()) {
@@ -91,7 +91,7 @@ TEST_F(ZapListGui, TheListButtonOpensTheListAtTheFirstClick) {
   // Twice: the pointer's movement shows the controls, the button is clicked
   // where it is; the list's close button closes it.
   for (int round = 0; round < 2; ++round) {
-    QMetaObject::invokeMethod(controller(), "pointerMoved");
+    QMetaObject::invokeMethod(world.controller("input"), "pointerMoved");
     ASSERT_TRUE(test::waitUntil([&] { return shown(button); }));
     click(button);
     ASSERT_TRUE(test::waitUntil([&] { return zapOpen(); })) << "round " << round;
