@@ -85,6 +85,7 @@ QCoro::Task<void> UpdateController::_check() {
     setState(UpdateState{.info = std::move(info), .upToDate = !found});
   } catch (...) {
     // No network, a time-out, bad JSON, a store failure: nothing to show.
+    logSwallowed("update check");
     setState(UpdateState{});
   }
 }

@@ -1,5 +1,6 @@
 #include "features/recordings/recording_actions_bridge.h"
 
+#include "core/app_log.h"
 #include "data/channels/channel_merge.h"
 #include "domain/guide/catchup_player.h"
 #include "domain/guide/guide_services.h"
@@ -97,6 +98,7 @@ bool RecordingActions::closingStopsRecording() const {
     RecordingEngine *engine = scope()->read(recordingServiceProvider)->engine();
     return engine && engine->current().has_value();
   } catch (...) {
+    logSwallowed("recording state on closing");
     return false;
   }
 }

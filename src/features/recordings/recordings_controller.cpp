@@ -103,6 +103,7 @@ void RecordingsController::update() {
     try {
       folder = *scope()->read(recordingsFolderProvider);
     } catch (...) {
+      logSwallowed("recordings folder");
     }
   }
   if (folder != folder_) {
