@@ -21,10 +21,14 @@ MergedChannelPtr channelOf(const QVariant &value) {
 
 }  // namespace
 
-RecordingActions::RecordingActions(QObject *parent) : RecordingActions(ProviderScope::root(), parent) {}
+RecordingActions::RecordingActions(QObject *parent) : ProviderController(parent) { setUp(); }
 
 RecordingActions::RecordingActions(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
+  setUp();
+}
+
+void RecordingActions::setUp() {
   watch(recordingJobsProvider);
   recomputeNow();
   setCatchupOpener([this](const CatchupRequest &r) {

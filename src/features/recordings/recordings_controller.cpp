@@ -51,11 +51,14 @@ QHash<int, QByteArray> RecordingFilesModel::roleNames() const {
           {DeletableRole, "deletable"}};
 }
 
-RecordingsController::RecordingsController(QObject *parent)
-    : RecordingsController(ProviderScope::root(), parent) {}
+RecordingsController::RecordingsController(QObject *parent) : ProviderController(parent) { setUp(); }
 
 RecordingsController::RecordingsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
+  setUp();
+}
+
+void RecordingsController::setUp() {
   watch(recordingJobsProvider);
   watch(recordingFilesProvider);
   watch(recordingsFolderProvider);
