@@ -13,6 +13,7 @@ AppDialog {
 
     // The update as the shell hands it over (versionCode, versionName).
     property var info: ({})
+    property DialogReply reply
     readonly property string versionName: offer.versionName.length > 0 ? offer.versionName
         : (info.versionName !== undefined ? String(info.versionName) : "")
     readonly property string notes: offer.versionName !== undefined ? offer.notesFor(L10n.language) : ""
@@ -25,6 +26,7 @@ AppDialog {
 
     // Escape decides as "Later" does.
     onRejected: offer.skip()
+    onClosed: if (reply) reply.finish(true)
 
     function installNow() {
         offer.install().then(() => {
