@@ -30,7 +30,7 @@ AppDialog {
 
     function installNow() {
         offer.install().then(() => {
-            if (!offer.failed && dialog.opened)
+            if (!offer.installFailed && dialog.opened)
                 dialog.close()
         })
     }
@@ -94,7 +94,7 @@ AppDialog {
         Label {
             objectName: "updateFailure"
             Layout.preferredWidth: 420
-            visible: offer.failed && !offer.downloading
+            visible: offer.installFailed && !offer.downloading
             text: offer.damaged ? L10n.tr.text("updateDamaged") : L10n.tr.text("updateFailed")
             wrapMode: Text.Wrap
             color: Theme.error
