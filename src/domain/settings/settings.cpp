@@ -117,5 +117,11 @@ const NotifierProvider<TimeSetting> epgLastRefreshProvider("epgLastRefreshProvid
 const NotifierProvider<TimeSetting> updateLastCheckProvider("updateLastCheckProvider", [] {
   return std::make_unique<TimeSetting>(QString::fromLatin1(prefkeys::kUpdateLastCheck));
 });
+const NotifierProvider<TextSetting> captionLangProvider("captionLangProvider", [] {
+  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kCaptionLang));
+});
+const NotifierProvider<TextSetting> captionModelProvider("captionModelProvider", [] {
+  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kCaptionModel));
+});
 
 }  // namespace solvane

@@ -129,7 +129,8 @@ extern const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider;  // 30
 extern const NotifierProvider<HideAdultController> hideAdultProvider;      // true
 extern const NotifierProvider<LocaleController> localeProvider;            // none
 
-// Kept by the start-up job, the adult section, health, the guide and update.
+// Kept by the start-up job, the adult section, health, the guide, update and
+// captions.
 extern const NotifierProvider<TextListSetting> seededCatalogIdsProvider;  // "seededCatalogIds", empty
 extern const NotifierProvider<BoolSetting> lifestyleListsOnProvider;      // "lifestyleListsOn", false
 extern const NotifierProvider<BoolSetting> adultAgeVerifiedProvider;      // "adultAgeVerified", false
@@ -137,5 +138,7 @@ extern const NotifierProvider<TextSetting> lastScanSummaryProvider;       // "la
 extern const NotifierProvider<TextSetting> replacementLastProvider;       // "replacementLast", none
 extern const NotifierProvider<TimeSetting> epgLastRefreshProvider;        // "epgLastRefresh", none
 extern const NotifierProvider<TimeSetting> updateLastCheckProvider;       // "updateLastCheck", none
+extern const NotifierProvider<TextSetting> captionLangProvider;           // "captionLang", none
+extern const NotifierProvider<TextSetting> captionModelProvider;          // "captionModel", none
 
 }  // namespace solvane

@@ -113,6 +113,8 @@ std::vector<AnySetting> allSettings() {
       timeSetting(updateLastCheckProvider, "updateLastCheck"),
       listSetting(manualEpgUrlsProvider, "epgManualUrls"),
       textSetting(recordingsDirProvider, "recordingsDir", "/media/tv"),
+      textSetting(captionLangProvider, "captionLang", "he"),
+      textSetting(captionModelProvider, "captionModel", "base"),
   };
 }
 
