@@ -29,17 +29,11 @@ Item {
         id: controller
         shown: shell.visible
 
-        onUpdateDialogRequested: info => {
-            const dialog = updateDialog.createObject(shell, { info: info })
-            dialog.closed.connect(dialog.destroy)
-            dialog.open()
-        }
         onPlayerRequested: index => PageStack.push(playerPage, { channels: controller.playerChannels(), index: index })
         onFullScreenRequested: if (shell.Window.window) shell.Window.window.showFullScreen()
         onSettingsResetNoticeRequested: resetSnack.show(L10n.tr.text("settingsWereReset"))
     }
 
-    Component { id: updateDialog; UpdateDialog {} }
     Component { id: playerPage; PlayerScreen {} }
     Component { id: recordingsPage; RecordingsScreen {} }
     Component { id: filePlayerPage; FilePlayerScreen {} }

@@ -32,15 +32,13 @@ void registerQmlTasks() {
   (void)registered;
 }
 
-ParentalLock::ParentalLock(QObject *parent) : QObject(parent) {
+ParentalLock::ParentalLock(QObject *parent) : ProviderController(parent) {
   registerQmlTasks();
-  if (ProviderScope *scope = ProviderScope::root()) {
-    subscription_ = scope->listen(parentalProvider, [this](const auto &, const auto &) { emit changed(); });
-  }
+  watch(parentalProvider);
 }
 
 bool ParentalLock::hasPin() const {
-  ProviderScope *scope = ProviderScope::root();
+  ProviderScope *scope = this->scope();
   try {
     return scope && scope->read(parentalProvider)->hasPin;
   } catch (const std::exception &) {
@@ -49,12 +47,11 @@ bool ParentalLock::hasPin() const {
 }
 
 QCoro::QmlTask ParentalLock::askPin(QQuickItem *context) {
-  return [](QPointer<QQuickItem> item) -> QCoro::Task<bool> {
-    ProviderScope *scope = ProviderScope::root();
+  return [](ProviderScope *scope, QPointer<QQuickItem> item) -> QCoro::Task<bool> {
     if (!scope) co_return false;
     QmlPinDialogs dialogs(item);
     co_return co_await solvane::askPin(dialogs, *scope);
-  }(context);
+  }(scope(), context);
 }
 
 QCoro::QmlTask ParentalLock::askNewPin(QQuickItem *context) {
@@ -66,11 +63,11 @@ QCoro::QmlTask ParentalLock::askNewPin(QQuickItem *context) {
 }
 
 void ParentalLock::setPin(const QString &pin) {
-  if (ProviderScope *scope = ProviderScope::root()) detach(scope->notifier(parentalProvider).setPin(pin));
+  if (scope()) detach(scope()->notifier(parentalProvider).setPin(pin));
 }
 
 void ParentalLock::removePin() {
-  if (ProviderScope *scope = ProviderScope::root()) detach(scope->notifier(parentalProvider).removePin());
+  if (scope()) detach(scope()->notifier(parentalProvider).removePin());
 }
 
 }  // namespace solvane

@@ -6,6 +6,7 @@
 //   ParentalLock.askPin(item).then(ok => { if (ok) ... })
 //   ParentalLock.askNewPin(item).then(pin => { if (pin) ParentalLock.setPin(pin) })
 
+#include "domain/graph/provider_controller.h"
 #include "domain/parental/parental.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -46,7 +47,7 @@ class PinCheck : public QObject {
 // Registers the task type that Q_INVOKABLE coroutines hand to QML (once).
 void registerQmlTasks();
 
-class ParentalLock : public QObject {
+class ParentalLock : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
@@ -71,8 +72,8 @@ class ParentalLock : public QObject {
  signals:
   void changed();
 
- private:
-  Subscription subscription_;
+ protected:
+  void update() override { emit changed(); }
 };
 
 }  // namespace solvane

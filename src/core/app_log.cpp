@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/app_paths.h"
+#include "core/error.h"
 #include "core/stream_links.h"
 #include "core/version.h"
 
@@ -137,6 +138,10 @@ void AppLog::resetForTesting() {
 
 void logUncaughtAsyncError(const QString &text) {
   AppLog::write(QStringLiteral("ASYNC ") + text + QStringLiteral("\nnull"));
+}
+
+void logSwallowed(const char *where) {
+  AppLog::write(QString::fromUtf8(where) + QStringLiteral(": ") + describeCurrent());
 }
 
 }  // namespace solvane

@@ -50,4 +50,9 @@ class AppLog {
 // feed + the stack trace ("null": none is available).
 void logUncaughtAsyncError(const QString &text);
 
+// Only inside a catch block that lets the failure go: writes one entry,
+// "<where>: " + what() of the caught exception ("unknown error" for a value
+// that is no std::exception).
+void logSwallowed(const char *where);
+
 }  // namespace solvane

@@ -229,5 +229,22 @@ TEST_F(AppLogTest, FrameworkErrorsAndUnawaitedFailuresAreLogged) {
   EXPECT_EQ(log.count(QStringLiteral("ASYNC")), 2);
 }
 
+TEST_F(AppLogTest, SwallowedFailuresAreLoggedOnceWithTheirText) {
+  try {
+    throw std::runtime_error("disk full");
+  } catch (...) {
+    logSwallowed("cache write");
+  }
+  try {
+    throw 7;
+  } catch (...) {
+    logSwallowed("odd throw");
+  }
+  const QString log = QString::fromUtf8(contents());
+  EXPECT_TRUE(log.contains(QStringLiteral(" cache write: disk full\n"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral(" odd throw: unknown error\n"))) << log.toStdString();
+  EXPECT_EQ(log.count(QLatin1Char('\n')), 2);
+}
+
 }  // namespace
 }  // namespace solvane

@@ -1,6 +1,10 @@
 #include "app/shell/root_shell_controller.h"
 
+#include <QQuickItem>
 #include <QTimer>
+
+#include "components/dialog_reply.h"
+#include "core/detach.h"
 
 namespace solvane {
 namespace {
@@ -54,7 +58,8 @@ void RootShellController::setUpdateState(const ShellUpdateState &state) {
   // after states without an update in between) shows nothing.
   if (!state.versionCode || state.upToDate || state.versionCode == _shownUpdateCode) return;
   _shownUpdateCode = state.versionCode;
-  emit updateDialogRequested(state.info);
+  const QVariantMap properties{{QStringLiteral("info"), state.info}};
+  detach(showModuleDialog(qobject_cast<QQuickItem *>(parent()), QStringLiteral("UpdateDialog"), properties));
 }
 
 void RootShellController::setPendingChannel(const std::optional<QString> &key) {

@@ -50,7 +50,8 @@ class RootShellController : public QObject {
   // The merged channel list for the player page that playerRequested opens.
   Q_INVOKABLE solvane::PlayerChannels playerChannels() const;
 
-  // Fed by ShellServices::attach.
+  // Fed by ShellServices::attach. An update shows UpdateDialog in the window
+  // of the item the controller belongs to (its parent), once per version.
   void setUpdateState(const ShellUpdateState &state);
   void setPendingChannel(const std::optional<QString> &key);
   void setMergedChannelKeys(const std::optional<QStringList> &keys);
@@ -61,8 +62,6 @@ class RootShellController : public QObject {
  signals:
   void currentIndexChanged();
   void shownChanged();
-  // The update dialog should be shown for this update.
-  void updateDialogRequested(const QVariantMap &info);
   // The player should open on the merged channel at `index`.
   void playerRequested(int index);
   // The window should go full screen (TV mode at start).

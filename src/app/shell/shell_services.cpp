@@ -77,7 +77,8 @@ class ScopeShellServices final : public ShellServices {
       const auto prefs = scope->read(prefsProvider);
       return prefs && prefs->takeResetNotice();
     } catch (...) {
-      return false;  // a scope without a preference store (some tools)
+      logSwallowed("settings reset notice");  // a scope without a preference store (some tools)
+      return false;
     }
   }
   bool tvModeAtStart() override {

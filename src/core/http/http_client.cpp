@@ -17,6 +17,8 @@
 
 #include <pthread.h>
 
+#include "core/app_log.h"
+
 namespace solvane {
 namespace {
 
@@ -439,6 +441,7 @@ class NetworkThread {
           try {
             task();
           } catch (...) {
+            logSwallowed("network task");
           }
         }
         tasks.clear();

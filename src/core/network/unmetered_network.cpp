@@ -2,6 +2,8 @@
 
 #include <QNetworkInformation>
 
+#include "core/app_log.h"
+
 namespace solvane {
 
 bool NetworkKind::isOnUnmeteredNetwork() const {
@@ -15,6 +17,7 @@ bool NetworkKind::isOnUnmeteredNetwork() const {
     return medium == QNetworkInformation::TransportMedium::WiFi ||
            medium == QNetworkInformation::TransportMedium::Ethernet;
   } catch (...) {
+    logSwallowed("network kind");
     return false;
   }
 }

@@ -1,5 +1,6 @@
 #include "data/epg/epg_stage.h"
 
+#include "core/app_log.h"
 #include "data/db/app_database.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -61,6 +62,7 @@ class ImportWriter final : public XmltvSink {
       try {
         f.waitForFinished();
       } catch (...) {
+        logSwallowed("abandoned guide write");
       }
     }
     writing_.clear();
@@ -135,14 +137,14 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
     try {
       dropEpgGeneration(db, generation, options.dropRows);
     } catch (...) {
-      // Left hidden; the next refresh removes it.
+      logSwallowed("dropping a failed guide import");  // left hidden; the next refresh removes it
     }
     std::rethrow_exception(failure);
   }
   try {
     for (std::int64_t old : replaced) dropEpgGeneration(db, old, options.dropRows);
   } catch (...) {
-    // Stored all the same; the next refresh removes what is left.
+    logSwallowed("dropping a replaced guide");  // stored all the same; the next refresh removes what is left
   }
   return stored;
 }

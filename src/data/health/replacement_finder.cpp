@@ -184,7 +184,7 @@ QCoro::Task<std::optional<std::vector<M3uEntry>>> ReplacementFinder::download(QU
                         .arg(options_.maxPlaylistBytes / (1024 * 1024))
                         .arg(redactUrl(url.toString())));
   } catch (...) {
-    // Any failure of one playlist only means it gives nothing.
+    logSwallowed("replacement playlist");  // it only gives nothing
   }
   co_return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "data/logos/logo_catalog.h"
 
+#include "core/app_log.h"
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "core/name_keys.h"
@@ -56,6 +57,7 @@ QCoro::Task<IndexPtr> tryCache(QString file) {
     LogoIndex index = co_await read;
     co_return std::make_shared<const LogoIndex>(std::move(index));
   } catch (...) {
+    logSwallowed("logo index cache read");
     co_return IndexPtr();
   }
 }
@@ -88,6 +90,7 @@ QCoro::Task<IndexPtr> loadIndex(std::shared_ptr<logodetail::CatalogState> state)
     auto fetch = download(state);
     built = co_await fetch;
   } catch (...) {
+    logSwallowed("logo index download");
   }
   if (built) {
     // A failed cache write only costs the next run a download; the index
@@ -96,6 +99,7 @@ QCoro::Task<IndexPtr> loadIndex(std::shared_ptr<logodetail::CatalogState> state)
       auto write = writeCache(file, built);
       co_await write;
     } catch (...) {
+      logSwallowed("logo index cache write");
     }
     co_return built;
   }
@@ -112,6 +116,7 @@ QCoro::Task<void> runLoad(std::shared_ptr<logodetail::CatalogState> state,
     auto load = loadIndex(state);
     result = co_await load;
   } catch (...) {
+    logSwallowed("logo index load");
   }
   if (result) state->index = result;
   state->pending.reset();

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/app_log.h"
+
 namespace solvane {
 namespace {
 
@@ -502,7 +504,7 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     try {
       response.waitForFinished();
     } catch (...) {
-      // The failure of an abandoned body is of no interest.
+      logSwallowed("abandoned recording body");
     }
   };
   // The next chunk, or none when the body ended, failed or stayed silent past `timeout`.
@@ -581,6 +583,7 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   try {
     playlistUrl = response.result().url;
   } catch (...) {
+    logSwallowed("recording playlist address");
   }
   if (!playlistUrl.isValid()) playlistUrl = url;
   QString text = latin1(collected);

@@ -104,7 +104,7 @@ QCoro::Task<int> SourceRepository::refresh(std::int64_t sourceId) {
     auto write = db_.updateSource(sourceId, stamp);
     co_await write;
   } catch (...) {
-    // The load failure is what the caller needs to hear about.
+    logSwallowed("source error stamp");  // the load failure is what the caller needs to hear about
   }
   throw *failure;
 }
@@ -255,6 +255,7 @@ QCoro::Task<void> refreshWorker(std::shared_ptr<RefreshQueue> queue, SourceRefre
       auto refreshing = refresh(id);
       co_await refreshing;
     } catch (...) {
+      logSwallowed("source refresh");
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "data/speech/speech_model_store.h"
 
+#include "core/app_log.h"
 #include "core/app_paths.h"
 
 #include <QDir>
@@ -119,7 +120,8 @@ QFuture<void> SpeechModelStore::deleteAll() {
     for (auto &f : wait) {
       try {
         co_await f;
-      } catch (...) {  // cancelled: expected
+      } catch (...) {
+        logSwallowed("cancelled model install");  // cancelled: expected
       }
     }
     auto removal = QtConcurrent::run([root] {

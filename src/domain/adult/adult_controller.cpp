@@ -2,8 +2,7 @@
 
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/roots.h"
-#include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -17,10 +16,7 @@ bool isAdult(const QDate &birth, const QDate &now) {
   return years >= 18;
 }
 
-AdultState AdultController::build() {
-  const auto prefs = ref().read(prefsProvider);
-  return AdultState{prefs->getBool(QString::fromLatin1(prefkeys::kAdultAgeVerified)).value_or(false), false};
-}
+AdultState AdultController::build() { return AdultState{ref().read(adultAgeVerifiedProvider), false}; }
 
 void AdultController::open() {
   if (state()->ageVerified) setState(AdultState{true, true});
@@ -30,8 +26,7 @@ void AdultController::lock() { setState(AdultState{state()->ageVerified, false})
 
 QCoro::Task<bool> AdultController::verifyAge(QDate birth) {
   if (!isAdult(birth, QDate::currentDate())) co_return false;
-  const auto prefs = ref().read(prefsProvider);
-  auto writing = prefs->setBool(QString::fromLatin1(prefkeys::kAdultAgeVerified), true);
+  auto writing = ref().notifier(adultAgeVerifiedProvider).set(true);
   co_await writing;
   setState(AdultState{true, state()->isOpen});
   co_return true;

@@ -11,7 +11,7 @@ namespace solvane {
 
 const Provider<std::shared_ptr<CaptionServices>> captionServicesProvider(
     "captionServicesProvider", [](Ref &ref) -> std::shared_ptr<CaptionServices> {
-      return std::make_shared<ProgramCaptionServices>(ref.read(prefsProvider));
+      return std::make_shared<ProgramCaptionServices>(&ref.scope());
     });
 
 const NotifierProvider<CaptionController> captionControllerProvider("captionControllerProvider");
@@ -32,15 +32,14 @@ CaptionServices &CaptionController::services() {
 }
 
 QString CaptionController::language() {
-  const QString code = services().preference(QString::fromLatin1(kCaptionLangKey)).value_or(QString());
+  const QString code = services().preference(CaptionPreference::language).value_or(QString());
   static const QStringList known{QStringLiteral("he"), QStringLiteral("en"), QStringLiteral("ar"),
                                  QStringLiteral("ru")};
   return known.contains(code) ? code : QStringLiteral("en");
 }
 
 SpeechModel CaptionController::model() {
-  return speechModelFromName(
-      services().preference(QString::fromLatin1(kCaptionModelKey)).value_or(QString()));
+  return speechModelFromName(services().preference(CaptionPreference::model).value_or(QString()));
 }
 
 QCoro::Task<void> CaptionController::follow(StreamLink link) {
@@ -161,7 +160,7 @@ QCoro::Task<void> CaptionController::stop() {
 
 QCoro::Task<void> CaptionController::setModel(SpeechModel m) {
   const auto alive = alive_;
-  auto write = services().setPreference(QString::fromLatin1(kCaptionModelKey), speechModelName(m));
+  auto write = services().setPreference(CaptionPreference::model, speechModelName(m));
   co_await write;
   if (!*alive) co_return;
   if (current().phase != CaptionPhase::off && link_) co_await start(*link_);
@@ -169,7 +168,7 @@ QCoro::Task<void> CaptionController::setModel(SpeechModel m) {
 
 QCoro::Task<void> CaptionController::setLanguage(QString code) {
   const auto alive = alive_;
-  auto write = services().setPreference(QString::fromLatin1(kCaptionLangKey), code);
+  auto write = services().setPreference(CaptionPreference::language, code);
   co_await write;
   if (!*alive) co_return;
   if (current().phase != CaptionPhase::off && link_) co_await start(*link_);

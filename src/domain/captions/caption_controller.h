@@ -29,8 +29,6 @@
 
 namespace solvane {
 
-inline constexpr char kCaptionLangKey[] = "captionLang";
-inline constexpr char kCaptionModelKey[] = "captionModel";
 inline constexpr auto kCaptionClearAfter = std::chrono::seconds(7);
 inline constexpr auto kCaptionSilentAfter = std::chrono::seconds(15);
 

@@ -4,7 +4,7 @@
 #include "core/detach.h"
 #include "data/speech/speech_model_store.h"
 #include "domain/captions/audio_tap.h"
-#include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 
 #include <QCoro/QCoroFuture>
 #include <QTimer>
@@ -25,8 +25,8 @@ class QtCaptionClock : public CaptionClock {
 
 }  // namespace
 
-ProgramCaptionServices::ProgramCaptionServices(std::shared_ptr<PreferenceStore> prefs)
-    : prefs_(std::move(prefs)), clock_(std::make_unique<QtCaptionClock>()) {
+ProgramCaptionServices::ProgramCaptionServices(ProviderScope *scope)
+    : scope_(scope), clock_(std::make_unique<QtCaptionClock>()) {
   SpeechModelStoreOptions options;
   options.root = speechModelRoot();
   store_ = std::make_unique<SpeechModelStore>(options, createHttpClient());
@@ -60,13 +60,18 @@ std::unique_ptr<AudioTapHandle> ProgramCaptionServices::makeTap() {
   return std::make_unique<AudioTap>([this](const QString &line) { log(line); });
 }
 
-std::optional<QString> ProgramCaptionServices::preference(const QString &key) {
-  return prefs_ ? prefs_->getString(key) : std::nullopt;
+namespace {
+const NotifierProvider<TextSetting> &settingOf(CaptionPreference which) {
+  return which == CaptionPreference::language ? captionLangProvider : captionModelProvider;
+}
+}  // namespace
+
+std::optional<QString> ProgramCaptionServices::preference(CaptionPreference which) {
+  return *scope_->read(settingOf(which));
 }
 
-QCoro::Task<void> ProgramCaptionServices::setPreference(QString key, QString value) {
-  if (!prefs_) co_return;
-  QFuture<void> write = prefs_->setString(key, value);
+QCoro::Task<void> ProgramCaptionServices::setPreference(CaptionPreference which, QString value) {
+  QFuture<void> write = scope_->notifier(settingOf(which)).set(value);
   co_await write;
 }
 

@@ -22,7 +22,11 @@
 
 namespace solvane {
 
-class PreferenceStore;
+class ProviderScope;
+
+// The stored choices of the captions (the settings "captionLang" and
+// "captionModel").
+enum class CaptionPreference { language, model };
 class SpeechModelStore;
 
 // Plays a stream a second time, hidden, and hands out its sound as 16 kHz
@@ -66,8 +70,8 @@ class CaptionServices {
       SpeechModelFiles files) = 0;
   [[nodiscard]] virtual std::unique_ptr<AudioTapHandle> makeTap() = 0;
 
-  [[nodiscard]] virtual std::optional<QString> preference(const QString &key) = 0;
-  virtual QCoro::Task<void> setPreference(QString key, QString value) = 0;
+  [[nodiscard]] virtual std::optional<QString> preference(CaptionPreference which) = 0;
+  virtual QCoro::Task<void> setPreference(CaptionPreference which, QString value) = 0;
 
   [[nodiscard]] virtual CaptionClock &clock() = 0;
   virtual void log(const QString &line) = 0;
@@ -77,7 +81,8 @@ class CaptionServices {
 // worker process, the libmpv tap, the preference store and Qt timers.
 class ProgramCaptionServices : public CaptionServices {
  public:
-  explicit ProgramCaptionServices(std::shared_ptr<PreferenceStore> prefs);
+  // Reads and writes the caption settings of `scope`, which outlives it.
+  explicit ProgramCaptionServices(ProviderScope *scope);
   ~ProgramCaptionServices() override;
 
   std::optional<SpeechModelFiles> installedModel(SpeechModel model) override;
@@ -87,13 +92,13 @@ class ProgramCaptionServices : public CaptionServices {
   QStringList discardUnloadable(SpeechModel model, const QString &why) override;
   QCoro::Task<std::shared_ptr<SpeechWorkerHandle>> startWorker(SpeechModelFiles files) override;
   std::unique_ptr<AudioTapHandle> makeTap() override;
-  std::optional<QString> preference(const QString &key) override;
-  QCoro::Task<void> setPreference(QString key, QString value) override;
+  std::optional<QString> preference(CaptionPreference which) override;
+  QCoro::Task<void> setPreference(CaptionPreference which, QString value) override;
   CaptionClock &clock() override;
   void log(const QString &line) override;
 
  private:
-  std::shared_ptr<PreferenceStore> prefs_;
+  ProviderScope *scope_;
   std::unique_ptr<SpeechModelStore> store_;
   std::unique_ptr<CaptionClock> clock_;
 };

@@ -49,6 +49,7 @@ QString ProviderController::failureText() const {
     try {
       l = scope_->read(localizationsProvider);
     } catch (...) {
+      logSwallowed("failure texts");
       l = nullptr;  // the fallback language below
     }
   }

@@ -25,23 +25,19 @@ namespace {
 
 QCoro::Task<void> bringSourcesUpToDate(Ref &ref) {
   const auto repository = ref.read(sourceRepositoryProvider);
-  const auto prefs = ref.read(prefsProvider);
-
-  const QString seededKey = QString::fromLatin1(prefkeys::kSeededCatalogIds);
-  const QStringList stored = prefs->getStringList(seededKey).value_or(QStringList{});
+  const QStringList stored = *ref.read(seededCatalogIdsProvider);
   auto syncing = repository->syncCatalog(QSet<QString>(stored.begin(), stored.end()));
   const QSet<QString> seen = co_await syncing;
   QStringList seeded(seen.begin(), seen.end());
   seeded.sort();
-  auto storingSeeded = prefs->setStringList(seededKey, seeded);
+  auto storingSeeded = ref.notifier(seededCatalogIdsProvider).set(seeded);
   co_await storingSeeded;
 
-  const QString lifestyleKey = QString::fromLatin1(prefkeys::kLifestyleListsOn);
-  if (prefs->getBool(lifestyleKey) != true) {
+  if (!ref.read(lifestyleListsOnProvider)) {
     auto enabling = repository->enableCatalogLists(
         QSet<QString>(kLifestyleCatalogIds.begin(), kLifestyleCatalogIds.end()));
     co_await enabling;
-    auto storingDone = prefs->setBool(lifestyleKey, true);
+    auto storingDone = ref.notifier(lifestyleListsOnProvider).set(true);
     co_await storingDone;
   }
 

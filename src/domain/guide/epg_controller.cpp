@@ -17,7 +17,7 @@ namespace solvane {
 
 EpgState EpgController::build() {
   EpgState state;
-  if (const auto ms = ref().read(prefsProvider)->getInt(QString::fromLatin1(prefkeys::kEpgLastRefresh)))
+  if (const std::optional<qint64> ms = *ref().read(epgLastRefreshProvider))
     state.lastRefresh = QDateTime::fromMSecsSinceEpoch(*ms);
   return state;
 }
@@ -34,8 +34,7 @@ QCoro::Task<void> EpgController::refresh() {
     const QDateTime now = QDateTime::currentDateTime();
     if (!result.ok.isEmpty()) {
       after.lastRefresh = now;
-      const auto prefs = ref().read(prefsProvider);
-      (void)prefs->setInt(QString::fromLatin1(prefkeys::kEpgLastRefresh), now.toMSecsSinceEpoch());
+      (void)ref().notifier(epgLastRefreshProvider).set(now.toMSecsSinceEpoch());
     }
     after.failed = static_cast<int>(result.failed.size());
     for (const QString &url : result.ok) tried_.insert(url);
@@ -83,26 +82,19 @@ QCoro::Task<void> EpgController::autoRefresh() {
   co_await refresh();
 }
 
-QStringList ManualEpgUrls::build() {
-  return ref()
-      .read(prefsProvider)
-      ->getStringList(QString::fromLatin1(prefkeys::kEpgManualUrls))
-      .value_or(QStringList{});
-}
+ManualEpgUrls::ManualEpgUrls() : TextListSetting(QString::fromLatin1(prefkeys::kEpgManualUrls)) {}
 
 QFuture<void> ManualEpgUrls::add(const QString &url) {
   QStringList list = *state();
   if (list.contains(url)) return QtFuture::makeReadyFuture();
   list.append(url);
-  setState(list);
-  return ref().read(prefsProvider)->setStringList(QString::fromLatin1(prefkeys::kEpgManualUrls), list);
+  return set(std::move(list));
 }
 
 QFuture<void> ManualEpgUrls::remove(const QString &url) {
   QStringList list = *state();
   list.removeOne(url);
-  setState(list);
-  return ref().read(prefsProvider)->setStringList(QString::fromLatin1(prefkeys::kEpgManualUrls), list);
+  return set(std::move(list));
 }
 
 const Provider<std::shared_ptr<EpgRepository>> epgRepositoryProvider("epgRepositoryProvider", [](Ref &ref) {

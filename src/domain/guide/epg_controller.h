@@ -5,6 +5,7 @@
 
 #include "data/epg/epg_repository.h"
 #include "domain/providers/provider.h"
+#include "domain/settings/settings.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -53,15 +54,13 @@ class EpgController : public Notifier<EpgState> {
   bool recheck_ = false;
 };
 
-class ManualEpgUrls : public Notifier<QStringList> {
+class ManualEpgUrls : public TextListSetting {
  public:
+  ManualEpgUrls();
   // Appends the address unless exactly the same one is listed.
   QFuture<void> add(const QString &url);
   // Drops the first entry equal to the address and writes the list.
   QFuture<void> remove(const QString &url);
-
- protected:
-  QStringList build() override;
 };
 
 extern const Provider<std::shared_ptr<EpgRepository>> epgRepositoryProvider;

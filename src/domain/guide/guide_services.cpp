@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/error.h"
 #include "domain/graph/roots.h"
+#include "domain/recordings/recordings_lists.h"
 #include "domain/settings/preference_store.h"
 
 #include <QDir>
@@ -52,9 +53,10 @@ void RecordingService::dispose() {
 
 const Provider<std::shared_ptr<RecordingService>> recordingServiceProvider(
     "recordingServiceProvider", [](Ref &ref) {
-      std::shared_ptr<PreferenceStore> prefs = ref.read(prefsProvider);
+      // The scope holds this service, so it outlives it.
+      ProviderScope *scope = &ref.scope();
       return std::make_shared<RecordingService>(
-          [prefs] { return recordingsDir(prefs->getString(QStringLiteral("recordingsDir"))); });
+          [scope] { return recordingsDir(*scope->read(recordingsDirProvider)); });
     });
 const NotifierProvider<PendingChannel> pendingChannelProvider("pendingChannelProvider");
 

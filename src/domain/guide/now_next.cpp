@@ -1,5 +1,6 @@
 #include "domain/guide/now_next.h"
 
+#include "core/app_log.h"
 #include "domain/guide/guide_data.h"
 
 namespace solvane {
@@ -36,7 +37,8 @@ NowNext nowNextFor(ProviderScope &providers, const MergedChannel &channel) {
   try {
     return nowNextOf(providers, channel);
   } catch (...) {
-    return {};  // a guide that cannot be read shows nothing
+    logSwallowed("now and next");  // a guide that cannot be read shows nothing
+    return {};
   }
 }
 

@@ -40,7 +40,7 @@ bool automaticWorkAllowed(Ref &ref) {
 // --- Scans ---
 
 ScanState ScanController::build() {
-  const auto text = ref().read(prefsProvider)->getString(QString::fromLatin1(prefkeys::kLastScanSummary));
+  const std::optional<QString> text = *ref().read(lastScanSummaryProvider);
   return ScanState{std::nullopt, text ? ScanSummary::fromJson(*text) : std::nullopt};
 }
 
@@ -142,9 +142,7 @@ QCoro::Task<void> ScanController::runScan(bool all, std::optional<QStringList> o
   setState(ScanState{std::nullopt, summary});
   if (result && !onlyUrls) {
     try {
-      auto storing = ref()
-                         .read(prefsProvider)
-                         ->setString(QString::fromLatin1(prefkeys::kLastScanSummary), result->toJson());
+      auto storing = ref().notifier(lastScanSummaryProvider).set(result->toJson());
       co_await storing;
     } catch (...) {
       logCurrentException();
@@ -205,7 +203,7 @@ std::optional<ReplacementSummary> ReplacementSummary::fromJson(const QString &js
 }
 
 ReplacementState ReplacementController::build() {
-  const auto text = ref().read(prefsProvider)->getString(QString::fromLatin1(prefkeys::kReplacementLast));
+  const std::optional<QString> text = *ref().read(replacementLastProvider);
   return ReplacementState{ReplacementPhase::idle, text ? ReplacementSummary::fromJson(*text) : std::nullopt};
 }
 
@@ -254,9 +252,7 @@ QCoro::Task<void> ReplacementController::run() {
     }
     summary =
         ReplacementSummary{tools->now(), result.searched, static_cast<int>(result.found.size()), revived};
-    auto storing = ref()
-                       .read(prefsProvider)
-                       ->setString(QString::fromLatin1(prefkeys::kReplacementLast), summary->toJson());
+    auto storing = ref().notifier(replacementLastProvider).set(summary->toJson());
     co_await storing;
   } catch (...) {
     logCurrentException();

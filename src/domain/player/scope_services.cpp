@@ -45,6 +45,7 @@ int ScopePlaybackServices::timeshiftMinutes() {
   try {
     return scope_.read(timeshiftMinutesProvider);
   } catch (...) {
+    logSwallowed("timeshift minutes");
     return 30;
   }
 }
@@ -53,6 +54,7 @@ bool ScopePlaybackServices::dataSaver() {
   try {
     return scope_.read(dataSaverProvider);
   } catch (...) {
+    logSwallowed("data saver");
     return false;
   }
 }

@@ -40,14 +40,7 @@ void poll(Ref &ref, StreamSink<QList<T>> sink, std::chrono::milliseconds interva
 
 }  // namespace
 
-QFuture<void> RecordingsDirSetting::set(const QString &folder) {
-  setState(folder);
-  return ref().read(prefsProvider)->setString(QString::fromLatin1(prefkeys::kRecordingsDir), folder);
-}
-
-std::optional<QString> RecordingsDirSetting::build() {
-  return ref().read(prefsProvider)->getString(QString::fromLatin1(prefkeys::kRecordingsDir));
-}
+RecordingsDirSetting::RecordingsDirSetting() : TextSetting(QString::fromLatin1(prefkeys::kRecordingsDir)) {}
 
 const NotifierProvider<RecordingsDirSetting> recordingsDirProvider("recordingsDirProvider");
 

@@ -10,6 +10,7 @@
 
 #include "data/recorder/recording_jobs.h"
 #include "domain/providers/provider.h"
+#include "domain/settings/settings.h"
 #include "l10n/app_localizations.h"
 
 #include <QDateTime>
@@ -31,12 +32,9 @@ struct RecordingFile {
 
 // The "recordingsDir" preference: the folder the user chose, none for the
 // default one.
-class RecordingsDirSetting : public Notifier<std::optional<QString>> {
+class RecordingsDirSetting : public TextSetting {
  public:
-  QFuture<void> set(const QString &folder);
-
- protected:
-  std::optional<QString> build() override;
+  RecordingsDirSetting();
 };
 
 extern const NotifierProvider<RecordingsDirSetting> recordingsDirProvider;

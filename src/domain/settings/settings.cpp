@@ -30,6 +30,31 @@ QFuture<void> IntSetting::set(int value) {
   return ref().read(prefsProvider)->setInt(key_, value);
 }
 
+std::optional<QString> TextSetting::build() { return ref().read(prefsProvider)->getString(key_); }
+
+QFuture<void> TextSetting::set(std::optional<QString> value) {
+  const std::shared_ptr<PreferenceStore> prefs = ref().read(prefsProvider);
+  setState(value);
+  if (!value) return prefs->remove(key_);
+  return prefs->setString(key_, *value);
+}
+
+QStringList TextListSetting::build() {
+  return ref().read(prefsProvider)->getStringList(key_).value_or(QStringList{});
+}
+
+QFuture<void> TextListSetting::set(QStringList value) {
+  setState(value);
+  return ref().read(prefsProvider)->setStringList(key_, value);
+}
+
+std::optional<qint64> TimeSetting::build() { return ref().read(prefsProvider)->getInt(key_); }
+
+QFuture<void> TimeSetting::set(qint64 msSinceEpoch) {
+  setState(msSinceEpoch);
+  return ref().read(prefsProvider)->setInt(key_, msSinceEpoch);
+}
+
 ScanConcurrency::ScanConcurrency() : IntSetting(QString::fromLatin1(prefkeys::kScanConcurrency), 48) {}
 
 TimeshiftMinutes::TimeshiftMinutes() : IntSetting(QString::fromLatin1(prefkeys::kTimeshiftMinutes), 30) {}
@@ -70,5 +95,33 @@ const NotifierProvider<ScanConcurrency> scanConcurrencyProvider("scanConcurrency
 const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider("timeshiftMinutesProvider");
 const NotifierProvider<HideAdultController> hideAdultProvider("hideAdultProvider");
 const NotifierProvider<LocaleController> localeProvider("localeProvider");
+
+const NotifierProvider<TextListSetting> seededCatalogIdsProvider("seededCatalogIdsProvider", [] {
+  return std::make_unique<TextListSetting>(QString::fromLatin1(prefkeys::kSeededCatalogIds));
+});
+const NotifierProvider<BoolSetting> lifestyleListsOnProvider("lifestyleListsOnProvider", [] {
+  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kLifestyleListsOn), false);
+});
+const NotifierProvider<BoolSetting> adultAgeVerifiedProvider("adultAgeVerifiedProvider", [] {
+  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kAdultAgeVerified), false);
+});
+const NotifierProvider<TextSetting> lastScanSummaryProvider("lastScanSummaryProvider", [] {
+  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kLastScanSummary));
+});
+const NotifierProvider<TextSetting> replacementLastProvider("replacementLastProvider", [] {
+  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kReplacementLast));
+});
+const NotifierProvider<TimeSetting> epgLastRefreshProvider("epgLastRefreshProvider", [] {
+  return std::make_unique<TimeSetting>(QString::fromLatin1(prefkeys::kEpgLastRefresh));
+});
+const NotifierProvider<TimeSetting> updateLastCheckProvider("updateLastCheckProvider", [] {
+  return std::make_unique<TimeSetting>(QString::fromLatin1(prefkeys::kUpdateLastCheck));
+});
+const NotifierProvider<TextSetting> captionLangProvider("captionLangProvider", [] {
+  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kCaptionLang));
+});
+const NotifierProvider<TextSetting> captionModelProvider("captionModelProvider", [] {
+  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kCaptionModel));
+});
 
 }  // namespace solvane

@@ -14,6 +14,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -45,6 +46,49 @@ class IntSetting : public Notifier<int> {
  private:
   QString key_;
   int default_;
+};
+
+// A text; none while the key is absent, and set(none) removes the key.
+class TextSetting : public Notifier<std::optional<QString>> {
+ public:
+  explicit TextSetting(QString key) : key_(std::move(key)) {}
+  QFuture<void> set(std::optional<QString> value);
+  [[nodiscard]] const QString &key() const { return key_; }
+
+ protected:
+  std::optional<QString> build() override;
+
+ private:
+  QString key_;
+};
+
+// A list of texts; empty while the key is absent.
+class TextListSetting : public Notifier<QStringList> {
+ public:
+  explicit TextListSetting(QString key) : key_(std::move(key)) {}
+  QFuture<void> set(QStringList value);
+  [[nodiscard]] const QString &key() const { return key_; }
+
+ protected:
+  QStringList build() override;
+
+ private:
+  QString key_;
+};
+
+// A moment in milliseconds since the epoch (a 64-bit integer); none while the
+// key is absent.
+class TimeSetting : public Notifier<std::optional<qint64>> {
+ public:
+  explicit TimeSetting(QString key) : key_(std::move(key)) {}
+  QFuture<void> set(qint64 msSinceEpoch);
+  [[nodiscard]] const QString &key() const { return key_; }
+
+ protected:
+  std::optional<qint64> build() override;
+
+ private:
+  QString key_;
 };
 
 class ScanConcurrency : public IntSetting {
@@ -84,5 +128,17 @@ extern const NotifierProvider<ScanConcurrency> scanConcurrencyProvider;    // 48
 extern const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider;  // 30
 extern const NotifierProvider<HideAdultController> hideAdultProvider;      // true
 extern const NotifierProvider<LocaleController> localeProvider;            // none
+
+// Kept by the start-up job, the adult section, health, the guide, update and
+// captions.
+extern const NotifierProvider<TextListSetting> seededCatalogIdsProvider;  // "seededCatalogIds", empty
+extern const NotifierProvider<BoolSetting> lifestyleListsOnProvider;      // "lifestyleListsOn", false
+extern const NotifierProvider<BoolSetting> adultAgeVerifiedProvider;      // "adultAgeVerified", false
+extern const NotifierProvider<TextSetting> lastScanSummaryProvider;       // "lastScanSummary", none
+extern const NotifierProvider<TextSetting> replacementLastProvider;       // "replacementLast", none
+extern const NotifierProvider<TimeSetting> epgLastRefreshProvider;        // "epgLastRefresh", none
+extern const NotifierProvider<TimeSetting> updateLastCheckProvider;       // "updateLastCheck", none
+extern const NotifierProvider<TextSetting> captionLangProvider;           // "captionLang", none
+extern const NotifierProvider<TextSetting> captionModelProvider;          // "captionModel", none
 
 }  // namespace solvane

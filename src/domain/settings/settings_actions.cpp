@@ -49,6 +49,7 @@ QCoro::Task<RestoreReport> restoreFromBytes(QByteArray bytes, PinDialogs &dialog
   // Every holder of a restored key reads it again now, not at the next start.
   scope.invalidate(localeProvider);
   scope.invalidate(hideAdultProvider);
+  scope.invalidate(adultAgeVerifiedProvider);
   scope.invalidate(parentalProvider);
   scope.invalidate(manualEpgUrlsProvider);
   scope.invalidate(timeshiftMinutesProvider);

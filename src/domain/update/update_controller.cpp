@@ -4,8 +4,8 @@
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "domain/graph/roots.h"
-#include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 #include "domain/update/installer_launcher.h"
 #include "domain/update/pinned_file.h"
 
@@ -77,14 +77,13 @@ QCoro::Task<void> UpdateController::_check() {
   try {
     const auto client = createHttpClient();
     const std::optional<nlohmann::json> manifest = co_await fetchUpdateManifest(*client, updateManifestUrl());
-    co_await ref()
-        .read(prefsProvider)
-        ->setInt(QString::fromLatin1(prefkeys::kUpdateLastCheck), QDateTime::currentMSecsSinceEpoch());
+    co_await ref().notifier(updateLastCheckProvider).set(QDateTime::currentMSecsSinceEpoch());
     std::optional<UpdateInfo> info = manifest ? parseUpdateManifest(*manifest) : std::nullopt;
     const bool found = info.has_value();
     setState(UpdateState{.info = std::move(info), .upToDate = !found});
   } catch (...) {
     // No network, a time-out, bad JSON, a store failure: nothing to show.
+    logSwallowed("update check");
     setState(UpdateState{});
   }
 }

@@ -136,8 +136,7 @@ void AdultScreenController::addPasted(const QString &text) {
 
 namespace {
 
-QCoro::Task<bool> openSection(QPointer<QQuickItem> context) {
-  ProviderScope *scope = ProviderScope::root();
+QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context) {
   if (!scope || !context) co_return false;
   AdultController &adult = scope->notifier(adultProvider);
   if (!adult.state()->ageVerified) {
@@ -170,8 +169,8 @@ QCoro::Task<bool> openSection(QPointer<QQuickItem> context) {
 
 }  // namespace
 
-AdultSection::AdultSection(QObject *parent) : QObject(parent) { registerQmlTasks(); }
+AdultSection::AdultSection(QObject *parent) : ProviderController(parent) { registerQmlTasks(); }
 
-QCoro::QmlTask AdultSection::open(QQuickItem *context) { return openSection(context); }
+QCoro::QmlTask AdultSection::open(QQuickItem *context) { return openSection(scope(), context); }
 
 }  // namespace solvane

@@ -101,7 +101,7 @@ class AdultScreenController : public solvane::ProviderController {
   bool hasPin_ = false;
 };
 
-class AdultSection : public QObject {
+class AdultSection : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
@@ -111,6 +111,9 @@ class AdultSection : public QObject {
   // The way in: the one-time birth-date check, the PIN, then the page.
   // Yields true when the page was opened.
   Q_INVOKABLE QCoro::QmlTask open(QQuickItem *context);
+
+ protected:
+  void update() override {}  // shows nothing of its own
 };
 
 }  // namespace solvane

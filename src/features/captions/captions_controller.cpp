@@ -9,10 +9,14 @@
 
 namespace solvane {
 
-CaptionsController::CaptionsController(QObject *parent) : CaptionsController(ProviderScope::root(), parent) {}
+CaptionsController::CaptionsController(QObject *parent) : ProviderController(parent) { setUp(); }
 
 CaptionsController::CaptionsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
+  setUp();
+}
+
+void CaptionsController::setUp() {
   watch(captionControllerProvider);
   recomputeNow();
 }

@@ -74,6 +74,7 @@ class CaptionsController : public solvane::ProviderController {
   void update() override;
 
  private:
+  void setUp();
   void readChoices();
 
   CaptionState state_;

@@ -1,5 +1,6 @@
 #include "features/recordings/recording_actions_bridge.h"
 
+#include "core/app_log.h"
 #include "data/channels/channel_merge.h"
 #include "domain/guide/catchup_player.h"
 #include "domain/guide/guide_services.h"
@@ -20,10 +21,14 @@ MergedChannelPtr channelOf(const QVariant &value) {
 
 }  // namespace
 
-RecordingActions::RecordingActions(QObject *parent) : RecordingActions(ProviderScope::root(), parent) {}
+RecordingActions::RecordingActions(QObject *parent) : ProviderController(parent) { setUp(); }
 
 RecordingActions::RecordingActions(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
+  setUp();
+}
+
+void RecordingActions::setUp() {
   watch(recordingJobsProvider);
   recomputeNow();
   setCatchupOpener([this](const CatchupRequest &r) {
@@ -97,6 +102,7 @@ bool RecordingActions::closingStopsRecording() const {
     RecordingEngine *engine = scope()->read(recordingServiceProvider)->engine();
     return engine && engine->current().has_value();
   } catch (...) {
+    logSwallowed("recording state on closing");
     return false;
   }
 }

@@ -54,6 +54,7 @@ class RecordingActions : public solvane::ProviderController {
   void update() override;
 
  private:
+  void setUp();
   [[nodiscard]] QString localised(const QString &key);
   void relist();
 

@@ -51,11 +51,14 @@ QHash<int, QByteArray> RecordingFilesModel::roleNames() const {
           {DeletableRole, "deletable"}};
 }
 
-RecordingsController::RecordingsController(QObject *parent)
-    : RecordingsController(ProviderScope::root(), parent) {}
+RecordingsController::RecordingsController(QObject *parent) : ProviderController(parent) { setUp(); }
 
 RecordingsController::RecordingsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
+  setUp();
+}
+
+void RecordingsController::setUp() {
   watch(recordingJobsProvider);
   watch(recordingFilesProvider);
   watch(recordingsFolderProvider);
@@ -103,6 +106,7 @@ void RecordingsController::update() {
     try {
       folder = *scope()->read(recordingsFolderProvider);
     } catch (...) {
+      logSwallowed("recordings folder");
     }
   }
   if (folder != folder_) {

@@ -109,6 +109,7 @@ class RecordingsController : public solvane::ProviderController {
   void update() override;
 
  private:
+  void setUp();
   RecordingJobsModel jobs_;
   RecordingFilesModel files_;
   QString folder_;

@@ -107,6 +107,7 @@ const AppLocalizations &SettingsController::localizations() const {
   try {
     if (s) l = s->read(localizationsProvider);
   } catch (...) {
+    logSwallowed("settings texts");
     l = nullptr;
   }
   return l ? *l : AppLocalizations::forLanguage(kFallbackLanguage);

@@ -13,6 +13,7 @@ AppDialog {
 
     // The update as the shell hands it over (versionCode, versionName).
     property var info: ({})
+    property DialogReply reply
     readonly property string versionName: offer.versionName.length > 0 ? offer.versionName
         : (info.versionName !== undefined ? String(info.versionName) : "")
     readonly property string notes: offer.versionName !== undefined ? offer.notesFor(L10n.language) : ""
@@ -25,10 +26,11 @@ AppDialog {
 
     // Escape decides as "Later" does.
     onRejected: offer.skip()
+    onClosed: if (reply) reply.finish(true)
 
     function installNow() {
         offer.install().then(() => {
-            if (!offer.failed && dialog.opened)
+            if (!offer.installFailed && dialog.opened)
                 dialog.close()
         })
     }
@@ -92,7 +94,7 @@ AppDialog {
         Label {
             objectName: "updateFailure"
             Layout.preferredWidth: 420
-            visible: offer.failed && !offer.downloading
+            visible: offer.installFailed && !offer.downloading
             text: offer.damaged ? L10n.tr.text("updateDamaged") : L10n.tr.text("updateFailed")
             wrapMode: Text.Wrap
             color: Theme.error

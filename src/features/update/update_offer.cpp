@@ -7,25 +7,18 @@
 #include <QQuickItem>
 
 namespace solvane {
-namespace {
 
-std::shared_ptr<const UpdateState> current() {
-  ProviderScope *scope = ProviderScope::root();
-  if (scope == nullptr) return nullptr;
-  try {
-    return scope->read(updateControllerProvider);
-  } catch (const std::exception &) {
-    return nullptr;
-  }
+UpdateOffer::UpdateOffer(QObject *parent) : ProviderController(parent) {
+  registerQmlTasks();
+  watch(updateControllerProvider);
 }
 
-}  // namespace
-
-UpdateOffer::UpdateOffer(QObject *parent) : QObject(parent) {
-  registerQmlTasks();
-  if (ProviderScope *scope = ProviderScope::root()) {
-    subscription_ =
-        scope->listen(updateControllerProvider, [this](const auto &, const auto &) { emit changed(); });
+std::shared_ptr<const UpdateState> UpdateOffer::current() const {
+  if (scope() == nullptr) return nullptr;
+  try {
+    return scope()->read(updateControllerProvider);
+  } catch (const std::exception &) {
+    return nullptr;
   }
 }
 
@@ -44,7 +37,7 @@ int UpdateOffer::progress() const {
   return s && s->progress ? *s->progress : 0;
 }
 
-bool UpdateOffer::failed() const {
+bool UpdateOffer::installFailed() const {
   const auto s = current();
   return s && s->error.has_value();
 }
@@ -60,15 +53,14 @@ QString UpdateOffer::notesFor(const QString &languageCode) const {
 }
 
 QCoro::QmlTask UpdateOffer::install() {
-  return []() -> QCoro::Task<QVariant> {
-    if (ProviderScope *scope = ProviderScope::root())
-      co_await scope->notifier(updateControllerProvider).install();
+  return [](ProviderScope *scope) -> QCoro::Task<QVariant> {
+    if (scope) co_await scope->notifier(updateControllerProvider).install();
     co_return QVariant();
-  }();
+  }(scope());
 }
 
 void UpdateOffer::skip() {
-  if (ProviderScope *scope = ProviderScope::root()) scope->notifier(updateControllerProvider).skip();
+  if (scope()) scope()->notifier(updateControllerProvider).skip();
 }
 
 }  // namespace solvane

@@ -3,17 +3,21 @@
 // The update controller of the program's provider scope for the update
 // dialog: the offered update, the download and the last failure.
 
-#include "domain/providers/provider.h"
+#include "domain/graph/provider_controller.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 #include <qcoro/qcoroqmltask.h>
 
 namespace solvane {
 
-class UpdateOffer : public QObject {
+struct UpdateState;
+
+class UpdateOffer : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString versionName READ versionName NOTIFY changed)
@@ -21,7 +25,7 @@ class UpdateOffer : public QObject {
   Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
   Q_PROPERTY(int progress READ progress NOTIFY changed)
   // The last install failed.
-  Q_PROPERTY(bool failed READ failed NOTIFY changed)
+  Q_PROPERTY(bool installFailed READ installFailed NOTIFY changed)
   // It failed because the download did not match its checksum.
   Q_PROPERTY(bool damaged READ damaged NOTIFY changed)
 
@@ -31,7 +35,7 @@ class UpdateOffer : public QObject {
   [[nodiscard]] QString versionName() const;
   [[nodiscard]] bool downloading() const;
   [[nodiscard]] int progress() const;
-  [[nodiscard]] bool failed() const;
+  [[nodiscard]] bool installFailed() const;
   [[nodiscard]] bool damaged() const;
   Q_INVOKABLE QString notesFor(const QString &languageCode) const;
 
@@ -43,8 +47,11 @@ class UpdateOffer : public QObject {
  signals:
   void changed();
 
+ protected:
+  void update() override { emit changed(); }
+
  private:
-  Subscription subscription_;
+  [[nodiscard]] std::shared_ptr<const UpdateState> current() const;
 };
 
 }  // namespace solvane

@@ -18,6 +18,7 @@
 #include "domain/update/update_controller.h"
 #include "features/channels/channel_test_data.h"
 #include "shell_window.h"
+#include "support/quick_host.h"
 #include "support/temp_home.h"
 
 namespace solvane {
@@ -182,6 +183,52 @@ class FakeServices : public ShellServices {
   void selectGroup(const QString &key) override { calls->push_back("group:" + key); }
 };
 
+// A window for the dialogs a bare controller opens: the controller belongs to
+// its item. Made while the program's test scope is the root, so the QML
+// singletons it creates stay bound to that scope.
+class DialogHost {
+ public:
+  DialogHost() {
+    (void)test::TestRootScope::instance();
+    QString error;
+    item_ = test::showHost(view_,
+                           "import QtQuick\nimport Solvane\nItem { width: 800; height: 600; "
+                           "property bool rtl: L10n.rtl }\n",
+                           QUrl(QStringLiteral("qrc:/dialog_host.qml")), error);
+    EXPECT_NE(item_, nullptr) << error.toStdString();
+    waitUntil([this] { return view_.isExposed(); });
+  }
+  [[nodiscard]] QQuickItem *item() const { return item_; }
+
+  [[nodiscard]] int openUpdateDialogs() {
+    int n = 0;
+    countVisible(view_.contentItem(), "updateNowButton", n);
+    return n;
+  }
+  [[nodiscard]] bool showsText(const QString &part) {
+    return test::findVisual(view_.contentItem(), [&](QQuickItem *i) {
+             return i->isVisible() && i->property("text").toString().contains(part);
+           }) != nullptr;
+  }
+  // Escape on each open dialog; each ends with its reply and is deleted.
+  void closeUpdateDialogs() {
+    for (int open = openUpdateDialogs(); open > 0; --open) {
+      QTest::keyClick(&view_, Qt::Key_Escape);
+      ASSERT_TRUE(waitUntil([&] { return openUpdateDialogs() == open - 1; }));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+ private:
+  static void countVisible(QQuickItem *item, const char *name, int &n) {
+    if (item->isVisible() && item->objectName() == QLatin1String(name)) ++n;
+    for (QQuickItem *child : item->childItems()) countVisible(child, name, n);
+  }
+
+  QQuickView view_;
+  QQuickItem *item_ = nullptr;
+};
+
 class ShellControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -243,8 +290,8 @@ TEST_F(ShellControllerTest, TvModeOffDoesNotGoFullScreen) {
 }
 
 TEST_F(ShellControllerTest, UpdateDialogShowsOncePerVersion) {
-  RootShellController shell;
-  QSignalSpy dialogs(&shell, &RootShellController::updateDialogRequested);
+  DialogHost host;
+  RootShellController shell(host.item());
   struct Step {
     std::optional<int> code;
     bool upToDate;
@@ -261,10 +308,14 @@ TEST_F(ShellControllerTest, UpdateDialogShowsOncePerVersion) {
       {7, true, 2},              // marked up to date: never shown
   };
   for (const Step &step : steps) {
-    shell.setUpdateState({step.code, {{"versionCode", step.code.value_or(0)}}, step.upToDate});
-    EXPECT_EQ(dialogs.count(), step.dialogsAfter);
+    const QVariantMap info{{"versionCode", step.code.value_or(0)},
+                           {"versionName", QStringLiteral("2.%1").arg(step.code.value_or(0))}};
+    shell.setUpdateState({step.code, info, step.upToDate});
+    EXPECT_TRUE(waitUntil([&] { return host.openUpdateDialogs() == step.dialogsAfter; }))
+        << host.openUpdateDialogs() << " open, " << step.dialogsAfter << " expected";
   }
-  EXPECT_EQ(dialogs.last().at(0).toMap()["versionCode"].toInt(), 6);
+  EXPECT_TRUE(host.showsText(QStringLiteral("2.6")));
+  host.closeUpdateDialogs();
 }
 
 TEST_F(ShellControllerTest, PendingChannelOpensThePlayerOnceTheListArrives) {
@@ -331,6 +382,7 @@ class FakeUpdateController : public UpdateController {
 
 TEST(ScopeShellServices, FeedTheShellAndClearThePendingChannel) {
   ShellServices::install(nullptr);
+  DialogHost host;
   ProviderScope *previousRoot = ProviderScope::root();
   FakeUpdateController *update = nullptr;
   {
@@ -344,8 +396,7 @@ TEST(ScopeShellServices, FeedTheShellAndClearThePendingChannel) {
             testdata::channelsOf({{.name = "Alpha"}, {.name = "Bravo"}}))),
     });
     ProviderScope::setRoot(&scope);
-    RootShellController shell;
-    QSignalSpy dialogs(&shell, &RootShellController::updateDialogRequested);
+    RootShellController shell(host.item());
     QSignalSpy player(&shell, &RootShellController::playerRequested);
     ShellServices::current().attach(shell);
     ASSERT_NE(update, nullptr);
@@ -353,10 +404,9 @@ TEST(ScopeShellServices, FeedTheShellAndClearThePendingChannel) {
     ShellServices::current().checkForUpdate();
     EXPECT_TRUE(scope.read(updateControllerProvider)->upToDate) << "the services start a check";
     update->found(5);
-    ASSERT_EQ(dialogs.count(), 1);
-    const QVariantMap info = dialogs.at(0).at(0).toMap();
-    EXPECT_EQ(info["versionCode"].toInt(), 5);
-    EXPECT_EQ(info["versionName"].toString(), QStringLiteral("2.5"));
+    ASSERT_TRUE(waitUntil([&] { return host.openUpdateDialogs() == 1; }));
+    EXPECT_TRUE(host.showsText(QStringLiteral("2.5")));
+    host.closeUpdateDialogs();
 
     const QString key = (*scope.read(mergedChannelsProvider))[1]->key;
     scope.notifier(pendingChannelProvider).set(key);

@@ -136,13 +136,13 @@ TEST_F(CaptionControllerTest, FollowRules) {
   test::await(captions.setModel(SpeechModel::base));
   EXPECT_EQ(state().phase, CaptionPhase::running);
   EXPECT_EQ(fake->taps.at(0)->url, "http://d");
-  EXPECT_EQ(fake->prefs["captionModel"], "base");
+  EXPECT_EQ(fake->prefs[CaptionPreference::model], "base");
 }
 
 TEST_F(CaptionControllerTest, SetModelAndLanguageWhileOffOnlyStore) {
   test::await(captions.setModel(SpeechModel::base));
   test::await(captions.setLanguage("he"));
-  EXPECT_EQ(fake->prefs["captionModel"], "base");
+  EXPECT_EQ(fake->prefs[CaptionPreference::model], "base");
   EXPECT_EQ(captions.language(), "he");
   EXPECT_TRUE(fake->workers.empty());
   EXPECT_EQ(state().phase, CaptionPhase::off);
@@ -260,8 +260,8 @@ TEST_F(CaptionControllerTest, BadPreferencesFallBack) {
                         {"RU", "en", "Base", SpeechModel::tiny}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.lang);
-    fake->prefs["captionLang"] = c.lang;
-    fake->prefs["captionModel"] = c.model;
+    fake->prefs[CaptionPreference::language] = c.lang;
+    fake->prefs[CaptionPreference::model] = c.model;
     EXPECT_EQ(captions.language(), c.expectLang);
     EXPECT_EQ(captions.model(), c.expectModel);
   }

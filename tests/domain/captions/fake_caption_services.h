@@ -129,12 +129,12 @@ class FakeCaptionServices : public CaptionServices {
     co_return worker;
   }
   std::unique_ptr<AudioTapHandle> makeTap() override { return std::make_unique<FakeTap>(&taps, failTap); }
-  std::optional<QString> preference(const QString &key) override {
-    if (auto it = prefs.find(key); it != prefs.end()) return it->second;
+  std::optional<QString> preference(CaptionPreference which) override {
+    if (auto it = prefs.find(which); it != prefs.end()) return it->second;
     return std::nullopt;
   }
-  QCoro::Task<void> setPreference(QString key, QString value) override {
-    prefs[key] = value;
+  QCoro::Task<void> setPreference(CaptionPreference which, QString value) override {
+    prefs[which] = value;
     co_return;
   }
   CaptionClock &clock() override { return manualClock; }
@@ -178,7 +178,7 @@ class FakeCaptionServices : public CaptionServices {
   std::vector<std::shared_ptr<QPromise<void>>> gates;
   std::vector<FakeTap *> taps;
   std::vector<std::pair<SpeechModel, QString>> discarded;
-  std::map<QString, QString> prefs;
+  std::map<CaptionPreference, QString> prefs;
   ManualClock manualClock;
   QStringList logLines;
 };

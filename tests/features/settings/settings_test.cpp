@@ -1,6 +1,8 @@
 #include "domain/settings/settings.h"
 
 #include "domain/graph/roots.h"
+#include "domain/guide/epg_controller.h"
+#include "domain/recordings/recordings_lists.h"
 #include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
@@ -52,6 +54,35 @@ AnySetting intSetting(const NotifierProvider<N> &p, const char *key, int def, in
           [&p](ProviderScope &s, QVariant v) { return s.notifier(p).set(v.toInt()); }, def, other};
 }
 
+template <class N>
+AnySetting textSetting(const NotifierProvider<N> &p, const char *key, const char *other) {
+  return {key,
+          [&p](ProviderScope &s) {
+            const auto v = s.read(p);
+            return *v ? QVariant(**v) : QVariant();
+          },
+          [&p](ProviderScope &s, QVariant v) {
+            return s.notifier(p).set(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
+          },
+          QVariant(), QString::fromUtf8(other)};
+}
+template <class N>
+AnySetting listSetting(const NotifierProvider<N> &p, const char *key) {
+  return {key, [&p](ProviderScope &s) { return QVariant(*s.read(p)); },
+          [&p](ProviderScope &s, QVariant v) { return s.notifier(p).set(v.toStringList()); },
+          QVariant(QStringList{}), QStringList{QStringLiteral("b"), QStringLiteral("a")}};
+}
+// Milliseconds since the epoch outgrow 32 bits.
+AnySetting timeSetting(const NotifierProvider<TimeSetting> &p, const char *key) {
+  return {key,
+          [&p](ProviderScope &s) {
+            const auto v = s.read(p);
+            return *v ? QVariant(**v) : QVariant();
+          },
+          [&p](ProviderScope &s, QVariant v) { return s.notifier(p).set(v.toLongLong()); }, QVariant(),
+          QVariant(qint64{1'767'225'600'123})};
+}
+
 std::vector<AnySetting> allSettings() {
   return {
       boolSetting(qualityOnlyProvider, "qualityOnly", true),
@@ -73,6 +104,17 @@ std::vector<AnySetting> allSettings() {
              .set(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
        },
        QVariant(), QStringLiteral("ru")},
+      listSetting(seededCatalogIdsProvider, "seededCatalogIds"),
+      boolSetting(lifestyleListsOnProvider, "lifestyleListsOn", false),
+      boolSetting(adultAgeVerifiedProvider, "adultAgeVerified", false),
+      textSetting(lastScanSummaryProvider, "lastScanSummary", "{}"),
+      textSetting(replacementLastProvider, "replacementLast", "{}"),
+      timeSetting(epgLastRefreshProvider, "epgLastRefresh"),
+      timeSetting(updateLastCheckProvider, "updateLastCheck"),
+      listSetting(manualEpgUrlsProvider, "epgManualUrls"),
+      textSetting(recordingsDirProvider, "recordingsDir", "/media/tv"),
+      textSetting(captionLangProvider, "captionLang", "he"),
+      textSetting(captionModelProvider, "captionModel", "base"),
   };
 }
 

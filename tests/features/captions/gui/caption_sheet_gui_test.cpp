@@ -145,7 +145,7 @@ TEST_F(CaptionSheetGuiTest, ChoosingAQualityStoresItAndSelectsTheChip) {
   ASSERT_TRUE(base);
   QMetaObject::invokeMethod(base, "activate");
   EXPECT_TRUE(test::waitUntil([&] { return base->property("selected").toBool(); }));
-  EXPECT_EQ(fake->prefs["captionModel"], "base");
+  EXPECT_EQ(fake->prefs[CaptionPreference::model], "base");
   EXPECT_FALSE(find("modelChip_tiny")->property("selected").toBool());
   EXPECT_TRUE(sheetOpen());
 }
