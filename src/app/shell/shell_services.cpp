@@ -1,6 +1,7 @@
 #include "app/shell/shell_services.h"
 
 #include "app/shell/root_shell_controller.h"
+#include "core/app_log.h"
 #include "core/detach.h"
 #include "domain/channels/channel_filter.h"
 #include "domain/graph/channel_providers.h"
@@ -67,7 +68,7 @@ class ScopeShellServices final : public ShellServices {
     try {
       detach(scope->notifier(updateControllerProvider).check());
     } catch (...) {
-      logCurrentException();
+      logSwallowed("update check");
     }
   }
   bool takeSettingsResetNotice() override {
@@ -106,7 +107,7 @@ class ScopeShellServices final : public ShellServices {
       try {
         std::rethrow_exception(failure);
       } catch (...) {
-        logCurrentException();
+        logSwallowed("shell feed");
       }
     };
     const auto subscribe = [&](const auto &provider, auto onValue) {
@@ -115,7 +116,7 @@ class ScopeShellServices final : public ShellServices {
             provider, [onValue](const auto &, const auto &next) { onValue(next); }, logFailure,
             /*fireImmediately=*/true));
       } catch (...) {
-        logCurrentException();
+        logSwallowed("shell feed subscription");
       }
     };
     subscribe(updateControllerProvider,

@@ -1,5 +1,6 @@
 #include "domain/health/scan_controller.h"
 
+#include "core/app_log.h"
 #include "core/detach.h"
 #include "core/http/http_client.h"
 #include "core/network/unmetered_network.h"
@@ -86,7 +87,7 @@ QCoro::Task<void> ScanController::scan(bool all, std::optional<QStringList> only
         urls += co_await reading;
       }
     } catch (...) {
-      logCurrentException();
+      logSwallowed("unchecked links of the sources");
       continue;
     }
     urls.removeDuplicates();
@@ -131,7 +132,7 @@ QCoro::Task<void> ScanController::runScan(bool all, std::optional<QStringList> o
         scanner->scan(urls, headers, std::nullopt, [this](const ScanProgress &p) { onProgress(p); });
     result = co_await scanning;
   } catch (...) {
-    logCurrentException();
+    logSwallowed("health scan");
   }
   held_.reset();
   trailing_.reset();
@@ -145,7 +146,7 @@ QCoro::Task<void> ScanController::runScan(bool all, std::optional<QStringList> o
       auto storing = ref().notifier(lastScanSummaryProvider).set(result->toJson());
       co_await storing;
     } catch (...) {
-      logCurrentException();
+      logSwallowed("scan summary");
     }
   }
 }
@@ -255,7 +256,7 @@ QCoro::Task<void> ReplacementController::run() {
     auto storing = ref().notifier(replacementLastProvider).set(summary->toJson());
     co_await storing;
   } catch (...) {
-    logCurrentException();
+    logSwallowed("replacement search");
     summary.reset();
   }
   setState(ReplacementState{ReplacementPhase::idle, summary ? summary : previous});

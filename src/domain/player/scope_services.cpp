@@ -18,7 +18,7 @@ bool ScopePlaybackServices::isLocked(const MergedChannel &channel) {
   try {
     return scope_.read(parentalProvider)->isLocked(channel);
   } catch (...) {
-    logCurrentException();
+    logSwallowed("parental lock of a channel");
     return false;
   }
 }
@@ -27,7 +27,7 @@ void ScopePlaybackServices::recordWatching(const QString &key, const QString &na
   try {
     detach(scope_.read(databaseProvider)->recordWatching(key, name, seconds));
   } catch (...) {
-    logCurrentException();
+    logSwallowed("watch history");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "features/guide/guide_sheet_controllers.h"
 
+#include "core/app_log.h"
 #include "core/detach.h"
 #include "data/epg/catchup.h"
 #include "domain/graph/roots.h"
@@ -85,7 +86,7 @@ QString ProgramSheetController::record() {
     const AppLocalizations &l = l_ ? *l_ : AppLocalizations::forLanguage(kFallbackLanguage);
     return l.text(s.startsLater ? QStringLiteral("recordingScheduled") : QStringLiteral("recordingStarted"));
   } catch (...) {
-    logCurrentException();
+    logSwallowed("recording from the programme sheet");
     return {};
   }
 }

@@ -54,6 +54,7 @@ class PlayerScreenController::Host : public PlayerInputHost {
     try {
       return scope->read(isTvProvider);
     } catch (...) {
+      logSwallowed("TV mode");
       return false;
     }
   }
@@ -237,12 +238,12 @@ void PlayerScreenController::start() {
     subs_.push_back(
         scope.listen(favoriteKeysProvider, [this](const auto &, const auto &) { queueUpdate(); }));
   } catch (...) {
-    logCurrentException();
+    logSwallowed("player guide and favourites");
   }
   try {
     recordings_ = scope.read(recordingServiceProvider);
   } catch (...) {
-    logCurrentException();
+    logSwallowed("player recording service");
   }
   if (recordings_ && recordings_->engine()) {
     jobsConnection_ = connect(recordings_->engine(), &RecordingEngine::jobsChanged, this,
