@@ -1,7 +1,7 @@
 // The home page model: content state, featured channel, group rows.
 #include "domain/home/home_model.h"
 
-#include "features/channels/channel_test_data.h"
+#include "domain/channels/channel_test_data.h"
 
 #include <gtest/gtest.h>
 

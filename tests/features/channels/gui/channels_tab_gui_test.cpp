@@ -7,7 +7,7 @@
 #include "domain/settings/settings.h"
 #include "features/channels/channels_screen_controller.h"
 
-#include "../channel_test_data.h"
+#include "domain/channels/channel_test_data.h"
 #include "support/wait.h"
 
 #include <QAccessible>

@@ -6,8 +6,8 @@
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 
-#include "../../../support/wait.h"
-#include "../channel_test_data.h"
+#include "domain/channels/channel_test_data.h"
+#include "support/wait.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

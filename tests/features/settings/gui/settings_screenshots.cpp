@@ -20,7 +20,7 @@
 #include "domain/settings/settings.h"
 #include "support/screenshot_tool.h"
 
-#include "../../channels/channel_test_data.h"
+#include "domain/channels/channel_test_data.h"
 
 #include <QFile>
 #include <QQmlComponent>

@@ -1,7 +1,7 @@
 #include "domain/channels/channel_filter.h"
 #include "domain/graph/channel_providers.h"
 
-#include "channel_test_data.h"
+#include "domain/channels/channel_test_data.h"
 
 #include <gtest/gtest.h>
 

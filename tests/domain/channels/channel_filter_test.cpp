@@ -1,7 +1,7 @@
 #include "domain/channels/channel_filter.h"
 #include "domain/guide/channel_country.h"
 
-#include "channel_test_data.h"
+#include "domain/channels/channel_test_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "components/channel_grid_model.h"
 
-#include "channel_test_data.h"
+#include "domain/channels/channel_test_data.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
