@@ -213,6 +213,40 @@ TEST_F(QueriesTest, SaveHealthKeepsPreviousStatusAndFailureCount) {
   EXPECT_EQ(awaitBlocking(db_.healthByUrl()).size(), 1);
 }
 
+// A re-read of the health rows gives every address that was there before the
+// earlier list's string, so maps made of the two lists share their keys.
+TEST_F(QueriesTest, HealthReReadSharesTheAddressesItKnows) {
+  const auto save = [this](const char *url, const char *status, qint64 secs) {
+    awaitBlocking(db_.saveHealth(
+        {StreamHealthCompanion::insert(QString::fromLatin1(url), QString::fromLatin1(status), at(secs))}));
+  };
+  save("http://a", "ok", 1);
+  save("http://b", "ok", 1);
+  auto watch = db_.watchHealth();
+  std::vector<std::shared_ptr<const std::vector<StreamHealthData>>> seen;
+  watch->onData([&](auto rows) { seen.push_back(rows); });
+  ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+  save("http://b", "dead", 2);
+  save("http://c", "ok", 2);
+  ASSERT_TRUE(waitUntil([&] { return seen.back()->size() == 3; }));
+  const auto byUrl = [](const std::vector<StreamHealthData> &rows) {
+    std::map<QString, const StreamHealthData *> out;
+    for (const StreamHealthData &row : rows) out[row.url] = &row;
+    return out;
+  };
+  const auto before = byUrl(*seen[0]);
+  const auto now = byUrl(*seen.back());
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now.at(QStringLiteral("http://b"))->status, QStringLiteral("dead"));
+  EXPECT_EQ(now.at(QStringLiteral("http://b"))->previousStatus, OptText(QStringLiteral("ok")));
+  EXPECT_EQ(*now.at(QStringLiteral("http://a")), *before.at(QStringLiteral("http://a")));
+  for (const char *url : {"http://a", "http://b"}) {
+    SCOPED_TRACE(url);
+    const QString key = QString::fromLatin1(url);
+    EXPECT_EQ(now.at(key)->url.constData(), before.at(key)->url.constData());
+  }
+}
+
 TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
   const std::int64_t id = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
   awaitBlocking(db_.replaceChannels(id, entries(300, QStringLiteral("r0-"))));
