@@ -168,7 +168,11 @@ void BM_IsAdultChannel(benchmark::State &state) {
   isAdultChannel(std::nullopt, u"warm-up"_qs, std::nullopt, std::nullopt);
   for (auto _ : state) {
     int adult = 0;
-    for (const Channel &c : f.rows) adult += isAdultChannel(c.groupTitle, c.name, c.tvgId, c.tvgName) ? 1 : 0;
+    for (const Channel &c : f.rows) {
+      adult += isAdultChannel(c.groupTitle, c.name().toString(), ownedText(c.tvgId()), ownedText(c.tvgName()))
+                   ? 1
+                   : 0;
+    }
     benchmark::DoNotOptimize(adult);
   }
   state.counters["names"] = double(f.rows.size());

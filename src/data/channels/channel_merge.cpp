@@ -20,28 +20,27 @@ namespace {
 
 constexpr std::int64_t kUnknownResponseMs = std::int64_t(1) << 30;
 
-QString keyOfTexts(const QString &id, const QString &name) {
+QString keyOfTexts(std::optional<QStringView> id, QStringView name) {
   QString key;
-  if (!id.trimmed().isEmpty()) key = normalizeTvgId(id);
+  if (id && !id->trimmed().isEmpty()) key = normalizeTvgId(id->toString());
   if (key.isEmpty()) {
-    const QString n = normalizeChannelName(name);
+    const QString n = normalizeChannelName(name.toString());
     if (!n.isEmpty()) key = u"n:"_qs + n;
   }
   return key;
 }
 
-QString cleanName(const QString &name) {
+QString cleanName(QStringView name) {
   static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
   static const QRegularExpression resolution(
       QStringLiteral("\\([" SOLVANE_RULE_SPACE "]*[0-9]{3,4}[pi][" SOLVANE_RULE_SPACE "]*\\)"));
-  QString s = name;
+  QString s = name.toString();
   if (s.contains(u'[')) s.replace(brackets, QStringLiteral(" "));
   if (s.contains(u'(')) s.replace(resolution, QStringLiteral(" "));
   s.replace(QChar(0x24BC), u' ').replace(QChar(0x24CE), u' ');
   s = simplifiedRuleSpace(s);
   if (s.isEmpty()) s = trimmedRuleSpace(name);
-  // Most names need no cleaning: share the row's text rather than hold a copy.
-  return s == name ? name : s;
+  return s;
 }
 
 bool isFoldedSeparator(char16_t c) {
@@ -155,11 +154,15 @@ int compareLinks(const StreamLink &a, const StreamLink &b) {
 }
 
 QString mergeKey(const Channel &row) {
-  const QString key = keyOfTexts(row.tvgId ? *row.tvgId : QString(), row.name);
+  const QString key = keyOfTexts(row.tvgId(), row.name());
   return key.isEmpty() ? u"u:"_qs + row.url : key;
 }
 
-QString cleanDisplayName(const QString &name) { return cleanName(name); }
+QString cleanDisplayName(const QString &name) {
+  QString cleaned = cleanName(name);
+  // Most names need no cleaning: share the caller's text rather than hold a copy.
+  return cleaned == name ? name : cleaned;
+}
 
 QString foldForSearch(QStringView text) {
   // Lower-casing may change the length outside ASCII, so only ASCII text
@@ -199,10 +202,10 @@ QString channelSearchText(const MergedChannel &channel) {
     if (!part.isEmpty() && std::find(parts.begin(), parts.end(), part) == parts.end()) parts.append(part);
   };
   add(channel.name);
-  if (channel.tvgName()) add(*channel.tvgName());
+  if (const auto tvgName = channel.tvgName()) add(*tvgName);
   if (channel.groups) add(*channel.groups);
   if (channel.country()) add(*channel.country());
-  for (const StreamLink &link : channel.links) add(link.channel->name);
+  for (const StreamLink &link : channel.links) add(link.channel->name());
   qsizetype size = 0;
   for (QStringView part : parts) size += part.size() + 1;
   QString text;
@@ -295,8 +298,11 @@ struct MergePlan {
   std::vector<ChannelRef> rows;
   std::vector<QString> urls;             // the distinct addresses, side by side for the index
   std::vector<std::uint32_t> addressOf;  // per row: its address in `urls`
-  std::vector<QString> cleanNames;       // per row of a listed channel
-  std::vector<Group> groups;             // the listed channels
+  // Per row of a listed channel: its display name, a view of the row's name
+  // or of `cleaned` (the names that cleaning changed).
+  std::vector<QStringView> cleanNames;
+  std::vector<QString> cleaned;
+  std::vector<Group> groups;  // the listed channels
   // Indices into `rows`, group after group, each group's in row order: one
   // array read in order at every merge.
   std::vector<std::uint32_t> members;
@@ -366,7 +372,15 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
     members.clear();
     for (std::uint32_t i : own) {
       listed[plan->addressOf[i]] = 1;
-      plan->cleanNames[i] = cleanName(rows[i]->name);
+      const QStringView name = rows[i]->name();
+      QString clean = cleanName(name);
+      if (clean == name) {
+        plan->cleanNames[i] = name;
+      } else {
+        // A moved string keeps its characters where they are, so the view stays valid.
+        plan->cleanNames[i] = clean;
+        plan->cleaned.push_back(std::move(clean));
+      }
       members.push_back(rows[i].get());
     }
     g.groups = joinGroups(members);
@@ -553,7 +567,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       bestRow = ranked.front().second;
     }
     merged->groups = g.groups;
-    merged->name = plan.cleanNames[bestRow];
+    merged->name = plan.cleanNames[bestRow].toString();
     const Channel &best = *merged->links.front().channel;
     merged->logo = best.logo ? best.logo : g.firstLogo;
     fresh.push_back(merged.get());

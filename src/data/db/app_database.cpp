@@ -408,7 +408,8 @@ QFuture<void> AppDatabase::forEachVisibleCountryFields(std::function<void(const 
     Channel c;
     while (st.step()) {
       c.sourceId = st.int64(0);
-      c.tvgId = st.isNull(1) ? OptText() : OptText(st.text(1));
+      const QString tvgId = st.isNull(1) ? QString() : st.text(1);
+      c.setTvgId(st.isNull(1) ? std::nullopt : std::optional<QStringView>(tvgId));
       c.country = st.isNull(2) ? OptText() : OptText(st.text(2));
       each(c);
     }

@@ -133,8 +133,6 @@ void RepeatedTexts::share(Channel &row) {
       text = *it;
     }
   };
-  // A tvg name is most often the name itself.
-  if (row.tvgName && *row.tvgName == row.name) row.tvgName = row.name;
   share(row.groupTitle);
   share(row.language);
   share(row.country);
@@ -142,6 +140,52 @@ void RepeatedTexts::share(Channel &row) {
   share(row.referrer);
   share(row.catchupType);
   share(row.logo);
+}
+
+void Channel::setText(int field, std::optional<QStringView> v) {
+  Texts texts;
+  for (int f = 0; f < kTextFieldCount; ++f) texts[f] = text(f);
+  texts[field] = v;
+  setTexts(texts);  // the views stay valid until the new string replaces the old
+}
+
+void Channel::setTexts(const Texts &texts) {
+  const QStringView name = texts[kName].value_or(QStringView());
+  qsizetype size = name.size();
+  for (int f = kName + 1; f < kTextFieldCount; ++f) {
+    if (texts[f] && *texts[f] != name) size += texts[f]->size();
+  }
+  QString joined;
+  joined.reserve(size);
+  joined += name;
+  std::array<std::int32_t, kTextFieldCount> start{0, -1, -1, -1};
+  std::array<std::int32_t, kTextFieldCount> sizes{};
+  sizes[kName] = std::int32_t(name.size());
+  for (int f = kName + 1; f < kTextFieldCount; ++f) {
+    if (!texts[f]) continue;
+    sizes[f] = std::int32_t(texts[f]->size());
+    if (*texts[f] == name) {
+      start[f] = 0;
+      continue;
+    }
+    start[f] = std::int32_t(joined.size());
+    joined += *texts[f];
+  }
+  texts_ = std::move(joined);
+  start_ = start;
+  size_ = sizes;
+}
+
+bool operator==(const Channel &a, const Channel &b) {
+  if (a.id != b.id || a.sourceId != b.sourceId || a.position != b.position || a.url != b.url ||
+      a.logo != b.logo || a.groupTitle != b.groupTitle || a.language != b.language ||
+      a.country != b.country || a.userAgent != b.userAgent || a.referrer != b.referrer ||
+      a.catchupType != b.catchupType || a.catchupDays != b.catchupDays)
+    return false;
+  for (int f = 0; f < Channel::kTextFieldCount; ++f) {
+    if (a.text(f) != b.text(f)) return false;
+  }
+  return true;
 }
 
 void shareRepeatedTexts(std::vector<Channel> &rows) {

@@ -145,6 +145,29 @@ void readField(const Stmt &st, int c, const char *field, QDateTime &out) {
   out = QDateTime::fromSecsSinceEpoch(st.int64(c));
 }
 
+template <>
+Channel readRow<Channel>(const Stmt &st, int first) {
+  Channel row;
+  std::array<QString, Channel::kTextFieldCount> read;
+  Channel::Texts texts;
+  int c = first;
+  Channel::fields(row, [&](const char *field, const char *, auto &member) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, RowText<Channel>>) {
+      if (!st.isNull(c)) {
+        read[member.field] = st.text(c);
+        texts[member.field] = QStringView(read[member.field]);
+      } else if (member.field == Channel::kName) {
+        nullField(field);
+      }
+      ++c;
+    } else {
+      readField(st, c++, field, member);
+    }
+  });
+  row.setTexts(texts);
+  return row;
+}
+
 SqliteDb::SqliteDb(QString path) : path_(std::move(path)) {}
 
 QFuture<void> SqliteDb::copyLogBack() {

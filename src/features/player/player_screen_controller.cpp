@@ -57,7 +57,7 @@ MergedChannelPtr fromMap(const QVariantMap &m) {
   if (const QString logo = m.value(QStringLiteral("logo")).toString(); !logo.isEmpty()) c->logo = logo;
   Channel row;
   row.url = m.value(QStringLiteral("url")).toString();
-  row.name = c->name;
+  row.setName(c->name);
   c->links.push_back({std::make_shared<const Channel>(row), nullptr});
   return c;
 }

@@ -13,9 +13,9 @@ namespace {
 Channel row(const char *name, const char *url, const char *tvgId = nullptr, const char *group = nullptr,
             const char *logo = nullptr) {
   Channel c;
-  c.name = QString::fromUtf8(name);
+  c.setName(QString::fromUtf8(name));
   c.url = QString::fromUtf8(url);
-  if (tvgId) c.tvgId = QString::fromUtf8(tvgId);
+  if (tvgId) c.setTvgId(QString::fromUtf8(tvgId));
   if (group) c.groupTitle = QString::fromUtf8(group);
   if (logo) c.logo = QString::fromUtf8(logo);
   return c;
