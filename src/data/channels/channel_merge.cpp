@@ -567,7 +567,9 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       bestRow = ranked.front().second;
     }
     merged->groups = g.groups;
-    merged->name = plan.cleanNames[bestRow].toString();
+    const QStringView clean = plan.cleanNames[bestRow];
+    const Channel &named = *rows[bestRow];
+    merged->name = clean.data() == named.name().data() ? named.nameText() : clean.toString();
     const Channel &best = *merged->links.front().channel;
     merged->logo = best.logo ? best.logo : g.firstLogo;
     fresh.push_back(merged.get());

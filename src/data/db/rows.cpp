@@ -156,8 +156,9 @@ void Channel::setTexts(const Texts &texts) {
     if (texts[f] && *texts[f] != name) size += texts[f]->size();
   }
   QString joined;
-  joined.reserve(size);
+  joined.reserve(size + 1);
   joined += name;
+  joined += QChar(u'\0');
   std::array<std::int32_t, kTextFieldCount> start{0, -1, -1, -1};
   std::array<std::int32_t, kTextFieldCount> sizes{};
   sizes[kName] = std::int32_t(name.size());
@@ -174,6 +175,15 @@ void Channel::setTexts(const Texts &texts) {
   texts_ = std::move(joined);
   start_ = start;
   size_ = sizes;
+}
+
+QString Channel::nameText() const {
+  if (texts_.isNull()) return QString();
+  // The first size_[kName] characters of the row's string, ended by its NUL:
+  // a string as any other, sharing the row's (and copied before a change).
+  QString::DataPointer shared = texts_.data_ptr();
+  shared.size = size_[kName];
+  return QString(std::move(shared));
 }
 
 bool operator==(const Channel &a, const Channel &b) {

@@ -88,12 +88,15 @@ struct Channel {
 
   // The texts that are the row's own live in one string, so that they cost
   // the row one allocation; the read functions return views into it, valid
-  // while the row lives unchanged. The texts that repeat across a playlist
-  // (address aside, which is every lookup's key) are shared fields above.
+  // while the row lives unchanged. The name comes first and is followed by a
+  // NUL, so that it can be handed out as a string of its own (nameText). The texts that repeat across a
+  // playlist (address aside, which is every lookup's key) are shared fields above.
   enum TextField { kName, kTvgId, kTvgName, kCatchupSource, kTextFieldCount };
   using Texts = std::array<std::optional<QStringView>, kTextFieldCount>;
 
   [[nodiscard]] QStringView name() const { return QStringView(texts_).sliced(start_[kName], size_[kName]); }
+  // The name as a string that shares the row's string rather than copying it.
+  [[nodiscard]] QString nameText() const;
   [[nodiscard]] std::optional<QStringView> tvgId() const { return text(kTvgId); }
   [[nodiscard]] std::optional<QStringView> tvgName() const { return text(kTvgName); }
   [[nodiscard]] std::optional<QStringView> catchupSource() const { return text(kCatchupSource); }

@@ -109,6 +109,14 @@ TEST(RowsTest, ChannelTextsInOneString) {
   EXPECT_EQ(row.tvgId(), std::optional<QStringView>(u"news.il"));
   EXPECT_EQ(row.tvgName()->data(), row.name().data());
   EXPECT_FALSE(row.catchupSource());
+  // The name as a string of its own shares the row's; changing it changes only the copy.
+  QString name = row.nameText();
+  EXPECT_EQ(name, u"News"_qs);
+  EXPECT_EQ(name.constData(), row.name().data());
+  EXPECT_EQ(name.utf16()[name.size()], 0);
+  name += u'!';
+  EXPECT_EQ(row.name(), u"News");
+  EXPECT_EQ(row.tvgId(), std::optional<QStringView>(u"news.il"));
 
   Channel same;
   same.setTvgName(u"News");
