@@ -233,8 +233,8 @@ class UrlIndex {
   }
 
   // The index of `url` in `urls`, appending it there when it is new.
-  std::uint32_t insert(std::vector<QString> &urls, const QString &url) {
-    const std::uint64_t h = qHash(QStringView(url), seed_);
+  std::uint32_t insert(std::vector<QStringView> &urls, QStringView url) {
+    const std::uint64_t h = qHash(url, seed_);
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) {
@@ -250,7 +250,7 @@ class UrlIndex {
 
   std::uint64_t hash(QStringView url) const { return qHash(url, seed_); }
 
-  std::int64_t find(const std::vector<QString> &urls, QStringView url, std::uint64_t h) const {
+  std::int64_t find(const std::vector<QStringView> &urls, QStringView url, std::uint64_t h) const {
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) return -1;
@@ -296,7 +296,7 @@ struct MergePlan {
     OptText firstLogo;
   };
   std::vector<ChannelRef> rows;
-  std::vector<QString> urls;             // the distinct addresses, side by side for the index
+  std::vector<QStringView> urls;         // the distinct addresses (of `rows`), side by side for the index
   std::vector<std::uint32_t> addressOf;  // per row: its address in `urls`
   // Per row of a listed channel: its display name, a view of the row's name
   // or of `cleaned` (the names that cleaning changed).
@@ -326,22 +326,38 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   plan->addressOf.resize(rows.size());
   plan->index = UrlIndex(rows.size());
   plan->urls.reserve(rows.size());
-  QHash<QString, std::size_t> groupOf;
+  // The keys in first-seen order, and every group's rows in row order in
+  // one array (`order`, from firstOf[g]) rather than in a vector per group.
+  // The map's views stay valid as `keys` grows: a moved string keeps its
+  // characters where they are.
+  QHash<QStringView, std::uint32_t> groupOf;
   groupOf.reserve(qsizetype(rows.size()));
   std::vector<QString> keys;
-  std::vector<std::vector<std::uint32_t>> rowsOf;
+  std::vector<std::uint32_t> groupOfRow(rows.size());
+  std::vector<std::uint32_t> firstOf;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Channel &row = *rows[i];
     plan->addressOf[i] = plan->index.insert(plan->urls, row.url);
     QString key = mergeKey(row);
     auto it = groupOf.constFind(key);
     if (it == groupOf.constEnd()) {
-      it = groupOf.insert(key, keys.size());
       keys.push_back(std::move(key));
-      rowsOf.emplace_back();
+      it = groupOf.insert(keys.back(), std::uint32_t(keys.size() - 1));
+      firstOf.push_back(0);
     }
-    rowsOf[*it].push_back(std::uint32_t(i));
+    groupOfRow[i] = *it;
+    ++firstOf[*it];  // counts for now
   }
+  groupOf = {};
+  std::uint32_t next = 0;
+  for (std::uint32_t &first : firstOf) next += std::exchange(first, next);
+  firstOf.push_back(next);
+  std::vector<std::uint32_t> order(rows.size());
+  {
+    std::vector<std::uint32_t> fill(firstOf.begin(), firstOf.end() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) order[fill[groupOfRow[i]]++] = std::uint32_t(i);
+  }
+  groupOfRow = {};
 
   // A channel links each of its addresses once, through its first row with
   // it, whatever other channels link too. A channel that would add no
@@ -356,7 +372,8 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   for (std::size_t gi = 0; gi < keys.size(); ++gi) {
     own.clear();
     bool addsAddress = false;
-    for (std::uint32_t i : rowsOf[gi]) {
+    for (std::uint32_t k = firstOf[gi]; k < firstOf[gi + 1]; ++k) {
+      const std::uint32_t i = order[k];
       const std::uint32_t a = plan->addressOf[i];
       if (seenIn[a] == gi) continue;
       seenIn[a] = std::uint32_t(gi);
@@ -513,7 +530,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       auto a = std::size_t(p.address);
       QString &known = last.keyOf[a];
       if (known.isNull() || known.constData() != p.key->constData() || known.size() != p.key->size()) {
-        if (QStringView(plan.urls[a]) != *p.key) {
+        if (plan.urls[a] != *p.key) {
           p.address = plan.index.find(plan.urls, *p.key, p.hash);  // two addresses share a hash half
           if (p.address < 0) continue;
           a = std::size_t(p.address);
