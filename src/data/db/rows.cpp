@@ -149,12 +149,22 @@ void Channel::setText(int field, std::optional<QStringView> v) {
   setTexts(texts);  // the views stay valid until the new string replaces the old
 }
 
-void Channel::setTexts(const Texts &texts) {
+void Channel::setTexts(const Texts &texts) { joinTexts(texts, nullptr); }
+
+void Channel::setTexts(const Texts &texts, QStringView address, std::optional<QStringView> logoText) {
+  const std::array<QStringView, 2> extra{address, logoText.value_or(QStringView())};
+  const std::array<qsizetype, 2> at = joinTexts(texts, &extra);
+  url = sharedText(at[0], address.size());
+  logo = logoText ? OptText(sharedText(at[1], logoText->size())) : OptText();
+}
+
+std::array<qsizetype, 2> Channel::joinTexts(const Texts &texts, const std::array<QStringView, 2> *extra) {
   const QStringView name = texts[kName].value_or(QStringView());
   qsizetype size = name.size();
   for (int f = kName + 1; f < kTextFieldCount; ++f) {
     if (texts[f] && *texts[f] != name) size += texts[f]->size();
   }
+  if (extra) size += (*extra)[0].size() + (*extra)[1].size() + 2;
   QString joined;
   joined.reserve(size + 1);
   joined += name;
@@ -172,17 +182,28 @@ void Channel::setTexts(const Texts &texts) {
     start[f] = std::int32_t(joined.size());
     joined += *texts[f];
   }
+  std::array<qsizetype, 2> at{};
+  if (extra) {
+    for (std::size_t k = 0; k < extra->size(); ++k) {
+      at[k] = joined.size();
+      joined += (*extra)[k];
+      joined += QChar(u'\0');
+    }
+  }
   texts_ = std::move(joined);
   start_ = start;
   size_ = sizes;
+  return at;
 }
 
-QString Channel::nameText() const {
-  if (texts_.isNull()) return QString();
-  // The first size_[kName] characters of the row's string, ended by its NUL:
-  // a string as any other, sharing the row's (and copied before a change).
+QString Channel::nameText() const { return texts_.isNull() ? QString() : sharedText(0, size_[kName]); }
+
+QString Channel::sharedText(qsizetype start, qsizetype size) const {
+  // Characters of the row's string ended by a NUL of it: a string as any
+  // other, sharing the row's (and copied before a change).
   QString::DataPointer shared = texts_.data_ptr();
-  shared.size = size_[kName];
+  shared.ptr += start;
+  shared.size = size;
   return QString(std::move(shared));
 }
 

@@ -89,7 +89,8 @@ struct Channel {
   // The texts that are the row's own live in one string, so that they cost
   // the row one allocation; the read functions return views into it, valid
   // while the row lives unchanged. The name comes first and is followed by a
-  // NUL, so that it can be handed out as a string of its own (nameText). The texts that repeat across a
+  // NUL, so that it can be handed out as a string of its own (nameText), as
+  // are the address and the logo when they are kept there too. The texts that repeat across a
   // playlist (address aside, which is every lookup's key) are shared fields above.
   enum TextField { kName, kTvgId, kTvgName, kCatchupSource, kTextFieldCount };
   using Texts = std::array<std::optional<QStringView>, kTextFieldCount>;
@@ -114,6 +115,9 @@ struct Channel {
   // All at once, in one new string; a text equal to the name takes the
   // name's place. An absent name is an empty one.
   void setTexts(const Texts &texts);
+  // The same with the address and the logo put into that string as well:
+  // `url` and `logo` are then strings that share it (as rows are read).
+  void setTexts(const Texts &texts, QStringView address, std::optional<QStringView> logoText);
 
   static constexpr const char *kTypeName = "Channel";
   static constexpr const char *kTable = "channels";
@@ -150,6 +154,10 @@ struct Channel {
   [[nodiscard]] nlohmann::ordered_json toJson() const;
 
  private:
+  // Where the extra texts start, each followed by a NUL.
+  std::array<qsizetype, 2> joinTexts(const Texts &texts, const std::array<QStringView, 2> *extra);
+  [[nodiscard]] QString sharedText(qsizetype start, qsizetype size) const;
+
   QString texts_;
   std::array<std::int32_t, kTextFieldCount> start_{0, -1, -1, -1};
   std::array<std::int32_t, kTextFieldCount> size_{};

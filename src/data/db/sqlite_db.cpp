@@ -150,9 +150,20 @@ Channel readRow<Channel>(const Stmt &st, int first) {
   Channel row;
   std::array<QString, Channel::kTextFieldCount> read;
   Channel::Texts texts;
+  QString logo;
+  bool hasLogo = false;
   int c = first;
   Channel::fields(row, [&](const char *field, const char *, auto &member) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, RowText<Channel>>) {
+    using Member = std::remove_cvref_t<decltype(member)>;
+    if constexpr (std::is_same_v<Member, OptText>) {
+      if (&member == &row.logo) {
+        hasLogo = !st.isNull(c);
+        if (hasLogo) logo = st.text(c);
+        ++c;
+        return;
+      }
+    }
+    if constexpr (std::is_same_v<Member, RowText<Channel>>) {
       if (!st.isNull(c)) {
         read[member.field] = st.text(c);
         texts[member.field] = QStringView(read[member.field]);
@@ -164,7 +175,9 @@ Channel readRow<Channel>(const Stmt &st, int first) {
       readField(st, c++, field, member);
     }
   });
-  row.setTexts(texts);
+  // The address (read into `url` above) and the logo join the row's string.
+  const QString url = std::move(row.url);
+  row.setTexts(texts, url, hasLogo ? std::optional<QStringView>(logo) : std::nullopt);
   return row;
 }
 

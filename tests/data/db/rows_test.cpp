@@ -117,6 +117,17 @@ TEST(RowsTest, ChannelTextsInOneString) {
   name += u'!';
   EXPECT_EQ(row.name(), u"News");
   EXPECT_EQ(row.tvgId(), std::optional<QStringView>(u"news.il"));
+  // As a row is read: address and logo go into that string too, and the
+  // fields share it.
+  Channel read;
+  read.setTexts({u"News", std::nullopt, u"News", std::nullopt}, u"http://a", u"http://l.png");
+  EXPECT_EQ(read.url, u"http://a"_qs);
+  EXPECT_EQ(read.logo, OptText(u"http://l.png"_qs));
+  EXPECT_EQ(read.url.constData(), read.name().data() + 5);  // after the name and its NUL
+  EXPECT_EQ(read.url.utf16()[read.url.size()], 0);
+  EXPECT_EQ(read.logo->utf16()[read.logo->size()], 0);
+  read.setTexts({u"News", std::nullopt, std::nullopt, std::nullopt}, u"http://a", std::nullopt);
+  EXPECT_FALSE(read.logo);
 
   Channel same;
   same.setTvgName(u"News");
