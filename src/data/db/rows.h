@@ -1,8 +1,9 @@
 #pragma once
 
 // Row types: one immutable value per stored row, as the queries return them.
-// Rows are plain aggregates so tests and mergers can build them directly;
-// the database hands them out as std::shared_ptr<const std::vector<Row>>.
+// Rows are plain structs so tests and mergers can build them directly (a
+// channel row keeps its own texts behind read and set functions); the
+// database hands them out as std::shared_ptr<const std::vector<Row>>.
 // Every row type has ==, hashCode(), toString() and toJson(); `fields`
 // visits (fieldName, columnName, member) in column order and drives the
 // row readers, the text form, the hash and the JSON form.
@@ -62,8 +63,6 @@ struct Source {
   [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
 
-struct Channel;
-
 // One of a row's own texts as the field visitors see it: `fields` hands
 // these out where other rows hand out members.
 template <class Row>
@@ -86,12 +85,13 @@ struct Channel {
   OptText catchupType;
   OptInt catchupDays;
 
-  // The texts that are the row's own live in one string, so that they cost
-  // the row one allocation; the read functions return views into it, valid
-  // while the row lives unchanged. The name comes first and is followed by a
-  // NUL, so that it can be handed out as a string of its own (nameText), as
-  // are the address and the logo when they are kept there too. The texts that repeat across a
-  // playlist (address aside, which is every lookup's key) are shared fields above.
+  // The texts that are the row's own (name, tvg id and name, catch-up
+  // source) live in one string, so that they cost the row one allocation;
+  // the read functions return views into it, valid while the row lives
+  // unchanged. A row read from the database keeps its address and logo
+  // there too, `url` and `logo` sharing that string. The name, the address
+  // and the logo are each followed by a NUL, so that they can be handed out
+  // as strings of their own (nameText, url, logo).
   enum TextField { kName, kTvgId, kTvgName, kCatchupSource, kTextFieldCount };
   using Texts = std::array<std::optional<QStringView>, kTextFieldCount>;
 
