@@ -52,11 +52,11 @@ Graph &graph() {
       c.id = ++id;
       c.sourceId = 1;
       c.position = id;
-      c.name = e.name().toString();
+      c.setName(e.name().toString());
       c.url = e.url().toString();
       // One channel per entry: 200,000 merged channels.
-      c.tvgId = QStringLiteral("%1.e%2").arg(e.tvgId().value_or(u"ch")).arg(id);
-      c.tvgName = ownedText(e.tvgName());
+      c.setTvgId(QStringLiteral("%1.e%2").arg(e.tvgId().value_or(u"ch")).arg(id));
+      c.setTvgName(ownedText(e.tvgName()));
       c.logo = ownedText(e.logo());
       c.groupTitle = e.groupTitle;
       c.country = e.country;

@@ -1,15 +1,65 @@
 #include "data/channels/channel_merge.h"
 #include "data/channels/generated_rows.h"
+#include "data/db/app_database.h"
 #include "data/m3u/content_filter.h"
+#include "support/wait.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <map>
+#include <stdexcept>
 
 using namespace solvane;
 
 namespace {
+
+struct HealthMaps {
+  std::shared_ptr<const HealthByUrl> first;
+  std::shared_ptr<const HealthByUrl> next;  // one record in twenty changed
+};
+
+std::vector<StreamHealthCompanion> companionsOf(const HealthByUrl &map, const HealthByUrl *unlike = nullptr) {
+  std::vector<StreamHealthCompanion> out;
+  for (auto it = map.cbegin(); it != map.cend(); ++it) {
+    const StreamHealthData &h = it.value();
+    if (unlike && unlike->value(it.key()) == h) continue;
+    out.push_back(StreamHealthCompanion::insert(h.url, h.status, h.checkedAt, h.responseMs, h.width, h.height,
+                                                h.bandwidth));
+  }
+  return out;
+}
+
+// The maps of two publications as the program makes them: the stored health
+// rows as the database's watch reads them, each list made a map by address
+// as the health throttle does. `fresh` gets the same two maps read afresh
+// (every text a string of its own), as a read that takes nothing of the last
+// list makes them.
+HealthMaps readFromDatabase(const HealthByUrl &first, const HealthByUrl &next, HealthMaps &fresh) {
+  QTemporaryDir dir;
+  AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("health.sqlite")));
+  test::await(db.saveHealth(companionsOf(first)), std::chrono::minutes(2));
+  std::vector<std::shared_ptr<const HealthByUrl>> maps;
+  auto watch = db.watchHealth();
+  watch->onData([&maps](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
+    auto map = std::make_shared<HealthByUrl>();
+    map->reserve(static_cast<qsizetype>(rows->size()));
+    for (const StreamHealthData &row : *rows) map->insert(row.url, row);
+    maps.push_back(std::move(map));
+  });
+  if (!test::waitUntil([&] { return maps.size() == 1; }, std::chrono::minutes(2)))
+    throw std::runtime_error("no health rows read");
+  fresh.first = std::make_shared<const HealthByUrl>(test::await(db.healthByUrl(), std::chrono::minutes(2)));
+  test::await(db.saveHealth(companionsOf(next, &first)), std::chrono::minutes(2));
+  if (!test::waitUntil([&] { return maps.size() == 2; }, std::chrono::minutes(2)))
+    throw std::runtime_error("no changed health rows read");
+  fresh.next = std::make_shared<const HealthByUrl>(test::await(db.healthByUrl(), std::chrono::minutes(2)));
+  return {maps[0], maps[1]};
+}
 
 struct Fixture {
   std::vector<Channel> rows;
@@ -17,8 +67,18 @@ struct Fixture {
   std::shared_ptr<const HealthByUrl> health;
   // The next publication: the same map with one record in twenty changed.
   std::shared_ptr<const HealthByUrl> nextHealth;
+  HealthMaps read;  // both as read from the database
+  // The baseline's: the same rows and maps in objects of their own, so that
+  // neither merge finds the other's data in the processor's caches.
+  std::vector<ChannelRef> baselineRefs;
+  HealthMaps fresh;
   double coldMs = 0;  // the first merge of these rows, name keys not yet memoised
   std::shared_ptr<MergeCache> cache = std::make_shared<MergeCache>();
+  // Of the health publications: merged only with maps read from the database
+  // (the generated maps hold UTC times, and comparing one with a local time
+  // costs a time-zone conversion).
+  std::shared_ptr<MergeCache> readCache = std::make_shared<MergeCache>();
+  std::shared_ptr<MergeCache> freshCache = std::make_shared<MergeCache>();
 };
 
 const Fixture &fixtureOf(int count) {
@@ -31,6 +91,9 @@ const Fixture &fixtureOf(int count) {
   f.refs = channelRefs(std::make_shared<const std::vector<Channel>>(f.rows));
   f.health = std::make_shared<const HealthByUrl>(std::move(generated.health));
   f.nextHealth = std::make_shared<const HealthByUrl>(std::move(generated.nextHealth));
+  f.read = readFromDatabase(*f.health, *f.nextHealth, f.fresh);
+  f.baselineRefs =
+      channelRefs(std::make_shared<const std::vector<Channel>>(bench::generateRowsWithHealth(count).rows));
   const auto start = std::chrono::steady_clock::now();
   benchmark::DoNotOptimize(mergeChannels(f.refs, f.health, *f.cache).size());
   f.coldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -38,21 +101,42 @@ const Fixture &fixtureOf(int count) {
 }
 
 // Runs at every health publication on the UI thread: the same rows, a new
-// health map in which a share of the records changed. The memo maps are warm
-// after the first call, as they are in the running program.
+// health map as read from the database in which a share of the records
+// changed. The memo maps are warm after the first call, as they are in the
+// running program. The baseline merges the same maps read afresh, whose
+// keys share no text with the previous map's.
 void BM_MergeChannels(benchmark::State &state) {
   const Fixture &f = fixtureOf(int(state.range(0)));
-  std::size_t channels = mergeChannels(f.refs, f.health, *f.cache).size();
+  std::size_t channels = mergeChannels(f.refs, f.read.first, *f.readCache).size();
+  mergeChannels(f.baselineRefs, f.fresh.first, *f.freshCache);
   bool flip = false;
+  double ours = 0;
+  double bare = 0;
   for (auto _ : state) {
     flip = !flip;
-    const MergedChannelList merged = mergeChannels(f.refs, flip ? f.nextHealth : f.health, *f.cache);
-    channels = merged.size();
-    benchmark::DoNotOptimize(channels);
+    QElapsedTimer t;
+    t.start();
+    {
+      const MergedChannelList merged = mergeChannels(f.refs, flip ? f.read.next : f.read.first, *f.readCache);
+      channels = merged.size();
+      benchmark::DoNotOptimize(channels);
+    }
+    const double s = double(t.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(s);
+    ours += s;
+    QElapsedTimer b;
+    b.start();
+    {
+      const MergedChannelList merged =
+          mergeChannels(f.baselineRefs, flip ? f.fresh.next : f.fresh.first, *f.freshCache);
+      benchmark::DoNotOptimize(merged.size());
+    }
+    bare += double(b.nsecsElapsed()) / 1e9;
   }
   state.counters["rows"] = double(f.rows.size());
   state.counters["channels"] = double(channels);
   state.counters["cold_ms"] = f.coldMs;
+  state.counters["vs_baseline"] = bare > 0 ? ours / bare : 0;
 }
 
 // A refresh delivered new rows: the grouping is made again (memo maps warm).
@@ -84,7 +168,11 @@ void BM_IsAdultChannel(benchmark::State &state) {
   isAdultChannel(std::nullopt, u"warm-up"_qs, std::nullopt, std::nullopt);
   for (auto _ : state) {
     int adult = 0;
-    for (const Channel &c : f.rows) adult += isAdultChannel(c.groupTitle, c.name, c.tvgId, c.tvgName) ? 1 : 0;
+    for (const Channel &c : f.rows) {
+      adult += isAdultChannel(c.groupTitle, c.name().toString(), ownedText(c.tvgId()), ownedText(c.tvgName()))
+                   ? 1
+                   : 0;
+    }
     benchmark::DoNotOptimize(adult);
   }
   state.counters["names"] = double(f.rows.size());
@@ -93,7 +181,7 @@ void BM_IsAdultChannel(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_MergeChannels)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeChannels)->Arg(50000)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeChannelsNewRows)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeepQualityLinks)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsAdultChannel)->Unit(benchmark::kMillisecond);

@@ -30,10 +30,9 @@ inline GeneratedRows generateRowsWithHealth(int count) {
     c.id = ++id;
     c.sourceId = 1 + id % 3;
     c.position = id;
-    c.name = e.name().toString();
+    // A share without ids merge by name.
+    c.setTexts({e.name(), (id % 5 == 0) ? std::nullopt : e.tvgId(), e.tvgName(), std::nullopt});
     c.url = e.url().toString();
-    c.tvgId = (id % 5 == 0) ? std::nullopt : ownedText(e.tvgId());  // a share without ids merge by name
-    c.tvgName = ownedText(e.tvgName());
     c.logo = ownedText(e.logo());
     c.groupTitle = e.groupTitle;
     c.country = e.country;

@@ -253,13 +253,13 @@ MergedChannelList mergedChannels(int count) {
   out.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     auto row = std::make_shared<Channel>();
-    row->name =
-        (i % 3 == 0) ? QStringLiteral("Channel %1 HD").arg(i % 6000) : QStringLiteral("Other %1").arg(i);
+    row->setName((i % 3 == 0) ? QStringLiteral("Channel %1 HD").arg(i % 6000)
+                              : QStringLiteral("Other %1").arg(i));
     row->url = QStringLiteral("http://stream.example/%1").arg(i);
-    if (i % 2 == 0) row->tvgId = QStringLiteral("ch%1.il@HD").arg(i % 7000);
+    if (i % 2 == 0) row->setTvgId(QStringLiteral("ch%1.il@HD").arg(i % 7000));
     auto m = std::make_shared<MergedChannel>();
     m->key = QStringLiteral("k%1").arg(i);
-    m->name = row->name;
+    m->name = row->name().toString();
     m->links.push_back(StreamLink{row, nullptr});
     out.push_back(m);
   }

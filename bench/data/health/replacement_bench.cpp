@@ -43,11 +43,11 @@ MergedChannelList deadChannels() {
   for (int c = 0; c < kChannels; ++c) {
     auto m = std::make_shared<MergedChannel>();
     Channel row;
-    row.name = QStringLiteral("Dead Channel %1").arg(c);
+    row.setName(QStringLiteral("Dead Channel %1").arg(c));
     row.url = QStringLiteral("http://dead.example/%1").arg(c);
-    if (c % 2 == 0) row.tvgId = QStringLiteral("Dead%1.us").arg(c);
+    if (c % 2 == 0) row.setTvgId(QStringLiteral("Dead%1.us").arg(c));
     row.country = QStringLiteral("US");
-    m->key = row.tvgId ? row.tvgId->toLower() : QStringLiteral("n:dead channel %1").arg(c);
+    m->key = row.tvgId() ? row.tvgId()->toString().toLower() : QStringLiteral("n:dead channel %1").arg(c);
     m->links.push_back({std::make_shared<const Channel>(std::move(row)), nullptr});
     out.push_back(std::move(m));
   }

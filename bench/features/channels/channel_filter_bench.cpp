@@ -24,10 +24,10 @@ std::shared_ptr<const MergedChannelList> fixture() {
         Channel row;
         row.id = static_cast<std::int64_t>(rows.size()) + 1;
         row.sourceId = 1 + link;
-        row.name = link == 0 ? name : name + QStringLiteral(" (backup)");
+        row.setName(link == 0 ? name : name + QStringLiteral(" (backup)"));
         row.url = QStringLiteral("http://127.0.0.1/%1/%2").arg(i).arg(link);
-        row.tvgId = QStringLiteral("channel%1.us@HD").arg(i);
-        row.tvgName = name;
+        row.setTvgId(QStringLiteral("channel%1.us@HD").arg(i));
+        row.setTvgName(name);
         row.groupTitle = groups[i % groups.size()];
         rows.push_back(std::move(row));
       }

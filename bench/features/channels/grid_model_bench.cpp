@@ -21,7 +21,7 @@ const Lists &lists() {
     for (int i = 0; i < kRows; ++i) {
       Channel &row = (*rows)[static_cast<std::size_t>(i)];
       row.id = i + 1;
-      row.name = QStringLiteral("Channel %1 HD").arg(i);
+      row.setName(QStringLiteral("Channel %1 HD").arg(i));
       row.url = QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(i);
       row.logo = QStringLiteral("http://127.0.0.1/logo/%1.png").arg(i);
     }
@@ -32,7 +32,7 @@ const Lists &lists() {
     for (int i = 0; i < kRows; ++i) {
       auto c = std::make_shared<MergedChannel>();
       c->key = QStringLiteral("channel%1.us").arg(i);
-      c->name = (*shared)[static_cast<std::size_t>(i)].name;
+      c->name = (*shared)[static_cast<std::size_t>(i)].name().toString();
       c->logo = (*shared)[static_cast<std::size_t>(i)].logo;
       c->links.push_back(StreamLink{ChannelRef(shared, &(*shared)[static_cast<std::size_t>(i)]), nullptr});
       MergedChannelPtr p = c;

@@ -73,12 +73,12 @@ struct World {
         t = t.addSecs(minutes * 60);
       }
       auto link = std::make_shared<Channel>();
-      link->name = QStringLiteral("Channel %1").arg(c);
+      link->setName(QStringLiteral("Channel %1").arg(c));
       link->url = QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(c);
-      link->tvgId = id;
+      link->setTvgId(id);
       auto m = std::make_shared<MergedChannel>();
       m->key = QStringLiteral("key%1").arg(c);
-      m->name = link->name;
+      m->name = link->name().toString();
       m->links.push_back(StreamLink{link, nullptr});
       channels.push_back(m);
     }
@@ -162,7 +162,7 @@ void BM_GuideModelBuild(benchmark::State &state) {
     r.start();
     EpgMatchMap match;
     for (const MergedChannelPtr &c : w.channels)
-      match.insert(c->key, c->links.front().channel->tvgId.value_or(QString()));
+      match.insert(c->key, c->links.front().channel->tvgId().value_or(QStringView()).toString());
     const std::vector<EpgProgram> own = wait(readGuidePrograms(*w.db, match, w.origin, kDays));
     gridRead += static_cast<double>(r.nsecsElapsed());
     benchmark::DoNotOptimize(own.size());

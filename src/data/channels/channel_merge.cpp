@@ -20,28 +20,27 @@ namespace {
 
 constexpr std::int64_t kUnknownResponseMs = std::int64_t(1) << 30;
 
-QString keyOfTexts(const QString &id, const QString &name) {
+QString keyOfTexts(std::optional<QStringView> id, QStringView name) {
   QString key;
-  if (!id.trimmed().isEmpty()) key = normalizeTvgId(id);
+  if (id && !id->trimmed().isEmpty()) key = normalizeTvgId(id->toString());
   if (key.isEmpty()) {
-    const QString n = normalizeChannelName(name);
+    const QString n = normalizeChannelName(name.toString());
     if (!n.isEmpty()) key = u"n:"_qs + n;
   }
   return key;
 }
 
-QString cleanName(const QString &name) {
+QString cleanName(QStringView name) {
   static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));
   static const QRegularExpression resolution(
       QStringLiteral("\\([" SOLVANE_RULE_SPACE "]*[0-9]{3,4}[pi][" SOLVANE_RULE_SPACE "]*\\)"));
-  QString s = name;
+  QString s = name.toString();
   if (s.contains(u'[')) s.replace(brackets, QStringLiteral(" "));
   if (s.contains(u'(')) s.replace(resolution, QStringLiteral(" "));
   s.replace(QChar(0x24BC), u' ').replace(QChar(0x24CE), u' ');
   s = simplifiedRuleSpace(s);
   if (s.isEmpty()) s = trimmedRuleSpace(name);
-  // Most names need no cleaning: share the row's text rather than hold a copy.
-  return s == name ? name : s;
+  return s;
 }
 
 bool isFoldedSeparator(char16_t c) {
@@ -155,11 +154,15 @@ int compareLinks(const StreamLink &a, const StreamLink &b) {
 }
 
 QString mergeKey(const Channel &row) {
-  const QString key = keyOfTexts(row.tvgId ? *row.tvgId : QString(), row.name);
+  const QString key = keyOfTexts(row.tvgId(), row.name());
   return key.isEmpty() ? u"u:"_qs + row.url : key;
 }
 
-QString cleanDisplayName(const QString &name) { return cleanName(name); }
+QString cleanDisplayName(const QString &name) {
+  QString cleaned = cleanName(name);
+  // Most names need no cleaning: share the caller's text rather than hold a copy.
+  return cleaned == name ? name : cleaned;
+}
 
 QString foldForSearch(QStringView text) {
   // Lower-casing may change the length outside ASCII, so only ASCII text
@@ -199,10 +202,10 @@ QString channelSearchText(const MergedChannel &channel) {
     if (!part.isEmpty() && std::find(parts.begin(), parts.end(), part) == parts.end()) parts.append(part);
   };
   add(channel.name);
-  if (channel.tvgName()) add(*channel.tvgName());
+  if (const auto tvgName = channel.tvgName()) add(*tvgName);
   if (channel.groups) add(*channel.groups);
   if (channel.country()) add(*channel.country());
-  for (const StreamLink &link : channel.links) add(link.channel->name);
+  for (const StreamLink &link : channel.links) add(link.channel->name());
   qsizetype size = 0;
   for (QStringView part : parts) size += part.size() + 1;
   QString text;
@@ -230,8 +233,8 @@ class UrlIndex {
   }
 
   // The index of `url` in `urls`, appending it there when it is new.
-  std::uint32_t insert(std::vector<QString> &urls, const QString &url) {
-    const std::uint64_t h = qHash(QStringView(url), seed_);
+  std::uint32_t insert(std::vector<QStringView> &urls, QStringView url) {
+    const std::uint64_t h = qHash(url, seed_);
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) {
@@ -247,7 +250,7 @@ class UrlIndex {
 
   std::uint64_t hash(QStringView url) const { return qHash(url, seed_); }
 
-  std::int64_t find(const std::vector<QString> &urls, QStringView url, std::uint64_t h) const {
+  std::int64_t find(const std::vector<QStringView> &urls, QStringView url, std::uint64_t h) const {
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) return -1;
@@ -293,10 +296,13 @@ struct MergePlan {
     OptText firstLogo;
   };
   std::vector<ChannelRef> rows;
-  std::vector<QString> urls;             // the distinct addresses, side by side for the index
+  std::vector<QStringView> urls;         // the distinct addresses (of `rows`), side by side for the index
   std::vector<std::uint32_t> addressOf;  // per row: its address in `urls`
-  std::vector<QString> cleanNames;       // per row of a listed channel
-  std::vector<Group> groups;             // the listed channels
+  // Per row of a listed channel: its display name, a view of the row's name
+  // or of `cleaned` (the names that cleaning changed).
+  std::vector<QStringView> cleanNames;
+  std::vector<QString> cleaned;
+  std::vector<Group> groups;  // the listed channels
   // Indices into `rows`, group after group, each group's in row order: one
   // array read in order at every merge.
   std::vector<std::uint32_t> members;
@@ -320,22 +326,38 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   plan->addressOf.resize(rows.size());
   plan->index = UrlIndex(rows.size());
   plan->urls.reserve(rows.size());
-  QHash<QString, std::size_t> groupOf;
+  // The keys in first-seen order, and every group's rows in row order in
+  // one array (`order`, from firstOf[g]) rather than in a vector per group.
+  // The map's views stay valid as `keys` grows: a moved string keeps its
+  // characters where they are.
+  QHash<QStringView, std::uint32_t> groupOf;
   groupOf.reserve(qsizetype(rows.size()));
   std::vector<QString> keys;
-  std::vector<std::vector<std::uint32_t>> rowsOf;
+  std::vector<std::uint32_t> groupOfRow(rows.size());
+  std::vector<std::uint32_t> firstOf;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Channel &row = *rows[i];
     plan->addressOf[i] = plan->index.insert(plan->urls, row.url);
     QString key = mergeKey(row);
     auto it = groupOf.constFind(key);
     if (it == groupOf.constEnd()) {
-      it = groupOf.insert(key, keys.size());
       keys.push_back(std::move(key));
-      rowsOf.emplace_back();
+      it = groupOf.insert(keys.back(), std::uint32_t(keys.size() - 1));
+      firstOf.push_back(0);
     }
-    rowsOf[*it].push_back(std::uint32_t(i));
+    groupOfRow[i] = *it;
+    ++firstOf[*it];  // counts for now
   }
+  groupOf = {};
+  std::uint32_t next = 0;
+  for (std::uint32_t &first : firstOf) next += std::exchange(first, next);
+  firstOf.push_back(next);
+  std::vector<std::uint32_t> order(rows.size());
+  {
+    std::vector<std::uint32_t> fill(firstOf.begin(), firstOf.end() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) order[fill[groupOfRow[i]]++] = std::uint32_t(i);
+  }
+  groupOfRow = {};
 
   // A channel links each of its addresses once, through its first row with
   // it, whatever other channels link too. A channel that would add no
@@ -350,7 +372,8 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   for (std::size_t gi = 0; gi < keys.size(); ++gi) {
     own.clear();
     bool addsAddress = false;
-    for (std::uint32_t i : rowsOf[gi]) {
+    for (std::uint32_t k = firstOf[gi]; k < firstOf[gi + 1]; ++k) {
+      const std::uint32_t i = order[k];
       const std::uint32_t a = plan->addressOf[i];
       if (seenIn[a] == gi) continue;
       seenIn[a] = std::uint32_t(gi);
@@ -366,7 +389,15 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
     members.clear();
     for (std::uint32_t i : own) {
       listed[plan->addressOf[i]] = 1;
-      plan->cleanNames[i] = cleanName(rows[i]->name);
+      const QStringView name = rows[i]->name();
+      QString clean = cleanName(name);
+      if (clean == name) {
+        plan->cleanNames[i] = name;
+      } else {
+        // A moved string keeps its characters where they are, so the view stays valid.
+        plan->cleanNames[i] = clean;
+        plan->cleaned.push_back(std::move(clean));
+      }
       members.push_back(rows[i].get());
     }
     g.groups = joinGroups(members);
@@ -499,7 +530,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       auto a = std::size_t(p.address);
       QString &known = last.keyOf[a];
       if (known.isNull() || known.constData() != p.key->constData() || known.size() != p.key->size()) {
-        if (QStringView(plan.urls[a]) != *p.key) {
+        if (plan.urls[a] != *p.key) {
           p.address = plan.index.find(plan.urls, *p.key, p.hash);  // two addresses share a hash half
           if (p.address < 0) continue;
           a = std::size_t(p.address);
@@ -553,7 +584,9 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       bestRow = ranked.front().second;
     }
     merged->groups = g.groups;
-    merged->name = plan.cleanNames[bestRow];
+    const QStringView clean = plan.cleanNames[bestRow];
+    const Channel &named = *rows[bestRow];
+    merged->name = clean.data() == named.name().data() ? named.nameText() : clean.toString();
     const Channel &best = *merged->links.front().channel;
     merged->logo = best.logo ? best.logo : g.firstLogo;
     fresh.push_back(merged.get());

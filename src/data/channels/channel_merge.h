@@ -41,8 +41,8 @@ struct MergedChannel {
   QString searchText;
 
   // Of the best link's row.
-  const OptText &tvgId() const { return links.front().channel->tvgId; }
-  const OptText &tvgName() const { return links.front().channel->tvgName; }
+  std::optional<QStringView> tvgId() const { return links.front().channel->tvgId(); }
+  std::optional<QStringView> tvgName() const { return links.front().channel->tvgName(); }
   const OptText &country() const { return links.front().channel->country; }
 
   // The greatest known height among links that are not broken; 0 counts.

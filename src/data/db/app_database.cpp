@@ -408,7 +408,8 @@ QFuture<void> AppDatabase::forEachVisibleCountryFields(std::function<void(const 
     Channel c;
     while (st.step()) {
       c.sourceId = st.int64(0);
-      c.tvgId = st.isNull(1) ? OptText() : OptText(st.text(1));
+      const QString tvgId = st.isNull(1) ? QString() : st.text(1);
+      c.setTvgId(st.isNull(1) ? std::nullopt : std::optional<QStringView>(tvgId));
       c.country = st.isNull(2) ? OptText() : OptText(st.text(2));
       each(c);
     }
@@ -506,6 +507,39 @@ namespace {
 std::vector<StreamHealthData> readHealth(SqliteDb &db) {
   return db.selectRows<StreamHealthData>("FROM \"stream_health\"");
 }
+
+using HealthList = std::shared_ptr<const std::vector<StreamHealthData>>;
+
+// The health rows, each address taking the last list's string for it and an
+// unchanged row the last list's row. The maps made of consecutive lists then
+// share their keys, so a merge knows an unchanged key by its identity
+// without reading its text.
+HealthList readHealthSharing(SqliteDb &db, const HealthList &last) {
+  const std::size_t count = countRows(db, "FROM \"stream_health\"");
+  QHash<QStringView, const StreamHealthData *> known;
+  if (last) {
+    known.reserve(static_cast<qsizetype>(last->size()));
+    for (const StreamHealthData &row : *last) known.insert(row.url, &row);
+  }
+  Stmt st = db.prepare("SELECT " + dbdetail::selectList<StreamHealthData>() + " FROM \"stream_health\"");
+  std::vector<StreamHealthData> rows;
+  rows.reserve(count);
+  while (st.step()) {
+    StreamHealthData row = dbdetail::readRow<StreamHealthData>(st);
+    const auto it = known.constFind(row.url);
+    if (it != known.constEnd()) {
+      const StreamHealthData &was = **it;
+      row.url = was.url;
+      if (row == was) {
+        rows.push_back(was);
+        continue;
+      }
+      if (row.status == was.status) row.status = was.status;
+    }
+    rows.push_back(std::move(row));
+  }
+  return std::make_shared<const std::vector<StreamHealthData>>(std::move(rows));
+}
 }  // namespace
 
 QFuture<QHash<QString, StreamHealthData>> AppDatabase::healthByUrl() {
@@ -517,7 +551,7 @@ QFuture<QHash<QString, StreamHealthData>> AppDatabase::healthByUrl() {
 }
 
 std::unique_ptr<Watch<std::vector<StreamHealthData>>> AppDatabase::watchHealth() {
-  return makeWatch<std::vector<StreamHealthData>>(tb::kStreamHealth, readHealth);
+  return makeReusingWatch<std::vector<StreamHealthData>>(tb::kStreamHealth, readHealthSharing);
 }
 
 QFuture<void> AppDatabase::pruneHealth() {

@@ -77,7 +77,22 @@ struct ChannelsCompanion {
   static ChannelsCompanion insert(std::int64_t sourceId, std::int64_t position, QString name, QString url);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    Channel::fields(s, std::forward<F>(f));
+    f("id", "id", s.id);
+    f("sourceId", "source_id", s.sourceId);
+    f("position", "position", s.position);
+    f("name", "name", s.name);
+    f("url", "url", s.url);
+    f("tvgId", "tvg_id", s.tvgId);
+    f("tvgName", "tvg_name", s.tvgName);
+    f("logo", "logo", s.logo);
+    f("groupTitle", "group_title", s.groupTitle);
+    f("language", "language", s.language);
+    f("country", "country", s.country);
+    f("userAgent", "user_agent", s.userAgent);
+    f("referrer", "referrer", s.referrer);
+    f("catchupType", "catchup_type", s.catchupType);
+    f("catchupDays", "catchup_days", s.catchupDays);
+    f("catchupSource", "catchup_source", s.catchupSource);
   }
   static constexpr const char *kRequired[] = {"source_id", "position", "name", "url"};
   bool operator==(const ChannelsCompanion &) const = default;

@@ -3,6 +3,7 @@
 // Generic helpers over the `fields` visitors of rows and change sets:
 // text forms, hashes, JSON forms and bound column values.
 
+#include "data/db/rows.h"
 #include "data/db/value.h"
 
 #include <QDateTime>
@@ -28,6 +29,11 @@ template <class T>
 QString text(const std::optional<T> &v) {
   return v ? text(*v) : QStringLiteral("null");
 }
+template <class Row>
+QString text(const RowText<Row> &v) {
+  const auto t = v.row.text(v.field);
+  return t ? t->toString() : QStringLiteral("null");
+}
 template <class T>
 QString text(const Value<T> &v) {
   return v.present() ? text(v.value()) : QStringLiteral("absent");
@@ -38,6 +44,11 @@ inline std::size_t hashOf(bool v) { return qHash(v); }
 inline std::size_t hashOf(const QString &v) { return qHash(v); }
 inline std::size_t hashOf(const QDateTime &v) { return qHash(v.toMSecsSinceEpoch()); }
 inline std::size_t hashOf(const OptText &v) { return v ? hashOf(*v) : std::size_t{0x9e3779b9}; }
+template <class Row>
+std::size_t hashOf(const RowText<Row> &v) {
+  const auto t = v.row.text(v.field);
+  return t ? std::size_t(qHash(*t)) : std::size_t{0x9e3779b9};
+}
 template <class T>
 std::size_t hashOf(const std::optional<T> &v) {
   return v ? hashOf(*v) : std::size_t{0x9e3779b9};
@@ -49,6 +60,11 @@ inline nlohmann::ordered_json json(const QString &v) { return v.toStdString(); }
 inline nlohmann::ordered_json json(const QDateTime &v) { return v.toMSecsSinceEpoch(); }
 inline nlohmann::ordered_json json(const OptText &v) {
   return v ? json(*v) : nlohmann::ordered_json(nullptr);
+}
+template <class Row>
+nlohmann::ordered_json json(const RowText<Row> &v) {
+  const auto t = v.row.text(v.field);
+  return t ? nlohmann::ordered_json(t->toString().toStdString()) : nlohmann::ordered_json(nullptr);
 }
 template <class T>
 nlohmann::ordered_json json(const std::optional<T> &v) {

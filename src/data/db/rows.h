@@ -1,8 +1,9 @@
 #pragma once
 
 // Row types: one immutable value per stored row, as the queries return them.
-// Rows are plain aggregates so tests and mergers can build them directly;
-// the database hands them out as std::shared_ptr<const std::vector<Row>>.
+// Rows are plain structs so tests and mergers can build them directly (a
+// channel row keeps its own texts behind read and set functions); the
+// database hands them out as std::shared_ptr<const std::vector<Row>>.
 // Every row type has ==, hashCode(), toString() and toJson(); `fields`
 // visits (fieldName, columnName, member) in column order and drives the
 // row readers, the text form, the hash and the JSON form.
@@ -12,12 +13,15 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace solvane {
@@ -59,14 +63,19 @@ struct Source {
   [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
 
+// One of a row's own texts as the field visitors see it: `fields` hands
+// these out where other rows hand out members.
+template <class Row>
+struct RowText {
+  Row &row;
+  int field;
+};
+
 struct Channel {
   std::int64_t id = 0;
   std::int64_t sourceId = 0;
   std::int64_t position = 0;
-  QString name;
   QString url;
-  OptText tvgId;
-  OptText tvgName;
   OptText logo;
   OptText groupTitle;
   OptText language;
@@ -75,19 +84,53 @@ struct Channel {
   OptText referrer;
   OptText catchupType;
   OptInt catchupDays;
-  OptText catchupSource;
+
+  // The texts that are the row's own (name, tvg id and name, catch-up
+  // source) live in one string, so that they cost the row one allocation;
+  // the read functions return views into it, valid while the row lives
+  // unchanged. A row read from the database keeps its address and logo
+  // there too, `url` and `logo` sharing that string. The name, the address
+  // and the logo are each followed by a NUL, so that they can be handed out
+  // as strings of their own (nameText, url, logo).
+  enum TextField { kName, kTvgId, kTvgName, kCatchupSource, kTextFieldCount };
+  using Texts = std::array<std::optional<QStringView>, kTextFieldCount>;
+
+  [[nodiscard]] QStringView name() const { return QStringView(texts_).sliced(start_[kName], size_[kName]); }
+  // The name as a string that shares the row's string rather than copying it.
+  [[nodiscard]] QString nameText() const;
+  [[nodiscard]] std::optional<QStringView> tvgId() const { return text(kTvgId); }
+  [[nodiscard]] std::optional<QStringView> tvgName() const { return text(kTvgName); }
+  [[nodiscard]] std::optional<QStringView> catchupSource() const { return text(kCatchupSource); }
+  // Absent only for an optional text (the name is always there).
+  [[nodiscard]] std::optional<QStringView> text(int field) const {
+    if (start_[field] < 0) return std::nullopt;
+    return QStringView(texts_).sliced(start_[field], size_[field]);
+  }
+
+  void setName(QStringView v) { setText(kName, v.isNull() ? QStringView(u"") : v); }
+  void setTvgId(std::optional<QStringView> v) { setText(kTvgId, v); }
+  void setTvgName(std::optional<QStringView> v) { setText(kTvgName, v); }
+  void setCatchupSource(std::optional<QStringView> v) { setText(kCatchupSource, v); }
+  void setText(int field, std::optional<QStringView> v);
+  // All at once, in one new string; a text equal to the name takes the
+  // name's place. An absent name is an empty one.
+  void setTexts(const Texts &texts);
+  // The same with the address and the logo put into that string as well:
+  // `url` and `logo` are then strings that share it (as rows are read).
+  void setTexts(const Texts &texts, QStringView address, std::optional<QStringView> logoText);
 
   static constexpr const char *kTypeName = "Channel";
   static constexpr const char *kTable = "channels";
   template <class S, class F>
   static void fields(S &s, F &&f) {
+    RowText<S> name{s, kName}, tvgId{s, kTvgId}, tvgName{s, kTvgName}, catchupSource{s, kCatchupSource};
     f("id", "id", s.id);
     f("sourceId", "source_id", s.sourceId);
     f("position", "position", s.position);
-    f("name", "name", s.name);
+    f("name", "name", name);
     f("url", "url", s.url);
-    f("tvgId", "tvg_id", s.tvgId);
-    f("tvgName", "tvg_name", s.tvgName);
+    f("tvgId", "tvg_id", tvgId);
+    f("tvgName", "tvg_name", tvgName);
     f("logo", "logo", s.logo);
     f("groupTitle", "group_title", s.groupTitle);
     f("language", "language", s.language);
@@ -96,7 +139,7 @@ struct Channel {
     f("referrer", "referrer", s.referrer);
     f("catchupType", "catchup_type", s.catchupType);
     f("catchupDays", "catchup_days", s.catchupDays);
-    f("catchupSource", "catchup_source", s.catchupSource);
+    f("catchupSource", "catchup_source", catchupSource);
   }
   // A copy with another group title; every other field is kept.
   [[nodiscard]] Channel copyWith(const QString &newGroupTitle) const {
@@ -104,16 +147,25 @@ struct Channel {
     c.groupTitle = newGroupTitle;
     return c;
   }
-  bool operator==(const Channel &) const = default;
+  // Field by field: where the texts lie in the row's string does not count.
+  friend bool operator==(const Channel &a, const Channel &b);
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;
   [[nodiscard]] nlohmann::ordered_json toJson() const;
+
+ private:
+  // Where the extra texts start, each followed by a NUL.
+  std::array<qsizetype, 2> joinTexts(const Texts &texts, const std::array<QStringView, 2> *extra);
+  [[nodiscard]] QString sharedText(qsizetype start, qsizetype size) const;
+
+  QString texts_;
+  std::array<std::int32_t, kTextFieldCount> start_{0, -1, -1, -1};
+  std::array<std::int32_t, kTextFieldCount> size_{};
 };
 
 // Makes equal texts of the fields a playlist repeats from row to row (group,
 // language, country, user agent, referrer, catch-up type, logo) share one
-// string, so a large row list holds each of them once; a tvg name equal to
-// the row's name shares the name's.
+// string, so a large row list holds each of them once.
 void shareRepeatedTexts(std::vector<Channel> &rows);
 
 // The same one row at a time, as rows are read: a repeated text then lives

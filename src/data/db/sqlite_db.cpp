@@ -145,6 +145,42 @@ void readField(const Stmt &st, int c, const char *field, QDateTime &out) {
   out = QDateTime::fromSecsSinceEpoch(st.int64(c));
 }
 
+template <>
+Channel readRow<Channel>(const Stmt &st, int first) {
+  Channel row;
+  std::array<QString, Channel::kTextFieldCount> read;
+  Channel::Texts texts;
+  QString logo;
+  bool hasLogo = false;
+  int c = first;
+  Channel::fields(row, [&](const char *field, const char *, auto &member) {
+    using Member = std::remove_cvref_t<decltype(member)>;
+    if constexpr (std::is_same_v<Member, OptText>) {
+      if (&member == &row.logo) {
+        hasLogo = !st.isNull(c);
+        if (hasLogo) logo = st.text(c);
+        ++c;
+        return;
+      }
+    }
+    if constexpr (std::is_same_v<Member, RowText<Channel>>) {
+      if (!st.isNull(c)) {
+        read[member.field] = st.text(c);
+        texts[member.field] = QStringView(read[member.field]);
+      } else if (member.field == Channel::kName) {
+        nullField(field);
+      }
+      ++c;
+    } else {
+      readField(st, c++, field, member);
+    }
+  });
+  // The address (read into `url` above) and the logo join the row's string.
+  const QString url = std::move(row.url);
+  row.setTexts(texts, url, hasLogo ? std::optional<QStringView>(logo) : std::nullopt);
+  return row;
+}
+
 SqliteDb::SqliteDb(QString path) : path_(std::move(path)) {}
 
 QFuture<void> SqliteDb::copyLogBack() {

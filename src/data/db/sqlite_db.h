@@ -178,6 +178,9 @@ R readRow(const Stmt &st, int first = 0) {
   R::fields(r, [&](const char *field, const char *, auto &member) { readField(st, c++, field, member); });
   return r;
 }
+// A channel row's own texts go into its one string at once.
+template <>
+Channel readRow<Channel>(const Stmt &st, int first);
 
 // "t"."c1", "t"."c2", ... in column order.
 template <class R>

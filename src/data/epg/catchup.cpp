@@ -53,7 +53,8 @@ std::optional<QString> buildCatchupUrl(const Channel &row, const QDateTime &star
   using namespace catchupdetail;
   if (!row.catchupType) return std::nullopt;
   const QString type = row.catchupType->toLower();
-  const std::optional<QString> &source = row.catchupSource;
+  const std::optional<QString> source =
+      row.catchupSource() ? std::optional<QString>(row.catchupSource()->toString()) : std::nullopt;
   std::optional<QString> pattern;
   if (type == QStringLiteral("default")) {
     pattern = source ? *source : shiftForm(row.url);

@@ -102,8 +102,9 @@ std::optional<QString> matchEpgChannel(const MergedChannel &channel, const EpgIn
 
   QStringList tvgIds;
   for (const StreamLink &link : channel.links) {
-    if (!link.channel->tvgId) continue;
-    const QString id = link.channel->tvgId->trimmed();
+    const auto tvgId = link.channel->tvgId();
+    if (!tvgId) continue;
+    const QString id = tvgId->trimmed().toString();
     if (!id.isEmpty() && !tvgIds.contains(id)) tvgIds.append(id);
   }
   auto bareId = [](const QString &id) {
@@ -121,8 +122,8 @@ std::optional<QString> matchEpgChannel(const MergedChannel &channel, const EpgIn
   };
   add(channel.name);
   for (const StreamLink &link : channel.links) {
-    add(link.channel->name);
-    if (link.channel->tvgName) add(*link.channel->tvgName);
+    add(link.channel->name().toString());
+    if (const auto tvgName = link.channel->tvgName()) add(tvgName->toString());
   }
   for (const QString &id : tvgIds) {
     for (const QString &alias : builtInEpgAliases().value(bareId(id))) add(alias);

@@ -33,8 +33,8 @@ void overrideEpgEndpoints(std::optional<EpgEndpoints> endpoints) {
 
 std::optional<QString> channelCountry(const Channel &row) {
   static const QRegularExpression ending(QStringLiteral("\\.([A-Za-z]{2})(?:@|$)"));
-  if (row.tvgId) {
-    const QRegularExpressionMatch m = ending.match(*row.tvgId);
+  if (const auto tvgId = row.tvgId()) {
+    const QRegularExpressionMatch m = ending.match(*tvgId);
     if (m.hasMatch()) return m.captured(1).toUpper();
   }
   if (row.country) {

@@ -33,10 +33,10 @@ QString trimmed(const std::optional<QString> &text) { return text ? text->trimme
 
 M3uEntry entryOf(const Channel &row) {
   M3uEntry e;
-  e.setName(row.name);
+  e.setName(row.name());
   e.setUrl(row.url);
-  e.setTvgId(row.tvgId.view());
-  e.setTvgName(row.tvgName.view());
+  e.setTvgId(row.tvgId());
+  e.setTvgName(row.tvgName());
   e.setLogo(row.logo.view());
   e.groupTitle = row.groupTitle;
   e.language = row.language;
@@ -67,7 +67,7 @@ std::optional<QString> countryOf(const std::optional<QString> &tvgId, const std:
 
 bool sameChannelByName(const M3uEntry &entry, const MergedChannel &channel) {
   const QString a = trimmed(ownedText(entry.tvgId()));
-  const QString b = trimmed(channel.tvgId());
+  const QString b = trimmed(ownedText(channel.tvgId()));
   if (!a.isEmpty() && !b.isEmpty()) return normalizeTvgId(a) == normalizeTvgId(b);
   const auto ca = countryOf(a, entry.country);
   const auto cb = countryOf(b, channel.country());
@@ -84,7 +84,7 @@ std::vector<std::pair<M3uEntry, QString>> pickReplacements(const MergedChannelLi
   for (const auto &channel : channels) {
     byKey.insert(channel->key, channel.get());
     for (const auto &link : channel->links) {
-      const QString name = normalizeChannelName(link.channel->name);
+      const QString name = normalizeChannelName(link.channel->name().toString());
       if (!name.isEmpty() && !byName.contains(name)) byName.insert(name, channel.get());
     }
   }
@@ -112,10 +112,10 @@ std::vector<std::pair<M3uEntry, QString>> pickReplacements(const MergedChannelLi
 
     const Channel &tpl = *target->links.front().channel;
     M3uEntry pick;
-    pick.setName(tpl.name);
+    pick.setName(tpl.name());
     pick.setUrl(entry.url());
-    pick.setTvgId(tpl.tvgId.view());
-    pick.setTvgName(tpl.tvgName.view());
+    pick.setTvgId(tpl.tvgId());
+    pick.setTvgName(tpl.tvgName());
     pick.groupTitle = tpl.groupTitle;
     pick.setLogo(tpl.logo ? std::optional<QStringView>(*tpl.logo) : entry.logo());
     pick.language = tpl.language ? tpl.language : entry.language;

@@ -113,8 +113,8 @@ QStringList languagesOf(const MergedChannel &channel, const ChannelMeta &meta,
         if (auto code = meta.languageCode(part)) addUnique(keys, *code);
       }
     }
-    if (row.tvgId) {
-      const QString id = row.tvgId->section(u'@', 0, 0).trimmed().toLower();
+    if (const auto tvgId = row.tvgId()) {
+      const QString id = tvgId->toString().section(u'@', 0, 0).trimmed().toLower();
       const auto it = meta.channelLanguages.constFind(id);
       if (it != meta.channelLanguages.constEnd()) {
         for (const QString &code : *it) addUnique(keys, code);

@@ -4,6 +4,7 @@
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "data/m3u/content_filter.h"
+#include "data/m3u/m3u_parser.h"
 #include "data/sources/source_repository.h"
 #include "domain/adult/adult_controller.h"
 #include "domain/graph/health_throttle.h"
@@ -296,7 +297,10 @@ std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<
     }
     constexpr std::size_t kSerialUpTo = 4096;
     const auto classify = [](const Channel *row) -> char {
-      return isAdultChannel(row->groupTitle, row->name, row->tvgId, row->tvgName) ? 1 : 0;
+      return isAdultChannel(row->groupTitle, row->name().toString(), ownedText(row->tvgId()),
+                            ownedText(row->tvgName()))
+                 ? 1
+                 : 0;
     };
     std::vector<char> found(unseen.size());
     if (unseen.size() <= kSerialUpTo) {

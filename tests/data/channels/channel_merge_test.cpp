@@ -13,9 +13,9 @@ namespace {
 Channel row(const char *name, const char *url, const char *tvgId = nullptr, const char *group = nullptr,
             const char *logo = nullptr) {
   Channel c;
-  c.name = QString::fromUtf8(name);
+  c.setName(QString::fromUtf8(name));
   c.url = QString::fromUtf8(url);
-  if (tvgId) c.tvgId = QString::fromUtf8(tvgId);
+  if (tvgId) c.setTvgId(QString::fromUtf8(tvgId));
   if (group) c.groupTitle = QString::fromUtf8(group);
   if (logo) c.logo = QString::fromUtf8(logo);
   return c;
@@ -105,6 +105,13 @@ TEST(ChannelMerge, DisplayNames) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(cleanDisplayName(QString::fromUtf8(c.name)), QString::fromUtf8(c.shown)) << c.name;
+  // A merged channel shows the same; a name that needs no cleaning is the row's own text.
+  const MergedChannelList merged =
+      mergeChannels({row("[VIP] Channel One", "http://a"), row("Plain", "http://b")}, HealthByUrl());
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0]->name, u"Channel One"_qs);
+  EXPECT_EQ(merged[1]->name, u"Plain"_qs);
+  EXPECT_EQ(merged[1]->name.constData(), merged[1]->links.front().channel->name().data());
 }
 
 TEST(ChannelMerge, FoldsRowsInFirstSeenOrder) {

@@ -213,6 +213,40 @@ TEST_F(QueriesTest, SaveHealthKeepsPreviousStatusAndFailureCount) {
   EXPECT_EQ(awaitBlocking(db_.healthByUrl()).size(), 1);
 }
 
+// A re-read of the health rows gives every address that was there before the
+// earlier list's string, so maps made of the two lists share their keys.
+TEST_F(QueriesTest, HealthReReadSharesTheAddressesItKnows) {
+  const auto save = [this](const char *url, const char *status, qint64 secs) {
+    awaitBlocking(db_.saveHealth(
+        {StreamHealthCompanion::insert(QString::fromLatin1(url), QString::fromLatin1(status), at(secs))}));
+  };
+  save("http://a", "ok", 1);
+  save("http://b", "ok", 1);
+  auto watch = db_.watchHealth();
+  std::vector<std::shared_ptr<const std::vector<StreamHealthData>>> seen;
+  watch->onData([&](auto rows) { seen.push_back(rows); });
+  ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+  save("http://b", "dead", 2);
+  save("http://c", "ok", 2);
+  ASSERT_TRUE(waitUntil([&] { return seen.back()->size() == 3; }));
+  const auto byUrl = [](const std::vector<StreamHealthData> &rows) {
+    std::map<QString, const StreamHealthData *> out;
+    for (const StreamHealthData &row : rows) out[row.url] = &row;
+    return out;
+  };
+  const auto before = byUrl(*seen[0]);
+  const auto now = byUrl(*seen.back());
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now.at(QStringLiteral("http://b"))->status, QStringLiteral("dead"));
+  EXPECT_EQ(now.at(QStringLiteral("http://b"))->previousStatus, OptText(QStringLiteral("ok")));
+  EXPECT_EQ(*now.at(QStringLiteral("http://a")), *before.at(QStringLiteral("http://a")));
+  for (const char *url : {"http://a", "http://b"}) {
+    SCOPED_TRACE(url);
+    const QString key = QString::fromLatin1(url);
+    EXPECT_EQ(now.at(key)->url.constData(), before.at(key)->url.constData());
+  }
+}
+
 TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
   const std::int64_t id = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
   awaitBlocking(db_.replaceChannels(id, entries(300, QStringLiteral("r0-"))));
@@ -224,14 +258,13 @@ TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
     if (round == 4)
       (void)db_.replaceChannels(id, {entry(QStringLiteral("bad"), QString()), ChannelsCompanion{}});
   }
-  ASSERT_TRUE(
-      waitUntil([&] { return !seen.empty() && seen.back()->front().name == QStringLiteral("r8-0"); }));
+  ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back()->front().name() == u"r8-0"; }));
   for (const auto &r : seen) {
     ASSERT_EQ(r->size(), 300u);
-    const QString prefix = r->front().name.section(QLatin1Char('-'), 0, 0);
+    const QString prefix = r->front().name().toString().section(QLatin1Char('-'), 0, 0);
     for (std::size_t i = 0; i < r->size(); ++i) {
       EXPECT_EQ((*r)[i].position, static_cast<std::int64_t>(i));
-      EXPECT_TRUE((*r)[i].name.startsWith(prefix + QLatin1Char('-')));
+      EXPECT_TRUE((*r)[i].name().startsWith(prefix + QLatin1Char('-')));
     }
   }
 }
@@ -263,12 +296,12 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
   auto watch = db_.watchVisibleChannels();
   ASSERT_TRUE(waitUntil([&] { return watch->latestResult() != nullptr; }));
   QStringList names;
-  for (const Channel &c : *watch->latestResult()) names << c.name;
+  for (const Channel &c : *watch->latestResult()) names << c.name().toString();
   EXPECT_EQ(names, (QStringList{"a0", "c", "a0", "h", "b1"}));
   EXPECT_EQ(awaitBlocking(db_.allChannels()).size(), 6u);
   std::set<std::tuple<std::int64_t, OptText, OptText>> fields;
   awaitBlocking(db_.forEachVisibleCountryFields([&](const Channel &c) {
-    fields.insert({c.sourceId, c.tvgId, c.country});
+    fields.insert({c.sourceId, c.tvgId() ? OptText(c.tvgId()->toString()) : OptText(), c.country});
   }));
   EXPECT_EQ(fields,
             (std::set<std::tuple<std::int64_t, OptText, OptText>>{{a, QStringLiteral("kan.il"), std::nullopt},
@@ -314,7 +347,7 @@ TEST_F(QueriesTest, VisibleChannelsReReadKeepsUnchangedRows) {
   ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
   const auto names = [](const std::vector<Channel> &rows) {
     QStringList out;
-    for (const Channel &c : rows) out << c.name;
+    for (const Channel &c : rows) out << c.name().toString();
     return out;
   };
   // Whether rows [from, from + n) of `now` are those of `before` from `at`,
@@ -324,7 +357,7 @@ TEST_F(QueriesTest, VisibleChannelsReReadKeepsUnchangedRows) {
     for (std::size_t i = 0; i < n; ++i) {
       const Channel &x = now[from + i];
       const Channel &y = before[at + i];
-      if (!(x == y) || x.name.constData() != y.name.constData() || x.url.constData() != y.url.constData())
+      if (!(x == y) || x.name().data() != y.name().data() || x.url.constData() != y.url.constData())
         return false;
     }
     return true;
@@ -403,8 +436,8 @@ TEST_F(QueriesTest, ChannelTextsArriveAsGivenFromEitherKindOfEntry) {
   withEmpty.catchupDays = OptInt(2);
   awaitBlocking(db_.replaceChannels(id, {withEmpty}));
   ASSERT_EQ(rows().size(), 1u);
-  EXPECT_EQ(rows()[0].tvgId, OptText(u""_qs));
-  EXPECT_FALSE(rows()[0].tvgName.has_value());
+  EXPECT_EQ(rows()[0].tvgId(), std::optional<QStringView>(u""));
+  EXPECT_FALSE(rows()[0].tvgName().has_value());
   EXPECT_EQ(rows()[0].catchupDays, OptInt(2));
 
   PlaylistEntry full{u"Kan 11"_qs,         u"http://kan/11"_qs, u"kan11.il"_qs, u"Kan 11 HD"_qs,
@@ -416,17 +449,23 @@ TEST_F(QueriesTest, ChannelTextsArriveAsGivenFromEitherKindOfEntry) {
   const std::vector<Channel> stored = rows();
   ASSERT_EQ(stored.size(), 2u);
   const Channel &k = stored[0];
-  EXPECT_EQ(std::tie(k.position, k.name, k.url), std::make_tuple(0, full.name, full.url));
+  EXPECT_EQ(std::make_tuple(k.position, k.name().toString(), k.url), std::make_tuple(0, full.name, full.url));
+  const auto owned = [](std::optional<QStringView> v) { return v ? OptText(v->toString()) : OptText(); };
   EXPECT_EQ(
-      std::vector<OptText>({k.tvgId, k.tvgName, k.logo, k.groupTitle, k.language, k.country, k.userAgent,
-                            k.referrer, k.catchupType, k.catchupSource}),
+      std::vector<OptText>({owned(k.tvgId()), owned(k.tvgName()), k.logo, k.groupTitle, k.language, k.country,
+                            k.userAgent, k.referrer, k.catchupType, owned(k.catchupSource())}),
       std::vector<OptText>({full.tvgId, full.tvgName, full.logo, full.groupTitle, full.language, full.country,
                             full.userAgent, full.referrer, full.catchupType, full.catchupSource}));
   EXPECT_EQ(k.catchupDays, OptInt(3));
   const Channel &b = stored[1];
   EXPECT_EQ(b.position, 1);
-  EXPECT_EQ(
-      b, (Channel{.id = b.id, .sourceId = id, .position = 1, .name = u"Bare"_qs, .url = u"http://bare"_qs}));
+  Channel bareRow;
+  bareRow.id = b.id;
+  bareRow.sourceId = id;
+  bareRow.position = 1;
+  bareRow.setName(u"Bare");
+  bareRow.url = u"http://bare"_qs;
+  EXPECT_EQ(b, bareRow);
 }
 
 TEST_F(QueriesTest, SourceUpdatesTouchOnlyPresentColumns) {

@@ -54,7 +54,7 @@ TEST(RowsTest, EqualityHashAndCopy) {
   Channel ch;
   ch.id = 9;
   ch.position = 4;
-  ch.name = QStringLiteral("X");
+  ch.setName(u"X");
   const Channel copy = ch.copyWith(QStringLiteral("XXX"));
   EXPECT_EQ(copy.groupTitle, OptText(QStringLiteral("XXX")));
   EXPECT_EQ(copy.id, 9);
@@ -100,14 +100,62 @@ TEST(RowsTest, ColumnsCarryOnlyPresentValues) {
   EXPECT_FALSE(fav.rowid.present());
 }
 
+// A row's own texts live in one string: a text equal to the name takes the
+// name's place, and setting one text, in any order, keeps the others.
+TEST(RowsTest, ChannelTextsInOneString) {
+  Channel row;
+  row.setTexts({u"News", u"news.il", u"News", std::nullopt});
+  EXPECT_EQ(row.name(), u"News");
+  EXPECT_EQ(row.tvgId(), std::optional<QStringView>(u"news.il"));
+  EXPECT_EQ(row.tvgName()->data(), row.name().data());
+  EXPECT_FALSE(row.catchupSource());
+  // The name as a string of its own shares the row's; changing it changes only the copy.
+  QString name = row.nameText();
+  EXPECT_EQ(name, u"News"_qs);
+  EXPECT_EQ(name.constData(), row.name().data());
+  EXPECT_EQ(name.utf16()[name.size()], 0);
+  name += u'!';
+  EXPECT_EQ(row.name(), u"News");
+  EXPECT_EQ(row.tvgId(), std::optional<QStringView>(u"news.il"));
+  // As a row is read: address and logo go into that string too, and the
+  // fields share it.
+  Channel read;
+  read.setTexts({u"News", std::nullopt, u"News", std::nullopt}, u"http://a", u"http://l.png");
+  EXPECT_EQ(read.url, u"http://a"_qs);
+  EXPECT_EQ(read.logo, OptText(u"http://l.png"_qs));
+  EXPECT_EQ(read.url.constData(), read.name().data() + 5);  // after the name and its NUL
+  EXPECT_EQ(read.url.utf16()[read.url.size()], 0);
+  EXPECT_EQ(read.logo->utf16()[read.logo->size()], 0);
+  read.setTexts({u"News", std::nullopt, std::nullopt, std::nullopt}, u"http://a", std::nullopt);
+  EXPECT_FALSE(read.logo);
+
+  Channel same;
+  same.setTvgName(u"News");
+  same.setTvgId(u"news.il");
+  same.setName(u"News");
+  EXPECT_EQ(same, row);
+  EXPECT_EQ(same.hashCode(), row.hashCode());
+  EXPECT_EQ(same.toString(), row.toString());
+
+  same.setName(same.name().sliced(1));  // from a view of its own string
+  EXPECT_EQ(same.name(), u"ews");
+  EXPECT_EQ(same.tvgName(), std::optional<QStringView>(u"News"));
+  EXPECT_NE(same, row);
+  same.setTvgId(std::nullopt);
+  EXPECT_FALSE(same.tvgId());
+  EXPECT_TRUE(same.toJson()["tvgId"].is_null());
+  EXPECT_EQ(same.toJson()["name"].get<std::string>(), "ews");
+  EXPECT_TRUE(Channel{}.name().isEmpty());
+  EXPECT_FALSE(Channel{}.tvgName());
+}
+
 // Equal repeated texts end up in one string; values stay as they were.
 TEST(RowsTest, RepeatedTextsShareOneString) {
   std::vector<Channel> rows(3);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows[i].name = QStringLiteral("Channel %1").arg(i);
+    rows[i].setName(QStringLiteral("Channel %1").arg(i));
     rows[i].groupTitle = QString::fromLatin1("News");  // a string of its own per row, as read
     rows[i].country = QString::fromLatin1(i == 2 ? "IL" : "US");
-    rows[i].tvgName = QStringLiteral("Channel %1").arg(i == 1 ? 7 : i);
   }
   const std::vector<Channel> before = rows;
   shareRepeatedTexts(rows);
@@ -115,8 +163,6 @@ TEST(RowsTest, RepeatedTextsShareOneString) {
   EXPECT_TRUE(rows[0].groupTitle.sharesWith(rows[2].groupTitle));
   EXPECT_TRUE(rows[0].country.sharesWith(rows[1].country));
   EXPECT_FALSE(rows[0].language.has_value());
-  EXPECT_EQ(rows[0].tvgName->constData(), rows[0].name.constData());
-  EXPECT_EQ(*rows[1].tvgName, u"Channel 7"_qs);
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ Channel catchupRow(std::optional<QString> type, std::optional<std::int64_t> days
                    QString url = QStringLiteral("http://host/live/stream.m3u8"),
                    std::optional<QString> source = std::nullopt) {
   Channel c;
-  c.name = QStringLiteral("Channel");
+  c.setName(u"Channel");
   c.url = std::move(url);
   c.catchupType = std::move(type);
   c.catchupDays = days;
-  c.catchupSource = std::move(source);
+  if (source) c.setCatchupSource(*source);
   return c;
 }
 

@@ -10,9 +10,9 @@ namespace {
 Channel row(QString name, std::optional<QString> tvgId = std::nullopt,
             std::optional<QString> country = std::nullopt) {
   Channel c;
-  c.name = std::move(name);
-  c.url = QStringLiteral("http://stream/") + c.name;
-  c.tvgId = std::move(tvgId);
+  c.setName(name);
+  c.url = QStringLiteral("http://stream/") + name;
+  if (tvgId) c.setTvgId(*tvgId);
   c.country = std::move(country);
   return c;
 }
@@ -128,7 +128,7 @@ TEST(MatchEpgChannel, FollowsTheRulesInOrder) {
        QStringLiteral("sport5.il")},
       {"tvg name", merged("k5", "Z", {[] {
                             Channel c = row("Z");
-                            c.tvgName = QStringLiteral("Tunes");
+                            c.setTvgName(u"Tunes");
                             return c;
                           }()}),
        QStringLiteral("Music.DE")},

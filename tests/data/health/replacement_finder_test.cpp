@@ -20,9 +20,9 @@ namespace {
 Channel row(QString name, QString url, std::optional<QString> tvgId = {},
             std::optional<QString> country = {}) {
   Channel c;
-  c.name = std::move(name);
+  c.setName(name);
   c.url = std::move(url);
-  c.tvgId = std::move(tvgId);
+  if (tvgId) c.setTvgId(*tvgId);
   c.country = std::move(country);
   return c;
 }
@@ -30,7 +30,7 @@ Channel row(QString name, QString url, std::optional<QString> tvgId = {},
 MergedChannelPtr channel(QString key, std::vector<Channel> rows) {
   auto m = std::make_shared<MergedChannel>();
   m->key = std::move(key);
-  m->name = rows.front().name;
+  m->name = rows.front().name().toString();
   for (auto &r : rows) m->links.push_back({std::make_shared<const Channel>(std::move(r)), nullptr});
   return m;
 }
@@ -88,7 +88,7 @@ TEST(PickReplacements, MatchesByIdOrByNameWithTheCountryRule) {
 TEST(PickReplacements, FourPerChannelKnownSkippedTemplateFields) {
   Channel tpl = row(u"Kan 11"_qs, u"http://dead/1"_qs, u"Kan11.il"_qs);
   tpl.groupTitle = u"News"_qs;
-  tpl.tvgName = u"Kan11"_qs;
+  tpl.setTvgName(u"Kan11");
   tpl.language = u"Hebrew"_qs;
   const auto target = channel(u"kan11.il"_qs, {tpl});
   std::vector<M3uEntry> offered;

@@ -84,7 +84,7 @@ TEST_F(SourceRepositoryTest, RefreshStoresChannelsWithLogosAndStampsTheSource) {
 
   const std::vector<Channel> rows = channels(id);
   ASSERT_EQ(rows.size(), 2U);
-  EXPECT_EQ(rows[0].name, "Kan 11");
+  EXPECT_EQ(rows[0].name(), u"Kan 11");
   EXPECT_EQ(rows[0].position, 0);
   EXPECT_EQ(rows[0].logo, "http://logo/kan.png");
   EXPECT_EQ(rows[1].logo, "http://own.png");
@@ -197,7 +197,7 @@ TEST_F(SourceRepositoryTest, EntriesWithoutANetworkStreamLinkAreDroppedAndCounte
   EXPECT_EQ(await(repo_.refresh(id)), 3);
   EXPECT_EQ(source(id).channelCount, 3);
   QStringList names;
-  for (const Channel &c : channels(id)) names << c.name;
+  for (const Channel &c : channels(id)) names << c.name().toString();
   EXPECT_EQ(names, (QStringList{"Web", "Multicast", "Rtp"}));
   QFile log(home_.file("tovin.log"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -209,7 +209,7 @@ TEST_F(SourceRepositoryTest, LatinOnePlaylistIsDecoded) {
   server_.route("/latin.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,Caf\xe9 TV\nhttp://s/cafe\n"});
   const std::int64_t id = addUrl("/latin.m3u");
   EXPECT_EQ(await(repo_.refresh(id)), 1);
-  EXPECT_EQ(channels(id).at(0).name, QStringLiteral("Café TV"));
+  EXPECT_EQ(channels(id).at(0).name(), QStringLiteral("Café TV"));
 }
 
 TEST_F(SourceRepositoryTest, ReplacementSourceIsNeverDownloaded) {

@@ -46,7 +46,7 @@ TEST(ChannelFilter, ChannelCountry) {
   };
   for (const Case &c : cases) {
     Channel row;
-    row.tvgId = c.tvgId;
+    row.setTvgId(c.tvgId);
     row.country = c.country;
     EXPECT_EQ(channelCountry(row), c.code) << c.tvgId.value_or("-").toStdString();
   }
@@ -203,7 +203,7 @@ TEST(ChannelFilter, SearchFindsLinkNamesAndTvgName) {
   auto channel = channelOfRows({{.name = "Main"}, {.name = "Backup Feed"}});
   auto withTvg = std::make_shared<MergedChannel>(*channel);
   auto row = std::make_shared<Channel>(*withTvg->links.front().channel);
-  row->tvgName = "Secret_Name";
+  row->setTvgName(u"Secret_Name");
   withTvg->links.front().channel = row;
   const auto list = std::make_shared<const MergedChannelList>(MergedChannelList{channel, withTvg});
   const GroupKeyFunction keys(GroupMode::category, nullptr, nullptr);

@@ -27,9 +27,9 @@ inline Channel rowOf(const RowFields &fields, int n) {
   row.id = n;
   row.sourceId = fields.sourceId;
   row.position = n;
-  row.name = fields.name;
+  row.setName(fields.name);
   row.url = QStringLiteral("http://127.0.0.1/stream/%1").arg(n);
-  row.tvgId = fields.tvgId;
+  row.setTvgId(fields.tvgId);
   row.groupTitle = fields.groups;
   row.country = fields.country;
   row.language = fields.language;
@@ -54,8 +54,8 @@ inline MergedChannelPtr channelOfRows(std::initializer_list<RowFields> wanted) {
     channel->links.push_back(StreamLink{std::make_shared<const Channel>(rowOf(s, ++n)), nullptr});
   }
   const Channel &best = *channel->links.front().channel;
-  channel->key = QStringLiteral("n:") + best.name.toLower();
-  channel->name = best.name;
+  channel->key = QStringLiteral("n:") + best.name().toString().toLower();
+  channel->name = best.name().toString();
   channel->logo = best.logo;
   channel->groups = best.groupTitle;
   return channel;

@@ -203,7 +203,7 @@ TEST(AdultRowFilter, VerdictsFollowTheCurrentRows) {
     for (int i = 0; i < 3; ++i) {
       rows[static_cast<std::size_t>(i)].id = firstId + i;
       rows[static_cast<std::size_t>(i)].sourceId = i == 2 ? 9 : 1;
-      rows[static_cast<std::size_t>(i)].name = QString::fromLatin1(names[i]);
+      rows[static_cast<std::size_t>(i)].setName(QString::fromLatin1(names[i]));
       rows[static_cast<std::size_t>(i)].url = QStringLiteral("http://127.0.0.1/%1").arg(firstId + i);
     }
     return std::make_shared<const std::vector<Channel>>(std::move(rows));
@@ -213,7 +213,7 @@ TEST(AdultRowFilter, VerdictsFollowTheCurrentRows) {
   for (const std::int64_t firstId : {1, 100}) {
     const auto kept = filterAdultRows(rowsWith(firstId), AdultFilterInput{true, &section, false}, verdicts);
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0]->name, QStringLiteral("News One"));
+    EXPECT_EQ(kept[0]->name(), u"News One");
     EXPECT_EQ(verdicts, (QHash<std::int64_t, bool>{{firstId, false}, {firstId + 1, true}}));
   }
 }
@@ -233,7 +233,7 @@ std::shared_ptr<const std::vector<Channel>> largeRows(const QString &prefix, std
     c.id = firstId + i;
     c.sourceId = 1;
     c.position = i;
-    c.name = QStringLiteral("%1 %2").arg(prefix).arg(i);
+    c.setName(QStringLiteral("%1 %2").arg(prefix).arg(i));
     c.url = QStringLiteral("http://127.0.0.1/%1/%2").arg(prefix).arg(i);
   }
   return std::make_shared<const std::vector<Channel>>(std::move(rows));

@@ -25,11 +25,11 @@ TEST(PlayCatchup, OpensOnlyNetworkAddresses) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.source);
     Channel row;
-    row.name = QStringLiteral("K");
+    row.setName(QStringLiteral("K"));
     row.url = QStringLiteral("http://s/live.m3u8");
     row.catchupType = QStringLiteral("default");
     row.catchupDays = 1;
-    row.catchupSource = QString::fromUtf8(c.source);
+    row.setCatchupSource(QString::fromUtf8(c.source));
     MergedChannel channel;
     channel.key = QStringLiteral("k");
     channel.name = QStringLiteral("K");

@@ -265,7 +265,7 @@ MergedChannelPtr deadChannel(const QString &key, const QString &u) {
   auto m = std::make_shared<MergedChannel>();
   m->key = key;
   Channel row;
-  row.name = key;
+  row.setName(key);
   row.url = u;
   auto h = std::make_shared<StreamHealthData>();
   h->status = u"dead"_qs;

@@ -27,7 +27,7 @@ MergedChannelPtr channel(const QString &key, const QStringList &urls) {
   for (const auto &u : urls) {
     Channel c;
     c.url = u;
-    c.name = key;
+    c.setName(key);
     m->links.push_back({std::make_shared<const Channel>(c), nullptr});
   }
   return m;
@@ -63,7 +63,7 @@ class Multiview : public ::testing::Test {
 TEST_F(Multiview, TileOpensWithItsOwnPlayerAndProperties) {
   Channel row;
   row.url = QStringLiteral("http://a");
-  row.name = QStringLiteral("A");
+  row.setName(QStringLiteral("A"));
   row.referrer = QStringLiteral("http://ref/");
   auto m = std::make_shared<MergedChannel>();
   m->key = QStringLiteral("a");

@@ -24,9 +24,9 @@ namespace solvane::test {
 
 inline MergedChannelPtr guideChannel(const QString &key, const QString &tvgId) {
   auto row = std::make_shared<Channel>();
-  row->name = key;
+  row->setName(key);
   row->url = QStringLiteral("http://127.0.0.1/s/") + key;
-  row->tvgId = tvgId;
+  row->setTvgId(tvgId);
   auto m = std::make_shared<MergedChannel>();
   m->key = key;
   m->name = key;

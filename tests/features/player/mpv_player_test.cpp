@@ -164,7 +164,7 @@ TEST_F(MpvPlayerTest, FailsOverFromA404AndAStalledLinkToAGoodHls) {
 TEST_F(MpvPlayerTest, FailsOverToALinkThatAnotherChannelHasToo) {
   const auto row = [&](const char *name, const char *path) {
     Channel c;
-    c.name = QString::fromLatin1(name);
+    c.setName(QString::fromLatin1(name));
     c.url = server.url(QString::fromLatin1(path)).toString();
     return c;
   };

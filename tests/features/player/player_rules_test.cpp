@@ -28,7 +28,7 @@ constexpr std::size_t kWatchdog = 0, kStall = 1;
 Channel row(const QString &url, std::optional<QString> referrer = {}) {
   Channel c;
   c.url = url;
-  c.name = url;
+  c.setName(url);
   c.referrer = std::move(referrer);
   return c;
 }

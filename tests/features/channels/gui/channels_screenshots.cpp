@@ -74,7 +74,7 @@ Sample sample(const test::HttpServer &server) {
     row.id = i + 1;
     row.sourceId = 1;
     row.position = i;
-    row.name = QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 14])).arg(i / 14 + 1);
+    row.setName(QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 14])).arg(i / 14 + 1));
     row.url = QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i);
     if (groups[i % 10][0] != '\0') row.groupTitle = QString::fromUtf8(groups[i % 10]);
     if (countries[i % 8][0] != '\0') row.country = QString::fromUtf8(countries[i % 8]);
@@ -105,7 +105,8 @@ QByteArray sampleGuide(const std::vector<Channel> &rows) {
   QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv>";
   for (std::size_t i = 0; i < 200 && i < rows.size(); ++i) {
     const QByteArray id = "guide" + QByteArray::number(static_cast<qulonglong>(i));
-    xml += "<channel id=\"" + id + "\"><display-name>" + rows[i].name.toUtf8() + "</display-name></channel>";
+    xml +=
+        "<channel id=\"" + id + "\"><display-name>" + rows[i].name().toUtf8() + "</display-name></channel>";
     xml += "<programme start=\"" + at(now.addSecs(-1200)) + "\" stop=\"" + at(now.addSecs(1800)) +
            "\" channel=\"" + id + "\"><title>" + titles[i % 7] + "</title></programme>";
     xml += "<programme start=\"" + at(now.addSecs(1800)) + "\" stop=\"" + at(now.addSecs(5400)) +

@@ -36,17 +36,17 @@ MergedChannelList sampleChannels() {
     row->id = i + 1;
     row->sourceId = 1;
     row->position = i;
-    row->name = QStringLiteral("%1%2").arg(QString::fromUtf8(names[i % 12]),
-                                           i < 12 ? QString() : QStringLiteral(" %1").arg(i / 12 + 1));
+    row->setName(QStringLiteral("%1%2").arg(QString::fromUtf8(names[i % 12]),
+                                            i < 12 ? QString() : QStringLiteral(" %1").arg(i / 12 + 1)));
     row->url = QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i);
-    row->tvgId = QStringLiteral("ch%1").arg(i);
+    row->setTvgId(QStringLiteral("ch%1").arg(i));
     if (i % 3 == 0) {
       row->catchupType = QStringLiteral("shift");
       row->catchupDays = 2;
     }
     auto m = std::make_shared<MergedChannel>();
     m->key = QStringLiteral("key%1").arg(i);
-    m->name = row->name;
+    m->name = row->name().toString();
     m->links.push_back(StreamLink{row, nullptr});
     out.push_back(m);
   }

@@ -95,9 +95,9 @@ class GuideWindow : public ::testing::Test {
 
   MergedChannelPtr channel(const QString &key, const QString &tvgId) {
     auto row = std::make_shared<Channel>();
-    row->name = key;
+    row->setName(key);
     row->url = media.url(QStringLiteral("/clip.ts")).toString();
-    row->tvgId = tvgId;
+    row->setTvgId(tvgId);
     row->catchupType = QStringLiteral("shift");
     row->catchupDays = 2;
     auto m = std::make_shared<MergedChannel>();

@@ -48,8 +48,8 @@ inline std::vector<Channel> homeSampleRows(const HomeWorldOptions &options) {
     row.id = i + 1;
     row.sourceId = 1;
     row.position = i;
-    row.name = i < 20 ? QString::fromUtf8(names[i])
-                      : QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 20])).arg(i / 20 + 1);
+    row.setName(i < 20 ? QString::fromUtf8(names[i])
+                       : QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 20])).arg(i / 20 + 1));
     row.url = QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i);
     if (groups[i % 10][0] != '\0') row.groupTitle = QString::fromUtf8(groups[i % 10]);
     if (options.logoOf) {

@@ -37,7 +37,7 @@ class PlayerWorld {
       row.id = static_cast<std::int64_t>(rows.size()) + 1;
       row.sourceId = 1;
       row.position = row.id;
-      row.name = name;
+      row.setName(name);
       row.url = server.url(path).toString();
       row.groupTitle = group;
       row.referrer = QStringLiteral("https://example.org/");

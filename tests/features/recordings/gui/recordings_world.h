@@ -41,7 +41,7 @@ class RecordingsWorld {
     row.id = 1;
     row.sourceId = 1;
     row.position = 1;
-    row.name = QStringLiteral("Loopback News");
+    row.setName(QStringLiteral("Loopback News"));
     row.url = server.url(QStringLiteral("/live.ts")).toString();
     row.groupTitle = QStringLiteral("News");
     const auto merged =
