@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -29,6 +30,23 @@ inline QQuickItem *showHost(QQuickView &view, const QByteArray &qml, const QUrl 
   view.setContent(QUrl(), &component, host);
   view.show();
   return host;
+}
+
+// Loads the whole program's window into `view` at `size` and shows it.
+inline void showApp(QQuickView &view, QSize size) {
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.resize(size);
+  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
+  view.show();
+}
+
+// The navigation shell's controller of a view showApp loaded; null before
+// the shell exists.
+inline QObject *shellController(QQuickView &view) {
+  QQuickItem *shell =
+      view.rootObject() ? view.rootObject()->findChild<QQuickItem *>(QStringLiteral("rootShell")) : nullptr;
+  return shell ? shell->property("controller").value<QObject *>() : nullptr;
 }
 
 // The first item, depth first through the visual children, that `match` accepts.

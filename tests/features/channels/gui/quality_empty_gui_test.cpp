@@ -7,6 +7,7 @@
 #include "domain/settings/settings.h"
 
 #include "domain/channels/channel_test_data.h"
+#include "support/quick_host.h"
 #include "support/wait.h"
 
 #include <QQmlEngine>
@@ -52,16 +53,10 @@ TEST(QualityEmptyGui, SaysWhyTheListIsEmptyAndWhereTheFilterIsSwitchedOff) {
   scope.flush();
 
   QQuickView view;
-  view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.resize(1280, 800);
-  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
-  view.show();
+  test::showApp(view, {1280, 800});
   ASSERT_TRUE(test::waitUntil([&] { return view.isExposed(); }));
-  QObject *shell = view.rootObject()
-                       ->findChild<QQuickItem *>(QStringLiteral("rootShell"))
-                       ->property("controller")
-                       .value<QObject *>();
+  QObject *shell = test::shellController(view);
+  ASSERT_NE(shell, nullptr);
   QMetaObject::invokeMethod(shell, "goTo", Q_ARG(int, 1));
 
   QQuickItem *message = nullptr;

@@ -6,6 +6,7 @@
 #include "domain/settings/settings.h"
 #include "features/guide/guide_world.h"
 #include "support/local_zone.h"
+#include "support/quick_host.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -50,16 +51,10 @@ TEST(GuideGridGui, TheKeyboardWalksTheGridAndOpensTheProgramme) {
   scope.flush();
 
   QQuickView view;
-  view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.resize(1280, 720);
-  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
-  view.show();
+  test::showApp(view, {1280, 720});
   ASSERT_TRUE(test::waitUntil([&] { return view.isExposed(); }));
-  QObject *shell = view.rootObject()
-                       ->findChild<QQuickItem *>(QStringLiteral("rootShell"))
-                       ->property("controller")
-                       .value<QObject *>();
+  QObject *shell = test::shellController(view);
+  ASSERT_NE(shell, nullptr);
   QMetaObject::invokeMethod(shell, "goTo", Q_ARG(int, 2));
 
   QQuickItem *grid = nullptr;

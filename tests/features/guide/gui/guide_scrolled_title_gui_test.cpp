@@ -46,16 +46,10 @@ TEST_P(GuideScrolledTitle, TheTitleOfABlockBegunBeforeTheEdgeStaysInSight) {
   scope.flush();
 
   QQuickView view;
-  view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.resize(1280, 720);
-  view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
-  view.show();
+  test::showApp(view, {1280, 720});
   ASSERT_TRUE(test::waitUntil([&] { return view.isExposed(); }));
-  QObject *shell = view.rootObject()
-                       ->findChild<QQuickItem *>(QStringLiteral("rootShell"))
-                       ->property("controller")
-                       .value<QObject *>();
+  QObject *shell = test::shellController(view);
+  ASSERT_NE(shell, nullptr);
   QMetaObject::invokeMethod(shell, "goTo", Q_ARG(int, 2));
   QQuickItem *body = nullptr;
   ASSERT_TRUE(test::waitUntil([&] {
