@@ -6,6 +6,7 @@
 #include "domain/player/player_overlays.h"
 #include "features/player/fake_parts.h"
 #include "features/player/live_hls.h"
+#include "features/player/real_playback.h"
 #include "features/player/test_media.h"
 #include "media/mpv_player.h"
 #include "support/http_server.h"
@@ -20,12 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-PlayerOptions headless() {
-  PlayerOptions o;
-  o.videoOutput = QStringLiteral("null");
-  o.audioOutput = QStringLiteral("null");
-  return o;
-}
+PlayerOptions headless() { return test::headlessOptions(); }
 
 MergedChannelList oneChannel(const QUrl &url) {
   auto m = std::make_shared<MergedChannel>();

@@ -9,6 +9,7 @@
 #include "domain/player/channel_playback.h"
 #include "domain/player/track_sheet.h"
 #include "features/player/fake_parts.h"
+#include "features/player/real_playback.h"
 #include "features/player/test_media.h"
 #include "l10n/app_localizations.h"
 #include "media/mpv_names.h"
@@ -31,12 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-PlayerOptions headless() {
-  PlayerOptions o;
-  o.videoOutput = QStringLiteral("null");
-  o.audioOutput = QStringLiteral("null");
-  return o;
-}
+PlayerOptions headless() { return test::headlessOptions(); }
 
 // Blocks until `client` receives an end-file event, or `timeout` passes.
 bool endFileSeen(mpv_handle *client, std::chrono::milliseconds timeout) {
@@ -137,13 +133,9 @@ TEST_F(MpvPlayerTest, FailsOverFromA404AndAStalledLinkToAGoodHls) {
     }
     list.push_back(m);
   }
-  MpvPlayer player(headless());
-  QtTimerFactory timers;
-  auto services = std::make_shared<test::FakeServices>();
-  auto finder = std::make_shared<test::FakeFinder>();
-  test::FakeCaptions captions;
-  test::Texts texts;
-  ChannelPlayback playback({&player, services, finder, &captions, &timers, &texts}, list, 0);
+  test::RealPlayback rig(list, 0);
+  ChannelPlayback &playback = rig.playback;
+  const std::shared_ptr<test::FakeFinder> &finder = rig.finder;
   playback.start();
   ASSERT_TRUE(test::waitUntil([&] { return playback.started(); }, 60s));
   EXPECT_EQ(playback.linkIndex(), 2);
@@ -174,13 +166,9 @@ TEST_F(MpvPlayerTest, FailsOverToALinkThatAnotherChannelHasToo) {
                     HealthByUrl{});
   ASSERT_EQ(list.size(), 2u);
   ASSERT_EQ(list[1]->links.size(), 2u);
-  MpvPlayer player(headless());
-  QtTimerFactory timers;
-  auto services = std::make_shared<test::FakeServices>();
-  auto finder = std::make_shared<test::FakeFinder>();
-  test::FakeCaptions captions;
-  test::Texts texts;
-  ChannelPlayback playback({&player, services, finder, &captions, &timers, &texts}, list, 1);
+  test::RealPlayback rig(list, 1);
+  ChannelPlayback &playback = rig.playback;
+  const std::shared_ptr<test::FakeFinder> &finder = rig.finder;
   playback.start();
   ASSERT_TRUE(test::waitUntil([&] { return playback.started() || playback.failed(); }, 60s));
   EXPECT_TRUE(playback.started());
@@ -258,13 +246,9 @@ TEST_F(MpvPlayerTest, ARefusedLinkFailsOverToTheNextLink) {
     }
     list.push_back(m);
   }
-  MpvPlayer player(headless());
-  QtTimerFactory timers;
-  auto services = std::make_shared<test::FakeServices>();
-  auto finder = std::make_shared<test::FakeFinder>();
-  test::FakeCaptions captions;
-  test::Texts texts;
-  ChannelPlayback playback({&player, services, finder, &captions, &timers, &texts}, list, 0);
+  test::RealPlayback rig(list, 0);
+  ChannelPlayback &playback = rig.playback;
+  const std::shared_ptr<test::FakeFinder> &finder = rig.finder;
   playback.start();
   ASSERT_TRUE(test::waitUntil([&] { return playback.started(); }, 30s));
   EXPECT_EQ(playback.linkIndex(), 2);

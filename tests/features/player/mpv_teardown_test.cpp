@@ -1,6 +1,7 @@
 // Players destroyed one after another, as a long session of zapping does:
 // the threads that take their handles down do not pile up.
 
+#include "features/player/real_playback.h"
 #include "media/mpv_player.h"
 #include "support/wait.h"
 
@@ -42,12 +43,7 @@ int mappedStacks() {
   return stacks;
 }
 
-PlayerOptions headless() {
-  PlayerOptions o;
-  o.videoOutput = QStringLiteral("null");
-  o.audioOutput = QStringLiteral("null");
-  return o;
-}
+PlayerOptions headless() { return test::headlessOptions(); }
 
 TEST(MpvTeardown, AThousandZapsHoldNoMoreThreadsThanTen) {
   const auto zap = [](int times) {
