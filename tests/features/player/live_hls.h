@@ -79,18 +79,19 @@ class LiveHls {
     return *made;
   }
 
+  // The routes share the state, so a request the server answers after this
+  // object is gone (the player reads on until it stops) finds it still there.
   LiveHls(HttpServer &server, double segmentsPerSecond = 0.5, int startAt = kWindow)
-      : server_(server), rate_(segmentsPerSecond), startAt_(startAt) {
+      : server_(server), state_(std::make_shared<State>(segmentsPerSecond, startAt)) {
     const Segments &s = segments();
-    clock_.start();
     servePlaylist("/live/index.m3u8", false);
     servePlaylist("/vod/index.m3u8", true);
     for (int i = 0; i < kSegments; ++i) {
       const QByteArray name = "s" + QByteArray::number(i).rightJustified(3, '0') + ".ts";
       const QByteArray body = s.files[i];
       for (const char *dir : {"/live/", "/vod/"}) {
-        server.route(dir + name, [this, body](const RecordedRequest &) {
-          if (gone_) return Reply{.status = 404, .body = "gone"};
+        server.route(dir + name, [state = state_, body](const RecordedRequest &) {
+          if (state->gone) return Reply{.status = 404, .body = "gone"};
           return Reply{.body = body, .headers = {{"Content-Type", "video/mp2t"}}};
         });
       }
@@ -98,14 +99,12 @@ class LiveHls {
   }
 
   // The number of segments the live playlist lists up to now.
-  [[nodiscard]] int head() const {
-    const int grown = startAt_ + static_cast<int>(static_cast<double>(clock_.elapsed()) * rate_ / 1000.0);
-    return std::min(grown, kSegments);
-  }
-  void goAway() { gone_ = true; }
+  [[nodiscard]] int head() const { return state_->head(); }
+  void goAway() { state_->gone = true; }
   // Its segments are named by absolute paths, so any path can serve it.
   void servePlaylist(const QByteArray &path, bool onDemand) {
-    server_.route(path, [this, onDemand](const RecordedRequest &) { return playlist(onDemand); });
+    server_.route(path,
+                  [state = state_, onDemand](const RecordedRequest &) { return playlist(*state, onDemand); });
   }
 
  private:
@@ -116,9 +115,23 @@ class LiveHls {
       throw std::runtime_error("ffmpeg failed: " + p.readAllStandardError().toStdString());
   }
 
-  [[nodiscard]] Reply playlist(bool onDemand) const {
-    if (gone_) return Reply{.status = 404, .body = "gone"};
-    const int end = onDemand ? kSegments : head();
+  struct State {
+    State(double segmentsPerSecond, int startAt) : rate(segmentsPerSecond), startAt(startAt) {
+      clock.start();
+    }
+    [[nodiscard]] int head() const {
+      const int grown = startAt + static_cast<int>(static_cast<double>(clock.elapsed()) * rate / 1000.0);
+      return std::min(grown, kSegments);
+    }
+    const double rate;
+    const int startAt;
+    QElapsedTimer clock;
+    std::atomic<bool> gone{false};
+  };
+
+  [[nodiscard]] static Reply playlist(const State &state, bool onDemand) {
+    if (state.gone) return Reply{.status = 404, .body = "gone"};
+    const int end = onDemand ? kSegments : state.head();
     const int first = onDemand ? 0 : std::max(0, end - kWindow);
     QByteArray text =
         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + QByteArray::number(kSegmentSeconds) +
@@ -132,10 +145,7 @@ class LiveHls {
   }
 
   HttpServer &server_;
-  double rate_;
-  int startAt_;
-  QElapsedTimer clock_;
-  std::atomic<bool> gone_{false};
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace solvane::test
