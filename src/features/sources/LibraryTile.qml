@@ -98,6 +98,9 @@ Column {
                         horizontalAlignment: Text.AlignLeft
                         objectName: "tileStatus"
                         Layout.fillWidth: true
+                        // The width comes from the row, never from the text,
+                        // so wrapping cannot feed back into the row's layout.
+                        Layout.preferredWidth: 0
                         text: tile.status
                         font.family: Theme.bodyFont.family
                         font.pixelSize: 13
