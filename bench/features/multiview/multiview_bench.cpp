@@ -9,6 +9,7 @@
 #include "support/http_server.h"
 #include "support/wait.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -25,6 +26,7 @@
 #include <mpv/render_gl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -94,11 +96,15 @@ double cpuRate(std::chrono::milliseconds span, const std::function<void()> &step
   return (processCpuSeconds() - cpu0) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
 }
 
-// The same while the event loop sleeps between its events.
+// The same while the event loop sleeps between its events. A coarse timer
+// may end the loop a little early; the precise one runs out the span once.
 double loopCpuRate(std::chrono::milliseconds span) {
   QEventLoop loop;
+  QElapsedTimer wall;
+  wall.start();
   return cpuRate(span, [&] {
-    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::max<qint64>(1, span.count() - wall.elapsed()), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
     loop.exec();
   });
 }
@@ -150,8 +156,10 @@ Ours oursCpu() {
   QObject::connect(
       &world.view, &QQuickWindow::frameSwapped, &world.view, [&frames] { ++frames; }, Qt::DirectConnection);
   Ours out;
+  QElapsedTimer wall;
+  wall.start();
   out.cpu = loopCpuRate(kMeasure);
-  out.windowFps = frames / std::chrono::duration<double>(kMeasure).count();
+  out.windowFps = frames / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
   QMetaObject::invokeMethod(controller, "closeAll");
   return out;
 }
@@ -179,6 +187,9 @@ double bareCpu() {
   std::array<std::unique_ptr<QOpenGLFramebufferObject>, kTiles> fbos;
   const QByteArray buffer = QByteArray::number(kTileBufferBytes);
   const QByteArray url = media().url().toUtf8();
+  // The tiles' own audio outputs: without a sound device they fall back to
+  // the null output and still decode their sound.
+  const QByteArray audio = defaultAudioOutputs().toUtf8();
 
   for (int i = 0; i < kTiles; ++i) {
     mpv_handle *h = mpv_create();
@@ -187,7 +198,8 @@ double bareCpu() {
          {std::pair{"title", "Solvane"}, std::pair{"ytdl", "no"}, std::pair{"load-scripts", "no"},
           std::pair{"input-default-bindings", "no"}, std::pair{"input-vo-keyboard", "no"},
           std::pair{"osc", "no"}, std::pair{"idle", "yes"}, std::pair{"vo", "libmpv"},
-          std::pair{"ao", kDefaultAudioOutputs}, std::pair{"hwdec", "no"},
+          std::pair{"ao", audio.constData()}, std::pair{"audio-fallback-to-null", "yes"},
+          std::pair{"hwdec", "no"},
           std::pair{"demuxer-lavf-o", "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]"}}) {
       mpv_set_option_string(h, k, v);
     }
