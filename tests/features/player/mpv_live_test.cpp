@@ -14,6 +14,9 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace solvane {
@@ -61,9 +64,10 @@ TEST_F(LivePlayback, ALiveStreamThatStopsIsReopenedThenEndsInTheErrorView) {
   QFile clip(test::TestMedia::get().path(QStringLiteral("clip.ts")));
   ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
   // A plain TS served as live (no length), once: later requests find nothing.
-  std::atomic<int> tsRequests{0};
-  server.route("/live.ts", [&, body = clip.readAll()](const test::RecordedRequest &) {
-    if (tsRequests++ > 0) return test::Reply{.status = 404, .body = "gone"};
+  // The count outlives this body: the player may still ask after it returns.
+  auto tsRequests = std::make_shared<std::atomic<int>>(0);
+  server.route("/live.ts", [tsRequests, body = clip.readAll()](const test::RecordedRequest &) {
+    if ((*tsRequests)++ > 0) return test::Reply{.status = 404, .body = "gone"};
     return test::Reply{.body = body, .headers = {{"Content-Type", "video/mp2t"}}, .noLength = true};
   });
   struct Case {
