@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace solvane {
@@ -574,10 +577,10 @@ QFuture<void> AppDatabase::setEpgMatch(QString channelKey, std::optional<QString
 }
 
 namespace {
-// The condition that keeps a programme row to the current generations. The
-// unary plus keeps the generation index out of window reads.
+// The condition that keeps a programme row to the current generations; it
+// leads a read into the generations' key ranges of the programme index.
 constexpr const char *kCurrentGeneration =
-    "+\"generation\" IN (SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1)";
+    "\"generation\" IN (SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1)";
 
 constexpr std::uint32_t kGuideTables = tb::kEpgPrograms | tb::kEpgChannels | tb::kEpgImports;
 
@@ -625,28 +628,124 @@ QFuture<std::int64_t> AppDatabase::beginEpgImport(QString sourceUrl) {
       [url = std::move(sourceUrl)](SqliteDb &db) { return newGeneration(db, url, false); });
 }
 
-QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                                std::vector<EpgProgram> programs) {
-  return runJob<void>([generation, url = std::move(sourceUrl), programs = std::move(programs)](SqliteDb &db) {
-    db.transaction([&] {
-      requireHidden(db, generation, url);
-      Stmt ins = db.prepare(
-          "INSERT INTO \"epg_programs\" (\"channel_id\", \"start\", \"stop\", \"title\", \"sub_title\", "
-          "\"description\", \"category\", \"source_url\", \"generation\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-          "?)");
-      for (const EpgProgram &p : programs) {
+namespace {
+// Programmes encoded as UTF-8 texts in one buffer by the caller's thread, so
+// the database job neither converts nor frees texts one by one.
+class EncodedPrograms {
+ public:
+  explicit EncodedPrograms(const std::vector<EpgProgram> &programs) {
+    rows_.reserve(programs.size());
+    for (const EpgProgram &p : programs) {
+      Row r;
+      r.start = p.start.toSecsSinceEpoch();
+      r.stop = p.stop.toSecsSinceEpoch();
+      r.texts[0] = add(p.channelId);
+      r.texts[1] = add(p.title);
+      r.texts[2] = addOpt(p.subTitle);
+      r.texts[3] = addOpt(p.description);
+      r.texts[4] = addOpt(p.category);
+      rows_.push_back(r);
+    }
+    // In the order of the programme index, so a chunk fills few of its
+    // pages; equal keys keep the file's order.
+    std::stable_sort(rows_.begin(), rows_.end(), [this](const Row &a, const Row &b) {
+      const int c = text(a.texts[0]).compare(text(b.texts[0]));
+      return c != 0 ? c < 0 : a.start < b.start;
+    });
+  }
+
+  // One run of an insert statement costs about as much as the rows it
+  // writes, so the rows go 64 to a statement, the rest in halving groups.
+  void insert(SqliteDb &db, std::string_view url, std::int64_t generation) const {
+    std::size_t i = 0;
+    for (std::size_t rows = kMaxRowsPerInsert; rows > 0; rows /= 2) {
+      if (rows_.size() - i < rows) continue;
+      Stmt ins = db.prepare(insertSql(rows));
+      for (; rows_.size() - i >= rows; i += rows) {
         ins.reset();
-        ins.bindStatic(1, p.channelId);
-        ins.bind(2, p.start);
-        ins.bind(3, p.stop);
-        ins.bindStatic(4, p.title);
-        ins.bindRef(5, p.subTitle);
-        ins.bindRef(6, p.description);
-        ins.bindRef(7, p.category);
-        ins.bindStatic(8, url);
-        ins.bind(9, generation);
+        ins.bindUtf8(1, url);
+        ins.bind(2, generation);
+        for (std::size_t k = 0; k < rows; ++k) {
+          const Row &r = rows_[i + k];
+          const int at = 3 + static_cast<int>(k) * kValuesPerRow;
+          bind(ins, at, r.texts[0]);
+          ins.bind(at + 1, r.start);
+          ins.bind(at + 2, r.stop);
+          for (int t = 1; t < 5; ++t) bind(ins, at + 2 + t, r.texts[t]);
+        }
         ins.exec();
       }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMaxRowsPerInsert = 64;
+  static constexpr int kValuesPerRow = 7;
+
+  // ?1 the address, ?2 the generation, then the values of each row.
+  static const std::string &insertSql(std::size_t rows) {
+    static const std::vector<std::string> all = [] {
+      std::vector<std::string> out(kMaxRowsPerInsert + 1);
+      for (std::size_t n = 1; n <= kMaxRowsPerInsert; n *= 2) {
+        std::string &sql = out[n];
+        sql =
+            "INSERT INTO \"epg_programs\" (\"channel_id\", \"start\", \"stop\", \"title\", "
+            "\"sub_title\", \"description\", \"category\", \"source_url\", \"generation\") VALUES ";
+        for (std::size_t k = 0; k < n; ++k) {
+          sql += k > 0 ? ", (" : "(";
+          for (int c = 0; c < kValuesPerRow; ++c)
+            sql += "?" + std::to_string(3 + k * kValuesPerRow + static_cast<std::size_t>(c)) + ", ";
+          sql += "?1, ?2)";
+        }
+      }
+      return out;
+    }();
+    return all[rows];
+  }
+
+  struct Span {
+    std::uint32_t offset = 0;
+    std::int32_t size = -1;  // -1: null
+  };
+  struct Row {
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    Span texts[5];
+  };
+
+  Span add(QStringView text) {
+    Span s{static_cast<std::uint32_t>(bytes_.size()), 0};
+    const QByteArray utf8 = text.toUtf8();
+    bytes_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    s.size = static_cast<std::int32_t>(utf8.size());
+    return s;
+  }
+  Span addOpt(const OptText &text) { return text ? add(QStringView(*text)) : Span{}; }
+  [[nodiscard]] std::string_view text(Span s) const {
+    return {bytes_.data() + s.offset, static_cast<std::size_t>(std::max(s.size, 0))};
+  }
+  void bind(Stmt &ins, int i, Span s) const {
+    if (s.size < 0)
+      ins.bindNull(i);
+    else
+      ins.bindUtf8(i, text(s));
+  }
+
+  std::string bytes_;
+  std::vector<Row> rows_;
+};
+}  // namespace
+
+QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                                std::vector<EpgProgram> programs) {
+  auto encoded = std::make_shared<const EncodedPrograms>(programs);
+  programs.clear();
+  return runJob<void>([generation, url = std::move(sourceUrl), encoded = std::move(encoded)](SqliteDb &db) {
+    db.transaction([&] {
+      requireHidden(db, generation, url);
+      const QByteArray urlBytes = url.toUtf8();
+      encoded->insert(db, std::string_view(urlBytes.constData(), static_cast<std::size_t>(urlBytes.size())),
+                      generation);
     });
   });
 }
@@ -705,13 +804,13 @@ QFuture<QList<std::int64_t>> AppDatabase::hiddenEpgGenerations() {
 QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls) {
   return runJob<void>([cutoff = std::move(cutoff), keep = std::move(keepSourceUrls)](SqliteDb &db) {
     const QString keepJson = dbdetail::jsonArray(keep);
-    if (dbdetail::execWith(db, "DELETE FROM \"epg_programs\" WHERE \"stop\" < ?", cutoff) > 0)
-      db.announce(tb::kEpgPrograms);
-    if (dbdetail::execWith(
-            db, "DELETE FROM \"epg_programs\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
-            keepJson) > 0) {
-      db.announce(tb::kEpgPrograms);
-    }
+    // One pass over the programmes: no index serves either condition.
+    Stmt old = db.prepare(
+        "DELETE FROM \"epg_programs\" WHERE \"stop\" < ? OR \"source_url\" NOT IN (SELECT value FROM "
+        "json_each(?))");
+    old.bind(1, cutoff);
+    old.bind(2, keepJson);
+    if (old.exec() > 0) db.announce(tb::kEpgPrograms);
     if (dbdetail::execWith(
             db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
             keepJson) > 0) {
@@ -754,7 +853,7 @@ QFuture<std::vector<EpgProgram>> AppDatabase::programsBetween(QDateTime from, QD
 
 std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
   return makeWatch<std::int64_t>(tb::kEpgPrograms, [](SqliteDb &db) {
-    // Counted on the generation index.
+    // Counted on the programme index.
     Stmt st = db.prepare(
         "SELECT COUNT(*) AS c, MAX(id) AS m FROM epg_programs WHERE generation IN (SELECT generation FROM "
         "epg_imports WHERE current = 1)");
