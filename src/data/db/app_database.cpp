@@ -592,6 +592,29 @@ std::int64_t newGeneration(SqliteDb &db, const QString &url, bool current) {
   return sqlite3_last_insert_rowid(db.handle());
 }
 
+// A generation's programmes take the ids from generation << 32 on, in the
+// order written, so its rows lie in one range of the table too and are
+// removed as one.
+constexpr int kIdBitsPerGeneration = 32;
+
+std::int64_t firstIdOf(std::int64_t generation) { return generation << kIdBitsPerGeneration; }
+std::int64_t endIdOf(std::int64_t generation) { return firstIdOf(generation + 1); }
+
+// The smallest or the largest id (as `sql` asks) in the generation's range.
+std::optional<std::int64_t> idInRange(SqliteDb &db, const char *sql, std::int64_t generation) {
+  Stmt st = db.prepare(sql);
+  st.bind(1, firstIdOf(generation));
+  st.bind(2, endIdOf(generation));
+  if (!st.step() || st.isNull(0)) return std::nullopt;
+  return st.int64(0);
+}
+
+std::int64_t nextId(SqliteDb &db, std::int64_t generation) {
+  const auto last =
+      idInRange(db, "SELECT MAX(\"id\") FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ?", generation);
+  return last ? *last + 1 : firstIdOf(generation);
+}
+
 // Fails unless `generation` is a hidden generation of `url`.
 void requireHidden(SqliteDb &db, std::int64_t generation, const QString &url) {
   Stmt st = db.prepare(
@@ -608,12 +631,15 @@ void requireHidden(SqliteDb &db, std::int64_t generation, const QString &url) {
 QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgChannelsCompanion> channels,
                                             std::vector<EpgProgramsCompanion> programs) {
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
-                       programs = std::move(programs)](SqliteDb &db) {
+                       programs = std::move(programs)](SqliteDb &db) mutable {
     db.transaction([&] {
       dbdetail::clearEpgSource(db, url);
       dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"source_url\" = ?", url);
       const std::int64_t generation = newGeneration(db, url, true);
       db.insertAll(channels, InsertMode::OrReplace);
+      std::int64_t id = firstIdOf(generation);
+      for (EpgProgramsCompanion &p : programs)
+        if (!p.id.present()) p.id = id++;
       db.insertAll(programs);
       // The typed insert leaves the column's default.
       dbdetail::execWith(db, "UPDATE \"epg_programs\" SET \"generation\" = ? WHERE \"generation\" = 0",
@@ -656,7 +682,7 @@ class EncodedPrograms {
 
   // One run of an insert statement costs about as much as the rows it
   // writes, so the rows go 64 to a statement, the rest in halving groups.
-  void insert(SqliteDb &db, std::string_view url, std::int64_t generation) const {
+  void insert(SqliteDb &db, std::string_view url, std::int64_t generation, std::int64_t firstId) const {
     std::size_t i = 0;
     for (std::size_t rows = kMaxRowsPerInsert; rows > 0; rows /= 2) {
       if (rows_.size() - i < rows) continue;
@@ -668,10 +694,11 @@ class EncodedPrograms {
         for (std::size_t k = 0; k < rows; ++k) {
           const Row &r = rows_[i + k];
           const int at = 3 + static_cast<int>(k) * kValuesPerRow;
-          bind(ins, at, r.texts[0]);
-          ins.bind(at + 1, r.start);
-          ins.bind(at + 2, r.stop);
-          for (int t = 1; t < 5; ++t) bind(ins, at + 2 + t, r.texts[t]);
+          ins.bind(at, firstId + static_cast<std::int64_t>(i + k));
+          bind(ins, at + 1, r.texts[0]);
+          ins.bind(at + 2, r.start);
+          ins.bind(at + 3, r.stop);
+          for (int t = 1; t < 5; ++t) bind(ins, at + 3 + t, r.texts[t]);
         }
         ins.exec();
       }
@@ -680,7 +707,7 @@ class EncodedPrograms {
 
  private:
   static constexpr std::size_t kMaxRowsPerInsert = 64;
-  static constexpr int kValuesPerRow = 7;
+  static constexpr int kValuesPerRow = 8;
 
   // ?1 the address, ?2 the generation, then the values of each row.
   static const std::string &insertSql(std::size_t rows) {
@@ -689,7 +716,7 @@ class EncodedPrograms {
       for (std::size_t n = 1; n <= kMaxRowsPerInsert; n *= 2) {
         std::string &sql = out[n];
         sql =
-            "INSERT INTO \"epg_programs\" (\"channel_id\", \"start\", \"stop\", \"title\", "
+            "INSERT INTO \"epg_programs\" (\"id\", \"channel_id\", \"start\", \"stop\", \"title\", "
             "\"sub_title\", \"description\", \"category\", \"source_url\", \"generation\") VALUES ";
         for (std::size_t k = 0; k < n; ++k) {
           sql += k > 0 ? ", (" : "(";
@@ -745,7 +772,7 @@ QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString
       requireHidden(db, generation, url);
       const QByteArray urlBytes = url.toUtf8();
       encoded->insert(db, std::string_view(urlBytes.constData(), static_cast<std::size_t>(urlBytes.size())),
-                      generation);
+                      generation, nextId(db, generation));
     });
   });
 }
@@ -779,13 +806,29 @@ QFuture<bool> AppDatabase::dropEpgGeneration(std::int64_t generation, std::int64
       current.bind(1, generation);
       if (current.step()) return true;
       current.reset();
-      // Hidden rows: nothing to announce.
-      Stmt del = db.prepare(
-          "DELETE FROM \"epg_programs\" WHERE rowid IN (SELECT rowid FROM \"epg_programs\" WHERE "
-          "\"generation\" = ? LIMIT ?)");
-      del.bind(1, generation);
-      del.bind(2, maxRows);
-      if (del.exec() >= maxRows) return false;
+      // Hidden rows: nothing to announce. First the generation's own range,
+      // then rows it holds with other ids (stored by an earlier version or
+      // given their ids).
+      std::int64_t removed = 0;
+      if (const auto first = idInRange(
+              db, "SELECT MIN(\"id\") FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ?", generation)) {
+        // The unary plus keeps the programme index out: the range is the way in.
+        Stmt range = db.prepare(
+            "DELETE FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ? AND +\"generation\" = ?");
+        range.bind(1, *first);
+        range.bind(2, std::min(*first + maxRows, endIdOf(generation)));
+        range.bind(3, generation);
+        removed = range.exec();
+      }
+      if (removed < maxRows) {
+        Stmt rest = db.prepare(
+            "DELETE FROM \"epg_programs\" WHERE rowid IN (SELECT rowid FROM \"epg_programs\" WHERE "
+            "\"generation\" = ? LIMIT ?)");
+        rest.bind(1, generation);
+        rest.bind(2, maxRows - removed);
+        removed += rest.exec();
+      }
+      if (removed >= maxRows) return false;
       dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"generation\" = ?", generation);
       return true;
     });

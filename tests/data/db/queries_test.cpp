@@ -613,10 +613,15 @@ TEST_F(QueriesTest, GuideImportInSteps) {
 
 // A chunk of any size is stored whole, each programme once with its own
 // values (null and empty texts apart); programmes of one channel and start
-// keep the order they were given in.
+// keep the order they were given in. The replaced rows go at most the limit
+// a job.
 TEST_F(QueriesTest, GuideImportStoresEachChunkAsGiven) {
   const QString g = QStringLiteral("http://guide");
   const auto key = [](const EpgProgram &p) { return std::make_tuple(p.channelId, p.start, p.id); };
+  const auto rowsInFile = [&] {
+    return std::stoll(test::RawDb(db_.filePath()).one("SELECT COUNT(*) FROM epg_programs"));
+  };
+  std::int64_t previous = 0;
   for (int size : {1, 2, 63, 64, 65, 1000}) {
     SCOPED_TRACE(size);
     std::vector<EpgProgram> chunk;
@@ -633,7 +638,17 @@ TEST_F(QueriesTest, GuideImportStoresEachChunkAsGiven) {
     }
     const std::int64_t generation = awaitBlocking(db_.beginEpgImport(g));
     awaitBlocking(db_.addEpgImportPrograms(generation, g, chunk));
-    awaitBlocking(db_.commitEpgImport(generation, g, {}));
+    const QList<std::int64_t> replaced = awaitBlocking(db_.commitEpgImport(generation, g, {}));
+    if (previous > 0) {
+      ASSERT_EQ(replaced.size(), 1);
+      if (previous > 1) {
+        EXPECT_FALSE(awaitBlocking(db_.dropEpgGeneration(replaced[0], previous - 1)));
+        EXPECT_EQ(rowsInFile(), size + 1);
+      }
+      EXPECT_TRUE(awaitBlocking(db_.dropEpgGeneration(replaced[0], 2)));
+      EXPECT_EQ(rowsInFile(), size);
+    }
+    previous = size;
 
     std::vector<EpgProgram> read = awaitBlocking(db_.programsBetween(at(0), at(1000000)));
     ASSERT_EQ(read.size(), chunk.size());

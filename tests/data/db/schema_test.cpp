@@ -171,6 +171,24 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
                     .size(),
                 version >= 4 ? 3u : 0u);
       EXPECT_TRUE(awaitBlocking(db.hiddenEpgGenerations()).empty());
+      if (version >= 4) {
+        // A new guide replaces the stored one, whose two rows then go one a job.
+        const QString a = QStringLiteral("http://g/a");
+        const std::int64_t generation = awaitBlocking(db.beginEpgImport(a));
+        EpgProgram p;
+        p.channelId = QStringLiteral("c1");
+        p.start = QDateTime::fromSecsSinceEpoch(100);
+        p.stop = QDateTime::fromSecsSinceEpoch(200);
+        p.title = QStringLiteral("A3");
+        awaitBlocking(db.addEpgImportPrograms(generation, a, {p}));
+        const QList<std::int64_t> replaced = awaitBlocking(db.commitEpgImport(generation, a, {}));
+        ASSERT_EQ(replaced.size(), 1);
+        EXPECT_FALSE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
+        EXPECT_FALSE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
+        EXPECT_TRUE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
+        EXPECT_EQ(RawDb(file).rows("SELECT title FROM epg_programs ORDER BY title"),
+                  (std::vector<std::string>{"A3", "B1"}));
+      }
       // Foreign keys are on after an upgrade too: deleting cascades.
       awaitBlocking(db.deleteSource(1));
       EXPECT_TRUE(awaitBlocking(db.allChannels()).empty());
