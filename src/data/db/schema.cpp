@@ -195,9 +195,9 @@ QStringList upgradeStatements(int from) {
   // One index keyed by generation first replaces the three: an import then
   // writes a key range of its own and a drop removes one.
   if (from < 8)
-    out << QStringLiteral("DROP INDEX epg_programs_channel_start;")
-        << QStringLiteral("DROP INDEX epg_programs_stop;")
-        << QStringLiteral("DROP INDEX epg_programs_generation;")
+    out << QStringLiteral("DROP INDEX IF EXISTS epg_programs_channel_start;")
+        << QStringLiteral("DROP INDEX IF EXISTS epg_programs_stop;")
+        << QStringLiteral("DROP INDEX IF EXISTS epg_programs_generation;")
         << QLatin1String(kEpgProgramsGenerationChannelStartIndex);
   return out;
 }
