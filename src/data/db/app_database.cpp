@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace solvane {
@@ -574,10 +577,10 @@ QFuture<void> AppDatabase::setEpgMatch(QString channelKey, std::optional<QString
 }
 
 namespace {
-// The condition that keeps a programme row to the current generations. The
-// unary plus keeps the generation index out of window reads.
+// The condition that keeps a programme row to the current generations; it
+// leads a read into the generations' key ranges of the programme index.
 constexpr const char *kCurrentGeneration =
-    "+\"generation\" IN (SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1)";
+    "\"generation\" IN (SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1)";
 
 constexpr std::uint32_t kGuideTables = tb::kEpgPrograms | tb::kEpgChannels | tb::kEpgImports;
 
@@ -587,6 +590,29 @@ std::int64_t newGeneration(SqliteDb &db, const QString &url, bool current) {
   st.bind(2, current);
   st.exec();
   return sqlite3_last_insert_rowid(db.handle());
+}
+
+// A generation's programmes take the ids from generation << 32 on, in the
+// order written, so its rows lie in one range of the table too and are
+// removed as one.
+constexpr int kIdBitsPerGeneration = 32;
+
+std::int64_t firstIdOf(std::int64_t generation) { return generation << kIdBitsPerGeneration; }
+std::int64_t endIdOf(std::int64_t generation) { return firstIdOf(generation + 1); }
+
+// The smallest or the largest id (as `sql` asks) in the generation's range.
+std::optional<std::int64_t> idInRange(SqliteDb &db, const char *sql, std::int64_t generation) {
+  Stmt st = db.prepare(sql);
+  st.bind(1, firstIdOf(generation));
+  st.bind(2, endIdOf(generation));
+  if (!st.step() || st.isNull(0)) return std::nullopt;
+  return st.int64(0);
+}
+
+std::int64_t nextId(SqliteDb &db, std::int64_t generation) {
+  const auto last =
+      idInRange(db, "SELECT MAX(\"id\") FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ?", generation);
+  return last ? *last + 1 : firstIdOf(generation);
 }
 
 // Fails unless `generation` is a hidden generation of `url`.
@@ -605,12 +631,15 @@ void requireHidden(SqliteDb &db, std::int64_t generation, const QString &url) {
 QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgChannelsCompanion> channels,
                                             std::vector<EpgProgramsCompanion> programs) {
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
-                       programs = std::move(programs)](SqliteDb &db) {
+                       programs = std::move(programs)](SqliteDb &db) mutable {
     db.transaction([&] {
       dbdetail::clearEpgSource(db, url);
       dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"source_url\" = ?", url);
       const std::int64_t generation = newGeneration(db, url, true);
       db.insertAll(channels, InsertMode::OrReplace);
+      std::int64_t id = firstIdOf(generation);
+      for (EpgProgramsCompanion &p : programs)
+        if (!p.id.present()) p.id = id++;
       db.insertAll(programs);
       // The typed insert leaves the column's default.
       dbdetail::execWith(db, "UPDATE \"epg_programs\" SET \"generation\" = ? WHERE \"generation\" = 0",
@@ -625,28 +654,125 @@ QFuture<std::int64_t> AppDatabase::beginEpgImport(QString sourceUrl) {
       [url = std::move(sourceUrl)](SqliteDb &db) { return newGeneration(db, url, false); });
 }
 
-QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                                std::vector<EpgProgram> programs) {
-  return runJob<void>([generation, url = std::move(sourceUrl), programs = std::move(programs)](SqliteDb &db) {
-    db.transaction([&] {
-      requireHidden(db, generation, url);
-      Stmt ins = db.prepare(
-          "INSERT INTO \"epg_programs\" (\"channel_id\", \"start\", \"stop\", \"title\", \"sub_title\", "
-          "\"description\", \"category\", \"source_url\", \"generation\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-          "?)");
-      for (const EpgProgram &p : programs) {
+namespace {
+// Programmes encoded as UTF-8 texts in one buffer by the caller's thread, so
+// the database job neither converts nor frees texts one by one.
+class EncodedPrograms {
+ public:
+  explicit EncodedPrograms(const std::vector<EpgProgram> &programs) {
+    rows_.reserve(programs.size());
+    for (const EpgProgram &p : programs) {
+      Row r;
+      r.start = p.start.toSecsSinceEpoch();
+      r.stop = p.stop.toSecsSinceEpoch();
+      r.texts[0] = add(p.channelId);
+      r.texts[1] = add(p.title);
+      r.texts[2] = addOpt(p.subTitle);
+      r.texts[3] = addOpt(p.description);
+      r.texts[4] = addOpt(p.category);
+      rows_.push_back(r);
+    }
+    // In the order of the programme index, so a chunk fills few of its
+    // pages; equal keys keep the file's order.
+    std::stable_sort(rows_.begin(), rows_.end(), [this](const Row &a, const Row &b) {
+      const int c = text(a.texts[0]).compare(text(b.texts[0]));
+      return c != 0 ? c < 0 : a.start < b.start;
+    });
+  }
+
+  // One run of an insert statement costs about as much as the rows it
+  // writes, so the rows go 64 to a statement, the rest in halving groups.
+  void insert(SqliteDb &db, std::string_view url, std::int64_t generation, std::int64_t firstId) const {
+    std::size_t i = 0;
+    for (std::size_t rows = kMaxRowsPerInsert; rows > 0; rows /= 2) {
+      if (rows_.size() - i < rows) continue;
+      Stmt ins = db.prepare(insertSql(rows));
+      for (; rows_.size() - i >= rows; i += rows) {
         ins.reset();
-        ins.bindStatic(1, p.channelId);
-        ins.bind(2, p.start);
-        ins.bind(3, p.stop);
-        ins.bindStatic(4, p.title);
-        ins.bindRef(5, p.subTitle);
-        ins.bindRef(6, p.description);
-        ins.bindRef(7, p.category);
-        ins.bindStatic(8, url);
-        ins.bind(9, generation);
+        ins.bindUtf8(1, url);
+        ins.bind(2, generation);
+        for (std::size_t k = 0; k < rows; ++k) {
+          const Row &r = rows_[i + k];
+          const int at = 3 + static_cast<int>(k) * kValuesPerRow;
+          ins.bind(at, firstId + static_cast<std::int64_t>(i + k));
+          bind(ins, at + 1, r.texts[0]);
+          ins.bind(at + 2, r.start);
+          ins.bind(at + 3, r.stop);
+          for (int t = 1; t < 5; ++t) bind(ins, at + 3 + t, r.texts[t]);
+        }
         ins.exec();
       }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMaxRowsPerInsert = 64;
+  static constexpr int kValuesPerRow = 8;
+
+  // ?1 the address, ?2 the generation, then the values of each row.
+  static const std::string &insertSql(std::size_t rows) {
+    static const std::vector<std::string> all = [] {
+      std::vector<std::string> out(kMaxRowsPerInsert + 1);
+      for (std::size_t n = 1; n <= kMaxRowsPerInsert; n *= 2) {
+        std::string &sql = out[n];
+        sql =
+            "INSERT INTO \"epg_programs\" (\"id\", \"channel_id\", \"start\", \"stop\", \"title\", "
+            "\"sub_title\", \"description\", \"category\", \"source_url\", \"generation\") VALUES ";
+        for (std::size_t k = 0; k < n; ++k) {
+          sql += k > 0 ? ", (" : "(";
+          for (int c = 0; c < kValuesPerRow; ++c)
+            sql += "?" + std::to_string(3 + k * kValuesPerRow + static_cast<std::size_t>(c)) + ", ";
+          sql += "?1, ?2)";
+        }
+      }
+      return out;
+    }();
+    return all[rows];
+  }
+
+  struct Span {
+    std::uint32_t offset = 0;
+    std::int32_t size = -1;  // -1: null
+  };
+  struct Row {
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    Span texts[5];
+  };
+
+  Span add(QStringView text) {
+    Span s{static_cast<std::uint32_t>(bytes_.size()), 0};
+    const QByteArray utf8 = text.toUtf8();
+    bytes_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    s.size = static_cast<std::int32_t>(utf8.size());
+    return s;
+  }
+  Span addOpt(const OptText &text) { return text ? add(QStringView(*text)) : Span{}; }
+  [[nodiscard]] std::string_view text(Span s) const {
+    return {bytes_.data() + s.offset, static_cast<std::size_t>(std::max(s.size, 0))};
+  }
+  void bind(Stmt &ins, int i, Span s) const {
+    if (s.size < 0)
+      ins.bindNull(i);
+    else
+      ins.bindUtf8(i, text(s));
+  }
+
+  std::string bytes_;
+  std::vector<Row> rows_;
+};
+}  // namespace
+
+QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                                std::vector<EpgProgram> programs) {
+  auto encoded = std::make_shared<const EncodedPrograms>(programs);
+  programs.clear();
+  return runJob<void>([generation, url = std::move(sourceUrl), encoded = std::move(encoded)](SqliteDb &db) {
+    db.transaction([&] {
+      requireHidden(db, generation, url);
+      const QByteArray urlBytes = url.toUtf8();
+      encoded->insert(db, std::string_view(urlBytes.constData(), static_cast<std::size_t>(urlBytes.size())),
+                      generation, nextId(db, generation));
     });
   });
 }
@@ -680,13 +806,29 @@ QFuture<bool> AppDatabase::dropEpgGeneration(std::int64_t generation, std::int64
       current.bind(1, generation);
       if (current.step()) return true;
       current.reset();
-      // Hidden rows: nothing to announce.
-      Stmt del = db.prepare(
-          "DELETE FROM \"epg_programs\" WHERE rowid IN (SELECT rowid FROM \"epg_programs\" WHERE "
-          "\"generation\" = ? LIMIT ?)");
-      del.bind(1, generation);
-      del.bind(2, maxRows);
-      if (del.exec() >= maxRows) return false;
+      // Hidden rows: nothing to announce. First the generation's own range,
+      // then rows it holds with other ids (stored by an earlier version or
+      // given their ids).
+      std::int64_t removed = 0;
+      if (const auto first = idInRange(
+              db, "SELECT MIN(\"id\") FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ?", generation)) {
+        // The unary plus keeps the programme index out: the range is the way in.
+        Stmt range = db.prepare(
+            "DELETE FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ? AND +\"generation\" = ?");
+        range.bind(1, *first);
+        range.bind(2, std::min(*first + maxRows, endIdOf(generation)));
+        range.bind(3, generation);
+        removed = range.exec();
+      }
+      if (removed < maxRows) {
+        Stmt rest = db.prepare(
+            "DELETE FROM \"epg_programs\" WHERE rowid IN (SELECT rowid FROM \"epg_programs\" WHERE "
+            "\"generation\" = ? LIMIT ?)");
+        rest.bind(1, generation);
+        rest.bind(2, maxRows - removed);
+        removed += rest.exec();
+      }
+      if (removed >= maxRows) return false;
       dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"generation\" = ?", generation);
       return true;
     });
@@ -705,13 +847,13 @@ QFuture<QList<std::int64_t>> AppDatabase::hiddenEpgGenerations() {
 QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls) {
   return runJob<void>([cutoff = std::move(cutoff), keep = std::move(keepSourceUrls)](SqliteDb &db) {
     const QString keepJson = dbdetail::jsonArray(keep);
-    if (dbdetail::execWith(db, "DELETE FROM \"epg_programs\" WHERE \"stop\" < ?", cutoff) > 0)
-      db.announce(tb::kEpgPrograms);
-    if (dbdetail::execWith(
-            db, "DELETE FROM \"epg_programs\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
-            keepJson) > 0) {
-      db.announce(tb::kEpgPrograms);
-    }
+    // One pass over the programmes: no index serves either condition.
+    Stmt old = db.prepare(
+        "DELETE FROM \"epg_programs\" WHERE \"stop\" < ? OR \"source_url\" NOT IN (SELECT value FROM "
+        "json_each(?))");
+    old.bind(1, cutoff);
+    old.bind(2, keepJson);
+    if (old.exec() > 0) db.announce(tb::kEpgPrograms);
     if (dbdetail::execWith(
             db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
             keepJson) > 0) {
@@ -754,7 +896,7 @@ QFuture<std::vector<EpgProgram>> AppDatabase::programsBetween(QDateTime from, QD
 
 std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
   return makeWatch<std::int64_t>(tb::kEpgPrograms, [](SqliteDb &db) {
-    // Counted on the generation index.
+    // Counted on the programme index.
     Stmt st = db.prepare(
         "SELECT COUNT(*) AS c, MAX(id) AS m FROM epg_programs WHERE generation IN (SELECT generation FROM "
         "epg_imports WHERE current = 1)");

@@ -163,8 +163,7 @@ QString addColumnSql(const char *tableName, const char *columnName) {
 QStringList creationStatements() {
   QStringList out;
   for (const TableDef &t : tables()) out << createTableSql(t);
-  out << QLatin1String(kChannelsSourceIndex) << QLatin1String(kEpgProgramsChannelStartIndex)
-      << QLatin1String(kEpgProgramsStopIndex) << QLatin1String(kEpgProgramsGenerationIndex);
+  out << QLatin1String(kChannelsSourceIndex) << QLatin1String(kEpgProgramsGenerationChannelStartIndex);
   return out;
 }
 
@@ -193,6 +192,13 @@ QStringList upgradeStatements(int from) {
                "i.source_url = epg_programs.source_url);")
         << QLatin1String(kEpgProgramsGenerationIndex);
   }
+  // One index keyed by generation first replaces the three: an import then
+  // writes a key range of its own and a drop removes one.
+  if (from < 8)
+    out << QStringLiteral("DROP INDEX IF EXISTS epg_programs_channel_start;")
+        << QStringLiteral("DROP INDEX IF EXISTS epg_programs_stop;")
+        << QStringLiteral("DROP INDEX IF EXISTS epg_programs_generation;")
+        << QLatin1String(kEpgProgramsGenerationChannelStartIndex);
   return out;
 }
 

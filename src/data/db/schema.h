@@ -1,6 +1,6 @@
 #pragma once
 
-// The schema at version 7: table descriptions, the statements that create
+// The schema at version 8: table descriptions, the statements that create
 // them, and the upgrade steps from every earlier version.
 
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace solvane::schema {
 
-inline constexpr int kVersion = 7;
+inline constexpr int kVersion = 8;
 
 // One bit per table, for change announcements.
 enum TableBit : std::uint32_t {
@@ -52,6 +52,11 @@ QString addColumnSql(const char *table, const char *column);
 
 // The index statements, executed exactly as written.
 inline constexpr const char *kChannelsSourceIndex = "CREATE INDEX channels_source ON channels (source_id)";
+// Each generation of programmes in a key range of its own: an import writes
+// past the stored guide and a drop removes one contiguous range.
+inline constexpr const char *kEpgProgramsGenerationChannelStartIndex =
+    "CREATE INDEX epg_programs_generation_channel_start ON epg_programs (generation, channel_id, start)";
+// Indexes of earlier versions, which upgrades create and then replace.
 inline constexpr const char *kEpgProgramsChannelStartIndex =
     "CREATE INDEX epg_programs_channel_start ON epg_programs (channel_id, start)";
 inline constexpr const char *kEpgProgramsStopIndex = "CREATE INDEX epg_programs_stop ON epg_programs (stop)";
@@ -60,7 +65,7 @@ inline constexpr const char *kEpgProgramsGenerationIndex =
 
 // Statements of the creation step (tables, then indexes).
 QStringList creationStatements();
-// Statements of the upgrade from `fromVersion` (1 to 6; a higher version
+// Statements of the upgrade from `fromVersion` (1 to 7; a higher version
 // gives none).
 QStringList upgradeStatements(int fromVersion);
 

@@ -611,6 +611,66 @@ TEST_F(QueriesTest, GuideImportInSteps) {
   EXPECT_EQ(*version->latestResult(), after);
 }
 
+// A chunk of any size is stored whole, each programme once with its own
+// values (null and empty texts apart); programmes of one channel and start
+// keep the order they were given in. The replaced rows go at most the limit
+// a job.
+TEST_F(QueriesTest, GuideImportStoresEachChunkAsGiven) {
+  const QString g = QStringLiteral("http://guide");
+  const auto key = [](const EpgProgram &p) { return std::make_tuple(p.channelId, p.start, p.id); };
+  const auto rowsInFile = [&] {
+    return std::stoll(test::RawDb(db_.filePath()).one("SELECT COUNT(*) FROM epg_programs"));
+  };
+  std::int64_t previous = 0;
+  for (int size : {1, 2, 63, 64, 65, 1000}) {
+    SCOPED_TRACE(size);
+    std::vector<EpgProgram> chunk;
+    for (int i = 0; i < size; ++i) {
+      EpgProgram p;
+      p.channelId = QStringLiteral("c%1").arg((size - i / 2) % 7);
+      p.start = at(1000 + i / 2 * 100);
+      p.stop = at(1100 + i / 2 * 100);
+      p.title = QStringLiteral("חדשות %1 \U0001F4FA").arg(i);
+      if (i % 2 == 0) p.subTitle = QStringLiteral("part %1").arg(i);
+      if (i % 3 != 0) p.description = i % 3 == 1 ? QString() : QStringLiteral("Ünïcode %1").arg(i);
+      if (i % 5 == 0) p.category = QStringLiteral("News");
+      chunk.push_back(p);
+    }
+    const std::int64_t generation = awaitBlocking(db_.beginEpgImport(g));
+    awaitBlocking(db_.addEpgImportPrograms(generation, g, chunk));
+    const QList<std::int64_t> replaced = awaitBlocking(db_.commitEpgImport(generation, g, {}));
+    if (previous > 0) {
+      ASSERT_EQ(replaced.size(), 1);
+      if (previous > 1) {
+        EXPECT_FALSE(awaitBlocking(db_.dropEpgGeneration(replaced[0], previous - 1)));
+        EXPECT_EQ(rowsInFile(), size + 1);
+      }
+      EXPECT_TRUE(awaitBlocking(db_.dropEpgGeneration(replaced[0], 2)));
+      EXPECT_EQ(rowsInFile(), size);
+    }
+    previous = size;
+
+    std::vector<EpgProgram> read = awaitBlocking(db_.programsBetween(at(0), at(1000000)));
+    ASSERT_EQ(read.size(), chunk.size());
+    std::sort(read.begin(), read.end(),
+              [&](const EpgProgram &a, const EpgProgram &b) { return key(a) < key(b); });
+    std::stable_sort(chunk.begin(), chunk.end(), [](const EpgProgram &a, const EpgProgram &b) {
+      return std::tie(a.channelId, a.start) < std::tie(b.channelId, b.start);
+    });
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(read[i].channelId, chunk[i].channelId);
+      EXPECT_EQ(read[i].start, chunk[i].start);
+      EXPECT_EQ(read[i].stop, chunk[i].stop);
+      EXPECT_EQ(read[i].title, chunk[i].title);
+      EXPECT_EQ(read[i].subTitle, chunk[i].subTitle);
+      EXPECT_EQ(read[i].description, chunk[i].description);
+      EXPECT_EQ(read[i].category, chunk[i].category);
+      EXPECT_EQ(read[i].sourceUrl, g);
+    }
+  }
+}
+
 TEST_F(QueriesTest, FavouritesHistoryAndReminders) {
   auto favs = db_.watchFavorites();
   awaitBlocking(db_.addFavorite(QStringLiteral("a"), QStringLiteral("A")));

@@ -58,6 +58,12 @@ const char *kV6 =
     "ALTER TABLE \"channels\" ADD COLUMN \"catchup_type\" TEXT NULL;"
     "ALTER TABLE \"channels\" ADD COLUMN \"catchup_days\" INTEGER NULL;"
     "ALTER TABLE \"channels\" ADD COLUMN \"catchup_source\" TEXT NULL;";
+const char *kV7 =
+    "ALTER TABLE \"epg_programs\" ADD COLUMN \"generation\" INTEGER NOT NULL DEFAULT 0;"
+    "CREATE TABLE IF NOT EXISTS \"epg_imports\" (\"generation\" INTEGER NOT NULL PRIMARY KEY "
+    "AUTOINCREMENT, \"source_url\" TEXT NOT NULL, \"current\" INTEGER NOT NULL DEFAULT 0 CHECK "
+    "(\"current\" IN (0, 1)));"
+    "CREATE INDEX epg_programs_generation ON epg_programs (generation);";
 
 // Builds a file of `version` with one source, one channel and, where the
 // tables exist, one health row, one favourite and programmes of two guides.
@@ -70,6 +76,7 @@ void buildOldFile(const QString &path, int version) {
   if (version >= 4) raw.exec(kV4);
   if (version >= 5) raw.exec(kV5);
   if (version >= 6) raw.exec(kV6);
+  if (version >= 7) raw.exec(kV7);
   raw.exec("INSERT INTO sources (name, url) VALUES ('Old', 'http://a/x.m3u');");
   raw.exec("INSERT INTO channels (source_id, position, name, url) VALUES (1, 0, 'One', 'http://s/1');");
   if (version >= 3)
@@ -80,6 +87,12 @@ void buildOldFile(const QString &path, int version) {
         "INSERT INTO epg_programs (channel_id, start, stop, title, source_url) VALUES "
         "('c1', 100, 200, 'A1', 'http://g/a'), ('c1', 200, 300, 'A2', 'http://g/a'), "
         "('c2', 100, 200, 'B1', 'http://g/b');");
+  }
+  if (version >= 7) {
+    raw.exec(
+        "INSERT INTO epg_imports (source_url, current) VALUES ('http://g/a', 1), ('http://g/b', 1);"
+        "UPDATE epg_programs SET generation = (SELECT i.generation FROM epg_imports i WHERE i.source_url = "
+        "epg_programs.source_url);");
   }
   raw.exec("PRAGMA user_version = " + std::to_string(version) + ";");
 }
@@ -118,14 +131,14 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
     EXPECT_TRUE(awaitBlocking(db.allSources()).empty());
     EXPECT_EQ(db.state(), ConnectionState::Connected);
   }
-  EXPECT_EQ(userVersion(path("new.sqlite")), 7);
+  EXPECT_EQ(userVersion(path("new.sqlite")), 8);
   RawDb raw(path("new.sqlite"));
-  EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
-                     "LIKE 'sqlite_%' ORDER BY rowid"),
-            (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
-                                      "epg_channels", "epg_programs", "epg_matches", "reminders",
-                                      "epg_imports", "channels_source", "epg_programs_channel_start",
-                                      "epg_programs_stop", "epg_programs_generation"}));
+  EXPECT_EQ(
+      raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
+               "LIKE 'sqlite_%' ORDER BY rowid"),
+      (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
+                                "epg_channels", "epg_programs", "epg_matches", "reminders", "epg_imports",
+                                "channels_source", "epg_programs_generation_channel_start"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
 }
@@ -136,7 +149,7 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
     awaitBlocking(fresh.allSources());
   }
   const std::vector<std::string> expected = schemaOf(path("fresh.sqlite"));
-  for (int version : {1, 2, 3, 4, 5, 6}) {
+  for (int version : {1, 2, 3, 4, 5, 6, 7}) {
     SCOPED_TRACE(version);
     const QString file = path(("v" + std::to_string(version) + ".sqlite").c_str());
     buildOldFile(file, version);
@@ -158,11 +171,29 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
                     .size(),
                 version >= 4 ? 3u : 0u);
       EXPECT_TRUE(awaitBlocking(db.hiddenEpgGenerations()).empty());
+      if (version >= 4) {
+        // A new guide replaces the stored one, whose two rows then go one a job.
+        const QString a = QStringLiteral("http://g/a");
+        const std::int64_t generation = awaitBlocking(db.beginEpgImport(a));
+        EpgProgram p;
+        p.channelId = QStringLiteral("c1");
+        p.start = QDateTime::fromSecsSinceEpoch(100);
+        p.stop = QDateTime::fromSecsSinceEpoch(200);
+        p.title = QStringLiteral("A3");
+        awaitBlocking(db.addEpgImportPrograms(generation, a, {p}));
+        const QList<std::int64_t> replaced = awaitBlocking(db.commitEpgImport(generation, a, {}));
+        ASSERT_EQ(replaced.size(), 1);
+        EXPECT_FALSE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
+        EXPECT_FALSE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
+        EXPECT_TRUE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
+        EXPECT_EQ(RawDb(file).rows("SELECT title FROM epg_programs ORDER BY title"),
+                  (std::vector<std::string>{"A3", "B1"}));
+      }
       // Foreign keys are on after an upgrade too: deleting cascades.
       awaitBlocking(db.deleteSource(1));
       EXPECT_TRUE(awaitBlocking(db.allChannels()).empty());
     }
-    EXPECT_EQ(userVersion(file), 7);
+    EXPECT_EQ(userVersion(file), 8);
     EXPECT_EQ(schemaOf(file), expected);
     if (version >= 4) {
       EXPECT_EQ(RawDb(file).rows("SELECT source_url, COUNT(DISTINCT generation) FROM epg_programs GROUP BY 1 "
@@ -174,17 +205,17 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
 }
 
 TEST_F(SchemaTest, LaterVersionKeepsRowsAndIsMarkedCurrent) {
-  const QString file = path("v8.sqlite");
+  const QString file = path("v9.sqlite");
   {
     AppDatabase db(file);
     awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
   }
-  RawDb(file).exec("PRAGMA user_version = 8;");
+  RawDb(file).exec("PRAGMA user_version = 9;");
   {
     AppDatabase db(file);
     EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
   }
-  EXPECT_EQ(userVersion(file), 7);
+  EXPECT_EQ(userVersion(file), 8);
 }
 
 TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
@@ -214,7 +245,7 @@ TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
     EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
     EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), 1u);
   }
-  EXPECT_EQ(userVersion(file), 7);
+  EXPECT_EQ(userVersion(file), 8);
 }
 
 TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {
