@@ -3,6 +3,7 @@
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
+#include "data/db/schema.h"
 #include "data/db/sqlite_db.h"
 #include "data/sources/source_catalog.h"
 #include "domain/graph/refreshing_sources.h"
@@ -73,7 +74,7 @@ TEST(HeadlessStart, RealRootsThenTheStartupJob) {
     sqlite3_finalize(st);
     return v;
   }));
-  EXPECT_EQ(version, 7);
+  EXPECT_EQ(version, schema::kVersion);
   EXPECT_TRUE(test::await(db->allSources()).empty());
   EXPECT_EQ(scope->read(prefsProvider)->getBool(QStringLiteral("lifestyleListsOn")), true);
   EXPECT_FALSE(log.contains(QStringLiteral("startup failed")));
