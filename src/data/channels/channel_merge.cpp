@@ -219,6 +219,38 @@ QString channelSearchText(const MergedChannel &channel) {
 
 namespace {
 
+// Short texts copied side by side into one string, each followed by a NUL,
+// and handed out as strings sharing it: one allocation for many texts. A
+// handed-out string reads only its own characters, so the ones after it may
+// still be written while it is shared.
+class PackedTexts {
+ public:
+  explicit PackedTexts(qsizetype capacity)
+      : chars_(capacity, Qt::Uninitialized), next_(reinterpret_cast<char16_t *>(chars_.data())) {}
+
+  // Copies `text`, which must fit in what is left, and returns where it starts.
+  qsizetype put(QStringView text) {
+    const qsizetype start = next_ - reinterpret_cast<const char16_t *>(chars_.constData());
+    std::copy(text.utf16(), text.utf16() + text.size(), next_);
+    next_[text.size()] = u'\0';
+    next_ += text.size() + 1;
+    return start;
+  }
+  // A text put at `start`.
+  [[nodiscard]] QString at(qsizetype start, qsizetype size) const {
+    if (size == 0) return QString();
+    QString::DataPointer shared = chars_.data_ptr();
+    shared.ptr += start;
+    shared.size = size;
+    return QString(std::move(shared));
+  }
+  QString add(QStringView text) { return text.isEmpty() ? QString() : at(put(text), text.size()); }
+
+ private:
+  QString chars_;
+  char16_t *next_;
+};
+
 // Stream address -> its index among the distinct addresses. Open addressing
 // over packed slots (upper half of the hash, index + 1): a probe reads one
 // small array and compares strings only when the stored half matches, which
@@ -289,7 +321,8 @@ class UrlIndex {
 // addresses cannot be reused by other rows while it compares against them.
 struct MergePlan {
   struct Group {
-    QString key;
+    std::uint32_t keyAt = 0;  // its key: keys.at(keyAt, keySize)
+    std::uint32_t keySize = 0;
     std::uint32_t first = 0;  // its rows: members[first, first + count)
     std::uint32_t count = 0;
     OptText groups;
@@ -298,11 +331,13 @@ struct MergePlan {
   std::vector<ChannelRef> rows;
   std::vector<QStringView> urls;         // the distinct addresses (of `rows`), side by side for the index
   std::vector<std::uint32_t> addressOf;  // per row: its address in `urls`
-  // Per row of a listed channel: its display name, a view of the row's name
-  // or of `cleaned` (the names that cleaning changed).
-  std::vector<QStringView> cleanNames;
+  // Per row of a listed channel: its display name, the row's own name
+  // (kOwnName) or the index of one in `cleaned` (the names cleaning changed).
+  static constexpr std::uint32_t kOwnName = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> cleanNameOf;
   std::vector<QString> cleaned;
   std::vector<Group> groups;  // the listed channels
+  PackedTexts keys{0};        // of the listed channels
   // Indices into `rows`, group after group, each group's in row order: one
   // array read in order at every merge.
   std::vector<std::uint32_t> members;
@@ -322,7 +357,7 @@ struct MergePlan {
 std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   auto plan = std::make_shared<MergePlan>();
   plan->rows = rows;
-  plan->cleanNames.resize(rows.size());
+  plan->cleanNameOf.assign(rows.size(), MergePlan::kOwnName);
   plan->addressOf.resize(rows.size());
   plan->index = UrlIndex(rows.size());
   plan->urls.reserve(rows.size());
@@ -369,6 +404,10 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   plan->members.reserve(rows.size());
   std::vector<std::uint32_t> own;
   std::vector<const Channel *> members;
+  qsizetype keyChars = 0;
+  for (const QString &key : keys) keyChars += key.size() + 1;
+  plan->keys = PackedTexts(keyChars);
+  plan->groups.reserve(keys.size());
   for (std::size_t gi = 0; gi < keys.size(); ++gi) {
     own.clear();
     bool addsAddress = false;
@@ -382,7 +421,9 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
     }
     if (!addsAddress) continue;
     MergePlan::Group &g = plan->groups.emplace_back();
-    g.key = std::move(keys[gi]);
+    g.keyAt = std::uint32_t(plan->keys.put(keys[gi]));
+    g.keySize = std::uint32_t(keys[gi].size());
+    keys[gi] = QString();
     g.first = std::uint32_t(plan->members.size());
     g.count = std::uint32_t(own.size());
     plan->members.insert(plan->members.end(), own.begin(), own.end());
@@ -391,11 +432,8 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
       listed[plan->addressOf[i]] = 1;
       const QStringView name = rows[i]->name();
       QString clean = cleanName(name);
-      if (clean == name) {
-        plan->cleanNames[i] = name;
-      } else {
-        // A moved string keeps its characters where they are, so the view stays valid.
-        plan->cleanNames[i] = clean;
+      if (clean != name) {
+        plan->cleanNameOf[i] = std::uint32_t(plan->cleaned.size());
         plan->cleaned.push_back(std::move(clean));
       }
       members.push_back(rows[i].get());
@@ -421,7 +459,8 @@ struct LastMerge {
   std::vector<const StreamHealthData *> healthOf;  // per plan address
   // Per plan address: the health map's key that was found equal to it. A
   // publication that keeps its keys (only values changed) is joined by the
-  // identity of those texts, without reading them.
+  // identity of those texts, without reading them. Empty until a merge with
+  // health records.
   std::vector<QString> keyOf;
 };
 
@@ -485,7 +524,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     previous = std::move(last.channels);
     last.channels.clear();
     last.healthOf.assign(last.plan->urls.size(), nullptr);
-    last.keyOf.assign(last.plan->urls.size(), QString());
+    last.keyOf = {};
   }
   const MergePlan &plan = *last.plan;
   const bool reuse = !last.channels.empty();
@@ -505,6 +544,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       std::uint64_t hash;
       std::int64_t address;
     };
+    if (last.keyOf.empty()) last.keyOf.resize(addresses);
     std::vector<Probe> probes;
     probes.reserve(std::size_t(healthByUrl->size()));
     for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it)
@@ -562,7 +602,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     }
 
     auto merged = std::make_shared<MergedChannel>();
-    merged->key = g.key;
+    merged->key = plan.keys.at(g.keyAt, g.keySize);
     merged->links.reserve(groupRows.size());
     for (std::uint32_t i : groupRows) {
       const std::uint32_t a = plan.addressOf[i];
@@ -584,22 +624,35 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       bestRow = ranked.front().second;
     }
     merged->groups = g.groups;
-    const QStringView clean = plan.cleanNames[bestRow];
-    const Channel &named = *rows[bestRow];
-    merged->name = clean.data() == named.name().data() ? named.nameText() : clean.toString();
+    const std::uint32_t cleaned = plan.cleanNameOf[bestRow];
+    merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->nameText() : plan.cleaned[cleaned];
     const Channel &best = *merged->links.front().channel;
     merged->logo = best.logo ? best.logo : g.firstLogo;
     fresh.push_back(merged.get());
     result.push_back(std::move(merged));
   }
   // Folding is most of the cost of a merge of new rows; the channels are not
-  // shared yet, and each worker writes only its own.
-  constexpr std::size_t kSerialUpTo = 4096;
-  const auto fold = [](MergedChannel *c) { c->searchText = channelSearchText(*c); };
-  if (fresh.size() <= kSerialUpTo)
-    std::for_each(fresh.begin(), fresh.end(), fold);
+  // shared yet, and each worker writes only its own run of them, whose texts
+  // it packs into one string.
+  constexpr std::size_t kRun = 4096;
+  const auto fold = [&fresh](std::size_t begin) {
+    const std::size_t end = std::min(begin + kRun, fresh.size());
+    std::vector<QString> texts;
+    texts.reserve(end - begin);
+    qsizetype chars = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      texts.push_back(channelSearchText(*fresh[i]));
+      chars += texts.back().size() + 1;
+    }
+    PackedTexts packed(chars);
+    for (std::size_t i = begin; i < end; ++i) fresh[i]->searchText = packed.add(texts[i - begin]);
+  };
+  std::vector<std::size_t> runs;
+  for (std::size_t begin = 0; begin < fresh.size(); begin += kRun) runs.push_back(begin);
+  if (runs.size() <= 1)
+    std::for_each(runs.begin(), runs.end(), fold);
   else
-    QtConcurrent::blockingMap(fresh, fold);
+    QtConcurrent::blockingMap(runs, fold);
   shareTexts(fresh, previous);
   last.channels = result;
   return result;

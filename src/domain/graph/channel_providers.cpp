@@ -235,9 +235,13 @@ struct QualityMemo {
       outcomes = std::move(nextOutcomes);
       inputs = merged;
     }
+    // Sized exactly: both are kept while the list is shown.
+    const auto keptCount = std::size_t(std::count_if(outcomes.begin(), outcomes.end(),
+                                                     [](const MergedChannelPtr &c) { return c != nullptr; }));
     MergedChannelList kept;
     MergedChannelList dropped;
-    kept.reserve(merged->size());
+    kept.reserve(keptCount);
+    dropped.reserve(merged->size() - keptCount);
     for (std::size_t i = 0; i < merged->size(); ++i) {
       if (outcomes[i]) {
         kept.push_back(outcomes[i]);
