@@ -681,7 +681,7 @@ bool linkQualifies(const StreamLink &link, const QualityRules &rules) {
 }
 
 MergedChannelPtr keepQualityLinks(const MergedChannelPtr &channel, const QualityRules &rules) {
-  std::vector<StreamLink> kept;
+  StreamLinks kept;
   for (const StreamLink &l : channel->links) {
     if (linkQualifies(l, rules)) kept.push_back(l);
   }
