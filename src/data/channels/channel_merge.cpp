@@ -73,10 +73,11 @@ std::int64_t responseOf(const StreamLink &l) {
 
 // Category names of the rows in row order: split at ";", trimmed, each
 // distinct text once. A row's own text is shared when it is the whole list.
-OptText joinGroups(const std::vector<const Channel *> &rows) {
+OptText joinGroups(const std::vector<ChannelRef> &rows, std::span<const std::uint32_t> indices) {
   QVarLengthArray<QStringView, 8> parts;
   const OptText *single = nullptr;
-  for (const Channel *row : rows) {
+  for (std::uint32_t i : indices) {
+    const Channel *row = rows[i].get();
     if (!row->groupTitle) continue;
     for (QStringView part : QStringView(*row->groupTitle).tokenize(u';')) {
       part = part.trimmed();
@@ -314,21 +315,20 @@ class UrlIndex {
 };
 
 // The part of a merge that depends on the rows only: which rows form which
-// channel, the category names, the display name of every row and the
-// fallback logo. Health publications re-merge the same rows every few
-// seconds, so the plan of the last row list is kept and only the links are
-// ranked again. The plan holds the rows it was made from, so their
-// addresses cannot be reused by other rows while it compares against them.
+// channel, the channels' keys and the display name of every row. Health publications re-merge the same rows
+// every few seconds, so the plan of the last row list is kept and only the links are ranked again. The plan
+// holds the rows it was made from, so their addresses cannot be reused by other rows while it compares
+// against them.
 struct MergePlan {
   struct Group {
     std::uint32_t keyAt = 0;  // its key: keys.at(keyAt, keySize)
     std::uint32_t keySize = 0;
     std::uint32_t first = 0;  // its rows: members[first, first + count)
     std::uint32_t count = 0;
-    OptText groups;
-    OptText firstLogo;
   };
-  std::vector<ChannelRef> rows;
+  std::vector<const Channel *> rows;
+  // What keeps `rows` alive: each run of rows of one owner (a row list) holds it once.
+  std::vector<std::shared_ptr<const void>> owners;
   std::vector<QStringView> urls;         // the distinct addresses (of `rows`), side by side for the index
   std::vector<std::uint32_t> addressOf;  // per row: its address in `urls`
   // Per row of a listed channel: its display name, the row's own name
@@ -348,7 +348,7 @@ struct MergePlan {
   bool madeFrom(const std::vector<ChannelRef> &other) const {
     if (other.size() != rows.size()) return false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (other[i].get() != rows[i].get()) return false;
+      if (other[i].get() != rows[i]) return false;
     }
     return true;
   }
@@ -356,7 +356,13 @@ struct MergePlan {
 
 std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   auto plan = std::make_shared<MergePlan>();
-  plan->rows = rows;
+  plan->rows.reserve(rows.size());
+  for (const ChannelRef &row : rows) {
+    plan->rows.push_back(row.get());
+    const auto &owners = plan->owners;
+    if (owners.empty() || owners.back().owner_before(row) || row.owner_before(owners.back()))
+      plan->owners.push_back(row);
+  }
   plan->cleanNameOf.assign(rows.size(), MergePlan::kOwnName);
   plan->addressOf.resize(rows.size());
   plan->index = UrlIndex(rows.size());
@@ -403,7 +409,6 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   std::vector<char> listed(plan->urls.size(), 0);
   plan->members.reserve(rows.size());
   std::vector<std::uint32_t> own;
-  std::vector<const Channel *> members;
   qsizetype keyChars = 0;
   for (const QString &key : keys) keyChars += key.size() + 1;
   plan->keys = PackedTexts(keyChars);
@@ -427,7 +432,6 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
     g.first = std::uint32_t(plan->members.size());
     g.count = std::uint32_t(own.size());
     plan->members.insert(plan->members.end(), own.begin(), own.end());
-    members.clear();
     for (std::uint32_t i : own) {
       listed[plan->addressOf[i]] = 1;
       const QStringView name = rows[i]->name();
@@ -435,14 +439,6 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
       if (clean != name) {
         plan->cleanNameOf[i] = std::uint32_t(plan->cleaned.size());
         plan->cleaned.push_back(std::move(clean));
-      }
-      members.push_back(rows[i].get());
-    }
-    g.groups = joinGroups(members);
-    for (const Channel *row : members) {
-      if (row->logo) {
-        g.firstLogo = row->logo;
-        break;
       }
     }
   }
@@ -623,11 +619,16 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       for (std::size_t k = 0; k < ranked.size(); ++k) merged->links[k] = std::move(ranked[k].first);
       bestRow = ranked.front().second;
     }
-    merged->groups = g.groups;
+    // Category names depend on the rows only: a channel made again takes them from its last one.
+    merged->groups = reuse ? last.channels[gi]->groups : joinGroups(rows, groupRows);
     const std::uint32_t cleaned = plan.cleanNameOf[bestRow];
     merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->nameText() : plan.cleaned[cleaned];
     const Channel &best = *merged->links.front().channel;
-    merged->logo = best.logo ? best.logo : g.firstLogo;
+    merged->logo = best.logo;
+    for (std::uint32_t i : groupRows) {
+      if (merged->logo) break;
+      merged->logo = rows[i]->logo;  // the first row's with one
+    }
     fresh.push_back(merged.get());
     result.push_back(std::move(merged));
   }
