@@ -235,9 +235,20 @@ struct QualityMemo {
       outcomes = std::move(nextOutcomes);
       inputs = merged;
     }
-    // Sized exactly: both are kept while the list is shown.
+    // A list that is the merged list is that list, not a copy; the others
+    // are sized exactly, since both are kept while the list is shown.
     const auto keptCount = std::size_t(std::count_if(outcomes.begin(), outcomes.end(),
                                                      [](const MergedChannelPtr &c) { return c != nullptr; }));
+    if (keptCount == 0) {
+      visible = shareChannelList({});
+      hidden = merged;
+      return visible;
+    }
+    if (keptCount == merged->size() && std::equal(outcomes.begin(), outcomes.end(), merged->begin())) {
+      visible = merged;
+      hidden = shareChannelList({});
+      return visible;
+    }
     MergedChannelList kept;
     MergedChannelList dropped;
     kept.reserve(keptCount);
