@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 namespace solvane {
@@ -220,36 +221,45 @@ QString channelSearchText(const MergedChannel &channel) {
 
 namespace {
 
-// Short texts copied side by side into one string, each followed by a NUL,
-// and handed out as strings sharing it: one allocation for many texts. A
-// handed-out string reads only its own characters, so the ones after it may
-// still be written while it is shared.
+// Short texts (QString or QByteArray) copied side by side into one string,
+// each followed by a NUL, and handed out as strings sharing it: one
+// allocation for many texts. A handed-out string reads only its own
+// characters, so the ones after it may still be written while it is shared.
+template <class S>
 class PackedTexts {
+  using Char = std::remove_pointer_t<decltype(std::declval<typename S::DataPointer>().data())>;
+
  public:
   explicit PackedTexts(qsizetype capacity)
-      : chars_(capacity, Qt::Uninitialized), next_(reinterpret_cast<char16_t *>(chars_.data())) {}
+      : chars_(capacity, Qt::Uninitialized), next_(reinterpret_cast<Char *>(chars_.data())) {}
 
   // Copies `text`, which must fit in what is left, and returns where it starts.
-  qsizetype put(QStringView text) {
-    const qsizetype start = next_ - reinterpret_cast<const char16_t *>(chars_.constData());
-    std::copy(text.utf16(), text.utf16() + text.size(), next_);
-    next_[text.size()] = u'\0';
+  template <class View>
+  qsizetype put(View text) {
+    const qsizetype start = next_ - reinterpret_cast<const Char *>(chars_.constData());
+    const auto *from = reinterpret_cast<const Char *>(text.data());
+    std::copy(from, from + text.size(), next_);
+    next_[text.size()] = Char(0);
     next_ += text.size() + 1;
     return start;
   }
   // A text put at `start`.
-  [[nodiscard]] QString at(qsizetype start, qsizetype size) const {
-    if (size == 0) return QString();
-    QString::DataPointer shared = chars_.data_ptr();
+  [[nodiscard]] S at(qsizetype start, qsizetype size) const {
+    if (size == 0) return S();
+    S whole = chars_;
+    typename S::DataPointer shared = std::move(whole.data_ptr());
     shared.ptr += start;
     shared.size = size;
-    return QString(std::move(shared));
+    return S(std::move(shared));
   }
-  QString add(QStringView text) { return text.isEmpty() ? QString() : at(put(text), text.size()); }
+  template <class View>
+  S add(View text) {
+    return text.isEmpty() ? S() : at(put(text), text.size());
+  }
 
  private:
-  QString chars_;
-  char16_t *next_;
+  S chars_;
+  Char *next_;
 };
 
 // Stream address -> its index among the distinct addresses. Open addressing
@@ -336,8 +346,8 @@ struct MergePlan {
   static constexpr std::uint32_t kOwnName = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> cleanNameOf;
   std::vector<QString> cleaned;
-  std::vector<Group> groups;  // the listed channels
-  PackedTexts keys{0};        // of the listed channels
+  std::vector<Group> groups;     // the listed channels
+  PackedTexts<QString> keys{0};  // of the listed channels
   // Indices into `rows`, group after group, each group's in row order: one
   // array read in order at every merge.
   std::vector<std::uint32_t> members;
@@ -411,7 +421,7 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   std::vector<std::uint32_t> own;
   qsizetype keyChars = 0;
   for (const QString &key : keys) keyChars += key.size() + 1;
-  plan->keys = PackedTexts(keyChars);
+  plan->keys = PackedTexts<QString>(keyChars);
   plan->groups.reserve(keys.size());
   for (std::size_t gi = 0; gi < keys.size(); ++gi) {
     own.clear();
@@ -426,7 +436,7 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
     }
     if (!addsAddress) continue;
     MergePlan::Group &g = plan->groups.emplace_back();
-    g.keyAt = std::uint32_t(plan->keys.put(keys[gi]));
+    g.keyAt = std::uint32_t(plan->keys.put(QStringView(keys[gi])));
     g.keySize = std::uint32_t(keys[gi].size());
     keys[gi] = QString();
     g.first = std::uint32_t(plan->members.size());
@@ -638,15 +648,16 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
   constexpr std::size_t kRun = 4096;
   const auto fold = [&fresh](std::size_t begin) {
     const std::size_t end = std::min(begin + kRun, fresh.size());
-    std::vector<QString> texts;
+    std::vector<QByteArray> texts;
     texts.reserve(end - begin);
-    qsizetype chars = 0;
+    qsizetype bytes = 0;
     for (std::size_t i = begin; i < end; ++i) {
-      texts.push_back(channelSearchText(*fresh[i]));
-      chars += texts.back().size() + 1;
+      texts.push_back(channelSearchText(*fresh[i]).toUtf8());
+      bytes += texts.back().size() + 1;
     }
-    PackedTexts packed(chars);
-    for (std::size_t i = begin; i < end; ++i) fresh[i]->searchText = packed.add(texts[i - begin]);
+    PackedTexts<QByteArray> packed(bytes);
+    for (std::size_t i = begin; i < end; ++i)
+      fresh[i]->searchText = packed.add(QByteArrayView(texts[i - begin]));
   };
   std::vector<std::size_t> runs;
   for (std::size_t begin = 0; begin < fresh.size(); begin += kRun) runs.push_back(begin);
@@ -694,7 +705,7 @@ MergedChannelPtr keepQualityLinks(const MergedChannelPtr &channel, const Quality
   copy->logo = channel->logo;
   copy->groups = channel->groups;
   copy->links = std::move(kept);
-  copy->searchText = channelSearchText(*copy);
+  copy->searchText = channelSearchText(*copy).toUtf8();
   return copy;
 }
 

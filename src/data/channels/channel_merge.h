@@ -3,6 +3,7 @@
 #include "data/db/rows.h"
 #include "data/health/health_status.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVarLengthArray>
@@ -91,9 +92,11 @@ struct MergedChannel {
   OptText logo;
   OptText groups;     // category names joined with ";"
   StreamLinks links;  // never empty, best first
-  // The folded text a search looks in (see channelSearchText); made by the
-  // merge for each channel it builds, empty in a channel made otherwise.
-  QString searchText;
+  // The folded text a search looks in (see channelSearchText), in UTF-8:
+  // a folded search token in UTF-8 is in it exactly where the token is in
+  // the text. Made by the merge for each channel it builds, empty in a
+  // channel made otherwise.
+  QByteArray searchText;
 
   // Of the best link's row.
   std::optional<QStringView> tvgId() const { return links.front().channel->tvgId(); }

@@ -443,5 +443,5 @@ TEST(ChannelMerge, NewRowsShareOnlyEqualTextsWithTheLastMerge) {
   EXPECT_EQ(after[0]->searchText.constData(), before[0]->searchText.constData());
   EXPECT_EQ(after[1]->key.constData(), before[1]->key.constData());
   EXPECT_EQ(after[1]->name, u"Kan 11"_qs);
-  EXPECT_TRUE(after[1]->searchText.contains(u"kan 11"_qs));
+  EXPECT_TRUE(after[1]->searchText.contains("kan 11"));
 }
