@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 namespace solvane {
@@ -73,10 +74,11 @@ std::int64_t responseOf(const StreamLink &l) {
 
 // Category names of the rows in row order: split at ";", trimmed, each
 // distinct text once. A row's own text is shared when it is the whole list.
-OptText joinGroups(const std::vector<const Channel *> &rows) {
+OptText joinGroups(const std::vector<ChannelRef> &rows, std::span<const std::uint32_t> indices) {
   QVarLengthArray<QStringView, 8> parts;
   const OptText *single = nullptr;
-  for (const Channel *row : rows) {
+  for (std::uint32_t i : indices) {
+    const Channel *row = rows[i].get();
     if (!row->groupTitle) continue;
     for (QStringView part : QStringView(*row->groupTitle).tokenize(u';')) {
       part = part.trimmed();
@@ -219,6 +221,47 @@ QString channelSearchText(const MergedChannel &channel) {
 
 namespace {
 
+// Short texts (QString or QByteArray) copied side by side into one string,
+// each followed by a NUL, and handed out as strings sharing it: one
+// allocation for many texts. A handed-out string reads only its own
+// characters, so the ones after it may still be written while it is shared.
+template <class S>
+class PackedTexts {
+  using Char = std::remove_pointer_t<decltype(std::declval<typename S::DataPointer>().data())>;
+
+ public:
+  explicit PackedTexts(qsizetype capacity)
+      : chars_(capacity, Qt::Uninitialized), next_(reinterpret_cast<Char *>(chars_.data())) {}
+
+  // Copies `text`, which must fit in what is left, and returns where it starts.
+  template <class View>
+  qsizetype put(View text) {
+    const qsizetype start = next_ - reinterpret_cast<const Char *>(chars_.constData());
+    const auto *from = reinterpret_cast<const Char *>(text.data());
+    std::copy(from, from + text.size(), next_);
+    next_[text.size()] = Char(0);
+    next_ += text.size() + 1;
+    return start;
+  }
+  // A text put at `start`.
+  [[nodiscard]] S at(qsizetype start, qsizetype size) const {
+    if (size == 0) return S();
+    S whole = chars_;
+    typename S::DataPointer shared = std::move(whole.data_ptr());
+    shared.ptr += start;
+    shared.size = size;
+    return S(std::move(shared));
+  }
+  template <class View>
+  S add(View text) {
+    return text.isEmpty() ? S() : at(put(text), text.size());
+  }
+
+ private:
+  S chars_;
+  Char *next_;
+};
+
 // Stream address -> its index among the distinct addresses. Open addressing
 // over packed slots (upper half of the hash, index + 1): a probe reads one
 // small array and compares strings only when the stored half matches, which
@@ -282,27 +325,29 @@ class UrlIndex {
 };
 
 // The part of a merge that depends on the rows only: which rows form which
-// channel, the category names, the display name of every row and the
-// fallback logo. Health publications re-merge the same rows every few
-// seconds, so the plan of the last row list is kept and only the links are
-// ranked again. The plan holds the rows it was made from, so their
-// addresses cannot be reused by other rows while it compares against them.
+// channel, the channels' keys and the display name of every row. Health publications re-merge the same rows
+// every few seconds, so the plan of the last row list is kept and only the links are ranked again. The plan
+// holds the rows it was made from, so their addresses cannot be reused by other rows while it compares
+// against them.
 struct MergePlan {
   struct Group {
-    QString key;
+    std::uint32_t keyAt = 0;  // its key: keys.at(keyAt, keySize)
+    std::uint32_t keySize = 0;
     std::uint32_t first = 0;  // its rows: members[first, first + count)
     std::uint32_t count = 0;
-    OptText groups;
-    OptText firstLogo;
   };
-  std::vector<ChannelRef> rows;
+  std::vector<const Channel *> rows;
+  // What keeps `rows` alive: each run of rows of one owner (a row list) holds it once.
+  std::vector<std::shared_ptr<const void>> owners;
   std::vector<QStringView> urls;         // the distinct addresses (of `rows`), side by side for the index
   std::vector<std::uint32_t> addressOf;  // per row: its address in `urls`
-  // Per row of a listed channel: its display name, a view of the row's name
-  // or of `cleaned` (the names that cleaning changed).
-  std::vector<QStringView> cleanNames;
+  // Per row of a listed channel: its display name, the row's own name
+  // (kOwnName) or the index of one in `cleaned` (the names cleaning changed).
+  static constexpr std::uint32_t kOwnName = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> cleanNameOf;
   std::vector<QString> cleaned;
-  std::vector<Group> groups;  // the listed channels
+  std::vector<Group> groups;     // the listed channels
+  PackedTexts<QString> keys{0};  // of the listed channels
   // Indices into `rows`, group after group, each group's in row order: one
   // array read in order at every merge.
   std::vector<std::uint32_t> members;
@@ -313,7 +358,7 @@ struct MergePlan {
   bool madeFrom(const std::vector<ChannelRef> &other) const {
     if (other.size() != rows.size()) return false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (other[i].get() != rows[i].get()) return false;
+      if (other[i].get() != rows[i]) return false;
     }
     return true;
   }
@@ -321,8 +366,14 @@ struct MergePlan {
 
 std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   auto plan = std::make_shared<MergePlan>();
-  plan->rows = rows;
-  plan->cleanNames.resize(rows.size());
+  plan->rows.reserve(rows.size());
+  for (const ChannelRef &row : rows) {
+    plan->rows.push_back(row.get());
+    const auto &owners = plan->owners;
+    if (owners.empty() || owners.back().owner_before(row) || row.owner_before(owners.back()))
+      plan->owners.push_back(row);
+  }
+  plan->cleanNameOf.assign(rows.size(), MergePlan::kOwnName);
   plan->addressOf.resize(rows.size());
   plan->index = UrlIndex(rows.size());
   plan->urls.reserve(rows.size());
@@ -368,7 +419,10 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   std::vector<char> listed(plan->urls.size(), 0);
   plan->members.reserve(rows.size());
   std::vector<std::uint32_t> own;
-  std::vector<const Channel *> members;
+  qsizetype keyChars = 0;
+  for (const QString &key : keys) keyChars += key.size() + 1;
+  plan->keys = PackedTexts<QString>(keyChars);
+  plan->groups.reserve(keys.size());
   for (std::size_t gi = 0; gi < keys.size(); ++gi) {
     own.clear();
     bool addsAddress = false;
@@ -382,29 +436,19 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
     }
     if (!addsAddress) continue;
     MergePlan::Group &g = plan->groups.emplace_back();
-    g.key = std::move(keys[gi]);
+    g.keyAt = std::uint32_t(plan->keys.put(QStringView(keys[gi])));
+    g.keySize = std::uint32_t(keys[gi].size());
+    keys[gi] = QString();
     g.first = std::uint32_t(plan->members.size());
     g.count = std::uint32_t(own.size());
     plan->members.insert(plan->members.end(), own.begin(), own.end());
-    members.clear();
     for (std::uint32_t i : own) {
       listed[plan->addressOf[i]] = 1;
       const QStringView name = rows[i]->name();
       QString clean = cleanName(name);
-      if (clean == name) {
-        plan->cleanNames[i] = name;
-      } else {
-        // A moved string keeps its characters where they are, so the view stays valid.
-        plan->cleanNames[i] = clean;
+      if (clean != name) {
+        plan->cleanNameOf[i] = std::uint32_t(plan->cleaned.size());
         plan->cleaned.push_back(std::move(clean));
-      }
-      members.push_back(rows[i].get());
-    }
-    g.groups = joinGroups(members);
-    for (const Channel *row : members) {
-      if (row->logo) {
-        g.firstLogo = row->logo;
-        break;
       }
     }
   }
@@ -421,7 +465,8 @@ struct LastMerge {
   std::vector<const StreamHealthData *> healthOf;  // per plan address
   // Per plan address: the health map's key that was found equal to it. A
   // publication that keeps its keys (only values changed) is joined by the
-  // identity of those texts, without reading them.
+  // identity of those texts, without reading them. Empty until a merge with
+  // health records.
   std::vector<QString> keyOf;
 };
 
@@ -485,7 +530,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     previous = std::move(last.channels);
     last.channels.clear();
     last.healthOf.assign(last.plan->urls.size(), nullptr);
-    last.keyOf.assign(last.plan->urls.size(), QString());
+    last.keyOf = {};
   }
   const MergePlan &plan = *last.plan;
   const bool reuse = !last.channels.empty();
@@ -505,6 +550,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       std::uint64_t hash;
       std::int64_t address;
     };
+    if (last.keyOf.empty()) last.keyOf.resize(addresses);
     std::vector<Probe> probes;
     probes.reserve(std::size_t(healthByUrl->size()));
     for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it)
@@ -562,7 +608,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     }
 
     auto merged = std::make_shared<MergedChannel>();
-    merged->key = g.key;
+    merged->key = plan.keys.at(g.keyAt, g.keySize);
     merged->links.reserve(groupRows.size());
     for (std::uint32_t i : groupRows) {
       const std::uint32_t a = plan.addressOf[i];
@@ -583,23 +629,42 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       for (std::size_t k = 0; k < ranked.size(); ++k) merged->links[k] = std::move(ranked[k].first);
       bestRow = ranked.front().second;
     }
-    merged->groups = g.groups;
-    const QStringView clean = plan.cleanNames[bestRow];
-    const Channel &named = *rows[bestRow];
-    merged->name = clean.data() == named.name().data() ? named.nameText() : clean.toString();
+    // Category names depend on the rows only: a channel made again takes them from its last one.
+    merged->groups = reuse ? last.channels[gi]->groups : joinGroups(rows, groupRows);
+    const std::uint32_t cleaned = plan.cleanNameOf[bestRow];
+    merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->nameText() : plan.cleaned[cleaned];
     const Channel &best = *merged->links.front().channel;
-    merged->logo = best.logo ? best.logo : g.firstLogo;
+    merged->logo = best.logo;
+    for (std::uint32_t i : groupRows) {
+      if (merged->logo) break;
+      merged->logo = rows[i]->logo;  // the first row's with one
+    }
     fresh.push_back(merged.get());
     result.push_back(std::move(merged));
   }
   // Folding is most of the cost of a merge of new rows; the channels are not
-  // shared yet, and each worker writes only its own.
-  constexpr std::size_t kSerialUpTo = 4096;
-  const auto fold = [](MergedChannel *c) { c->searchText = channelSearchText(*c); };
-  if (fresh.size() <= kSerialUpTo)
-    std::for_each(fresh.begin(), fresh.end(), fold);
+  // shared yet, and each worker writes only its own run of them, whose texts
+  // it packs into one string.
+  constexpr std::size_t kRun = 4096;
+  const auto fold = [&fresh](std::size_t begin) {
+    const std::size_t end = std::min(begin + kRun, fresh.size());
+    std::vector<QByteArray> texts;
+    texts.reserve(end - begin);
+    qsizetype bytes = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      texts.push_back(channelSearchText(*fresh[i]).toUtf8());
+      bytes += texts.back().size() + 1;
+    }
+    PackedTexts<QByteArray> packed(bytes);
+    for (std::size_t i = begin; i < end; ++i)
+      fresh[i]->searchText = packed.add(QByteArrayView(texts[i - begin]));
+  };
+  std::vector<std::size_t> runs;
+  for (std::size_t begin = 0; begin < fresh.size(); begin += kRun) runs.push_back(begin);
+  if (runs.size() <= 1)
+    std::for_each(runs.begin(), runs.end(), fold);
   else
-    QtConcurrent::blockingMap(fresh, fold);
+    QtConcurrent::blockingMap(runs, fold);
   shareTexts(fresh, previous);
   last.channels = result;
   return result;
@@ -628,7 +693,7 @@ bool linkQualifies(const StreamLink &link, const QualityRules &rules) {
 }
 
 MergedChannelPtr keepQualityLinks(const MergedChannelPtr &channel, const QualityRules &rules) {
-  std::vector<StreamLink> kept;
+  StreamLinks kept;
   for (const StreamLink &l : channel->links) {
     if (linkQualifies(l, rules)) kept.push_back(l);
   }
@@ -640,7 +705,7 @@ MergedChannelPtr keepQualityLinks(const MergedChannelPtr &channel, const Quality
   copy->logo = channel->logo;
   copy->groups = channel->groups;
   copy->links = std::move(kept);
-  copy->searchText = channelSearchText(*copy);
+  copy->searchText = channelSearchText(*copy).toUtf8();
   return copy;
 }
 

@@ -3,12 +3,16 @@
 #include "data/db/rows.h"
 #include "data/health/health_status.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace solvane {
@@ -27,6 +31,58 @@ struct StreamLink {
   std::optional<HealthStatus> status() const;
 };
 
+// A channel's links in order, read as a vector's elements are. Most
+// channels have one link, which is held in place rather than on the heap.
+class StreamLinks {
+ public:
+  using value_type = StreamLink;
+  using iterator = StreamLink *;
+  using const_iterator = const StreamLink *;
+
+  StreamLinks() = default;
+  StreamLinks(std::initializer_list<StreamLink> links) : StreamLinks(links.begin(), links.end()) {}
+  template <class It>
+  StreamLinks(It first, It last) {
+    insert(end(), first, last);
+  }
+
+  [[nodiscard]] std::size_t size() const { return std::size_t(items_.size()); }
+  [[nodiscard]] bool empty() const { return items_.isEmpty(); }
+  void reserve(std::size_t n) { items_.reserve(qsizetype(n)); }
+
+  iterator begin() { return items_.data(); }
+  iterator end() { return items_.data() + items_.size(); }
+  const_iterator begin() const { return items_.data(); }
+  const_iterator end() const { return items_.data() + items_.size(); }
+
+  StreamLink &operator[](std::size_t i) { return items_[qsizetype(i)]; }
+  const StreamLink &operator[](std::size_t i) const { return items_[qsizetype(i)]; }
+  [[nodiscard]] const StreamLink &at(std::size_t i) const {
+    if (i >= size()) throw std::out_of_range("no such link");
+    return (*this)[i];
+  }
+  StreamLink &front() { return items_.front(); }
+  const StreamLink &front() const { return items_.front(); }
+  StreamLink &back() { return items_.back(); }
+  const StreamLink &back() const { return items_.back(); }
+
+  void push_back(const StreamLink &link) { items_.append(link); }
+  void push_back(StreamLink &&link) { items_.append(std::move(link)); }
+  // Inserts [first, last) before `at`.
+  template <class It>
+  iterator insert(const_iterator at, It first, It last) {
+    const qsizetype k = at - begin();
+    QVarLengthArray<StreamLink, 1> tail(items_.begin() + k, items_.end());
+    items_.resize(k);
+    for (; first != last; ++first) items_.append(*first);
+    for (StreamLink &link : tail) items_.append(std::move(link));
+    return begin() + k;
+  }
+
+ private:
+  QVarLengthArray<StreamLink, 1> items_;
+};
+
 // One logical channel made of every row with the same channel key. Shared
 // as std::shared_ptr<const MergedChannel> and never changed once built; two
 // merged channels are the same channel when their keys are equal.
@@ -34,11 +90,13 @@ struct MergedChannel {
   QString key;
   QString name;  // cleaned name of the best link's row
   OptText logo;
-  OptText groups;                 // category names joined with ";"
-  std::vector<StreamLink> links;  // never empty, best first
-  // The folded text a search looks in (see channelSearchText); made by the
-  // merge for each channel it builds, empty in a channel made otherwise.
-  QString searchText;
+  OptText groups;     // category names joined with ";"
+  StreamLinks links;  // never empty, best first
+  // The folded text a search looks in (see channelSearchText), in UTF-8:
+  // a folded search token in UTF-8 is in it exactly where the token is in
+  // the text. Made by the merge for each channel it builds, empty in a
+  // channel made otherwise.
+  QByteArray searchText;
 
   // Of the best link's row.
   std::optional<QStringView> tvgId() const { return links.front().channel->tvgId(); }

@@ -131,7 +131,7 @@ QStringList languagesOf(const MergedChannel &channel, const ChannelMeta &meta,
 QString normalizeForSearch(const QString &text) { return foldForSearch(text); }
 
 QString channelHaystack(const MergedChannelPtr &channel) {
-  return channel->searchText.isEmpty() ? channelSearchText(*channel) : channel->searchText;
+  return channel->searchText.isEmpty() ? channelSearchText(*channel) : QString::fromUtf8(channel->searchText);
 }
 
 bool matchesTokens(const MergedChannelPtr &channel, const QStringList &tokens) {
@@ -223,17 +223,21 @@ std::shared_ptr<const MergedChannelList> filterChannels(
   const QString folded = normalizeForSearch(query);
   if (!selectedGroup && folded.isEmpty()) return channels;
   const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
+  // The merge's search texts are in UTF-8.
+  QList<QByteArray> utf8Tokens;
+  utf8Tokens.reserve(tokens.size());
+  for (const QString &t : tokens) utf8Tokens.append(t.toUtf8());
   MergedChannelList out;
   const std::size_t n = channels->size();
   for (std::size_t i = 0; i < n; ++i) {
     const MergedChannelPtr &channel = (*channels)[i];
     if (selectedGroup && !keys.contains(channel, *selectedGroup)) continue;
     if (!tokens.isEmpty()) {
-      const QString &haystack = channel->searchText;
+      const QByteArray &haystack = channel->searchText;
       const bool found = haystack.isEmpty()
                              ? matchesTokens(channel, tokens)
-                             : std::all_of(tokens.begin(), tokens.end(),
-                                           [&](const QString &t) { return haystack.contains(t); });
+                             : std::all_of(utf8Tokens.begin(), utf8Tokens.end(),
+                                           [&](const QByteArray &t) { return haystack.contains(t); });
       if (!found) continue;
     }
     out.push_back(channel);

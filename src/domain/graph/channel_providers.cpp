@@ -100,7 +100,7 @@ struct MergeCounts {
 
 struct MergeOutcome {
   std::vector<ChannelRef> filtered;
-  QHash<std::int64_t, bool> verdicts;
+  AdultVerdicts verdicts;
   std::shared_ptr<const MergedChannelList> merged;
   std::shared_ptr<QualityOutcomes> quality;
   std::shared_ptr<const MergeCounts> counts;
@@ -114,7 +114,7 @@ struct MergeOutcome {
 // the cache and the verdicts are the worker's and everything else waits.
 struct MergeMemo {
   MergeCache cache;
-  QHash<std::int64_t, bool> verdicts;
+  AdultVerdicts verdicts;
   std::optional<MergeInput> input;  // of `filtered` and `merged`
   std::vector<ChannelRef> filtered;
   std::shared_ptr<const HealthByUrl> health;  // `merged` was ranked with
@@ -235,9 +235,24 @@ struct QualityMemo {
       outcomes = std::move(nextOutcomes);
       inputs = merged;
     }
+    // A list that is the merged list is that list, not a copy; the others
+    // are sized exactly, since both are kept while the list is shown.
+    const auto keptCount = std::size_t(std::count_if(outcomes.begin(), outcomes.end(),
+                                                     [](const MergedChannelPtr &c) { return c != nullptr; }));
+    if (keptCount == 0) {
+      visible = shareChannelList({});
+      hidden = merged;
+      return visible;
+    }
+    if (keptCount == merged->size() && std::equal(outcomes.begin(), outcomes.end(), merged->begin())) {
+      visible = merged;
+      hidden = shareChannelList({});
+      return visible;
+    }
     MergedChannelList kept;
     MergedChannelList dropped;
-    kept.reserve(merged->size());
+    kept.reserve(keptCount);
+    dropped.reserve(merged->size() - keptCount);
     for (std::size_t i = 0; i < merged->size(); ++i) {
       if (outcomes[i]) {
         kept.push_back(outcomes[i]);
@@ -269,8 +284,32 @@ bool hasAdultSourceLink(const MergedChannel &channel, const QSet<std::int64_t> &
 
 }  // namespace
 
+AdultVerdicts::AdultVerdicts(std::initializer_list<std::pair<std::int64_t, bool>> verdicts) {
+  reserve(verdicts.size());
+  for (const auto &[id, adult] : verdicts) add(id, adult);
+  seal();
+}
+
+void AdultVerdicts::seal() {
+  const auto idOf = [](std::int64_t entry) { return entry >> 1; };
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [&](std::int64_t a, std::int64_t b) { return idOf(a) < idOf(b); });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i + 1 < entries_.size() && idOf(entries_[i + 1]) == idOf(entries_[i])) continue;
+    entries_[kept++] = entries_[i];
+  }
+  entries_.resize(kept);
+}
+
+std::optional<bool> AdultVerdicts::find(std::int64_t id) const {
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), id * 2);
+  if (it == entries_.end() || (*it >> 1) != id) return std::nullopt;
+  return (*it & 1) != 0;
+}
+
 std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<Channel>> &rows,
-                                        const AdultFilterInput &input, QHash<std::int64_t, bool> &verdicts) {
+                                        const AdultFilterInput &input, AdultVerdicts &verdicts) {
   std::vector<ChannelRef> out;
   if (!rows) return out;
   out.reserve(rows->size());
@@ -282,15 +321,14 @@ std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<
   // The verdicts of this row list only (a refresh brings new row ids, and the
   // old ones would pile up). A large list of unseen rows is classified on
   // the worker pool: the classifier reads only its fixed rules.
-  QHash<std::int64_t, bool> kept;
+  AdultVerdicts kept;
   if (input.hideAdult) {
     std::vector<const Channel *> unseen;
-    kept.reserve(static_cast<qsizetype>(rows->size()));
+    kept.reserve(rows->size());
     for (const Channel &row : *rows) {
       if (inSection(row)) continue;
-      const auto it = verdicts.constFind(row.id);
-      if (it != verdicts.constEnd()) {
-        kept.insert(row.id, *it);
+      if (const auto verdict = verdicts.find(row.id)) {
+        kept.add(row.id, *verdict);
       } else {
         unseen.push_back(&row);
       }
@@ -309,7 +347,8 @@ std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<
       const QList<char> results = QtConcurrent::blockingMapped<QList<char>>(unseen, classify);
       std::copy(results.begin(), results.end(), found.begin());
     }
-    for (std::size_t i = 0; i < unseen.size(); ++i) kept.insert(unseen[i]->id, found[i] != 0);
+    for (std::size_t i = 0; i < unseen.size(); ++i) kept.add(unseen[i]->id, found[i] != 0);
+    kept.seal();
     verdicts = std::move(kept);
   }
   for (const Channel &row : *rows) {
@@ -320,7 +359,7 @@ std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<
       out.push_back(std::make_shared<const Channel>(std::move(regrouped)));
       continue;
     }
-    if (input.hideAdult && verdicts.value(row.id)) continue;
+    if (input.hideAdult && verdicts.find(row.id).value_or(false)) continue;
     // Shares the ownership of the whole row list.
     out.emplace_back(rows, &row);
   }

@@ -16,8 +16,11 @@
 #include "domain/providers/provider.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace solvane {
@@ -60,14 +63,34 @@ extern const Provider<std::shared_ptr<LogoCatalog>> logoCatalogProvider;
 // classified; other rows dropped when hide-adult is on and they classify as
 // adult. `verdicts` memoises the classifier by row id and is left holding the
 // rows of this list only.
+// The classifier's verdicts by row id: one word per row, sorted by id.
+class AdultVerdicts {
+ public:
+  AdultVerdicts() = default;
+  AdultVerdicts(std::initializer_list<std::pair<std::int64_t, bool>> verdicts);
+
+  // Absent for a row never classified.
+  [[nodiscard]] std::optional<bool> find(std::int64_t id) const;
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  bool operator==(const AdultVerdicts &) const = default;
+
+  // Verdicts in any order, the last one of an id counting; sealed before
+  // the first find.
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  void add(std::int64_t id, bool adult) { entries_.push_back(id * 2 + (adult ? 1 : 0)); }
+  void seal();
+
+ private:
+  std::vector<std::int64_t> entries_;  // id * 2 + verdict
+};
+
 struct AdultFilterInput {
   bool hideAdult = true;
   const QSet<std::int64_t> *adultSourceIds = nullptr;
   bool sectionOpen = false;
 };
 [[nodiscard]] std::vector<ChannelRef> filterAdultRows(const std::shared_ptr<const std::vector<Channel>> &rows,
-                                                      const AdultFilterInput &input,
-                                                      QHash<std::int64_t, bool> &verdicts);
+                                                      const AdultFilterInput &input, AdultVerdicts &verdicts);
 
 // The quality step of channelsProvider for one merged channel: null when it
 // is dropped. Channels with a link from an adult-section source stay whole

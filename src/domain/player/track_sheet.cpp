@@ -82,8 +82,8 @@ QList<MediaTrack> subtitleOptions(const TrackLists &tracks) {
   return without(tracks.subtitle, QStringLiteral("auto"));
 }
 
-SheetContents sheetContents(const AppLocalizations &l10n, const std::vector<StreamLink> &links,
-                            int currentLink, const TrackLists &tracks, const SelectedTracks &selected) {
+SheetContents sheetContents(const AppLocalizations &l10n, const StreamLinks &links, int currentLink,
+                            const TrackLists &tracks, const SelectedTracks &selected) {
   SheetContents out;
   SheetSection link{SheetSectionKind::link, l10n.text(QStringLiteral("playerStreamLink")), {}, -1};
   for (int i = 0; i < static_cast<int>(links.size()); ++i) {

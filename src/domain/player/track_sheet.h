@@ -55,7 +55,7 @@ struct SheetContents {
 };
 
 // `selected` are the tracks the engine reports as current.
-[[nodiscard]] SheetContents sheetContents(const AppLocalizations &l10n, const std::vector<StreamLink> &links,
+[[nodiscard]] SheetContents sheetContents(const AppLocalizations &l10n, const StreamLinks &links,
                                           int currentLink, const TrackLists &tracks,
                                           const SelectedTracks &selected);
 

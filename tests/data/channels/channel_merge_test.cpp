@@ -443,5 +443,40 @@ TEST(ChannelMerge, NewRowsShareOnlyEqualTextsWithTheLastMerge) {
   EXPECT_EQ(after[0]->searchText.constData(), before[0]->searchText.constData());
   EXPECT_EQ(after[1]->key.constData(), before[1]->key.constData());
   EXPECT_EQ(after[1]->name, u"Kan 11"_qs);
-  EXPECT_TRUE(after[1]->searchText.contains(u"kan 11"_qs));
+  EXPECT_TRUE(after[1]->searchText.contains("kan 11"));
+}
+
+// The links of a channel read as a vector's elements, one link held in
+// place or several on the heap.
+TEST(StreamLinks, InsertKeepsTheOrderWhereverTheLinksLive) {
+  const auto link = [](const char *url) {
+    return StreamLink{std::make_shared<const Channel>(row("A", url)), nullptr};
+  };
+  const auto urls = [](const StreamLinks &links) {
+    QStringList out;
+    for (const StreamLink &l : links) out << l.channel->url;
+    return out;
+  };
+  struct Case {
+    std::initializer_list<const char *> start;
+    std::size_t at;
+    std::initializer_list<const char *> inserted;
+    QStringList after;
+  } cases[] = {
+      {{}, 0, {"http://a/1"}, {"http://a/1"}},
+      {{"http://a/1"}, 1, {"http://a/2", "http://a/3"}, {"http://a/1", "http://a/2", "http://a/3"}},
+      {{"http://a/1", "http://a/3"}, 1, {"http://a/2"}, {"http://a/1", "http://a/2", "http://a/3"}},
+      {{"http://a/2"}, 0, {"http://a/1"}, {"http://a/1", "http://a/2"}},
+  };
+  for (const Case &c : cases) {
+    StreamLinks links;
+    for (const char *url : c.start) links.push_back(link(url));
+    std::vector<StreamLink> more;
+    for (const char *url : c.inserted) more.push_back(link(url));
+    links.insert(links.begin() + c.at, more.begin(), more.end());
+    EXPECT_EQ(urls(links), c.after);
+    EXPECT_EQ(links.size(), std::size_t(c.after.size()));
+    EXPECT_EQ(links.at(links.size() - 1).channel->url, c.after.back());
+    EXPECT_THROW((void)links.at(links.size()), std::out_of_range);
+  }
 }

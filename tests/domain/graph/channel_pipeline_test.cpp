@@ -209,12 +209,12 @@ TEST(AdultRowFilter, VerdictsFollowTheCurrentRows) {
     return std::make_shared<const std::vector<Channel>>(std::move(rows));
   };
   const QSet<std::int64_t> section{9};
-  QHash<std::int64_t, bool> verdicts;
+  AdultVerdicts verdicts;
   for (const std::int64_t firstId : {1, 100}) {
     const auto kept = filterAdultRows(rowsWith(firstId), AdultFilterInput{true, &section, false}, verdicts);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]->name(), u"News One");
-    EXPECT_EQ(verdicts, (QHash<std::int64_t, bool>{{firstId, false}, {firstId + 1, true}}));
+    EXPECT_EQ(verdicts, (AdultVerdicts{{firstId, false}, {firstId + 1, true}}));
   }
 }
 
