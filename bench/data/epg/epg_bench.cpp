@@ -207,7 +207,9 @@ class ChannelReader {
 // Replacing a stored guide of a 3-day window: 2,000 channels (about 310,000
 // programmes, a real provider guide) and 6,400 (about a million). The time
 // runs from reading the file to the removal of the replaced guide; the
-// baseline is a bare SAX2 pass over the same bytes, in the same run.
+// baseline is a bare SAX2 pass over the same bytes, in the same run. Each
+// side is summed over three runs: one bare pass is short enough that the
+// machine's load moves it by half.
 void BM_GuideImport(benchmark::State &state) {
   const QString path = windowGuideFile(channelsFor(state));
   const auto [from, to] = window();
@@ -244,7 +246,7 @@ void BM_GuideImport(benchmark::State &state) {
 BENCHMARK(BM_GuideImport)
     ->Arg(2000)
     ->Arg(6400)
-    ->Iterations(1)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
