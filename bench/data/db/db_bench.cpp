@@ -140,32 +140,51 @@ void BM_ReplaceChannels(benchmark::State &state) {
   }
   sqlite3 *raw = nullptr;
   sqlite3_open(plainFile.toUtf8().constData(), &raw);
-  sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+  // The same settings the layer opens its file with, so only the layer differs.
+  check(sqlite3_exec(raw, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON",
+                     nullptr, nullptr, nullptr),
+        raw);
   // First fill, so each timed round deletes n rows and inserts n rows.
   fastFill(layerFile, id, n);
   fastFill(plainFile, 1, n);
 
   double layerSeconds = 0;
   double plainSeconds = 0;
+  bool layerFirst = true;
   for (auto _ : state) {
     std::vector<ChannelsCompanion> copy = rows;
-    auto t0 = Clock::now();
-    await(db.replaceChannels(id, std::move(copy)));
-    auto t1 = Clock::now();
-    plainReplace(raw, 1, plain);
-    auto t2 = Clock::now();
-    const double layer = std::chrono::duration<double>(t1 - t0).count();
+    const auto timeLayer = [&] {
+      const auto t0 = Clock::now();
+      await(db.replaceChannels(id, std::move(copy)));
+      return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    const auto timePlain = [&] {
+      const auto t0 = Clock::now();
+      plainReplace(raw, 1, plain);
+      return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    // Alternated, so neither side always runs on a cache the other warmed.
+    double layer = 0;
+    if (layerFirst) {
+      layer = timeLayer();
+      plainSeconds += timePlain();
+    } else {
+      plainSeconds += timePlain();
+      layer = timeLayer();
+    }
+    layerFirst = !layerFirst;
     layerSeconds += layer;
-    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
     state.SetIterationTime(layer);
   }
   sqlite3_close(raw);
   state.counters["plain_ms"] = benchmark::Counter(plainSeconds * 1000, benchmark::Counter::kAvgIterations);
   state.counters["layer_ms"] = benchmark::Counter(layerSeconds * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = plainSeconds > 0 ? layerSeconds / plainSeconds : 0;
+  state.counters["vs_baseline"] = plainSeconds > 0 ? layerSeconds / plainSeconds : 0;
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ReplaceChannels)->Arg(11500)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceChannels)->Arg(11500)->UseManualTime()->Unit(benchmark::kMillisecond);
+// An even count, so each side runs first as often as the other.
+BENCHMARK(BM_ReplaceChannels)->Arg(200000)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_WatchVisibleChannelsReread(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));

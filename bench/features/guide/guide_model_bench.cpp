@@ -17,10 +17,12 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace solvane {
 namespace {
@@ -122,8 +124,39 @@ World &world() {
   return *gWorld;
 }
 
+// The floor of any grid build: the same programme rows of the window read
+// straight through sqlite3 on a connection of its own, columns copied out as
+// UTF-8, nothing grouped or converted.
+std::size_t bareWindowRead(sqlite3 *raw, const QDateTime &from, const QDateTime &to, const QByteArray &ids) {
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(raw,
+                     "SELECT id, channel_id, start, stop, title, sub_title, description "
+                     "FROM epg_programs WHERE stop > ? AND start < ? "
+                     "AND channel_id IN (SELECT value FROM json_each(?)) "
+                     "AND generation IN (SELECT generation FROM epg_imports WHERE current = 1)",
+                     -1, &st, nullptr);
+  sqlite3_bind_int64(st, 1, from.toSecsSinceEpoch());
+  sqlite3_bind_int64(st, 2, to.toSecsSinceEpoch());
+  sqlite3_bind_text(st, 3, ids.constData(), static_cast<int>(ids.size()), SQLITE_STATIC);
+  std::size_t rows = 0;
+  std::string text;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ++rows;
+    benchmark::DoNotOptimize(sqlite3_column_int64(st, 0) + sqlite3_column_int64(st, 2) +
+                             sqlite3_column_int64(st, 3));
+    for (int c : {1, 4, 5, 6}) {
+      const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+      text.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+      benchmark::DoNotOptimize(text.data());
+    }
+  }
+  sqlite3_finalize(st);
+  return rows;
+}
+
 // From a new controller to the grid's rows: the read of the window, the
-// grouping and the rows. Baseline: the bare read of the same window.
+// grouping and the rows. Baseline: the bare read of the same rows, in
+// alternating order with ours.
 void BM_GuideModelBuild(benchmark::State &state) {
   World &w = world();
   auto tick = std::make_shared<std::optional<StreamSink<QDateTime>>>();
@@ -137,37 +170,56 @@ void BM_GuideModelBuild(benchmark::State &state) {
   double bare = 0;
   double gridRead = 0;
   std::size_t rows = 0;
-  const QList<QString> ids = [&] {
-    QList<QString> out;
-    for (int c = 0; c < kChannels; ++c) out.append(QStringLiteral("ch%1.tv").arg(c));
-    std::sort(out.begin(), out.end());
-    return out;
+  std::size_t bareRows = 0;
+  EpgMatchMap match;
+  for (const MergedChannelPtr &c : w.channels)
+    match.insert(c->key, c->links.front().channel->tvgId().value_or(QStringView()).toString());
+  const QByteArray ids = [&] {
+    QByteArray out = "[";
+    for (int c = 0; c < kChannels; ++c)
+      out += (c ? ",\"" : "\"") + QByteArray::number(c).prepend("ch") + ".tv\"";
+    return out + "]";
   }();
-  for (auto _ : state) {
+  sqlite3 *raw = nullptr;
+  sqlite3_open_v2(w.db->filePath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  const auto timeOurs = [&] {
     QElapsedTimer t;
     t.start();
     GuideScreenController controller(scope.get(), nullptr);
     spin([&] { return controller.content() == GuideScreenController::Grid; });
     ours += static_cast<double>(t.nsecsElapsed());
     rows = controller.rows().size();
-
-    state.PauseTiming();
+  };
+  const auto timeBare = [&] {
     QElapsedTimer b;
     b.start();
-    const std::vector<EpgProgram> read = wait(w.db->programsBetween(w.origin, w.origin.addDays(kDays), ids));
+    bareRows = bareWindowRead(raw, w.origin, w.origin.addDays(kDays), ids);
     bare += static_cast<double>(b.nsecsElapsed());
-    benchmark::DoNotOptimize(read.size());
+  };
+  bool oursFirst = true;
+  for (auto _ : state) {
+    if (oursFirst) {
+      timeOurs();
+      state.PauseTiming();
+      timeBare();
+    } else {
+      state.PauseTiming();
+      timeBare();
+      state.ResumeTiming();
+      timeOurs();
+      state.PauseTiming();
+    }
+    oursFirst = !oursFirst;
     // The grid's own read alone, to tell the read from the grouping.
     QElapsedTimer r;
     r.start();
-    EpgMatchMap match;
-    for (const MergedChannelPtr &c : w.channels)
-      match.insert(c->key, c->links.front().channel->tvgId().value_or(QStringView()).toString());
     const std::vector<EpgProgram> own = wait(readGuidePrograms(*w.db, match, w.origin, kDays));
     gridRead += static_cast<double>(r.nsecsElapsed());
     benchmark::DoNotOptimize(own.size());
     state.ResumeTiming();
   }
+  sqlite3_close(raw);
+  state.counters["bare_rows"] = static_cast<double>(bareRows);
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["programmes"] = static_cast<double>(w.programmes);
   state.counters["vs_baseline"] = bare > 0 ? ours / bare : 0;
