@@ -112,8 +112,7 @@ void BM_MergeChannels(benchmark::State &state) {
   bool flip = false;
   double ours = 0;
   double bare = 0;
-  for (auto _ : state) {
-    flip = !flip;
+  const auto timeOurs = [&] {
     QElapsedTimer t;
     t.start();
     {
@@ -124,6 +123,8 @@ void BM_MergeChannels(benchmark::State &state) {
     const double s = double(t.nsecsElapsed()) / 1e9;
     state.SetIterationTime(s);
     ours += s;
+  };
+  const auto timeBare = [&] {
     QElapsedTimer b;
     b.start();
     {
@@ -132,6 +133,19 @@ void BM_MergeChannels(benchmark::State &state) {
       benchmark::DoNotOptimize(merged.size());
     }
     bare += double(b.nsecsElapsed()) / 1e9;
+  };
+  // Two rounds a flip of the maps, each side first once.
+  bool oursFirst = true;
+  for (auto _ : state) {
+    if (oursFirst) flip = !flip;
+    if (oursFirst) {
+      timeOurs();
+      timeBare();
+    } else {
+      timeBare();
+      timeOurs();
+    }
+    oursFirst = !oursFirst;
   }
   state.counters["rows"] = double(f.rows.size());
   state.counters["channels"] = double(channels);

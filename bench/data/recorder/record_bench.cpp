@@ -40,20 +40,36 @@ void BM_RecordDirectCopy(benchmark::State &state) {
   const QString url = server.url("/stream.ts").toString();
   double ours = 0;
   double curl = 0;
-  for (auto _ : state) {
+  const auto timeOurs = [&] {
     QElapsedTimer t;
     t.start();
     StreamRecorder recorder;
     const QString path = recorder.record(url, dir.filePath("out"), {}).result();
     ours += static_cast<double>(t.nsecsElapsed());
-    state.PauseTiming();
     QFile::remove(path);
+  };
+  const auto timeCurl = [&] {
     QElapsedTimer c;
     c.start();
     QProcess::execute("curl", {"-s", "-o", dir.filePath("curl.ts"), url});
     curl += static_cast<double>(c.nsecsElapsed());
     QFile::remove(dir.filePath("curl.ts"));
-    state.ResumeTiming();
+  };
+  // Alternated, so neither side always reads a file the other just warmed.
+  bool oursFirst = true;
+  for (auto _ : state) {
+    if (oursFirst) {
+      timeOurs();
+      state.PauseTiming();
+      timeCurl();
+      state.ResumeTiming();
+    } else {
+      state.PauseTiming();
+      timeCurl();
+      state.ResumeTiming();
+      timeOurs();
+    }
+    oursFirst = !oursFirst;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * copyBytes());
   state.counters["vs_baseline"] = ours / curl;
