@@ -125,7 +125,7 @@ int channelsFor(const benchmark::State &state) {
 void BM_XmltvParse(benchmark::State &state) {
   const QString path = guideFile(channelsFor(state));
   const auto [from, to] = window();
-  double ours = 0, bare = 0;
+  double ours = 0, bare = 1e9;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
@@ -133,11 +133,11 @@ void BM_XmltvParse(benchmark::State &state) {
     parseXmltvFile(path, from, to, sink);
     const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
     ours += s;
-    bare += bareSaxSeconds(path);
+    bare = std::min(bare, bareSaxSeconds(path));
     state.SetIterationTime(s);
     benchmark::DoNotOptimize(sink.items);
   }
-  state.counters["vs_baseline"] = ours / bare;
+  state.counters["vs_baseline"] = ours / static_cast<double>(state.iterations()) / bare;
   state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
   state.counters["MB_per_s"] =
       static_cast<double>(QFileInfo(path).size()) * static_cast<double>(state.iterations()) / 1e6 / ours;
@@ -204,48 +204,72 @@ class ChannelReader {
   std::thread thread_;
 };
 
-// Replacing a stored guide of a 3-day window: 2,000 channels (about 310,000
-// programmes, a real provider guide) and 6,400 (about a million). The time
-// runs from reading the file to the removal of the replaced guide; the
-// baseline is a bare SAX2 pass over the same bytes, in the same run. Each
-// side is summed over three runs: one bare pass is short enough that the
-// machine's load moves it by half.
+// The bare SAX2 pass as a stable floor: the fastest of `passes` passes, since
+// one pass is short enough that the machine's load moves it by half.
+double fastestBareSax(const QString &path, int passes) {
+  double best = bareSaxSeconds(path);
+  for (int i = 1; i < passes; ++i) best = std::min(best, bareSaxSeconds(path));
+  return best;
+}
+
+// Storing a guide of a 3-day window: 2,000 channels (about 310,000
+// programmes, a real provider guide) and 6,400 (about a million). Second
+// argument 1: a refresh that replaces the same address's stored guide (the
+// normal case), timed from reading the file to the removal of the replaced
+// guide; 0: a first import into an empty database. The baseline is the
+// fastest of the bare SAX2 passes over the same bytes in the same run.
 void BM_GuideImport(benchmark::State &state) {
   const QString path = windowGuideFile(channelsFor(state));
+  const bool refresh = state.range(1) != 0;
   const auto [from, to] = window();
-  AppDatabase db(workDir().filePath(QStringLiteral("import_%1.sqlite").arg(state.range(0))));
   const QString url = QStringLiteral("http://guides.example/big.xml");
-  const std::int64_t sourceId = db.addSource(SourcesCompanion::insert(QStringLiteral("list"))).result();
-  std::vector<ChannelsCompanion> channels;
-  for (int i = 0; i < 200; ++i)
-    channels.push_back(ChannelsCompanion::insert(sourceId, i, QStringLiteral("Channel %1").arg(i),
-                                                 QStringLiteral("http://stream.example/%1").arg(i)));
-  db.replaceChannels(sourceId, std::move(channels)).waitForFinished();
-  StoredGuide stored = storeXmltvFile(db, url, path, from, to);  // the guide being replaced
-  double ours = 0, bare = 0, maxWaitMs = 0, peakMb = 0;
+  int round = 0;
+  const auto openDatabase = [&] {
+    auto db = std::make_unique<AppDatabase>(workDir().filePath(
+        QStringLiteral("import_%1_%2_%3.sqlite").arg(state.range(0)).arg(refresh).arg(round++)));
+    const std::int64_t sourceId = db->addSource(SourcesCompanion::insert(QStringLiteral("list"))).result();
+    std::vector<ChannelsCompanion> channels;
+    for (int i = 0; i < 200; ++i)
+      channels.push_back(ChannelsCompanion::insert(sourceId, i, QStringLiteral("Channel %1").arg(i),
+                                                   QStringLiteral("http://stream.example/%1").arg(i)));
+    db->replaceChannels(sourceId, std::move(channels)).waitForFinished();
+    return db;
+  };
+  std::unique_ptr<AppDatabase> db = openDatabase();
+  StoredGuide stored;
+  if (refresh) stored = storeXmltvFile(*db, url, path, from, to);  // the guide being replaced
+  double ours = 0, bare = 1e9, maxWaitMs = 0, peakMb = 0;
   for (auto _ : state) {
+    if (!refresh && round > 1) {
+      const QString old = db->filePath();
+      db.reset();
+      for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(old + QLatin1String(suffix));
+      db = openDatabase();
+    }
+    ++round;
     const std::int64_t before = bench::statusKb("VmRSS:");
     bench::resetPeak();
-    ChannelReader reader(db);
+    ChannelReader reader(*db);
     QElapsedTimer t;
     t.start();
-    stored = storeXmltvFile(db, url, path, from, to);
+    stored = storeXmltvFile(*db, url, path, from, to);
     const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
     maxWaitMs = std::max(maxWaitMs, reader.stop());
     peakMb = std::max(peakMb, static_cast<double>(bench::statusKb("VmHWM:") - before) / 1024.0);
     ours += s;
-    bare += bareSaxSeconds(path);
+    bare = std::min(bare, fastestBareSax(path, 3));
     state.SetIterationTime(s);
   }
-  state.counters["vs_baseline"] = ours / bare;
+  state.counters["vs_baseline"] = ours / static_cast<double>(state.iterations()) / bare;
+  state.counters["bare_ms"] = bare * 1000;
   state.counters["max_wait_ms"] = maxWaitMs;
   state.counters["peak_growth_MB"] = peakMb;
   state.counters["programmes"] = static_cast<double>(stored.programmes);
   state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
 }
 BENCHMARK(BM_GuideImport)
-    ->Arg(2000)
-    ->Arg(6400)
+    ->ArgNames({"channels", "refresh"})
+    ->ArgsProduct({{2000, 6400}, {0, 1}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
