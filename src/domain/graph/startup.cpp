@@ -11,7 +11,6 @@
 #include "domain/guide/guide_services.h"
 #include "domain/health/scan_controller.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 
 #include <QCoro/QCoroFuture>

@@ -7,7 +7,6 @@
 #include "data/db/app_database.h"
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 
 #include <exception>

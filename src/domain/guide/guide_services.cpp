@@ -4,7 +4,6 @@
 #include "core/error.h"
 #include "domain/graph/roots.h"
 #include "domain/recordings/recordings_lists.h"
-#include "domain/settings/preference_store.h"
 
 #include <QDir>
 

@@ -10,7 +10,6 @@
 #include "domain/graph/roots.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 
 #include <QCoro/QCoroFuture>

@@ -3,7 +3,6 @@
 #include "domain/graph/roots.h"
 #include "domain/guide/guide_services.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "l10n/date_formats.h"
 
 #include <QDir>
