@@ -10,8 +10,6 @@
 
 #include <QCoro/QCoroFuture>
 
-#include <mpv/client.h>
-
 #include <memory>
 #include <stdexcept>
 
@@ -23,6 +21,7 @@
 #include "data/db/app_database.h"
 #include "domain/graph/root_scope.h"
 #include "domain/settings/preference_store.h"
+#include "media/mpv_api.h"
 
 namespace solvane {
 namespace {
@@ -36,14 +35,18 @@ struct ProcessRoots {
 };
 ProcessRoots *gRoots = nullptr;
 
-// The media engine is loaded with the program; this proves the library is
-// the one we were built against before any player exists.
-void initMediaEngine() {
-  const unsigned long version = mpv_client_api_version();
-  if ((version >> 16) != MPV_CLIENT_API_VERSION >> 16) {
-    throw std::runtime_error("libmpv client API " + std::to_string(version >> 16) + "." +
-                             std::to_string(version & 0xffff) + " does not match the build's");
-  }
+// The media engine's library and the hundred-odd libraries it brings are
+// opened on a worker from the first step on, beside the window's first
+// frames; step 4 waits for it. An empty text: ready.
+QFuture<QString> openMediaEngine() {
+  return QtConcurrent::run([]() -> QString {
+    try {
+      (void)mpvApi();
+      return {};
+    } catch (const std::exception &e) {
+      return QString::fromUtf8(e.what());
+    }
+  });
 }
 
 }  // namespace
@@ -79,6 +82,8 @@ QStringList missingQmlModules(QQmlEngine &engine, const QStringList &modules) {
 QFuture<bool> detectTv() { return QtFuture::makeReadyFuture(false); }
 
 QCoro::Task<void> appMain(QQuickView &view) {
+  QFuture<QString> mediaEngine = openMediaEngine();
+
   // 1. The engine binding.
   QQmlEngine *engine = view.engine();
   engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -104,8 +109,9 @@ QCoro::Task<void> appMain(QQuickView &view) {
     co_return;
   }
 
-  // 4.
-  initMediaEngine();
+  // 4. Ready before any player exists; fails when the library cannot be loaded.
+  if (const QString failure = co_await mediaEngine; !failure.isEmpty())
+    throw std::runtime_error(failure.toStdString());
 
   // 5.
   co_await initBackgroundScan();

@@ -2,6 +2,7 @@
 
 #include "core/app_log.h"
 #include "core/stream_links.h"
+#include "media/mpv_api.h"
 #include "media/mpv_names.h"
 
 #include <QDebug>
@@ -56,7 +57,7 @@ class Reaper {
     });
     auto done = std::make_shared<std::atomic<bool>>(false);
     jobs_.push_back({std::thread([handle, done] {
-                       mpv_terminate_destroy(handle);
+                       mpvApi().terminate_destroy(handle);
                        done->store(true);
                      }),
                      done});
@@ -160,7 +161,7 @@ TrackLists trackListsFromNode(const QVariant &trackList) {
 MpvCore::~MpvCore() {
   // The renderer frees the context with its OpenGL context current; this is
   // the fallback for a renderer that never ran its teardown.
-  if (render_) mpv_render_context_free(render_);
+  if (render_) mpvApi().render_context_free(render_);
   render_ = nullptr;
   if (handle_) reaper().destroy(handle_);
 }
@@ -173,19 +174,19 @@ bool MpvCore::createRenderContext(ProcAddress procAddress, void *procContext, vo
   mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
-  if (mpv_render_context_create(&render_, handle_, params) < 0) {
+  if (mpvApi().render_context_create(&render_, handle_, params) < 0) {
     render_ = nullptr;
     return false;
   }
-  mpv_render_context_set_update_callback(render_, update, updateContext);
+  mpvApi().render_context_set_update_callback(render_, update, updateContext);
   renderReady_ = true;
   return true;
 }
 
 void MpvCore::freeRenderContext() {
   if (!render_) return;
-  mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-  mpv_render_context_free(render_);
+  mpvApi().render_context_set_update_callback(render_, nullptr, nullptr);
+  mpvApi().render_context_free(render_);
   render_ = nullptr;
   renderReady_ = false;
 }
@@ -194,13 +195,13 @@ MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent)
     : MediaPlayer(parent), localFiles_(options.localFiles) {
   // libmpv refuses to start under a locale whose decimal point is not ".".
   std::setlocale(LC_NUMERIC, "C");
-  mpv_handle *h = mpv_create();
+  mpv_handle *h = mpvApi().create();
   if (!h) {
     qWarning() << "mpv_create failed";
     return;
   }
   const auto opt = [h](const char *name, const QString &value) {
-    if (mpv_set_option_string(h, name, value.toUtf8().constData()) < 0) {
+    if (mpvApi().set_option_string(h, name, value.toUtf8().constData()) < 0) {
       qWarning() << "mpv option refused:" << name << value;
     }
   };
@@ -238,42 +239,42 @@ MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent)
   mpv_node map;
   map.format = MPV_FORMAT_NODE_MAP;
   map.u.list = &list;
-  if (mpv_set_option(h, n::kDemuxerLavfOptions, MPV_FORMAT_NODE, &map) < 0) {
+  if (mpvApi().set_option(h, n::kDemuxerLavfOptions, MPV_FORMAT_NODE, &map) < 0) {
     qWarning() << "mpv refused the protocol allow-list";
   }
 
-  mpv_request_log_messages(h, n::kLogLevelError);
-  if (mpv_initialize(h) < 0) {
+  mpvApi().request_log_messages(h, n::kLogLevelError);
+  if (mpvApi().initialize(h) < 0) {
     qWarning() << "mpv_initialize failed";
-    mpv_terminate_destroy(h);
+    mpvApi().terminate_destroy(h);
     return;
   }
   core_ = std::make_shared<MpvCore>(h);
 
-  mpv_observe_property(h, kObsPause, n::kPause, MPV_FORMAT_FLAG);
-  mpv_observe_property(h, kObsTimePos, n::kTimePos, MPV_FORMAT_DOUBLE);
-  mpv_observe_property(h, kObsCacheTime, n::kDemuxerCacheTime, MPV_FORMAT_DOUBLE);
-  mpv_observe_property(h, kObsPausedForCache, n::kPausedForCache, MPV_FORMAT_FLAG);
-  mpv_observe_property(h, kObsVideoWidth, n::kVideoWidth, MPV_FORMAT_INT64);
-  mpv_observe_property(h, kObsVideoHeight, n::kVideoHeight, MPV_FORMAT_INT64);
-  mpv_observe_property(h, kObsSampleRate, n::kAudioSampleRate, MPV_FORMAT_INT64);
-  mpv_observe_property(h, kObsChannelCount, n::kAudioChannelCount, MPV_FORMAT_INT64);
-  mpv_observe_property(h, kObsTrackList, n::kTrackList, MPV_FORMAT_NODE);
-  mpv_observe_property(h, kObsVid, n::kVid, MPV_FORMAT_STRING);
-  mpv_observe_property(h, kObsAid, n::kAid, MPV_FORMAT_STRING);
-  mpv_observe_property(h, kObsSid, n::kSid, MPV_FORMAT_STRING);
-  mpv_observe_property(h, kObsDuration, n::kDuration, MPV_FORMAT_DOUBLE);
-  mpv_observe_property(h, kObsPartiallySeekable, n::kPartiallySeekable, MPV_FORMAT_FLAG);
-  mpv_observe_property(h, kObsContainerFps, n::kContainerFps, MPV_FORMAT_DOUBLE);
+  mpvApi().observe_property(h, kObsPause, n::kPause, MPV_FORMAT_FLAG);
+  mpvApi().observe_property(h, kObsTimePos, n::kTimePos, MPV_FORMAT_DOUBLE);
+  mpvApi().observe_property(h, kObsCacheTime, n::kDemuxerCacheTime, MPV_FORMAT_DOUBLE);
+  mpvApi().observe_property(h, kObsPausedForCache, n::kPausedForCache, MPV_FORMAT_FLAG);
+  mpvApi().observe_property(h, kObsVideoWidth, n::kVideoWidth, MPV_FORMAT_INT64);
+  mpvApi().observe_property(h, kObsVideoHeight, n::kVideoHeight, MPV_FORMAT_INT64);
+  mpvApi().observe_property(h, kObsSampleRate, n::kAudioSampleRate, MPV_FORMAT_INT64);
+  mpvApi().observe_property(h, kObsChannelCount, n::kAudioChannelCount, MPV_FORMAT_INT64);
+  mpvApi().observe_property(h, kObsTrackList, n::kTrackList, MPV_FORMAT_NODE);
+  mpvApi().observe_property(h, kObsVid, n::kVid, MPV_FORMAT_STRING);
+  mpvApi().observe_property(h, kObsAid, n::kAid, MPV_FORMAT_STRING);
+  mpvApi().observe_property(h, kObsSid, n::kSid, MPV_FORMAT_STRING);
+  mpvApi().observe_property(h, kObsDuration, n::kDuration, MPV_FORMAT_DOUBLE);
+  mpvApi().observe_property(h, kObsPartiallySeekable, n::kPartiallySeekable, MPV_FORMAT_FLAG);
+  mpvApi().observe_property(h, kObsContainerFps, n::kContainerFps, MPV_FORMAT_DOUBLE);
   tracks_ = trackListsFromNode({});
-  mpv_set_wakeup_callback(h, &MpvPlayer::wakeup, this);
+  mpvApi().set_wakeup_callback(h, &MpvPlayer::wakeup, this);
 }
 
 MpvPlayer::~MpvPlayer() {
   if (!core_) return;
   // After this returns no wake-up is running or will run; a drain already
   // queued for this object is discarded with it.
-  mpv_set_wakeup_callback(core_->handle(), nullptr, nullptr);
+  mpvApi().set_wakeup_callback(core_->handle(), nullptr, nullptr);
   core_.reset();
 }
 
@@ -287,7 +288,7 @@ void MpvPlayer::drain() {
   drainQueued_ = false;
   if (!core_) return;
   while (true) {
-    const mpv_event *event = mpv_wait_event(core_->handle(), 0);
+    const mpv_event *event = mpvApi().wait_event(core_->handle(), 0);
     if (!event || event->event_id == MPV_EVENT_NONE) break;
     handle(*event);
     if (!core_) break;
@@ -334,10 +335,10 @@ void MpvPlayer::handle(const mpv_event &event) {
       restarting_ = false;
       setBuffering(pausedForCache_);
       std::int64_t w = 0, h = 0, rate = 0, channels = 0;
-      mpv_get_property(core_->handle(), n::kVideoWidth, MPV_FORMAT_INT64, &w);
-      mpv_get_property(core_->handle(), n::kVideoHeight, MPV_FORMAT_INT64, &h);
-      mpv_get_property(core_->handle(), n::kAudioSampleRate, MPV_FORMAT_INT64, &rate);
-      mpv_get_property(core_->handle(), n::kAudioChannelCount, MPV_FORMAT_INT64, &channels);
+      mpvApi().get_property(core_->handle(), n::kVideoWidth, MPV_FORMAT_INT64, &w);
+      mpvApi().get_property(core_->handle(), n::kVideoHeight, MPV_FORMAT_INT64, &h);
+      mpvApi().get_property(core_->handle(), n::kAudioSampleRate, MPV_FORMAT_INT64, &rate);
+      mpvApi().get_property(core_->handle(), n::kAudioChannelCount, MPV_FORMAT_INT64, &channels);
       if (VideoParams v{w, h}; v != video_) {
         video_ = v;
         emit videoParamsChanged(video_);
@@ -358,7 +359,8 @@ void MpvPlayer::handle(const mpv_event &event) {
       setPlaying(false);
       fileLoaded_ = false;
       if (e->reason == MPV_END_FILE_REASON_ERROR) {
-        QString message = QStringLiteral("loading failed: ") + QString::fromUtf8(mpv_error_string(e->error));
+        QString message =
+            QStringLiteral("loading failed: ") + QString::fromUtf8(mpvApi().error_string(e->error));
         if (!loadLog_.isEmpty())
           message += QStringLiteral(" (") + std::exchange(loadLog_, {}) + QLatin1Char(')');
         emit errorOccurred(message);
@@ -482,16 +484,16 @@ void MpvPlayer::command(std::initializer_list<QByteArray> args) {
   std::vector<const char *> argv;
   for (const auto &a : args) argv.push_back(a.constData());
   argv.push_back(nullptr);
-  mpv_command_async(core_->handle(), 0, argv.data());
+  mpvApi().command_async(core_->handle(), 0, argv.data());
 }
 
 bool MpvPlayer::setStringProperty(const QString &name, const QString &value) {
   if (!core_) return false;
   const int rc =
-      mpv_set_property_string(core_->handle(), name.toUtf8().constData(), value.toUtf8().constData());
+      mpvApi().set_property_string(core_->handle(), name.toUtf8().constData(), value.toUtf8().constData());
   if (rc < 0) {
     emit errorOccurred(
-        QStringLiteral("cannot set %1: %2").arg(name, QString::fromUtf8(mpv_error_string(rc))));
+        QStringLiteral("cannot set %1: %2").arg(name, QString::fromUtf8(mpvApi().error_string(rc))));
     return false;
   }
   return true;
@@ -499,10 +501,10 @@ bool MpvPlayer::setStringProperty(const QString &name, const QString &value) {
 
 QString MpvPlayer::stringProperty(const QString &name) const {
   if (!core_) return {};
-  char *value = mpv_get_property_string(core_->handle(), name.toUtf8().constData());
+  char *value = mpvApi().get_property_string(core_->handle(), name.toUtf8().constData());
   if (!value) return {};
   QString out = QString::fromUtf8(value);
-  mpv_free(value);
+  mpvApi().free(value);
   return out;
 }
 
@@ -510,10 +512,10 @@ bool MpvPlayer::addDemuxerOptions(const QString &pairs) {
   if (!core_) return false;
   const QByteArray p = pairs.toUtf8();
   const char *argv[] = {n::kChangeList, n::kDemuxerLavfOptions, n::kAdd, p.constData(), nullptr};
-  const int rc = mpv_command(core_->handle(), argv);
+  const int rc = mpvApi().command(core_->handle(), argv);
   if (rc < 0) {
     emit errorOccurred(QStringLiteral("cannot add demuxer options: ") +
-                       QString::fromUtf8(mpv_error_string(rc)));
+                       QString::fromUtf8(mpvApi().error_string(rc)));
     return false;
   }
   return true;
@@ -570,9 +572,9 @@ void MpvPlayer::load(const PendingOpen &request) {
   mpv_node array;
   array.format = MPV_FORMAT_NODE_ARRAY;
   array.u.list = &list;
-  mpv_set_property(core_->handle(), n::kHttpHeaderFields, MPV_FORMAT_NODE, &array);
+  mpvApi().set_property(core_->handle(), n::kHttpHeaderFields, MPV_FORMAT_NODE, &array);
   int pauseFlag = request.play ? 0 : 1;
-  mpv_set_property(core_->handle(), n::kPause, MPV_FORMAT_FLAG, &pauseFlag);
+  mpvApi().set_property(core_->handle(), n::kPause, MPV_FORMAT_FLAG, &pauseFlag);
   ++loadsInFlight_;
   command({n::kLoadfile, request.url.toUtf8(), n::kReplace});
 }
@@ -595,13 +597,13 @@ void MpvPlayer::stop() {
 void MpvPlayer::play() {
   if (!core_) return;
   const char *no = "no";
-  mpv_set_property_async(core_->handle(), 0, n::kPause, MPV_FORMAT_STRING, &no);
+  mpvApi().set_property_async(core_->handle(), 0, n::kPause, MPV_FORMAT_STRING, &no);
 }
 
 void MpvPlayer::pause() {
   if (!core_) return;
   const char *yes = "yes";
-  mpv_set_property_async(core_->handle(), 0, n::kPause, MPV_FORMAT_STRING, &yes);
+  mpvApi().set_property_async(core_->handle(), 0, n::kPause, MPV_FORMAT_STRING, &yes);
 }
 
 void MpvPlayer::playOrPause() { command({n::kCycle, n::kPause}); }
@@ -614,7 +616,7 @@ void MpvPlayer::setVolume(int volume) {
   if (!core_) return;
   const QByteArray v = QByteArray::number(std::clamp(volume, 0, 100));
   const char *text = v.constData();
-  mpv_set_property_async(core_->handle(), 0, n::kVolume, MPV_FORMAT_STRING, &text);
+  mpvApi().set_property_async(core_->handle(), 0, n::kVolume, MPV_FORMAT_STRING, &text);
 }
 
 void MpvPlayer::setTrack(TrackKind kind, const QString &id) {
@@ -622,7 +624,7 @@ void MpvPlayer::setTrack(TrackKind kind, const QString &id) {
   const char *name = kind == TrackKind::video ? n::kVid : kind == TrackKind::audio ? n::kAid : n::kSid;
   const QByteArray v = id.toUtf8();
   const char *text = v.constData();
-  mpv_set_property_async(core_->handle(), 0, name, MPV_FORMAT_STRING, &text);
+  mpvApi().set_property_async(core_->handle(), 0, name, MPV_FORMAT_STRING, &text);
 }
 
 }  // namespace solvane

@@ -2,6 +2,7 @@
 
 #include "features/player/frame_pacing.h"
 
+#include "media/mpv_api.h"
 #include "media/mpv_player.h"
 
 #include <QOpenGLContext>
@@ -55,7 +56,8 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer {
     QOpenGLFramebufferObject *target = framebufferObject();
     // mpv also asks for a redraw without a new frame; the framebuffer keeps
     // the last picture then, unless it is a new (empty) one.
-    const bool newFrame = (mpv_render_context_update(core_->renderContext()) & MPV_RENDER_UPDATE_FRAME) != 0;
+    const bool newFrame =
+        (mpvApi().render_context_update(core_->renderContext()) & MPV_RENDER_UPDATE_FRAME) != 0;
     if (!newFrame && target == drawnInto_) return;
     drawnInto_ = target;
     mpv_opengl_fbo fbo{static_cast<int>(target->handle()), target->width(), target->height(), 0};
@@ -63,7 +65,7 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer {
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flip},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context_render(core_->renderContext(), params);
+    mpvApi().render_context_render(core_->renderContext(), params);
     if (window_) QQuickOpenGLUtils::resetOpenGLState();
   }
 
