@@ -69,18 +69,30 @@ Item {
         anchors.bottom: shell.wide ? parent.bottom : bar.top
         currentIndex: controller.currentIndex
 
-        HomeScreen {
-            objectName: "homeScreen"
-            onSeeAll: groupKey => controller.seeAll(groupKey)
-            onRecordingsRequested: shell.openRecordings()
+        Screen {
+            sourceComponent: HomeScreen {
+                objectName: "homeScreen"
+                onSeeAll: groupKey => shell.controller.seeAll(groupKey)
+                onRecordingsRequested: shell.openRecordings()
+            }
         }
-        ChannelsTab {
-            objectName: "channelsScreen"
-            onGoToSources: controller.goTo(RootShellController.Sources)
+        Screen {
+            sourceComponent: ChannelsTab {
+                objectName: "channelsScreen"
+                onGoToSources: shell.controller.goTo(RootShellController.Sources)
+            }
         }
-        GuideScreen { objectName: "guideScreen" }
-        SourcesTab { objectName: "sourcesScreen" }
-        SettingsScreen { objectName: "settingsScreen" }
+        Screen { sourceComponent: GuideScreen { objectName: "guideScreen" } }
+        Screen { sourceComponent: SourcesTab { objectName: "sourcesScreen" } }
+        Screen { sourceComponent: SettingsScreen { objectName: "settingsScreen" } }
+    }
+
+    // A destination is made when it is first shown and then kept, so the
+    // first frame waits for one screen only. Inside a screen, `controller`
+    // is the screen's own: the shell's is `shell.controller`.
+    component Screen: Loader {
+        active: StackLayout.index === screens.currentIndex
+        onLoaded: active = true  // no longer bound: kept when another is shown
     }
 
     ScrollWatcher {

@@ -42,13 +42,15 @@ TEST(RootShell, BreakpointChoosesRailOrBar) {
 TEST(RootShell, TabsKeepTheirStateAcrossSwitchesAndResizes) {
   ShellWindow window(1280, 720);
   QQuickItem *home = window.item("homeScreen");
-  QQuickItem *sources = window.item("sourcesScreen");
+  // A destination is made when first shown.
+  EXPECT_EQ(window.item("sourcesScreen"), nullptr);
   home->setProperty("marker", 7);
   EXPECT_TRUE(home->isVisible());
-  EXPECT_FALSE(sources->isVisible());
 
   window.goTo(RootShellController::Sources);
   QCoreApplication::processEvents();
+  QQuickItem *sources = window.item("sourcesScreen");
+  ASSERT_NE(sources, nullptr);
   EXPECT_FALSE(home->isVisible());
   EXPECT_TRUE(sources->isVisible());
 
