@@ -60,6 +60,15 @@ Item {
         onDestinationChosen: index => controller.goTo(index)
     }
 
+    // The start screen is made with the shell; every other destination when
+    // it is first shown, then kept, so the first frame waits for one screen
+    // only. A loader is a focus scope: the start screen stands outside one so
+    // that it can take the focus before the shell is shown (a TV's hero).
+    component Screen: Loader {
+        active: StackLayout.index === (parent as StackLayout).currentIndex
+        onLoaded: active = true  // no longer bound: kept when another is shown
+    }
+
     StackLayout {
         id: screens
         objectName: "screens"
@@ -69,30 +78,23 @@ Item {
         anchors.bottom: shell.wide ? parent.bottom : bar.top
         currentIndex: controller.currentIndex
 
-        Screen {
-            sourceComponent: HomeScreen {
-                objectName: "homeScreen"
-                onSeeAll: groupKey => shell.controller.seeAll(groupKey)
-                onRecordingsRequested: shell.openRecordings()
-            }
+        HomeScreen {
+            objectName: "homeScreen"
+            onSeeAll: groupKey => controller.seeAll(groupKey)
+            onRecordingsRequested: shell.openRecordings()
         }
         Screen {
-            sourceComponent: ChannelsTab {
-                objectName: "channelsScreen"
-                onGoToSources: shell.controller.goTo(RootShellController.Sources)
-            }
+            id: channelsSlot
+            sourceComponent: ChannelsTab { objectName: "channelsScreen" }
         }
         Screen { sourceComponent: GuideScreen { objectName: "guideScreen" } }
         Screen { sourceComponent: SourcesTab { objectName: "sourcesScreen" } }
         Screen { sourceComponent: SettingsScreen { objectName: "settingsScreen" } }
     }
 
-    // A destination is made when it is first shown and then kept, so the
-    // first frame waits for one screen only. Inside a screen, `controller`
-    // is the screen's own: the shell's is `shell.controller`.
-    component Screen: Loader {
-        active: StackLayout.index === screens.currentIndex
-        onLoaded: active = true  // no longer bound: kept when another is shown
+    Connections {
+        target: channelsSlot.item as ChannelsTab
+        function onGoToSources() { controller.goTo(RootShellController.Sources) }
     }
 
     ScrollWatcher {

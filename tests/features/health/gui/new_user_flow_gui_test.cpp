@@ -33,12 +33,15 @@ TEST_F(NewUserFlow, AddedPlaylistIsCheckedAndItsDeadChannelsHidden) {
   world.show(QStringLiteral("en"), QSize(1280, 800), {}, /*realChecker=*/true);
 
   // Added the way the sources tab's dialog adds a link.
+  QObject *shell = world.item("rootShell")->property("controller").value<QObject *>();
+  QMetaObject::invokeMethod(shell, "goTo", Q_ARG(int, 3));
   SourcesController *sources = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     sources = world.view->rootObject()->findChild<SourcesController *>();
     return sources && sources->property("loaded").toBool();
   }));
   sources->addLink(at("/list.m3u"), QStringLiteral("Loopback"), 24);
+  QMetaObject::invokeMethod(shell, "goTo", Q_ARG(int, 1));
 
   // No check is offered or pressed: the new links are checked on their own.
   QQuickItem *grid = nullptr;
