@@ -169,8 +169,14 @@ bool looksLikePlaylist(const QByteArray &firstChunk, const QByteArray &contentTy
 bool looksLikeMedia(const QByteArray &bytes, const QByteArray &contentType) {
   const QByteArray head = bytes.left(kSniffBytes);
   if (looksLikePlaylist(head, {})) return false;
-  // Text (a page, an error in JSON, a playlist) has no control bytes; media
-  // is full of them.
+  // MPEG-TS: a sync byte at the start of every packet, two packets at least.
+  for (qsizetype offset = 0; offset < 188 && offset + 188 < head.size(); ++offset) {
+    qsizetype at = offset;
+    while (at < head.size() && head.at(at) == '\x47') at += 188;
+    if (at >= head.size()) return true;
+  }
+  // Otherwise text (a page, an error in JSON) has no control bytes; media is
+  // full of them.
   const bool binary = std::any_of(head.cbegin(), head.cend(), [](char c) {
     const auto b = static_cast<unsigned char>(c);
     return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
@@ -741,6 +747,9 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     int failures = 0;
     // Stays set past a segment given up, so the next one written continues the time line.
     bool discontinuity = false;
+    // Segments given up in a row: only the first is logged, so a stream
+    // whose segments keep failing does not fill the log.
+    int givenUp = 0;
     for (;;) {
       for (qsizetype i = 0; i < playlist.segments.size(); ++i) {
         const std::int64_t number = playlist.mediaSequence + i;
@@ -761,18 +770,23 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
               tsRebaser.rebase(segment, playlist.durations.value(i), discontinuity);
           }
         } catch (const std::exception &) {
-          logSwallowed("recording segment given up");  // the recording goes on
+          // Given up; the recording goes on.
+          if (givenUp++ == 0)
+            AppLog::write(QStringLiteral("recording segment given up: %1: %2")
+                              .arg(address.toString(), describeCurrent()));
           segment.clear();
         }
         if (!media) {
           if (!wroteMedia) throw noMedia(QStringLiteral("its segments are no media"), address);
-          AppLog::write(
-              QStringLiteral("recording segment given up, it is no media: %1").arg(address.toString()));
+          if (givenUp++ == 0)
+            AppLog::write(
+                QStringLiteral("recording segment given up, it is no media: %1").arg(address.toString()));
         }
         if (!segment.isEmpty()) {
           out.write(segment, bytes_);  // a write failure ends the job
           discontinuity = false;
           wroteMedia = true;
+          givenUp = 0;
         }
         last = number;
       }

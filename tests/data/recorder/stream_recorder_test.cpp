@@ -165,7 +165,11 @@ TEST(LooksLikeMedia, ByTheBytesWhateverTheContentType) {
       {"a playlist behind a comment", "# note\n" + playlist(0, 2, true), "audio/mpegurl", false},
       {"a page named media", "<html><body>Not found</body></html>", "video/mp2t", false},
       {"an error in JSON", R"({"error":"gone"})", "application/octet-stream", false},
-      {"text that starts like TS", QByteArray(400, 'G'), "video/mp2t", false},
+      {"MPEG-TS packets of sync bytes alone", QByteArray(188 * 4, '\x47'), "", true},
+      {"MPEG-TS packets from a later byte", "x" + tsBytes(1000), "", true},
+      {"text that starts like TS", "Gateway Timeout", "video/mp2t", false},
+      {"text with a sync byte in two places only", "G" + QByteArray(187, 'a') + "G" + QByteArray(400, 'b'),
+       "", false},
       {"a DASH manifest", "<?xml version=\"1.0\"?>\n<MPD>\x01</MPD>", "application/dash+xml", false},
       {"nothing", "", "video/mp2t", false},
   };
