@@ -1,5 +1,6 @@
 // Reads any bytes as an HLS master playlist and as a media playlist, one
-// character per byte as the recorder takes them, and aborts at a result that
+// character per byte as the recorder takes them, and as the start of a body
+// the recorder sorts into playlist or media, and aborts at a result that
 // breaks what the readers promise.
 #include "data/health/link_checker.h"
 #include "data/recorder/stream_recorder.h"
@@ -62,5 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fail("negative target duration", QString::number(p.targetDuration.count()));
   if (p.ended && !text.contains(QLatin1String("#EXT-X-ENDLIST"))) fail("ended without end marker", {});
   if (p.encrypted && !text.contains(QLatin1String("#EXT-X-KEY"))) fail("encrypted without key line", {});
+
+  // Bytes the recorder takes for a playlist are never written as media.
+  const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+  if (looksLikePlaylist(bytes, {}) && looksLikeMedia(bytes, "video/mp2t"))
+    fail("a playlist taken for media", {});
   return 0;
 }

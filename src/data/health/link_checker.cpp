@@ -34,10 +34,6 @@ struct Fetched {
   [[nodiscard]] QString text() const { return playlistText(bytes); }
 };
 
-QString urlKey(const QUrl &url) {
-  return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
-}
-
 struct CheckContext {
   std::shared_ptr<HttpClient> client;
   std::chrono::milliseconds requestTimeout;
@@ -52,7 +48,7 @@ struct CheckContext {
   [[nodiscard]] std::int64_t elapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   }
-  [[nodiscard]] bool wasFetched(const QUrl &url) const { return visited.contains(urlKey(url)); }
+  [[nodiscard]] bool wasFetched(const QUrl &url) const { return visited.contains(playlistAddressKey(url)); }
 };
 
 // "Accept: */*", then the link's headers; a link header of the same name
@@ -108,8 +104,8 @@ CheckFlow<Fetched> fetch(CheckContext &c, QUrl url, qsizetype cap) {
   out.bytes = std::move(response.body);
   out.contentType = response.header("content-type").toLower();
   out.finalUrl = response.url.isValid() && !response.url.isEmpty() ? response.url : url;
-  c.visited.insert(urlKey(url));
-  c.visited.insert(urlKey(out.finalUrl));
+  c.visited.insert(playlistAddressKey(url));
+  c.visited.insert(playlistAddressKey(out.finalUrl));
   co_return out;
 }
 
@@ -266,6 +262,10 @@ QString playlistText(const QByteArray &bytes) {
   QByteArrayView body(bytes);
   if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
   return QString::fromLatin1(body);
+}
+
+QString playlistAddressKey(const QUrl &url) {
+  return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
 }
 
 QList<HlsVariant> parseMasterPlaylist(const QString &text, const QUrl &base) {

@@ -63,6 +63,11 @@ struct HlsVariant {
 // part of the first line).
 [[nodiscard]] QString playlistText(const QByteArray &bytes);
 
+// An address in the form in which two spellings of one playlist compare
+// equal: a walk over playlists keeps these to notice one that leads back to
+// a playlist already read (itself, or A -> B -> A).
+[[nodiscard]] QString playlistAddressKey(const QUrl &url);
+
 // The variants of an HLS master playlist in playlist order; empty when the
 // text is not a master playlist. Relative addresses resolve against `base`.
 [[nodiscard]] QList<HlsVariant> parseMasterPlaylist(const QString &text, const QUrl &base);

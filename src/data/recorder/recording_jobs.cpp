@@ -136,6 +136,7 @@ QList<RecordingJob> JobStore::load() {
     if (!json.is_array()) throw std::invalid_argument("not a list");
     for (const nlohmann::json &element : json) jobs.append(RecordingJob::fromJson(element));
   } catch (const std::exception &) {
+    logSwallowed("recording jobs file read as empty");
     keepBadFile_ = true;
     return {};
   }
@@ -257,6 +258,12 @@ void RecordingEngine::start(RecordingJob &job) {
   job.status = QStringLiteral("recording");
   const QString base = QDir(store_.folder()).filePath(recordingBaseName(job.channelName, job.start));
   const QString id = job.id;
+  // Named at once, so a program killed before the next tick leaves no file
+  // that no job names.
+  recorder->setOnFileCreated([this, id](const QString &path) {
+    QMetaObject::invokeMethod(
+        this, [this, id, path] { fileCreated(id, path); }, Qt::QueuedConnection);
+  });
   recorder->record(job.url, base, job.headers, job.end)
       .then(this, [this, id, recorder](const QString &path) { finish(id, recorder, &path, nullptr); })
       .onFailed(this, [this, id,
@@ -267,18 +274,26 @@ void RecordingEngine::start(RecordingJob &job) {
       });
 }
 
+void RecordingEngine::fileCreated(const QString &id, const QString &path) {
+  RecordingJob *job = find(id);
+  if (!job || job->status != QLatin1String("recording")) return;
+  job->filePath = path;
+  save();
+}
+
 void RecordingEngine::finish(const QString &id, StreamRecorder *recorder, const QString *path,
                              const QString *error) {
   // Looked up by id: the job may have been removed while it recorded.
   if (RecordingJob *job = find(id)) {
+    job->bytes = recorder->bytes();
     if (path) {
       job->filePath = *path;
-      job->bytes = recorder->bytes();
       job->status = QStringLiteral("done");
     } else {
       job->status = QStringLiteral("failed");
       job->error = *error;
-      if (auto file = recorder->path()) job->filePath = std::move(file);
+      // What was recorded stays named; a file the recorder removed does not.
+      job->filePath = recorder->path();
       if (*error == QLatin1String("diskFull"))
         AppLog::write(QStringLiteral("recording stopped, the disk is full: %1")
                           .arg(job->filePath ? QDir::toNativeSeparators(*job->filePath) : job->title));

@@ -103,6 +103,7 @@ class RecordingEngine : public QObject {
  private:
   void ensureLoaded();
   void start(RecordingJob &job);
+  void fileCreated(const QString &id, const QString &path);
   void finish(const QString &id, StreamRecorder *recorder, const QString *path, const QString *error);
   RecordingJob *find(const QString &id);
   void save();

@@ -1,8 +1,10 @@
 #include "data/recorder/stream_recorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -21,6 +23,10 @@ namespace solvane {
 namespace {
 
 constexpr qsizetype kMaxPlaylistBytes = 2 * 1024 * 1024;
+// What is looked at to tell a playlist or media from anything else.
+constexpr qsizetype kSniffBytes = 4096;
+// Masters followed before a media playlist; real streams have one.
+constexpr int kMaxMasterLevels = 4;
 
 QString latin1(const QByteArray &bytes) { return playlistText(bytes); }
 
@@ -57,20 +63,47 @@ class Output {
   }
   // `flush` false leaves the bytes in the file's buffer until the next flush
   // (a run of chunks that arrived together).
+  //
+  // A write that took only part of the bytes (a disk with less room left than
+  // they need) reports no reason; the rest is tried once more, which then
+  // fails with the system's reason (ENOSPC: disk full).
   void write(QByteArrayView bytes, std::atomic<std::int64_t> &counter, bool flush = true) {
-    if (file_.write(bytes.data(), bytes.size()) != bytes.size() || (flush && !file_.flush())) fail("write");
+    bool retried = false;
+    for (qsizetype at = 0; at < bytes.size();) {
+      const qint64 n = file_.write(bytes.data() + at, bytes.size() - at);
+      if (n > 0) {
+        at += n;
+        retried = false;
+      } else if (retried || !file_.flush()) {
+        fail("write");
+      } else {
+        retried = true;
+      }
+    }
+    if (flush) drain();
     counter += bytes.size();
   }
   QString close() {
+    drain();
     file_.close();
     if (file_.error() != QFileDevice::NoError) fail("close");
     return path_;
   }
   // After a failure, which stays the one reported.
   void abandon() noexcept { file_.close(); }
+  // Closes and removes a file that holds nothing worth keeping; only by the
+  // name made here, never one an opener put in its place.
+  void discard() noexcept {
+    file_.close();
+    QFile::remove(path_);
+  }
   [[nodiscard]] const QString &path() const { return path_; }
 
  private:
+  // A flush that came up short keeps the rest in the buffer: see write().
+  void drain() {
+    if (!file_.flush() && !file_.flush()) fail("write");
+  }
   [[noreturn]] void fail(const char *what) {
     // Qt reports a full disk (ENOSPC) as a resource error.
     if (file_.error() == QFileDevice::ResourceError) throw RecordingException(QStringLiteral("diskFull"));
@@ -80,6 +113,17 @@ class Output {
   QString path_;
   QFile file_;
 };
+
+// A transfer that ended because no byte came in time, rather than broken off.
+bool endedInSilence(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpException &e) {
+    return e.kind() == HttpErrorKind::timeout || e.kind() == HttpErrorKind::totalTimeout;
+  } catch (...) {
+    return false;
+  }
+}
 
 // The body of the streamed first request, handed from the network thread.
 // The queue holds at most about `maxQueued` bytes: past that the transfer is
@@ -105,13 +149,44 @@ RecordingException::RecordingException(QString code) : code_(std::move(code)) {
 }
 
 bool looksLikePlaylist(const QByteArray &firstChunk, const QByteArray &contentType) {
-  const QString head = latin1(firstChunk.left(16));
-  qsizetype i = 0;
-  while (i < head.size() && head.at(i).isSpace()) ++i;
-  const QString text = head.mid(i);
-  if (text.startsWith(QLatin1String("#EXTM3U"))) return true;
-  if (text.startsWith(QStringLiteral("\u00EF\u00BB\u00BF#EXTM3U"))) return true;
+  QByteArrayView rest = QByteArrayView(firstChunk).first(std::min(firstChunk.size(), kSniffBytes));
+  const auto skipSpace = [&] {
+    while (!rest.isEmpty() && QChar::fromLatin1(rest.front()).isSpace()) rest = rest.sliced(1);
+  };
+  skipSpace();
+  if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3);
+  // Comment lines may stand before the header.
+  for (;;) {
+    skipSpace();
+    if (rest.startsWith("#EXTM3U")) return true;
+    const qsizetype eol = rest.indexOf('\n');
+    if (!rest.startsWith('#') || rest.startsWith("#EXT") || eol < 0) break;
+    rest = rest.sliced(eol + 1);
+  }
   return contentType.toLower().contains("mpegurl");
+}
+
+bool looksLikeMedia(const QByteArray &bytes, const QByteArray &contentType) {
+  const QByteArray head = bytes.left(kSniffBytes);
+  if (looksLikePlaylist(head, {})) return false;
+  // MPEG-TS: a sync byte at the start of every packet, two packets at least.
+  for (qsizetype offset = 0; offset < 188 && offset + 188 < head.size(); ++offset) {
+    qsizetype at = offset;
+    while (at < head.size() && head.at(at) == '\x47') at += 188;
+    if (at >= head.size()) return true;
+  }
+  // Otherwise text (a page, an error in JSON) has no control bytes; media is
+  // full of them.
+  const bool binary = std::any_of(head.cbegin(), head.cend(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F;
+  });
+  if (!binary) return false;
+  // A playlist's content type says nothing about these bytes.
+  QByteArray type = contentType.toLower();
+  if (type.contains("mpegurl")) type.clear();
+  const std::optional<QString> kind = probeMedia(head, type, true);
+  return kind && *kind != QLatin1String("dash");
 }
 
 MediaPlaylist parseMediaPlaylist(const QString &text, const QUrl &base) {
@@ -434,8 +509,20 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     throw Error(QStringLiteral("not a stream address: %1").arg(url.toString()));
   const auto done = [&] { return stopped_.load() || (end && QDateTime::currentDateTime() > *end); };
   const auto opened = [&](const QString &path) {
+    {
+      const std::lock_guard lock(mutex_);
+      path_ = path;
+    }
+    fileCreated(path);
+  };
+  const auto forget = [&] {
     const std::lock_guard lock(mutex_);
-    path_ = path;
+    path_.reset();
+  };
+  // A recording that would write no media ends with the reason in the log.
+  const auto refuse = [&](const char *code, const QString &reason, const QUrl &at) {
+    AppLog::write(QStringLiteral("recording failed, %1: %2").arg(reason, at.toString()));
+    return RecordingException(QString::fromLatin1(code));
   };
   const auto send = [&](HttpRequest request) -> HttpResponse {
     request.headers = headers;
@@ -451,12 +538,12 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       throw RecordingException(QStringLiteral("network"));
     }
   };
-  const auto getBytes = [&](const QUrl &u, std::int64_t cap) {
+  const auto get = [&](const QUrl &u, std::int64_t cap) {
     HttpResponse r = send(HttpRequest{.url = u, .maxBodyBytes = cap});
     checkStatus(r.status);
-    return r.body;
+    return r;
   };
-  const auto getText = [&](const QUrl &u) { return latin1(getBytes(u, kMaxPlaylistBytes * 4)); };
+  const auto getText = [&](const QUrl &u) { return latin1(get(u, kMaxPlaylistBytes * 4).body); };
 
   // The streamed first request: chunks travel through `stream` while the
   // future completes only when the body ends.
@@ -498,14 +585,19 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   first.headers = headers;
   first.receiveTimeout = options_.chunkTimeout;
   QFuture<HttpResponse> response = options_.client->send(std::move(first));
-  const auto finish = [&] {
+  // Ends the transfer and waits for it. Gives how it failed, unless that was
+  // a cancel (a stop, or the end of a body no longer needed).
+  const auto finish = [&]() -> std::exception_ptr {
     stream->abandon = true;
     cancel.cancel();
     try {
       response.waitForFinished();
+    } catch (const HttpException &e) {
+      if (e.kind() != HttpErrorKind::cancelled) return std::current_exception();
     } catch (...) {
-      logSwallowed("abandoned recording body");
+      return std::current_exception();
     }
+    return nullptr;
   };
   // The next chunk, or none when the body ended, failed or stayed silent past `timeout`.
   const auto nextChunk = [&](std::chrono::milliseconds timeout) -> std::optional<QByteArray> {
@@ -536,10 +628,17 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     return RecordingException(QStringLiteral("empty"));
   };
 
-  std::optional<QByteArray> head = nextChunk(options_.chunkTimeout);
-  if (!head) {
+  std::optional<QByteArray> firstChunk = nextChunk(options_.chunkTimeout);
+  if (!firstChunk) {
     finish();
     throw firstFailure();
+  }
+  // Enough of the body to tell a playlist or media from anything else.
+  QByteArray head = std::move(*firstChunk);
+  while (head.size() < kSniffBytes) {
+    std::optional<QByteArray> chunk = nextChunk(options_.chunkTimeout);
+    if (!chunk) break;
+    head += *chunk;
   }
   QByteArray contentType;
   {
@@ -547,12 +646,18 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     contentType = stream->contentType;
   }
 
-  if (!looksLikePlaylist(*head, contentType)) {
+  if (!looksLikePlaylist(head, contentType)) {
+    if (!looksLikeMedia(head, contentType)) {
+      finish();
+      const QString type =
+          contentType.isEmpty() ? QString() : u" ("_qs + QString::fromLatin1(contentType) + u')';
+      throw refuse("notMedia", QStringLiteral("the stream sends no media") + type, url);
+    }
     // Direct copy: nothing but the queue of chunks not yet written is held.
     Output out(basePath, QStringLiteral(".ts"), options_.openFile);
     opened(out.path());
     try {
-      out.write(*head, bytes_);
+      out.write(head, bytes_);
       while (!done()) {
         std::optional<QByteArray> chunk = nextChunk(options_.chunkTimeout);
         if (!chunk) break;
@@ -568,32 +673,50 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
       out.abandon();
       throw;
     }
-    finish();
-    return out.close();
+    const std::exception_ptr failed = finish();
+    const QString path = out.close();
+    if (failed && !done()) {
+      // A body that fell silent ends a recording as a live stream that ends
+      // does; one broken off (fewer bytes than announced, a dropped
+      // connection) fails it, and the file keeps what came.
+      if (!endedInSilence(failed)) {
+        AppLog::write(QStringLiteral("recording ended early, the recorded part was kept: %1: %2")
+                          .arg(QDir::toNativeSeparators(path), describe(failed)));
+        throw RecordingException(QStringLiteral("endedEarly"));
+      }
+      AppLog::write(QStringLiteral("recording ended, the stream fell silent: %1").arg(describe(failed)));
+    }
+    return path;
   }
 
-  QByteArray collected = *head;
+  QByteArray collected = std::move(head);
   while (collected.size() <= kMaxPlaylistBytes) {
     std::optional<QByteArray> chunk = nextChunk(options_.chunkTimeout);
     if (!chunk) break;
     collected += *chunk;
   }
-  finish();
+  if (const std::exception_ptr failed = finish())
+    AppLog::write(QStringLiteral("recording playlist body: %1").arg(describe(failed)));
   QUrl playlistUrl = url;
-  try {
-    playlistUrl = response.result().url;
-  } catch (...) {
-    logSwallowed("recording playlist address");
-  }
-  if (!playlistUrl.isValid()) playlistUrl = url;
+  if (response.resultCount() > 0 && response.result().url.isValid()) playlistUrl = response.result().url;
   QString text = latin1(collected);
-  const QList<HlsVariant> variants = parseMasterPlaylist(text, playlistUrl);
-  if (!variants.isEmpty()) {
+  // Every playlist read and where it led: a master that leads back to one of
+  // them (itself, or A -> B -> A) would be followed for ever.
+  QSet<QString> fetched{playlistAddressKey(url), playlistAddressKey(playlistUrl)};
+  for (int level = 0;; ++level) {
+    const QList<HlsVariant> variants = parseMasterPlaylist(text, playlistUrl);
+    if (variants.isEmpty()) break;
     const HlsVariant *best = &variants.front();
     for (const HlsVariant &v : variants)
       if (v.bandwidth.value_or(0) > best->bandwidth.value_or(0)) best = &v;
+    if (fetched.contains(playlistAddressKey(best->uri)))
+      throw refuse("playlistLoop", QStringLiteral("its playlists lead back to one already read"), best->uri);
+    if (level == kMaxMasterLevels)
+      throw refuse("playlistLoop", QStringLiteral("its playlists are nested too deep"), best->uri);
     playlistUrl = best->uri;
-    text = getText(playlistUrl);
+    const HttpResponse variant = get(playlistUrl, kMaxPlaylistBytes * 4);
+    fetched << playlistAddressKey(playlistUrl) << playlistAddressKey(variant.url);
+    text = latin1(variant.body);
   }
 
   MediaPlaylist playlist = parseMediaPlaylist(text, playlistUrl);
@@ -603,36 +726,67 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   TsRebaser tsRebaser;
   Output out(basePath, fmp4 ? QStringLiteral(".mp4") : QStringLiteral(".ts"), options_.openFile);
   opened(out.path());
+  // Until a segment is in the file, bytes that are no media (a playlist, a
+  // page) fail the recording, and the file, which holds nothing, goes.
+  bool wroteMedia = false;
+  const auto noMedia = [&](const QString &reason, const QUrl &at) {
+    out.discard();
+    forget();
+    return refuse("notMedia", reason, at);
+  };
   try {
     if (fmp4) {
-      const QByteArray init = getBytes(*playlist.initSegment, options_.maxSegmentBytes);
-      rebaser.readInit(init);
-      out.write(init, bytes_);
+      const HttpResponse init = get(*playlist.initSegment, options_.maxSegmentBytes);
+      if (!looksLikeMedia(init.body, init.header("content-type")))
+        throw noMedia(QStringLiteral("its initialisation segment is no media"), *playlist.initSegment);
+      rebaser.readInit(init.body);
+      out.write(init.body, bytes_);
     }
     const auto count = static_cast<std::int64_t>(playlist.segments.size());
     std::int64_t last = playlist.ended ? playlist.mediaSequence - 1 : playlist.mediaSequence + count - 4;
     int failures = 0;
     // Stays set past a segment given up, so the next one written continues the time line.
     bool discontinuity = false;
+    // Segments given up in a row: only the first is logged, so a stream
+    // whose segments keep failing does not fill the log.
+    int givenUp = 0;
     for (;;) {
       for (qsizetype i = 0; i < playlist.segments.size(); ++i) {
         const std::int64_t number = playlist.mediaSequence + i;
         if (number <= last) continue;
         if (done()) break;
         discontinuity = discontinuity || playlist.discontinuities.value(i);
+        const QUrl &address = playlist.segments.at(i);
         QByteArray segment;
+        bool media = true;
         try {
-          segment = getBytes(playlist.segments.at(i), options_.maxSegmentBytes);
-          if (fmp4)
-            rebaser.rebase(segment, discontinuity);
-          else
-            tsRebaser.rebase(segment, playlist.durations.value(i), discontinuity);
+          HttpResponse r = get(address, options_.maxSegmentBytes);
+          media = looksLikeMedia(r.body, r.header("content-type"));
+          if (media) {
+            segment = std::move(r.body);
+            if (fmp4)
+              rebaser.rebase(segment, discontinuity);
+            else
+              tsRebaser.rebase(segment, playlist.durations.value(i), discontinuity);
+          }
         } catch (const std::exception &) {
-          segment.clear();  // given up; the recording goes on
+          // Given up; the recording goes on.
+          if (givenUp++ == 0)
+            AppLog::write(QStringLiteral("recording segment given up: %1: %2")
+                              .arg(address.toString(), describeCurrent()));
+          segment.clear();
+        }
+        if (!media) {
+          if (!wroteMedia) throw noMedia(QStringLiteral("its segments are no media"), address);
+          if (givenUp++ == 0)
+            AppLog::write(
+                QStringLiteral("recording segment given up, it is no media: %1").arg(address.toString()));
         }
         if (!segment.isEmpty()) {
           out.write(segment, bytes_);  // a write failure ends the job
           discontinuity = false;
+          wroteMedia = true;
+          givenUp = 0;
         }
         last = number;
       }

@@ -40,8 +40,12 @@
 
 namespace solvane {
 
-// "empty", "encrypted", "http:<status>", "network", or "diskFull" (the file
-// could not take more bytes; it keeps those written).
+// "empty", "encrypted", "http:<status>", "network", "diskFull" (the file
+// could not take more bytes; it keeps those written), "endedEarly" (a direct
+// copy broken off before its end; the file keeps what came), "notMedia" (a
+// playlist, page or other text where media should be; no file is kept) or
+// "playlistLoop" (masters that lead back to one already read, or nest too
+// deep; no file).
 class RecordingException : public Error {
  public:
   explicit RecordingException(QString code);
@@ -71,8 +75,14 @@ struct MediaPlaylist {
 
 [[nodiscard]] MediaPlaylist parseMediaPlaylist(const QString &text, const QUrl &base);
 
-// Whether the first bytes of a body (or its content type) make it an HLS playlist.
+// Whether the first bytes of a body (or its content type) make it an HLS
+// playlist. Blank and comment lines may stand before "#EXTM3U".
 [[nodiscard]] bool looksLikePlaylist(const QByteArray &firstChunk, const QByteArray &contentType);
+
+// Whether bytes about to be written are media (MPEG-TS, ISO boxes, ADTS, ID3,
+// or other binary data), never a playlist, a page or other text, whatever the
+// content type says.
+[[nodiscard]] bool looksLikeMedia(const QByteArray &bytes, const QByteArray &contentType);
 
 // Rewrites fragmented-MP4 segments in place: every track's first decode time
 // becomes its base, later ones are written relative to it; "sidx" boxes are
@@ -162,6 +172,17 @@ class StreamRecorder {
   // The file of the current recording once it has been created, also while
   // it is being written.
   [[nodiscard]] virtual std::optional<QString> path() const;
+  // Called on the recording's thread as soon as the file exists, before a
+  // byte is written. Set before record().
+  void setOnFileCreated(std::function<void(const QString &path)> created) {
+    onFileCreated_ = std::move(created);
+  }
+
+ protected:
+  // For kinds of recorder that make their file themselves.
+  void fileCreated(const QString &path) const {
+    if (onFileCreated_) onFileCreated_(path);
+  }
 
  private:
   struct Run;
@@ -174,6 +195,7 @@ class StreamRecorder {
   mutable std::mutex mutex_;
   std::optional<HttpCancel> cancel_;  // of the streamed first request
   std::optional<QString> path_;
+  std::function<void(const QString &)> onFileCreated_;
   QFuture<QString> running_;  // waited for by the destructor
 };
 

@@ -115,6 +115,7 @@ QString statusLabel(const AppLocalizations &l, const RecordingJob &job) {
   if (s == QLatin1String("interrupted")) return l.text(QStringLiteral("recordingStatusInterrupted"));
   if (job.error == QLatin1String("encrypted")) return l.text(QStringLiteral("recordingStatusEncrypted"));
   if (job.error == QLatin1String("diskFull")) return l.text(QStringLiteral("recordingStatusDiskFull"));
+  if (job.error == QLatin1String("endedEarly")) return l.text(QStringLiteral("recordingStatusEndedEarly"));
   return l.text(QStringLiteral("recordingStatusFailed"));
 }
 

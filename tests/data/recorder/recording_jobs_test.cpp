@@ -3,6 +3,7 @@
 #include "core/app_log.h"
 #include "core/app_paths.h"
 
+#include "support/http_server.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
@@ -271,6 +272,52 @@ TEST_F(RecordingEngineTest, AJobNamesItsFileFromTheStartAndAFullDiskIsLogged) {
   EXPECT_TRUE(readAll(*log).contains(
       "recording stopped, the disk is full: " +
       QDir::toNativeSeparators(dir_.filePath("News 2026-12-19 12-00 (2).ts")).toUtf8()));
+}
+
+// With a real recorder on a loopback stream: the job names its file as soon
+// as it exists (a program killed before the next tick leaves no file that no
+// job names), a stop ends it as done with nothing in the log, and a stream
+// broken off fails it with what came kept and counted.
+TEST_F(RecordingEngineTest, ARealRecordingNamesItsFileAtOnceAndEndsAsItsStreamDid) {
+  test::TempDir home;
+  paths::overrideAppSupportDir(home.path());
+  AppLog::resetForTesting();
+  const QByteArray packet = QByteArray("\x47\x1F\xFF\x10", 4) + QByteArray(184, '\xFF');
+  test::HttpServer server;
+  server.route("/live", {.body = packet.repeated(50), .endless = true});
+  server.route("/cut",
+               {.body = packet.repeated(20), .headers = {{"Content-Length", "100000"}}, .noLength = true});
+  RecordingEngine e(JobStore(dir_.path(), [this] { return now_; }), {}, [this] { return now_; });
+
+  RecordingJob live = job("live", kNoon);
+  live.url = server.url("/live").toString();
+  e.add(live);
+  const QString file = dir_.filePath("News 2026-12-19 12-00.ts");
+  ASSERT_TRUE(test::waitFor("the job to name its file", [&] { return stored("live").filePath == file; }));
+  EXPECT_EQ(stored("live").status, "recording");
+  e.stop("live");
+  ASSERT_TRUE(test::waitFor("the stop", [&] { return stored("live").status == "done"; }));
+  EXPECT_EQ(stored("live").bytes, QFileInfo(file).size());
+  EXPECT_GT(stored("live").bytes, 0);
+
+  RecordingJob cut = job("cut", kNoon);
+  cut.url = server.url("/cut").toString();
+  e.add(cut);
+  ASSERT_TRUE(test::waitFor("the failure", [&] { return stored("cut").status == "failed"; }));
+  EXPECT_EQ(stored("cut").error, "endedEarly");
+  EXPECT_EQ(stored("cut").filePath, dir_.filePath("News 2026-12-19 12-00 (2).ts"));
+  EXPECT_EQ(stored("cut").bytes, packet.size() * 20);
+  EXPECT_EQ(QFileInfo(dir_.filePath("News 2026-12-19 12-00 (2).ts")).size(), packet.size() * 20);
+
+  const std::optional<QString> log = AppLog::file().result();
+  ASSERT_TRUE(log);
+  const QByteArray lines = readAll(*log);
+  EXPECT_FALSE(lines.contains("abandoned")) << lines.toStdString();
+  EXPECT_FALSE(lines.contains("cancelled")) << lines.toStdString();
+  EXPECT_TRUE(
+      lines.contains("recording ended early, the recorded part was kept: " +
+                     QDir::toNativeSeparators(dir_.filePath("News 2026-12-19 12-00 (2).ts")).toUtf8()))
+      << lines.toStdString();
 }
 
 TEST_F(RecordingEngineTest, RemovingARecordingJobIgnoresItsLateCompletion) {

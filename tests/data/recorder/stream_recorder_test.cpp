@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <atomic>
 #include <memory>
@@ -34,6 +36,14 @@ QString recordingCode(QFuture<QString> future) {
     return e.code();
   }
   return QStringLiteral("(no failure)");
+}
+
+// MPEG-TS packets of filler, `size` bytes of them: media to the recorder.
+QByteArray tsBytes(qsizetype size) {
+  const QByteArray packet = QByteArray("\x47\x1F\xFF\x10", 4) + QByteArray(184, '\xFF');
+  QByteArray out;
+  while (out.size() < size) out += packet;
+  return out.left(size);
 }
 
 // Twelve one-second segments of a test picture, as MPEG-TS and as
@@ -131,9 +141,39 @@ TEST(LooksLikePlaylist, ByFirstBytesOrContentType) {
       {"\x47\x40\x00\x10", "video/mp2t", false},
       {"hello", "Application/X-MpegURL", true},
       {"hello", "", false},
+      {"# made by hand\n\n# for the test\r\n#EXTM3U\n", "text/plain", true},
+      {"#EXT-X-VERSION:3\n#EXTM3U\n", "", false},
+      {"# a comment with no end", "", false},
   };
   for (const Case &c : cases)
     EXPECT_EQ(looksLikePlaylist(c.chunk, c.type), c.playlist) << c.chunk.toStdString();
+}
+
+TEST(LooksLikeMedia, ByTheBytesWhateverTheContentType) {
+  struct Case {
+    const char *name;
+    QByteArray bytes, type;
+    bool media;
+  } cases[] = {
+      {"MPEG-TS", tsBytes(1000), "video/mp2t", true},
+      {"MPEG-TS named a playlist", tsBytes(1000), "application/vnd.apple.mpegurl", true},
+      {"fragmented MP4", QByteArray("\0\0\0\x18styp", 8) + QByteArray(16, '\0'), "", true},
+      {"ADTS", QByteArray("\xFF\xF1\x50\x80\x02\x1F\xFC", 7) + QByteArray(50, '\x21'), "audio/aac", true},
+      {"ID3", QByteArray("ID3\x04\0\0\0\0\0\x10", 10), "audio/aac", true},
+      {"other binary", QByteArray("\x01\x02\x03\x04", 4), "application/octet-stream", true},
+      {"a playlist named media", playlist(0, 2, true), "video/mp2t", false},
+      {"a playlist behind a comment", "# note\n" + playlist(0, 2, true), "audio/mpegurl", false},
+      {"a page named media", "<html><body>Not found</body></html>", "video/mp2t", false},
+      {"an error in JSON", R"({"error":"gone"})", "application/octet-stream", false},
+      {"MPEG-TS packets of sync bytes alone", QByteArray(188 * 4, '\x47'), "", true},
+      {"MPEG-TS packets from a later byte", "x" + tsBytes(1000), "", true},
+      {"text that starts like TS", "Gateway Timeout", "video/mp2t", false},
+      {"text with a sync byte in two places only", "G" + QByteArray(187, 'a') + "G" + QByteArray(400, 'b'),
+       "", false},
+      {"a DASH manifest", "<?xml version=\"1.0\"?>\n<MPD>\x01</MPD>", "application/dash+xml", false},
+      {"nothing", "", "video/mp2t", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(looksLikeMedia(c.bytes, c.type), c.media) << c.name;
 }
 
 TEST(ParseMediaPlaylist, ReadsTagsAndResolvesAddresses) {
@@ -431,6 +471,65 @@ TEST_F(StreamRecorderTest, APlaylistBehindAByteOrderMarkRecords) {
   StreamRecorder r = recorder();
   test::await(r.record(server_.url("/bom.m3u8").toString(), base(), {}));
   EXPECT_EQ(segmentRequests(), (QStringList{"5.ts", "6.ts"}));
+
+  // Behind a comment, as some servers write it: followed, not copied as text.
+  server_.route("/comment.m3u8", {.body = "# made by hand\n" + playlist(5, 2, true),
+                                  .headers = {{"Content-Type", "text/plain"}}});
+  const QString path = test::await(r.record(server_.url("/comment.m3u8").toString(), base("comment"), {}));
+  EXPECT_EQ(segmentRequests(), (QStringList{"5.ts", "6.ts", "5.ts", "6.ts"}));
+  EXPECT_EQ(readAll(path), readAll(Media::get().ts(5)) + readAll(Media::get().ts(6)));
+}
+
+// Masters that lead back to themselves or nest without end, and segments,
+// init segments or bodies that are a playlist or a page: the recording fails
+// and leaves no file.
+TEST_F(StreamRecorderTest, PlaylistsThatNeverReachMediaFailAndLeaveNoFile) {
+  const auto master = [](const QByteArray &variant) {
+    return test::Reply{.body = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\n" + variant + "\n"};
+  };
+  server_.route("/self.m3u8", master("self.m3u8"));
+  server_.route("/a.m3u8", master("/b.m3u8"));
+  server_.route("/b.m3u8", master("./x/../a.m3u8"));
+  for (int n = 0; n < 20; ++n)
+    server_.route("/deep/" + QByteArray::number(n) + ".m3u8", master(QByteArray::number(n + 1) + ".m3u8"));
+  server_.route("/playlist-segment.m3u8", {.body = playlist(0, 1, true)});
+  server_.route("/seg/0.ts", {.body = playlist(0, 1, true), .headers = {{"Content-Type", "video/mp2t"}}});
+  server_.route("/page-segment.m3u8", {.body = "#EXTM3U\n#EXTINF:1,\npage.ts\n#EXT-X-ENDLIST\n"});
+  server_.route("/page.ts", {.body = "<html>Not found</html>", .headers = {{"Content-Type", "video/mp2t"}}});
+  server_.route("/page-init.m3u8", {.body = playlist(0, 1, true, "m4s", "#EXT-X-MAP:URI=\"/page.ts\"\n")});
+  server_.route("/page", {.body = "<html>" + QByteArray(10'000, ' ') + "</html>",
+                          .headers = {{"Content-Type", "text/html"}}});
+  server_.route("/comment-master", {.body = "# note\n" + master("comment-master").body,
+                                    .headers = {{"Content-Type", "application/octet-stream"}}});
+  struct Case {
+    const char *path;
+    const char *code;
+  } cases[] = {
+      {"/self.m3u8", "playlistLoop"},         {"/a.m3u8", "playlistLoop"},
+      {"/deep/0.m3u8", "playlistLoop"},       {"/comment-master", "playlistLoop"},
+      {"/playlist-segment.m3u8", "notMedia"}, {"/page-segment.m3u8", "notMedia"},
+      {"/page-init.m3u8", "notMedia"},        {"/page", "notMedia"},
+  };
+  for (const Case &c : cases) {
+    StreamRecorder r = recorder();
+    EXPECT_EQ(recordingCode(r.record(server_.url(c.path).toString(), base(), {})), c.code) << c.path;
+    EXPECT_EQ(r.path(), std::nullopt) << c.path;
+    EXPECT_TRUE(QDir(dir_.path()).isEmpty()) << c.path;
+  }
+  EXPECT_EQ(server_.requestsTo("/deep/4.m3u8").size(), 1u);
+  EXPECT_TRUE(server_.requestsTo("/deep/5.m3u8").empty());
+}
+
+// Once media is in the file, a segment that is none is left out like a
+// failed one.
+TEST_F(StreamRecorderTest, ALaterSegmentThatIsNoMediaIsLeftOut) {
+  ASSERT_TRUE(Media::get().ok);
+  serveSegments("ts");
+  server_.route("/seg/1.ts", {.body = playlist(0, 1, true)});
+  server_.route("/ended.m3u8", {.body = playlist(0, 3, true)});
+  StreamRecorder r = recorder();
+  const QString path = test::await(r.record(server_.url("/ended.m3u8").toString(), base(), {}));
+  EXPECT_EQ(readAll(path), readAll(Media::get().ts(0)) + readAll(Media::get().ts(2)));
 }
 
 TEST_F(StreamRecorderTest, Fmp4StartsNearZeroAndDecodesCleanly) {
@@ -531,12 +630,12 @@ TEST_F(StreamRecorderTest, FirstRequestFailuresCreateNoFile) {
 }
 
 TEST_F(StreamRecorderTest, DirectCopyEndsOnStallAndOnStop) {
-  server_.route("/stall", {.body = QByteArray(100'000, 'x'), .stallAfter = 5000});
-  server_.route("/endless", {.body = QByteArray(10'000, 'y'), .endless = true});
+  server_.route("/stall", {.body = tsBytes(100'000), .stallAfter = 5000});
+  server_.route("/endless", {.body = tsBytes(10'000), .endless = true});
   StreamRecorder r = recorder(300ms);
   const QString stalled =
       test::await(r.record(server_.url("/stall").toString(), base("stall"), {{"Referer", "r1"}}));
-  EXPECT_EQ(readAll(stalled), QByteArray(5000, 'x'));
+  EXPECT_EQ(readAll(stalled), tsBytes(5000));
   EXPECT_EQ(server_.requestsTo("/stall").at(0).header("Referer"), "r1");
 
   QFuture<QString> endless = r.record(server_.url("/endless").toString(), base("endless"), {});
@@ -544,6 +643,34 @@ TEST_F(StreamRecorderTest, DirectCopyEndsOnStallAndOnStop) {
   r.stop();
   const QString path = test::await(endless);
   EXPECT_EQ(QFileInfo(path).size(), r.bytes());
+}
+
+// A body that ends before the length it announced, or a chunked one without
+// its last chunk, was broken off: the recording fails and keeps what came. A
+// live stream without a length that ends, and a whole body, are done.
+TEST_F(StreamRecorderTest, ADirectCopyBrokenOffFailsAndKeepsWhatCame) {
+  const QByteArray part = tsBytes(5000);
+  const QByteArray chunk = QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+  struct Case {
+    const char *name;
+    test::Reply reply;
+    const char *code;
+  } cases[] = {
+      {"short", {.body = part, .headers = {{"Content-Length", "100000"}}, .noLength = true}, "endedEarly"},
+      {"chunked",
+       {.body = chunk, .headers = {{"Transfer-Encoding", "chunked"}}, .noLength = true},
+       "endedEarly"},
+      {"live", {.body = part, .noLength = true}, "(no failure)"},
+      {"whole", {.body = part}, "(no failure)"},
+  };
+  for (const Case &c : cases) {
+    server_.route("/stream", c.reply);
+    StreamRecorder r = recorder();
+    EXPECT_EQ(recordingCode(r.record(server_.url("/stream").toString(), base(c.name), {})), c.code) << c.name;
+    EXPECT_EQ(r.path(), base(c.name) + ".ts") << c.name;
+    EXPECT_EQ(readAll(base(c.name) + ".ts"), part) << c.name;
+    EXPECT_EQ(r.bytes(), part.size()) << c.name;
+  }
 }
 
 // A queue far smaller than the body: the transfer is held back and let go
@@ -560,7 +687,7 @@ TEST_F(StreamRecorderTest, DirectCopyThroughASmallQueueKeepsEveryByte) {
 }
 
 TEST_F(StreamRecorderTest, AClashingNameKeepsBothFiles) {
-  server_.route("/stream", {.body = "\x47 new bytes"});
+  server_.route("/stream", {.body = tsBytes(300)});
   QFile old(base() + ".ts");
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("old bytes");
@@ -569,11 +696,13 @@ TEST_F(StreamRecorderTest, AClashingNameKeepsBothFiles) {
   EXPECT_EQ(test::await(r.record(server_.url("/stream").toString(), base(), {})), base() + " (2).ts");
   EXPECT_EQ(test::await(r.record(server_.url("/stream").toString(), base(), {})), base() + " (3).ts");
   EXPECT_EQ(readAll(base() + ".ts"), "old bytes");
-  EXPECT_EQ(readAll(base() + " (2).ts"), "\x47 new bytes");
+  EXPECT_EQ(readAll(base() + " (2).ts"), tsBytes(300));
 }
 
+// The write that crosses the limit takes only part of its bytes; the
+// failure still names the system's reason.
 TEST_F(StreamRecorderTest, AWriteFailureFailsTheRecordingAndKeepsTheFile) {
-  server_.route("/endless", {.body = QByteArray(10'000, 'y'), .endless = true});
+  server_.route("/endless", {.body = tsBytes(10'000), .endless = true});
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -582,23 +711,28 @@ TEST_F(StreamRecorderTest, AWriteFailureFailsTheRecordingAndKeepsTheFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   StreamRecorder r = recorder();
   bool failed = false;
+  QString message;
   try {
     test::await(r.record(server_.url("/endless").toString(), base(), {}));
-  } catch (const RecordingException &) {
-  } catch (const Error &) {
+  } catch (const RecordingException &e) {
+    message = e.message();
+  } catch (const Error &e) {
     failed = true;
+    message = e.message();
   }
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
-  EXPECT_TRUE(failed);
+  EXPECT_TRUE(failed) << message.toStdString();
+  EXPECT_TRUE(message.endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << message.toStdString();
   EXPECT_TRUE(QFile::exists(base() + ".ts"));
 }
 
 // /dev/full takes no byte (ENOSPC), as a full disk.
 TEST_F(StreamRecorderTest, AFullDiskFailsTheRecordingAsDiskFull) {
-  server_.route("/endless", {.body = QByteArray(10'000, '\x47'), .endless = true});
+  server_.route("/endless", {.body = tsBytes(10'000), .endless = true});
   server_.route("/ended.m3u8", {.body = playlist(0, 1, true)});
-  server_.route("/seg/0.ts", {.body = QByteArray(1000, '\x47')});
+  server_.route("/seg/0.ts", {.body = tsBytes(1000)});
   for (const char *path : {"/endless", "/ended.m3u8"}) {
     StreamRecorder r({.openFile = [](QFile &file) {
       file.setFileName(QStringLiteral("/dev/full"));
@@ -635,7 +769,7 @@ TEST_F(StreamRecorderTest, ASegmentPastTheMemoryCapIsSkipped) {
   serveSegments("ts");
   qsizetype largest = 0;
   for (int n = 0; n < 3; ++n) largest = std::max(largest, readAll(Media::get().ts(n)).size());
-  server_.route("/seg/1.ts", test::Reply{.body = QByteArray(largest * 4, '\x47')});
+  server_.route("/seg/1.ts", test::Reply{.body = tsBytes(largest * 4)});
   server_.route("/ended.m3u8", {.body = playlist(0, 3, true)});
   StreamRecorder r({.minPoll = 10ms, .maxSegmentBytes = largest * 2});
   const QString path = test::await(r.record(server_.url("/ended.m3u8").toString(), base(), {}));

@@ -75,6 +75,7 @@ TEST(RecordingsScreen, LabelsSizesAndTimes) {
       {"interrupted", {}, "Interrupted (the recorded part was kept)"},
       {"failed", "encrypted", "This channel is encrypted and can't be recorded"},
       {"failed", "diskFull", "Disk full (the recorded part was kept)"},
+      {"failed", "endedEarly", "The connection ended early (the recorded part was kept)"},
       {"failed", "missed", "Failed"},
       {"cancelled", {}, "Failed"},
   };
