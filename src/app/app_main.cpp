@@ -20,6 +20,7 @@
 #include "core/legacy_database.h"
 #include "data/db/app_database.h"
 #include "domain/graph/root_scope.h"
+#include "domain/settings/backup.h"
 #include "domain/settings/preference_store.h"
 #include "media/mpv_api.h"
 
@@ -126,6 +127,9 @@ QCoro::Task<void> appMain(QQuickView &view) {
 
   // 8. Connects in the background; the file is opened at the first statement.
   gRoots->database = std::make_shared<AppDatabase>();
+  // A restore killed between its database part and its settings is finished
+  // (or dropped) before anything reads the settings.
+  co_await finishRestore(*gRoots->database, *gRoots->prefs);
 
   // 9.
   gRoots->deviceIsTv = co_await detectTv();

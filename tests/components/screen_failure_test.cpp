@@ -1,6 +1,7 @@
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
+#include "data/db/schema.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/graph/roots.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,8 @@ TEST(ScreenFailure, UnopenableDatabaseReachesTheTabs) {
   struct Case {
     const char *what;
     std::function<QString(const QString &dir)> prepare;  // gives the database path
+    const char *text = "The data could not be opened.";  // how the failure text starts
+    bool namesLog = true;
   } cases[] = {
       {"a file that is not a database",
        [](const QString &dir) {
@@ -128,6 +133,18 @@ TEST(ScreenFailure, UnopenableDatabaseReachesTheTabs) {
          EXPECT_TRUE(f.open(QIODevice::WriteOnly));
          return dir + QStringLiteral("/data/tovin.sqlite");
        }},
+      // The log would not help here: the text says why.
+      {"a database of a newer version",
+       [](const QString &dir) {
+         const QString file = dir + QStringLiteral("/tovin.sqlite");
+         sqlite3 *db = nullptr;
+         EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+         const std::string sql = "PRAGMA user_version = " + std::to_string(schema::kVersion + 1);
+         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+         sqlite3_close(db);
+         return file;
+       },
+       "The data was made by a newer version of Solvane", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,13 +164,15 @@ TEST(ScreenFailure, UnopenableDatabaseReachesTheTabs) {
       });
       ChannelsScreenController channels(&scope, nullptr);
       SourcesController sources(&scope, nullptr);
+      const QString text = QString::fromUtf8(c.text);
       ASSERT_TRUE(test::waitUntil([&] {
         return channels.content() == ChannelsScreenController::Failed && sources.failed() &&
-               channels.failureText().contains(logFile) && sources.failureText().contains(logFile);
+               channels.failureText().startsWith(text) && sources.failureText().startsWith(text) &&
+               (!c.namesLog ||
+                (channels.failureText().contains(logFile) && sources.failureText().contains(logFile)));
       })) << channels.content()
           << " " << sources.failureText().toStdString();
       EXPECT_FALSE(sources.loaded());
-      EXPECT_TRUE(sources.failureText().startsWith(QStringLiteral("The data could not be opened.")));
       QFile log(logFile);
       ASSERT_TRUE(log.open(QIODevice::ReadOnly));
       EXPECT_TRUE(log.readAll().contains("screen shows a failure: ")) << "the text sends the user to the log";

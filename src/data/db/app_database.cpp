@@ -185,10 +185,15 @@ QFuture<void> AppDatabase::deleteSource(std::int64_t id) {
   });
 }
 
-QFuture<std::int64_t> AppDatabase::mergeBackup(std::shared_ptr<const BackupRows> rows,
-                                               QString adultCatalogId) {
-  return runJob<std::int64_t>([rows = std::move(rows), adult = std::move(adultCatalogId)](SqliteDb &db) {
+QFuture<std::int64_t> AppDatabase::mergeBackup(std::shared_ptr<const BackupRows> rows, QString adultCatalogId,
+                                               QString pendingSettings) {
+  return runJob<std::int64_t>([rows = std::move(rows), adult = std::move(adultCatalogId),
+                               pending = std::move(pendingSettings)](SqliteDb &db) {
     return db.transaction([&] {
+      if (!pending.isEmpty()) {
+        dbdetail::execWith(db, "INSERT OR REPLACE INTO \"pending_settings\" (\"file\") VALUES (?)", pending);
+        db.announce(tb::kPendingSettings);
+      }
       const std::vector<Source> existing = readSources(db);
       QSet<QString> known;
       for (const Source &s : existing) {
@@ -265,6 +270,23 @@ QFuture<std::int64_t> AppDatabase::mergeBackup(std::shared_ptr<const BackupRows>
       }
       return added;
     });
+  });
+}
+
+QFuture<QStringList> AppDatabase::pendingSettings() {
+  return runJob<QStringList>([](SqliteDb &db) {
+    QStringList names;
+    Stmt st = db.prepare("SELECT \"file\" FROM \"pending_settings\" ORDER BY \"file\"");
+    while (st.step()) names << st.text(0);
+    st.reset();
+    return names;
+  });
+}
+
+QFuture<void> AppDatabase::clearPendingSettings(QString name) {
+  return runJob<void>([name = std::move(name)](SqliteDb &db) {
+    if (dbdetail::execWith(db, "DELETE FROM \"pending_settings\" WHERE \"file\" = ?", name) > 0)
+      db.announce(tb::kPendingSettings);
   });
 }
 

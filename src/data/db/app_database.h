@@ -95,9 +95,15 @@ class AppDatabase {
   // enabled flag of stored sources of the library's catalogue ids,
   // favourites after the last one in file order (a stored key moves there
   // and takes the file's name), and guide matches inserted or replaced.
-  // `adultCatalogId` is the catalogue id of the adult sources. The number of
-  // sources added.
-  QFuture<std::int64_t> mergeBackup(std::shared_ptr<const BackupRows> rows, QString adultCatalogId);
+  // `adultCatalogId` is the catalogue id of the adult sources. A
+  // `pendingSettings` name is stored in the same transaction (the side file
+  // that holds the backup's settings until they are in the store). The
+  // number of sources added.
+  QFuture<std::int64_t> mergeBackup(std::shared_ptr<const BackupRows> rows, QString adultCatalogId,
+                                    QString pendingSettings = {});
+  // The side-file names stored by mergeBackup and not yet cleared.
+  QFuture<QStringList> pendingSettings();
+  QFuture<void> clearPendingSettings(QString name);
 
   // --- Channels ---
   // Replaces the source's channel rows in one transaction. Each entry's

@@ -11,10 +11,11 @@ namespace solvane {
 class DatabaseException : public Error {
  public:
   enum class Kind {
-    Sqlite,       // a statement or the file failed (constraint, I/O, not a database, ...)
-    NoSuchRow,    // a single-row read found nothing
-    InvalidData,  // a change set failed the integrity check; nothing ran
-    Connection,   // the database server could not be reached
+    Sqlite,        // a statement or the file failed (constraint, I/O, not a database, ...)
+    NoSuchRow,     // a single-row read found nothing
+    InvalidData,   // a change set failed the integrity check; nothing ran
+    Connection,    // the database server could not be reached
+    NewerVersion,  // a newer program's schema; the file was left unchanged
   };
 
   DatabaseException(Kind kind, QString message, int sqliteCode = 0)

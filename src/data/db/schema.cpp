@@ -114,6 +114,9 @@ std::vector<TableDef> makeTables() {
         {"current", "INTEGER", false, "0", "CHECK (\"current\" IN (0, 1))"}},
        nullptr,
        kEpgImports},
+      // The side files of restores whose settings are not yet in the
+      // preference store: a row commits with the restore's database part.
+      {"pending_settings", {{"file", "TEXT", false, nullptr, nullptr}}, "file", kPendingSettings},
   };
 }
 
@@ -167,39 +170,59 @@ QStringList creationStatements() {
   return out;
 }
 
-QStringList upgradeStatements(int from) {
-  QStringList out;
-  if (from < 2) out << addColumnSql("sources", "catalog_id");
-  if (from < 3) out << createTableSql(table("stream_health"));
+namespace {
+
+// An index of an earlier version, made only where it is missing.
+QString indexIfMissing(const char *statement) {
+  QString s = QLatin1String(statement);
+  return s.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+}
+
+void addColumnIfMissing(Migration &db, const char *tableName, const char *columnName) {
+  if (!db.hasColumn(tableName, columnName)) db.exec(addColumnSql(tableName, columnName));
+}
+
+}  // namespace
+
+void upgrade(int from, Migration &db) {
+  if (from < 2) addColumnIfMissing(db, "sources", "catalog_id");
+  if (from < 3) db.exec(createTableSql(table("stream_health")));
   if (from < 4) {
     for (const char *t : {"epg_channels", "epg_programs", "epg_matches", "reminders"})
-      out << createTableSql(table(t));
-    out << QLatin1String(kEpgProgramsChannelStartIndex) << QLatin1String(kEpgProgramsStopIndex);
+      db.exec(createTableSql(table(t)));
+    db.exec(indexIfMissing(kEpgProgramsChannelStartIndex));
+    db.exec(indexIfMissing(kEpgProgramsStopIndex));
   }
-  if (from < 5) out << createTableSql(table("favorites")) << createTableSql(table("watch_history"));
+  if (from < 5) {
+    db.exec(createTableSql(table("favorites")));
+    db.exec(createTableSql(table("watch_history")));
+  }
   if (from < 6)
     for (const char *c : {"catchup_type", "catchup_days", "catchup_source"})
-      out << addColumnSql("channels", c);
+      addColumnIfMissing(db, "channels", c);
   if (from < 7) {
-    // Each address's stored rows become its current generation.
-    if (from >= 4) out << addColumnSql("epg_programs", "generation");
-    out << createTableSql(table("epg_imports"))
-        << QStringLiteral(
-               "INSERT INTO epg_imports (source_url, current) SELECT DISTINCT source_url, 1 FROM "
-               "epg_programs;")
-        << QStringLiteral(
-               "UPDATE epg_programs SET generation = (SELECT i.generation FROM epg_imports i WHERE "
-               "i.source_url = epg_programs.source_url);")
-        << QLatin1String(kEpgProgramsGenerationIndex);
+    // Each address's stored rows become its current generation, once: where
+    // the import table exists they are generations already.
+    addColumnIfMissing(db, "epg_programs", "generation");
+    if (!db.hasTable("epg_imports")) {
+      db.exec(createTableSql(table("epg_imports")));
+      db.exec(QStringLiteral(
+          "INSERT INTO epg_imports (source_url, current) SELECT DISTINCT source_url, 1 FROM epg_programs;"));
+      db.exec(QStringLiteral(
+          "UPDATE epg_programs SET generation = (SELECT i.generation FROM epg_imports i WHERE i.source_url = "
+          "epg_programs.source_url);"));
+    }
+    db.exec(indexIfMissing(kEpgProgramsGenerationIndex));
   }
   // One index keyed by generation first replaces the three: an import then
   // writes a key range of its own and a drop removes one.
-  if (from < 8)
-    out << QStringLiteral("DROP INDEX IF EXISTS epg_programs_channel_start;")
-        << QStringLiteral("DROP INDEX IF EXISTS epg_programs_stop;")
-        << QStringLiteral("DROP INDEX IF EXISTS epg_programs_generation;")
-        << QLatin1String(kEpgProgramsGenerationChannelStartIndex);
-  return out;
+  if (from < 8) {
+    db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_channel_start;"));
+    db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_stop;"));
+    db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_generation;"));
+    db.exec(indexIfMissing(kEpgProgramsGenerationChannelStartIndex));
+  }
+  if (from < 9) db.exec(createTableSql(table("pending_settings")));
 }
 
 }  // namespace solvane::schema

@@ -1,6 +1,6 @@
 #pragma once
 
-// The schema at version 8: table descriptions, the statements that create
+// The schema at version 9: table descriptions, the statements that create
 // them, and the upgrade steps from every earlier version.
 
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace solvane::schema {
 
-inline constexpr int kVersion = 8;
+inline constexpr int kVersion = 9;
 
 // One bit per table, for change announcements.
 enum TableBit : std::uint32_t {
@@ -25,6 +25,7 @@ enum TableBit : std::uint32_t {
   kEpgMatches = 1u << 7,
   kReminders = 1u << 8,
   kEpgImports = 1u << 9,
+  kPendingSettings = 1u << 10,
 };
 
 struct ColumnDef {
@@ -42,7 +43,7 @@ struct TableDef {
   TableBit bit;
 };
 
-// The ten tables in creation order.
+// The eleven tables in creation order.
 const std::vector<TableDef> &tables();
 const TableDef &table(const char *name);
 const ColumnDef &column(const char *table, const char *column);
@@ -65,8 +66,18 @@ inline constexpr const char *kEpgProgramsGenerationIndex =
 
 // Statements of the creation step (tables, then indexes).
 QStringList creationStatements();
-// Statements of the upgrade from `fromVersion` (1 to 7; a higher version
-// gives none).
-QStringList upgradeStatements(int fromVersion);
+// What an upgrade asks of the database it runs on.
+class Migration {
+ public:
+  virtual ~Migration() = default;
+  [[nodiscard]] virtual bool hasTable(const char *table) = 0;
+  [[nodiscard]] virtual bool hasColumn(const char *table, const char *column) = 0;
+  virtual void exec(const QString &sql) = 0;
+};
+
+// Runs the upgrade steps from `fromVersion` (1 to kVersion - 1). A step
+// whose change the database already has (an older program wrote an older
+// version back) leaves it and its rows as they are.
+void upgrade(int fromVersion, Migration &db);
 
 }  // namespace solvane::schema

@@ -181,6 +181,35 @@ Channel readRow<Channel>(const Stmt &st, int first) {
   return row;
 }
 
+namespace {
+
+// The upgrade's view of the file, inside its transaction.
+class Upgrade final : public schema::Migration {
+ public:
+  explicit Upgrade(SqliteDb &db) : db_(db) {}
+  bool hasTable(const char *table) override {
+    Stmt st = db_.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    st.bind(1, QString::fromLatin1(table));
+    const bool found = st.step();
+    st.reset();
+    return found;
+  }
+  bool hasColumn(const char *table, const char *column) override {
+    Stmt st = db_.prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    st.bind(1, QString::fromLatin1(table));
+    st.bind(2, QString::fromLatin1(column));
+    const bool found = st.step();
+    st.reset();
+    return found;
+  }
+  void exec(const QString &sql) override { db_.execScript(sql); }
+
+ private:
+  SqliteDb &db_;
+};
+
+}  // namespace
+
 SqliteDb::SqliteDb(QString path) : path_(std::move(path)) {}
 
 QFuture<void> SqliteDb::copyLogBack() {
@@ -225,13 +254,31 @@ void SqliteDb::migrate() {
   Stmt v = prepare("PRAGMA user_version;");
   const int stored = v.step() ? static_cast<int>(v.int64(0)) : 0;
   v.reset();
+  // A newer program's tables are not ours to change: not even the version is
+  // written back, so that program still opens its file.
+  if (stored > schema::kVersion) {
+    throw DatabaseException(
+        DatabaseException::Kind::NewerVersion,
+        QStringLiteral("made by a newer version (schema %1; this version reads up to %2); "
+                       "left unchanged")
+            .arg(stored)
+            .arg(schema::kVersion));
+  }
+  if (stored < 0) {
+    throw DatabaseException(DatabaseException::Kind::Sqlite,
+                            QStringLiteral("unknown schema version %1; left unchanged").arg(stored));
+  }
   if (stored != schema::kVersion) {
     // The steps and the version write form one transaction, so an upgrade
     // cut short leaves the old version and the next opening starts again.
-    const QStringList steps = stored == 0 ? schema::creationStatements() : schema::upgradeStatements(stored);
     execScript(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-      for (const QString &s : steps) execScript(s);
+      if (stored == 0) {
+        for (const QString &s : schema::creationStatements()) execScript(s);
+      } else {
+        Upgrade steps(*this);
+        schema::upgrade(stored, steps);
+      }
       execScript(QStringLiteral("PRAGMA user_version = %1;").arg(schema::kVersion));
       execScript(QStringLiteral("COMMIT"));
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "core/app_log.h"
 #include "core/error.h"
+#include "data/db/database_exception.h"
 #include "domain/settings/language.h"
 
 #include <QPointer>
@@ -22,6 +23,17 @@ void logOnce(const std::exception_ptr &e) {
   logged.push_back(e);
   if (logged.size() > 16) logged.pop_front();
   AppLog::write(QStringLiteral("screen shows a failure: ") + describe(e));
+}
+
+// A database a newer program made: the log cannot help, another version can.
+bool madeByNewerVersion(const std::exception_ptr &e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const DatabaseException &x) {
+    return x.kind() == DatabaseException::Kind::NewerVersion;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -54,6 +66,7 @@ QString ProviderController::failureText() const {
     }
   }
   if (!l) l = &AppLocalizations::forLanguage(kFallbackLanguage);
+  if (madeByNewerVersion(failure_)) return l->text(QStringLiteral("dataNewerVersion"));
   // Isolated left to right, so the path reads whole in a right-to-left text.
   const QString file =
       QChar(0x2066) + (logFile_.isEmpty() ? QStringLiteral("tovin.log") : logFile_) + QChar(0x2069);

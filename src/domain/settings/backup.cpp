@@ -55,7 +55,8 @@ QCoro::Task<QString> buildBackup(AppDatabase &db, const PreferenceStore &prefs, 
 }
 
 QCoro::Task<std::optional<RestoreResult>> restoreBackup(QByteArray bytes, AppDatabase &db,
-                                                        PreferenceStore &prefs, PinGate pinGate) {
+                                                        PreferenceStore &prefs, PinGate pinGate,
+                                                        RestoreStop stop) {
   // Read on a worker: a large file would hold up the screen. Only what is
   // restored outlives the bytes.
   auto reading = QtConcurrent::run([bytes = std::move(bytes)]() mutable {
@@ -72,23 +73,91 @@ QCoro::Task<std::optional<RestoreResult>> restoreBackup(QByteArray bytes, AppDat
     if (!allowed) co_return std::nullopt;
   }
 
+  // The settings wait in a side file that the database transaction names:
+  // a kill after the commit leaves them to finishRestore, a kill before it
+  // leaves a side file that no row names.
+  QString staged;
+  if (!content.settings.empty()) {
+    auto staging = prefs.stageUpdate(content.settings);
+    staged = co_await staging;
+  }
+  if (stop && stop(RestorePoint::settingsStaged)) co_return std::nullopt;
+
   RestoreResult result;
   result.favorites = static_cast<int>(content.rows.favorites.size());
-  auto merging = db.mergeBackup(std::make_shared<const BackupRows>(std::move(content.rows)), kAdultCatalogId);
-  result.sourcesAdded = static_cast<int>(co_await merging);
+  auto merging =
+      db.mergeBackup(std::make_shared<const BackupRows>(std::move(content.rows)), kAdultCatalogId, staged);
+  std::exception_ptr failure;
+  try {
+    result.sourcesAdded = static_cast<int>(co_await merging);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (!staged.isEmpty()) prefs.dropStaged(staged);
+    std::rethrow_exception(failure);
+  }
   if (dropped > 0)
     AppLog::write(QStringLiteral("restore: %1 sources dropped, their address is not http or https")
                       .arg(QString::number(dropped)));
-  if (!content.settings.empty()) {
-    auto storing = prefs.update(content.settings);
+  if (stop && stop(RestorePoint::databaseCommitted)) co_return std::nullopt;
+  if (!staged.isEmpty()) {
+    auto storing = prefs.applyStaged(staged);
     co_await storing;
+    auto clearing = db.clearPendingSettings(staged);
+    try {
+      co_await clearing;
+    } catch (...) {
+      logSwallowed("restore: clearing the pending settings");  // the next finishRestore clears it
+    }
   }
   co_return result;
 }
 
 QCoro::Task<std::optional<RestoreResult>> restoreBackup(QString text, AppDatabase &db, PreferenceStore &prefs,
-                                                        PinGate pinGate) {
-  return restoreBackup(text.toUtf8(), db, prefs, std::move(pinGate));
+                                                        PinGate pinGate, RestoreStop stop) {
+  return restoreBackup(text.toUtf8(), db, prefs, std::move(pinGate), std::move(stop));
+}
+
+QCoro::Task<void> finishRestore(AppDatabase &db, PreferenceStore &prefs) {
+  const QStringList staged = prefs.stagedUpdates();
+  if (staged.isEmpty()) co_return;
+  QStringList named;
+  try {
+    auto reading = db.pendingSettings();
+    named = co_await reading;
+  } catch (...) {
+    AppLog::write(
+        QStringLiteral("restore: cannot tell whether an interrupted restore completed, its settings "
+                       "wait: ") +
+        describeCurrent());
+    co_return;
+  }
+  for (const QString &name : staged) {
+    if (!named.contains(name)) {
+      prefs.dropStaged(name);
+      AppLog::write(QStringLiteral("restore: dropped the settings of a restore that did not complete"));
+      continue;
+    }
+    try {
+      auto storing = prefs.applyStaged(name);
+      co_await storing;
+      AppLog::write(QStringLiteral("restore: stored the settings of an interrupted restore"));
+    } catch (...) {
+      AppLog::write(QStringLiteral("restore: the settings of an interrupted restore wait: ") +
+                    describeCurrent());
+    }
+  }
+  const QStringList left = prefs.stagedUpdates();
+  for (const QString &name : named) {
+    if (left.contains(name)) continue;
+    try {
+      auto clearing = db.clearPendingSettings(name);
+      co_await clearing;
+    } catch (...) {
+      logSwallowed("restore: clearing the pending settings");
+    }
+  }
 }
 
 QString decodeBackupBytes(const QByteArray &bytes) {

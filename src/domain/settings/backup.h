@@ -46,19 +46,34 @@ struct RestoreResult {
 // Yields true when the restore may go on.
 using PinGate = std::function<QCoro::Task<bool>()>;
 
+// The points between a restore's writes; a stop there (tests) leaves what a
+// kill there would.
+enum class RestorePoint { settingsStaged, databaseCommitted };
+using RestoreStop = std::function<bool(RestorePoint)>;  // true: stop here
+
 // The backup text of the current database and store; `now` is the local time
 // written as createdAt. Writes nothing.
 QCoro::Task<QString> buildBackup(AppDatabase &db, const PreferenceStore &prefs,
                                  QDateTime now = QDateTime::currentDateTime());
 
-// None when the PIN gate declined (nothing written). The file's bytes
-// (readBackup); the database part is written in one transaction, then the
-// settings in one write of the store.
+// None when the PIN gate declined (nothing written) or `stop` stopped it.
+// The file's bytes (readBackup); the settings go to a side file of the store
+// first, the database part is written in one transaction that names it, and
+// then the settings land in one write of the store. A kill between the two
+// writes is mended by finishRestore at the next start.
 QCoro::Task<std::optional<RestoreResult>> restoreBackup(QByteArray bytes, AppDatabase &db,
-                                                        PreferenceStore &prefs, PinGate pinGate = {});
+                                                        PreferenceStore &prefs, PinGate pinGate = {},
+                                                        RestoreStop stop = {});
 // The same for a text.
 QCoro::Task<std::optional<RestoreResult>> restoreBackup(QString text, AppDatabase &db, PreferenceStore &prefs,
-                                                        PinGate pinGate = {});
+                                                        PinGate pinGate = {}, RestoreStop stop = {});
+
+// At start, before the settings are read: the settings of a restore whose
+// database part committed are written to the store, those of one whose
+// transaction did not commit are dropped. Without side files it does not
+// touch the database. Never fails (failures are logged and the side files
+// kept for the next start).
+QCoro::Task<void> finishRestore(AppDatabase &db, PreferenceStore &prefs);
 
 // Strict UTF-8: malformed bytes throw BackupFormatError("not json").
 [[nodiscard]] QString decodeBackupBytes(const QByteArray &bytes);

@@ -7,10 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QThreadPool>
 
 #include <nlohmann/json.hpp>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace solvane {
 namespace {
@@ -55,7 +62,21 @@ void writeFile(const QString &path, const QByteArray &bytes) {
   if (!file.open(QIODevice::WriteOnly)) {
     throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
   }
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
+  // commit() alone answers true after its own flush failed (a full disk), and
+  // would put a cut-short file in place of the old one: flush and sync here.
+  bool written = file.write(bytes) == bytes.size() && file.flush();
+  QString why = file.errorString();
+#ifdef Q_OS_UNIX
+  if (written && ::fsync(file.handle()) != 0 && errno != EINVAL) {
+    why = qt_error_string(errno);
+    written = false;
+  }
+#endif
+  if (!written) {
+    file.cancelWriting();
+    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, why));
+  }
+  if (!file.commit()) {
     throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
   }
 }
@@ -130,6 +151,9 @@ std::shared_ptr<PreferenceStore> PreferenceStore::load(const QString &filePath) 
       store->unmodelled_[key] = it.value().dump();
     }
   }
+  // The file holds these values already: setting one to what it is writes nothing.
+  store->lastText_ = store->text();
+  store->lastWrite_->store(kWritten);
   return store;
 }
 
@@ -192,6 +216,11 @@ QFuture<void> PreferenceStore::remove(const QString &key) {
 
 QFuture<void> PreferenceStore::update(
     const std::vector<std::pair<QString, std::optional<PreferenceValue>>> &changes) {
+  change(changes);
+  return persist();
+}
+
+void PreferenceStore::change(const std::vector<std::pair<QString, std::optional<PreferenceValue>>> &changes) {
   for (const auto &[key, value] : changes) {
     dropUnmodelled(key);
     if (value) {
@@ -200,22 +229,92 @@ QFuture<void> PreferenceStore::update(
       values_.erase(key);
     }
   }
-  return persist();
 }
 
-QFuture<void> PreferenceStore::persist() {
+QByteArray PreferenceStore::text() const {
   Json doc = Json::object();
   for (const auto &[k, v] : values_) doc[k.toStdString()] = toJson(v);
   for (const auto &[k, text] : unmodelled_) doc[k.toStdString()] = Json::parse(text);
-  const QByteArray bytes = QByteArray::fromStdString(doc.dump(2)) + '\n';
+  return QByteArray::fromStdString(doc.dump(2)) + '\n';
+}
+
+QFuture<void> PreferenceStore::persist(const QString &thenRemove) {
+  const QByteArray bytes = text();
+  // Unchanged since the last write that reached the file: nothing to write
+  // (the start-up job, for one, stores values it has just read).
+  if (bytes == lastText_ && lastWrite_->load() == kWritten) {
+    if (!thenRemove.isEmpty()) QFile::remove(thenRemove);
+    return QtFuture::makeReadyFuture();
+  }
+  lastText_ = bytes;
+  lastWrite_ = std::make_shared<std::atomic<int>>(kPending);
   // A promise rather than QtConcurrent::run: waiting on a QtConcurrent future
   // may run its task on the waiting thread, ahead of earlier writes.
   auto promise = std::make_shared<QPromise<void>>();
   QFuture<void> done = promise->future();
   promise->start();
-  writer_->start([promise, path = path_, bytes] {
+  writer_->start([promise, path = path_, bytes, state = lastWrite_, thenRemove] {
     try {
       writeFile(path, bytes);
+      state->store(kWritten);
+      if (!thenRemove.isEmpty()) QFile::remove(thenRemove);
+    } catch (const PreferenceStoreError &e) {
+      state->store(kFailed);
+      promise->setException(e);
+    }
+    promise->finish();
+  });
+  return done;
+}
+
+namespace {
+
+const QString kStagedMark = QStringLiteral(".pending-");
+
+using Changes = std::vector<std::pair<QString, std::optional<PreferenceValue>>>;
+
+// {"key": value, ...}, null for a key to remove, in the order of the changes.
+QByteArray stagedText(const Changes &changes) {
+  Json doc = Json::object();
+  for (const auto &[key, value] : changes) doc[key.toStdString()] = value ? toJson(*value) : Json(nullptr);
+  return QByteArray::fromStdString(doc.dump(2)) + '\n';
+}
+
+std::optional<Changes> readStaged(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  const Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
+                               /*allow_exceptions=*/false);
+  if (!doc.is_object()) return std::nullopt;
+  Changes changes;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    std::optional<PreferenceValue> value;
+    if (!it.value().is_null()) {
+      value = fromJson(it.value());
+      if (!value) return std::nullopt;
+    }
+    changes.emplace_back(QString::fromStdString(it.key()), std::move(value));
+  }
+  return changes;
+}
+
+}  // namespace
+
+QString PreferenceStore::stagedPath(const QString &name) const {
+  return QFileInfo(path_).absoluteDir().filePath(name);
+}
+
+QFuture<QString> PreferenceStore::stageUpdate(const Changes &changes) {
+  const QString name = QFileInfo(path_).fileName() + kStagedMark +
+                       QString::number(QRandomGenerator::global()->generate64(), 16);
+  auto promise = std::make_shared<QPromise<QString>>();
+  QFuture<QString> done = promise->future();
+  promise->start();
+  writer_->start([promise, name, path = stagedPath(name), bytes = stagedText(changes)] {
+    try {
+      writeFile(path, bytes);
+      promise->addResult(name);
     } catch (const PreferenceStoreError &e) {
       promise->setException(e);
     }
@@ -223,6 +322,24 @@ QFuture<void> PreferenceStore::persist() {
   });
   return done;
 }
+
+QStringList PreferenceStore::stagedUpdates() const {
+  const QFileInfo info(path_);
+  return info.absoluteDir().entryList({info.fileName() + kStagedMark + QLatin1Char('*')}, QDir::Files);
+}
+
+QFuture<void> PreferenceStore::applyStaged(const QString &name) {
+  const QString path = stagedPath(name);
+  const std::optional<Changes> changes = readStaged(path);
+  if (!changes) {
+    return QtFuture::makeExceptionalFuture(
+        PreferenceStoreError(QStringLiteral("cannot read %1").arg(QDir::toNativeSeparators(path))));
+  }
+  change(*changes);
+  return persist(path);
+}
+
+void PreferenceStore::dropStaged(const QString &name) const { QFile::remove(stagedPath(name)); }
 
 void PreferenceStore::waitForWrites() const { writer_->waitForDone(); }
 

@@ -9,7 +9,9 @@
 // completes when the file has been replaced (atomically, through a temporary
 // file), or fails with PreferenceStoreError; writes reach the disk in call
 // order. Each write saves the whole store, so a later successful write also
-// persists values whose own write failed.
+// persists values whose own write failed. A write that would store what the
+// file already holds completes at once without touching the file; a write
+// that cannot be stored whole (a full disk) fails and leaves the old file.
 //
 // File format: {"key": value, ...} with JSON true/false, integers, strings
 // and arrays of strings. Any other JSON value (a fraction, null, an object)
@@ -26,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,12 +91,32 @@ class PreferenceStore {
   // file holds all of the changes or none of them.
   QFuture<void> update(const std::vector<std::pair<QString, std::optional<PreferenceValue>>> &changes);
 
+  // Changes that must land although the program may be killed before
+  // update() writes them (a restore's settings, whose database part commits
+  // first) wait in a side file beside the store. stageUpdate writes them
+  // whole and yields the side file's name, or fails with
+  // PreferenceStoreError; the store itself is not changed.
+  QFuture<QString> stageUpdate(
+      const std::vector<std::pair<QString, std::optional<PreferenceValue>>> &changes);
+  // The names of the side files there are.
+  [[nodiscard]] QStringList stagedUpdates() const;
+  // update() with a side file's changes; the file is removed once they are
+  // in the store's file. Fails when it cannot be read (it stays) or the
+  // write fails (it stays for another try).
+  QFuture<void> applyStaged(const QString &name);
+  void dropStaged(const QString &name) const;
+
   // Waits until every write issued so far has finished (tests, shutdown).
   void waitForWrites() const;
 
  private:
   explicit PreferenceStore(QString path);
-  QFuture<void> persist();
+  // `thenRemove`: a side file to remove once the values are in the file.
+  QFuture<void> persist(const QString &thenRemove = {});
+  [[nodiscard]] QString stagedPath(const QString &name) const;
+  // The in-memory part of update().
+  void change(const std::vector<std::pair<QString, std::optional<PreferenceValue>>> &changes);
+  [[nodiscard]] QByteArray text() const;
 
   // Forgets a value the store does not model once its key is written.
   void dropUnmodelled(const QString &key) { unmodelled_.erase(key); }
@@ -103,6 +126,11 @@ class PreferenceStore {
   std::map<QString, std::string> unmodelled_;  // key -> the value's JSON text
   bool wasReset_ = false;
   bool resetNoticeTaken_ = false;
+  // The text of the last write and how it went; a text equal to one that
+  // reached the file is not written again.
+  enum WriteState { kPending, kWritten, kFailed };
+  QByteArray lastText_;
+  std::shared_ptr<std::atomic<int>> lastWrite_ = std::make_shared<std::atomic<int>>(kFailed);
   std::unique_ptr<QThreadPool> writer_;  // one thread, so writes land in order
 };
 

@@ -18,6 +18,7 @@
 #include <QQuickView>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ void seedPreferences(const QString &file) {
   auto prefs = PreferenceStore::load(file);
   QStringList ids;
   for (const CatalogSource &c : kSourceCatalog()) ids << c.id;
+  ids.sort();  // as a start stores them
   test::awaitBlocking(prefs->setStringList(QStringLiteral("seededCatalogIds"), ids));
   test::awaitBlocking(prefs->setBool(QStringLiteral("lifestyleListsOn"), true));
   prefs->waitForWrites();
@@ -46,7 +48,10 @@ TEST(HeadlessStart, RealRootsThenTheStartupJob) {
   paths::overrideDocumentsDir(home.file(QStringLiteral("documents")));
   AppLog::resetForTesting();
   ASSERT_TRUE(QDir().mkpath(support));
-  seedPreferences(support + QStringLiteral("/") + QString::fromLatin1(PreferenceStore::kFileName));
+  const QString prefsFile = support + QStringLiteral("/") + QString::fromLatin1(PreferenceStore::kFileName);
+  seedPreferences(prefsFile);
+  struct stat seeded {};
+  ASSERT_EQ(::stat(QFile::encodeName(prefsFile).constData(), &seeded), 0);
 
   QQuickView view;
   test::await(appMain(view));
@@ -78,6 +83,12 @@ TEST(HeadlessStart, RealRootsThenTheStartupJob) {
   EXPECT_TRUE(test::await(db->allSources()).empty());
   EXPECT_EQ(scope->read(prefsProvider)->getBool(QStringLiteral("lifestyleListsOn")), true);
   EXPECT_FALSE(log.contains(QStringLiteral("startup failed")));
+  // A start that changes no setting leaves the file alone (on a full disk a
+  // rewrite could only fail).
+  scope->read(prefsProvider)->waitForWrites();
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(prefsFile).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, seeded.st_ino) << "the preferences were rewritten";
 
   paths::overrideAppSupportDir({});
   paths::overrideDocumentsDir({});

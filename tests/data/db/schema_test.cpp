@@ -1,3 +1,4 @@
+#include "data/db/schema.h"
 #include "data/db/app_database.h"
 #include "db_test_util.h"
 #include "support/temp_home.h"
@@ -64,6 +65,9 @@ const char *kV7 =
     "AUTOINCREMENT, \"source_url\" TEXT NOT NULL, \"current\" INTEGER NOT NULL DEFAULT 0 CHECK "
     "(\"current\" IN (0, 1)));"
     "CREATE INDEX epg_programs_generation ON epg_programs (generation);";
+const char *kV8 =
+    "DROP INDEX epg_programs_channel_start; DROP INDEX epg_programs_stop; DROP INDEX epg_programs_generation;"
+    "CREATE INDEX epg_programs_generation_channel_start ON epg_programs (generation, channel_id, start);";
 
 // Builds a file of `version` with one source, one channel and, where the
 // tables exist, one health row, one favourite and programmes of two guides.
@@ -77,6 +81,7 @@ void buildOldFile(const QString &path, int version) {
   if (version >= 5) raw.exec(kV5);
   if (version >= 6) raw.exec(kV6);
   if (version >= 7) raw.exec(kV7);
+  if (version >= 8) raw.exec(kV8);
   raw.exec("INSERT INTO sources (name, url) VALUES ('Old', 'http://a/x.m3u');");
   raw.exec("INSERT INTO channels (source_id, position, name, url) VALUES (1, 0, 'One', 'http://s/1');");
   if (version >= 3)
@@ -131,14 +136,14 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
     EXPECT_TRUE(awaitBlocking(db.allSources()).empty());
     EXPECT_EQ(db.state(), ConnectionState::Connected);
   }
-  EXPECT_EQ(userVersion(path("new.sqlite")), 8);
+  EXPECT_EQ(userVersion(path("new.sqlite")), schema::kVersion);
   RawDb raw(path("new.sqlite"));
-  EXPECT_EQ(
-      raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
-               "LIKE 'sqlite_%' ORDER BY rowid"),
-      (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
-                                "epg_channels", "epg_programs", "epg_matches", "reminders", "epg_imports",
-                                "channels_source", "epg_programs_generation_channel_start"}));
+  EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
+                     "LIKE 'sqlite_%' ORDER BY rowid"),
+            (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
+                                      "epg_channels", "epg_programs", "epg_matches", "reminders",
+                                      "epg_imports", "pending_settings", "channels_source",
+                                      "epg_programs_generation_channel_start"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
 }
@@ -149,7 +154,7 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
     awaitBlocking(fresh.allSources());
   }
   const std::vector<std::string> expected = schemaOf(path("fresh.sqlite"));
-  for (int version : {1, 2, 3, 4, 5, 6, 7}) {
+  for (int version = 1; version < schema::kVersion; ++version) {
     SCOPED_TRACE(version);
     const QString file = path(("v" + std::to_string(version) + ".sqlite").c_str());
     buildOldFile(file, version);
@@ -193,7 +198,7 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
       awaitBlocking(db.deleteSource(1));
       EXPECT_TRUE(awaitBlocking(db.allChannels()).empty());
     }
-    EXPECT_EQ(userVersion(file), 8);
+    EXPECT_EQ(userVersion(file), schema::kVersion);
     EXPECT_EQ(schemaOf(file), expected);
     if (version >= 4) {
       EXPECT_EQ(RawDb(file).rows("SELECT source_url, COUNT(DISTINCT generation) FROM epg_programs GROUP BY 1 "
@@ -204,18 +209,112 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
   }
 }
 
-TEST_F(SchemaTest, LaterVersionKeepsRowsAndIsMarkedCurrent) {
-  const QString file = path("v9.sqlite");
-  {
-    AppDatabase db(file);
-    awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+QByteArray bytesOf(const QString &file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A newer program's file: refused with a clear reason, not one byte written,
+// and the refusal holds for every later use.
+TEST_F(SchemaTest, NewerOrUnknownVersionIsRefusedAndLeftUnchanged) {
+  struct Case {
+    int version;
+    DatabaseException::Kind kind;
+    const char *says;
+  } cases[] = {
+      {schema::kVersion + 1, DatabaseException::Kind::NewerVersion, "made by a newer version"},
+      {schema::kVersion + 40, DatabaseException::Kind::NewerVersion, "made by a newer version"},
+      {2147483647, DatabaseException::Kind::NewerVersion, "made by a newer version"},
+      {-1, DatabaseException::Kind::Sqlite, "unknown schema version -1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.version);
+    const QString file = path(("v" + std::to_string(c.version) + ".sqlite").c_str());
+    {
+      AppDatabase db(file);
+      awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+    }
+    RawDb(file).exec("PRAGMA journal_mode = DELETE; PRAGMA user_version = " + std::to_string(c.version) +
+                     ";");
+    const QByteArray before = bytesOf(file);
+    {
+      AppDatabase db(file);
+      try {
+        awaitBlocking(db.allSources());
+        FAIL() << "the file should be refused";
+      } catch (const DatabaseException &e) {
+        EXPECT_EQ(e.kind(), c.kind);
+        EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.says))) << e.what();
+      }
+      EXPECT_THROW(awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("T")))),
+                   DatabaseException);
+    }
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_FALSE(QFile::exists(file + "-wal"));
+    EXPECT_EQ(userVersion(file), c.version);
   }
-  RawDb(file).exec("PRAGMA user_version = 9;");
-  {
-    AppDatabase db(file);
-    EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
+}
+
+// Every table's rows in rowid order, for comparing before and after.
+std::vector<std::string> rowsOf(const QString &path) {
+  RawDb raw(path);
+  std::vector<std::string> out;
+  for (const std::string &t : raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    out.push_back("table " + t);
+    for (const std::string &r : raw.rows("SELECT * FROM \"" + t + "\" ORDER BY rowid"))
+      out.push_back("  " + r);
   }
-  EXPECT_EQ(userVersion(file), 8);
+  return out;
+}
+
+// A current file whose version an older program wrote back (a release that
+// read version 8 wrote 6): each step meets its own change and keeps the rows,
+// a guide being stored (generation not current) included.
+TEST_F(SchemaTest, EveryStepRunsAgainOnAFileThatHasItsChange) {
+  const QString fresh = path("fresh.sqlite");
+  {
+    AppDatabase db(fresh);
+    awaitBlocking(db.allSources());
+  }
+  const std::vector<std::string> expected = schemaOf(fresh);
+  for (int version = 1; version < schema::kVersion; ++version) {
+    SCOPED_TRACE(version);
+    const QString file = path(("again" + std::to_string(version) + ".sqlite").c_str());
+    {
+      AppDatabase db(file);
+      const QString a = QStringLiteral("http://g/a");
+      const std::int64_t stored = awaitBlocking(db.beginEpgImport(a));
+      EpgProgram p;
+      p.channelId = QStringLiteral("c1");
+      p.start = QDateTime::fromSecsSinceEpoch(100);
+      p.stop = QDateTime::fromSecsSinceEpoch(200);
+      p.title = QStringLiteral("A1");
+      awaitBlocking(db.addEpgImportPrograms(stored, a, {p}));
+      awaitBlocking(db.commitEpgImport(stored, a, {}));
+      p.title = QStringLiteral("A2");
+      awaitBlocking(db.addEpgImportPrograms(awaitBlocking(db.beginEpgImport(a)), a, {p}));
+    }
+    RawDb(file).exec(
+        "INSERT INTO sources (name, url, catalog_id) VALUES ('S', 'http://a/x.m3u', 'cat');"
+        "INSERT INTO channels (source_id, position, name, url, catchup_type, catchup_days) VALUES "
+        "(1, 0, 'One', 'http://s/1', 'shift', 3);"
+        "INSERT INTO stream_health (url, status, checked_at) VALUES ('http://s/1', 'ok', 100);"
+        "INSERT INTO favorites (channel_key, name, position) VALUES ('k', 'One', 0);"
+        "INSERT INTO pending_settings (file) VALUES ('p');");
+    const std::vector<std::string> rows = rowsOf(file);
+    RawDb(file).exec("PRAGMA user_version = " + std::to_string(version) + ";");
+    {
+      AppDatabase db(file);
+      EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
+      EXPECT_EQ(awaitBlocking(
+                    db.programsBetween(QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(1000)))
+                    .size(),
+                1u);
+    }
+    EXPECT_EQ(userVersion(file), schema::kVersion);
+    EXPECT_EQ(schemaOf(file), expected);
+    EXPECT_EQ(rowsOf(file), rows);
+  }
 }
 
 TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
@@ -245,7 +344,7 @@ TEST_F(SchemaTest, UpgradeCutShortKeepsTheOldVersionAndRecoversLater) {
     EXPECT_EQ(awaitBlocking(db.allSources()).size(), 1u);
     EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), 1u);
   }
-  EXPECT_EQ(userVersion(file), 8);
+  EXPECT_EQ(userVersion(file), schema::kVersion);
 }
 
 TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {

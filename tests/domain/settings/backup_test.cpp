@@ -288,6 +288,49 @@ TEST(Backup, WithAPinSetTheGateIsAskedBeforeAnyWrite) {
   EXPECT_EQ(asked, 0);
 }
 
+// A kill between the restore's writes, then a start: the settings follow the
+// database part, whichever side of its commit the kill fell.
+TEST(Backup, AKillBetweenTheDatabaseAndTheSettingsIsMendedAtTheNextStart) {
+  struct Case {
+    const char *what;
+    std::optional<RestorePoint> stopAt;  // none: the restore runs through
+    bool restored;                       // whether the database part committed
+  } cases[] = {
+      {"killed after the database commit", RestorePoint::databaseCommitted, true},
+      {"killed before the database commit", RestorePoint::settingsStaged, false},
+      {"not killed", std::nullopt, true},
+  };
+  const Json file = doc({{"sources", Json::parse(R"([{"url": "http://127.0.0.1/b.m3u"}])")},
+                         {"settings", Json::parse(R"({"dataSaver": true, "lockedGroups": ["News"]})")}});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Profile p;
+    test::await(p.prefs->setBool("dataSaver", false));
+    const auto stop = [&](RestorePoint at) { return c.stopAt == at; };
+    const auto result =
+        test::await(restoreBackup(QString::fromStdString(file.dump()), *p.db, *p.prefs, {}, stop));
+    EXPECT_EQ(result.has_value(), !c.stopAt);
+    if (c.stopAt) {
+      EXPECT_EQ(p.prefs->stagedUpdates().size(), 1) << "the side file stays, as after a kill";
+      EXPECT_EQ(PreferenceStore::load(p.prefs->filePath())->getBool("dataSaver"), false);
+    }
+
+    // The next start.
+    p.prefs->waitForWrites();
+    p.db = std::make_shared<AppDatabase>(p.dir.file("tovin.sqlite"));
+    p.prefs = PreferenceStore::load(p.dir.file("preferences.json"));
+    test::await(finishRestore(*p.db, *p.prefs));
+    EXPECT_EQ(p.sources().size(), c.restored ? 1u : 0u);
+    EXPECT_EQ(p.prefs->getBool("dataSaver"), c.restored);
+    EXPECT_EQ(p.prefs->getStringList("lockedGroups"),
+              c.restored ? std::optional<QStringList>(QStringList{"News"}) : std::nullopt);
+    const auto stored = PreferenceStore::load(p.dir.file("preferences.json"));
+    EXPECT_EQ(stored->getBool("dataSaver"), c.restored) << "in the file, not only in memory";
+    EXPECT_TRUE(p.prefs->stagedUpdates().isEmpty());
+    EXPECT_TRUE(test::await(p.db->pendingSettings()).isEmpty());
+  }
+}
+
 TEST(Backup, AFailureInALaterPartWritesNothingOfTheFile) {
   Profile p;
   p.addSource("Mine", OptText("http://127.0.0.1/a.m3u"));
@@ -309,6 +352,7 @@ TEST(Backup, AFailureInALaterPartWritesNothingOfTheFile) {
                          {"settings", Json::parse(R"({"dataSaver": true})")}});
 
   EXPECT_THROW(p.restore(file), DatabaseException);
+  EXPECT_TRUE(p.prefs->stagedUpdates().isEmpty()) << "the settings' side file goes with the transaction";
   const auto sources = p.sources();
   ASSERT_EQ(sources.size(), 2u);
   EXPECT_TRUE(sources[1].enabled);

@@ -8,6 +8,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -207,6 +213,124 @@ TEST(PreferenceStore, FailedWriteFailsTheFutureAndKeepsTheValue) {
   QFuture<void> f = store->setInt(QStringLiteral("i"), 5);
   EXPECT_THROW(test::awaitBlocking(f), PreferenceStoreError);
   EXPECT_EQ(store->getInt(QStringLiteral("i")), 5);
+}
+
+// Files of this process take at most `bytes` while it lives, as on a disk
+// with that much room: a write past it fails (EFBIG, with SIGXFSZ ignored).
+class DiskRoom {
+ public:
+  explicit DiskRoom(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~DiskRoom() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, signal_);
+  }
+  DiskRoom(const DiskRoom &) = delete;
+  DiskRoom &operator=(const DiskRoom &) = delete;
+  [[nodiscard]] bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*signal_)(int);
+  bool ok_ = false;
+};
+
+// A small file system of its own, when this process may mount one (root).
+class SmallDisk {
+ public:
+  explicit SmallDisk(const QString &folder) : folder_(folder.toLocal8Bit()) {
+    mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk &) = delete;
+  SmallDisk &operator=(const SmallDisk &) = delete;
+  [[nodiscard]] bool mounted() const { return mounted_; }
+  // Takes every free byte into `file`.
+  static void fill(const QString &file) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    while (f.write(block) == block.size()) {
+    }
+  }
+
+ private:
+  QByteArray folder_;
+  bool mounted_ = false;
+};
+
+// A full disk: no room at all, room for the first bytes only, or a file
+// system with no free block. The write fails and the file keeps every
+// earlier setting (a PIN and locks among them).
+TEST(PreferenceStore, AWriteThatDoesNotFitKeepsTheOldFile) {
+  struct Case {
+    const char *what;
+    std::optional<rlim_t> room;  // none: a full file system
+  } cases[] = {
+      {"no room", rlim_t{0}}, {"room for 40 bytes", rlim_t{40}}, {"a full file system", std::nullopt}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    std::optional<SmallDisk> disk;
+    if (!c.room) {
+      disk.emplace(dir.path());
+      if (!disk->mounted()) continue;  // not allowed to mount here; the limits stand in for it
+    }
+    const QString path = dir.file(QStringLiteral("preferences.json"));
+    auto store = PreferenceStore::load(path);
+    store->setString(QStringLiteral("parentalPinHash"), QStringLiteral("ab12"));
+    test::awaitBlocking(store->setStringList(QStringLiteral("lockedGroups"), {QStringLiteral("News")}));
+    const QByteArray before = readText(path);
+    {
+      std::optional<DiskRoom> limit;
+      if (c.room) {
+        limit.emplace(*c.room);
+        ASSERT_TRUE(limit->ok());
+      } else {
+        SmallDisk::fill(dir.file(QStringLiteral("filler")));
+      }
+      EXPECT_THROW(test::awaitBlocking(store->setBool(QStringLiteral("autoScan"), false)),
+                   PreferenceStoreError);
+    }
+    QFile::remove(dir.file(QStringLiteral("filler")));
+    EXPECT_EQ(readText(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("preferences.json")});
+    EXPECT_EQ(store->getBool(QStringLiteral("autoScan")), false) << "kept in memory";
+
+    // With room again, the next write stores it, even when it sets the same value.
+    test::awaitBlocking(store->setBool(QStringLiteral("autoScan"), false));
+    auto next = PreferenceStore::load(path);
+    EXPECT_EQ(next->getBool(QStringLiteral("autoScan")), false);
+    EXPECT_EQ(next->getString(QStringLiteral("parentalPinHash")), QStringLiteral("ab12"));
+  }
+}
+
+// A start stores values it has just read; on a full disk that must neither
+// fail nor touch the file (here written by hand, so a rewrite would show).
+TEST(PreferenceStore, StoringWhatTheFileHoldsWritesNothing) {
+  test::TempDir dir;
+  const QString path = dir.file(QStringLiteral("preferences.json"));
+  const QByteArray text = R"({"seededCatalogIds":["a","b"],"lifestyleListsOn":true,"f":1.5})";
+  writeText(path, text);
+  auto store = PreferenceStore::load(path);
+  {
+    DiskRoom full(0);
+    ASSERT_TRUE(full.ok());
+    test::awaitBlocking(
+        store->setStringList(QStringLiteral("seededCatalogIds"), {QStringLiteral("a"), QStringLiteral("b")}));
+    test::awaitBlocking(store->setBool(QStringLiteral("lifestyleListsOn"), true));
+    test::awaitBlocking(store->update({{QStringLiteral("absent"), std::nullopt}}));
+  }
+  EXPECT_EQ(readText(path), text);
+  test::awaitBlocking(store->setBool(QStringLiteral("lifestyleListsOn"), false));
+  EXPECT_NE(readText(path), text);
+  EXPECT_EQ(PreferenceStore::load(path)->getBool(QStringLiteral("lifestyleListsOn")), false);
 }
 
 TEST(PreferenceStore, OpenUsesTheApplicationSupportFolder) {
