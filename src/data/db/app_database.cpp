@@ -895,15 +895,23 @@ QFuture<QList<std::int64_t>> AppDatabase::hiddenEpgGenerations() {
   });
 }
 
+namespace {
+// As the guide reader's bound: no real programme lasts longer.
+constexpr std::int64_t kLongestProgrammeSeconds = 7 * 24 * 3600;
+}  // namespace
+
 QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls) {
   return runJob<void>([cutoff = std::move(cutoff), keep = std::move(keepSourceUrls)](SqliteDb &db) {
     const QString keepJson = dbdetail::jsonArray(keep);
-    // One pass over the programmes: no index serves either condition.
+    // One pass over the programmes: no index serves any condition. Times no
+    // programme has (stored by an earlier version) would never end.
     Stmt old = db.prepare(
-        "DELETE FROM \"epg_programs\" WHERE \"stop\" < ? OR \"source_url\" NOT IN (SELECT value FROM "
-        "json_each(?))");
+        "DELETE FROM \"epg_programs\" WHERE \"stop\" < ? OR \"stop\" <= \"start\" OR \"stop\" - \"start\" > "
+        "? OR "
+        "\"source_url\" NOT IN (SELECT value FROM json_each(?))");
     old.bind(1, cutoff);
-    old.bind(2, keepJson);
+    old.bind(2, kLongestProgrammeSeconds);
+    old.bind(3, keepJson);
     if (old.exec() > 0) db.announce(tb::kEpgPrograms);
     if (dbdetail::execWith(
             db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",

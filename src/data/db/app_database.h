@@ -171,6 +171,9 @@ class AppDatabase {
   // Generations that are not current: imports that failed or were cut short,
   // and replaced ones not yet removed.
   QFuture<QList<std::int64_t>> hiddenEpgGenerations();
+  // Removes programmes that end before `cutoff`, whose stop is not after
+  // their start or that last over 7 days, and every guide row of an address
+  // not kept.
   QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
   // The guide addresses that have stored guide channels.
   QFuture<QSet<QString>> storedEpgSourceUrls();

@@ -319,6 +319,34 @@ TEST_F(EpgRepositoryTest, RemovesTheWorkingFoldersOfKilledRefreshesOnly) {
                                "solvane-guide-notes"}));
 }
 
+// Rows of times no programme has, stored by an earlier version, go at the
+// next refresh even when their address fails.
+TEST_F(EpgRepositoryTest, TheCleanUpRemovesImpossibleProgrammesStoredEarlier) {
+  announce({"/gone.xml"});
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  auto programme = [&](const char *title, std::int64_t startSecs, std::int64_t lengthSecs) {
+    XmltvProgramme p;
+    p.channelId = QStringLiteral("a.il");
+    p.start = now.addSecs(startSecs);
+    p.stop = p.start.addSecs(lengthSecs);
+    p.title = QString::fromLatin1(title);
+    return p;
+  };
+  test::await(repo_->saveGuide(
+      url("/gone.xml"),
+      XmltvData{{{QStringLiteral("a.il"), {}, {}}},
+                {programme("an hour", 0, 3600), programme("seven days", -3600, 7 * 86400),
+                 programme("eight days", -3600, 8 * 86400), programme("stop at start", 0, 0),
+                 programme("stop before start", 0, -60),
+                 programme("thousands of years", -3600, std::int64_t{7973} * 365 * 86400)}}));
+  EXPECT_EQ(test::await(repo_->refresh({})).failed, QStringList{url("/gone.xml")});
+  QStringList titles;
+  for (const EpgProgram &p : test::await(db_->programsBetween(now.addDays(-1), now.addDays(1))))
+    titles << p.title;
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{"an hour", "seven days"}));
+}
+
 // A refresh killed while it stored a guide leaves a hidden generation and
 // its working folder with a partial download; both go at the next start,
 // the stored guide stays whole. A folder whose refresh still runs stays.
