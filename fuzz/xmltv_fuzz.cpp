@@ -1,8 +1,10 @@
 // Reads any bytes as a guide file twice, as they are and packed with gzip,
 // and aborts when the two readings differ or when what is read breaks the
 // promises of the reader: texts within the cap, trimmed and non-empty where
-// they must be, programmes inside the window, times that read back the same
-// when written in the guide's own form.
+// they must be, programmes inside the window and of a possible length, times
+// that read back the same when written in the guide's own form. A third
+// reading under tight limits (depth, size, programmes) may only refuse: when
+// it reads, it reads what the first did.
 #include "data/epg/xmltv_parser.h"
 
 #include <QByteArray>
@@ -55,9 +57,9 @@ QString write(const QString &name, QByteArrayView bytes) {
   return path;
 }
 
-std::optional<XmltvData> read(const QString &path) {
+std::optional<XmltvData> read(const QString &path, const XmltvLimits &limits = {}) {
   try {
-    return parseXmltvFile(path, kWindowStart, kWindowEnd);
+    return parseXmltvFile(path, kWindowStart, kWindowEnd, limits);
   } catch (const XmltvError &) {
     return std::nullopt;
   }
@@ -104,6 +106,8 @@ void check(const XmltvData &data) {
         p.stop.timeSpec() != Qt::UTC)
       fail("invalid or local time", p.title);
     if (p.stop <= kWindowStart || p.start >= kWindowEnd) fail("programme outside the window", p.title);
+    if (p.stop <= p.start || p.start.secsTo(p.stop) > kXmltvMaxProgrammeSeconds)
+      fail("impossible programme length", p.title);
     checkRoundTrip(p.start, 0);
     checkRoundTrip(p.stop, -90);
     checkRoundTrip(p.start, 5 * 60 + 45);
@@ -128,8 +132,19 @@ void checkDateText(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
   checkDateText(std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())));
-  const std::optional<XmltvData> plain = read(write(u"guide.xml"_qs, bytes));
+  const QString path = write(u"guide.xml"_qs, bytes);
+  const std::optional<XmltvData> plain = read(path);
   if (plain) check(*plain);
+  XmltvLimits tight;
+  tight.maxDepth = 8;
+  tight.maxProgrammes = 3;
+  tight.maxUnpackedBytes = 4096;
+  if (const std::optional<XmltvData> limited = read(path, tight)) {
+    if (!plain) fail("read only under tight limits", {});
+    if (limited->programmes.size() > 3) fail("more programmes than the limit", {});
+    if (limited->channels != plain->channels || limited->programmes != plain->programmes)
+      fail("tight limits change what is read", {});
+  }
   // Bytes that start like gzip are read as gzip: their packed form is another guide.
   if (bytes.startsWith("\x1F\x8B")) return 0;
   const std::optional<XmltvData> packed = read(write(u"guide.xml.gz"_qs, gzip(bytes)));

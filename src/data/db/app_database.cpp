@@ -681,7 +681,7 @@ namespace {
 // the database job neither converts nor frees texts one by one.
 class EncodedPrograms {
  public:
-  explicit EncodedPrograms(const std::vector<EpgProgram> &programs) {
+  EncodedPrograms(const std::vector<EpgProgram> &programs, bool onePerStart) : onePerStart_(onePerStart) {
     rows_.reserve(programs.size());
     for (const EpgProgram &p : programs) {
       Row r;
@@ -700,21 +700,68 @@ class EncodedPrograms {
       const int c = text(a.texts[0]).compare(text(b.texts[0]));
       return c != 0 ? c < 0 : a.start < b.start;
     });
+    if (onePerStart_) {
+      // The first of each channel and start stays.
+      rows_.erase(std::unique(rows_.begin(), rows_.end(),
+                              [this](const Row &a, const Row &b) {
+                                return a.start == b.start && text(a.texts[0]) == text(b.texts[0]);
+                              }),
+                  rows_.end());
+    }
   }
 
   // One run of an insert statement costs about as much as the rows it
   // writes, so the rows go 64 to a statement, the rest in halving groups.
   void insert(SqliteDb &db, std::string_view url, std::int64_t generation, std::int64_t firstId) const {
-    std::size_t i = 0;
+    std::vector<std::uint32_t> order(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::size_t unchecked = rows_.size();
+    if (onePerStart_) {
+      // A channel's rows are one run in start order. Those after every
+      // programme the generation holds for the channel go in unchecked (a
+      // guide that lists each channel in time order has only such rows).
+      std::vector<char> check(rows_.size(), 0);
+      Stmt latest = db.prepare(
+          "SELECT MAX(\"start\") FROM \"epg_programs\" WHERE \"generation\" = ? AND \"channel_id\" = ?");
+      for (std::size_t b = 0, e = 0; b < rows_.size(); b = e) {
+        const std::string_view channel = text(rows_[b].texts[0]);
+        for (e = b + 1; e < rows_.size() && text(rows_[e].texts[0]) == channel; ++e) {
+        }
+        latest.reset();
+        latest.bind(1, generation);
+        latest.bindUtf8(2, channel);
+        if (!latest.step() || latest.isNull(0)) continue;
+        const std::int64_t last = latest.int64(0);
+        for (std::size_t i = b; i < e && rows_[i].start <= last; ++i) check[i] = 1;
+      }
+      const auto firstChecked = std::stable_partition(order.begin(), order.end(),
+                                                      [&check](std::uint32_t i) { return check[i] == 0; });
+      unchecked = static_cast<std::size_t>(firstChecked - order.begin());
+    }
+    insertRows(db, url, generation, firstId, order, 0, unchecked, false);
+    insertRows(db, url, generation, firstId, order, unchecked, order.size(), true);
+  }
+
+ private:
+  static constexpr std::size_t kMaxRowsPerInsert = 64;
+  static constexpr int kValuesPerRow = 8;
+
+  // The rows order[from, to), the one at position p with id firstId + p;
+  // with `checked`, those whose channel and start the generation holds are
+  // left out.
+  void insertRows(SqliteDb &db, std::string_view url, std::int64_t generation, std::int64_t firstId,
+                  const std::vector<std::uint32_t> &order, std::size_t from, std::size_t to,
+                  bool checked) const {
+    std::size_t i = from;
     for (std::size_t rows = kMaxRowsPerInsert; rows > 0; rows /= 2) {
-      if (rows_.size() - i < rows) continue;
-      Stmt ins = db.prepare(insertSql(rows));
-      for (; rows_.size() - i >= rows; i += rows) {
+      if (to - i < rows) continue;
+      Stmt ins = db.prepare(insertSql(rows, checked));
+      for (; to - i >= rows; i += rows) {
         ins.reset();
         ins.bindUtf8(1, url);
         ins.bind(2, generation);
         for (std::size_t k = 0; k < rows; ++k) {
-          const Row &r = rows_[i + k];
+          const Row &r = rows_[order[i + k]];
           const int at = 3 + static_cast<int>(k) * kValuesPerRow;
           ins.bind(at, firstId + static_cast<std::int64_t>(i + k));
           bind(ins, at + 1, r.texts[0]);
@@ -727,29 +774,32 @@ class EncodedPrograms {
     }
   }
 
- private:
-  static constexpr std::size_t kMaxRowsPerInsert = 64;
-  static constexpr int kValuesPerRow = 8;
-
-  // ?1 the address, ?2 the generation, then the values of each row.
-  static const std::string &insertSql(std::size_t rows) {
+  // ?1 the address, ?2 the generation, then the values of each row. The
+  // rows of one channel and start that the generation holds already are
+  // found on the programme index.
+  static const std::string &insertSql(std::size_t rows, bool checked) {
     static const std::vector<std::string> all = [] {
-      std::vector<std::string> out(kMaxRowsPerInsert + 1);
+      std::vector<std::string> out(2 * (kMaxRowsPerInsert + 1));
       for (std::size_t n = 1; n <= kMaxRowsPerInsert; n *= 2) {
-        std::string &sql = out[n];
-        sql =
-            "INSERT INTO \"epg_programs\" (\"id\", \"channel_id\", \"start\", \"stop\", \"title\", "
-            "\"sub_title\", \"description\", \"category\", \"source_url\", \"generation\") VALUES ";
+        std::string values;
         for (std::size_t k = 0; k < n; ++k) {
-          sql += k > 0 ? ", (" : "(";
+          values += k > 0 ? ", (" : "(";
           for (int c = 0; c < kValuesPerRow; ++c)
-            sql += "?" + std::to_string(3 + k * kValuesPerRow + static_cast<std::size_t>(c)) + ", ";
-          sql += "?1, ?2)";
+            values += "?" + std::to_string(3 + k * kValuesPerRow + static_cast<std::size_t>(c)) + ", ";
+          values += "?1, ?2)";
         }
+        const std::string into =
+            "INSERT INTO \"epg_programs\" (\"id\", \"channel_id\", \"start\", \"stop\", \"title\", "
+            "\"sub_title\", \"description\", \"category\", \"source_url\", \"generation\") ";
+        out[n] = into + "VALUES " + values;
+        out[kMaxRowsPerInsert + 1 + n] =
+            into + "SELECT * FROM (VALUES " + values +
+            ") AS v WHERE NOT EXISTS (SELECT 1 FROM \"epg_programs\" AS e WHERE e.\"generation\" = ?2 AND "
+            "e.\"channel_id\" = v.column2 AND e.\"start\" = v.column3)";
       }
       return out;
     }();
-    return all[rows];
+    return all[(checked ? kMaxRowsPerInsert + 1 : 0) + rows];
   }
 
   struct Span {
@@ -780,14 +830,15 @@ class EncodedPrograms {
       ins.bindUtf8(i, text(s));
   }
 
+  bool onePerStart_;
   std::string bytes_;
   std::vector<Row> rows_;
 };
 }  // namespace
 
 QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                                std::vector<EpgProgram> programs) {
-  auto encoded = std::make_shared<const EncodedPrograms>(programs);
+                                                std::vector<EpgProgram> programs, bool onePerStart) {
+  auto encoded = std::make_shared<const EncodedPrograms>(programs, onePerStart);
   programs.clear();
   return runJob<void>([generation, url = std::move(sourceUrl), encoded = std::move(encoded)](SqliteDb &db) {
     db.transaction([&] {
@@ -866,15 +917,23 @@ QFuture<QList<std::int64_t>> AppDatabase::hiddenEpgGenerations() {
   });
 }
 
+namespace {
+// As the guide reader's bound: no real programme lasts longer.
+constexpr std::int64_t kLongestProgrammeSeconds = 7 * 24 * 3600;
+}  // namespace
+
 QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls) {
   return runJob<void>([cutoff = std::move(cutoff), keep = std::move(keepSourceUrls)](SqliteDb &db) {
     const QString keepJson = dbdetail::jsonArray(keep);
-    // One pass over the programmes: no index serves either condition.
+    // One pass over the programmes: no index serves any condition. Times no
+    // programme has (stored by an earlier version) would never end.
     Stmt old = db.prepare(
-        "DELETE FROM \"epg_programs\" WHERE \"stop\" < ? OR \"source_url\" NOT IN (SELECT value FROM "
-        "json_each(?))");
+        "DELETE FROM \"epg_programs\" WHERE \"stop\" < ? OR \"stop\" <= \"start\" OR \"stop\" - \"start\" > "
+        "? OR "
+        "\"source_url\" NOT IN (SELECT value FROM json_each(?))");
     old.bind(1, cutoff);
-    old.bind(2, keepJson);
+    old.bind(2, kLongestProgrammeSeconds);
+    old.bind(3, keepJson);
     if (old.exec() > 0) db.announce(tb::kEpgPrograms);
     if (dbdetail::execWith(
             db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",

@@ -160,9 +160,11 @@ class AppDatabase {
   // A new hidden generation for the address.
   QFuture<std::int64_t> beginEpgImport(QString sourceUrl);
   // Writes programmes into a hidden generation (the rows' ids and source
-  // addresses are ignored; they are set here).
+  // addresses are ignored; they are set here). With `onePerStart`, a
+  // programme whose channel and start the generation already holds (or an
+  // earlier one of `programs` has) is left out.
   QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                     std::vector<EpgProgram> programs);
+                                     std::vector<EpgProgram> programs, bool onePerStart = false);
   // In one transaction: the address's channels are replaced (insert-or-
   // replace on the id) and the generation becomes its current one. Gives
   // the generations it replaced, whose rows are now hidden.
@@ -175,6 +177,9 @@ class AppDatabase {
   // Generations that are not current: imports that failed or were cut short,
   // and replaced ones not yet removed.
   QFuture<QList<std::int64_t>> hiddenEpgGenerations();
+  // Removes programmes that end before `cutoff`, whose stop is not after
+  // their start or that last over 7 days, and every guide row of an address
+  // not kept.
   QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
   // The guide addresses that have stored guide channels.
   QFuture<QSet<QString>> storedEpgSourceUrls();

@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -28,7 +30,8 @@ constexpr std::int64_t kNoCatchupBackSeconds = 6 * 3600;
 constexpr auto kStaleAfter = std::chrono::hours(1);
 
 // Working folders of refreshes that were killed: the names QTemporaryDir
-// gives from our prefix, real folders only, untouched for kStaleAfter.
+// gives from our prefix, real folders only, whose lock no running process
+// holds or, without a lock, untouched for kStaleAfter.
 void removeStaleWorkFolders(const QString &root) {
   namespace fs = std::filesystem;
   static const QRegularExpression ours(
@@ -38,6 +41,15 @@ void removeStaleWorkFolders(const QString &root) {
   for (const fs::directory_entry &entry : fs::directory_iterator(fs::path(root.toStdU16String()), ec)) {
     if (!ours.match(QString::fromStdU16String(entry.path().filename().u16string())).hasMatch()) continue;
     if (!entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+    const fs::path lockPath = entry.path() / EpgRepository::kWorkFolderLock;
+    if (fs::is_regular_file(fs::symlink_status(lockPath, ec))) {
+      QLockFile lock(QString::fromStdU16String(lockPath.u16string()));
+      lock.setStaleLockTime(0);  // only the owner's end makes it stale
+      if (!lock.tryLock(0)) continue;
+      lock.unlock();
+      fs::remove_all(entry.path(), ec);
+      continue;
+    }
     auto newest = fs::last_write_time(entry.path(), ec);
     if (ec) continue;
     for (const fs::directory_entry &inside : fs::directory_iterator(entry.path(), ec)) {
@@ -49,6 +61,18 @@ void removeStaleWorkFolders(const QString &root) {
     if (!ec && now - newest > kStaleAfter) fs::remove_all(entry.path(), ec);
   }
 }
+
+// Counts itself in `n` while it lives.
+class Counted {
+ public:
+  explicit Counted(int &n) : n_(n) { ++n_; }
+  ~Counted() { --n_; }
+  Counted(const Counted &) = delete;
+  Counted &operator=(const Counted &) = delete;
+
+ private:
+  int &n_;
+};
 
 // Why an address failed, for the log: no address (it may hold credentials).
 QString failureReason(const std::exception_ptr &failure, const EpgRepositoryOptions &options) {
@@ -160,19 +184,17 @@ QCoro::Task<EpgRefreshResult> EpgRepository::refresh(QStringList manualUrls) {
       days == 0 ? now.addSecs(-kNoCatchupBackSeconds) : now.addSecs(-days * 24 * 3600);
   const QDateTime windowEnd = now.addSecs(kWindowAheadSeconds);
 
-  // Generations left by a refresh that was cut short; no import runs now.
-  const QList<std::int64_t> leftovers = co_await db_->hiddenEpgGenerations();
-  for (const std::int64_t generation : leftovers)
-    while (!co_await db_->dropEpgGeneration(generation, options_.store.dropRows)) {
-    }
-
-  const QString root = tempRoot_.isEmpty() ? paths::tempDir() : tempRoot_;
+  co_await removeLeftovers();
+  const QString root = workRoot();
   QDir().mkpath(root);
-  removeStaleWorkFolders(root);
   // Made with owner-only permissions under a random name.
   QTemporaryDir work(QDir(root).filePath(QLatin1String(kWorkFolderPrefix) + QStringLiteral("XXXXXX")));
   if (!work.isValid())
     throw XmltvError(QStringLiteral("no working folder for the guide: %1").arg(work.errorString()));
+  // Released (and removed) before the folder is.
+  QLockFile lock(work.filePath(QLatin1String(kWorkFolderLock)));
+  if (!lock.tryLock(0))
+    AppLog::write(QStringLiteral("guide working folder not locked: %1").arg(lock.error()));
 
   auto pass = std::make_shared<Pass>();
   pass->urls = urls;
@@ -181,14 +203,43 @@ QCoro::Task<EpgRefreshResult> EpgRepository::refresh(QStringList manualUrls) {
   pass->windowEnd = windowEnd;
   pass->stored.assign(static_cast<std::size_t>(urls.size()), 0);
   std::vector<QCoro::Task<void>> workers;
-  for (int i = 0; i < std::max(options_.parallel, 1); ++i) workers.push_back(worker(this, pass));
-  for (auto &w : workers) co_await w;
+  {
+    const Counted running(passes_);
+    for (int i = 0; i < std::max(options_.parallel, 1); ++i) workers.push_back(worker(this, pass));
+    for (auto &w : workers) co_await w;
+  }
+  // An import that failed for lack of space could not remove its rows; its
+  // working file is gone now.
+  co_await removeLeftovers();
 
   EpgRefreshResult result;
   for (qsizetype i = 0; i < urls.size(); ++i)
     (pass->stored[static_cast<std::size_t>(i)] ? result.ok : result.failed).append(urls.at(i));
   co_await db_->cleanupEpg(windowStart, urls);
   co_return result;
+}
+
+QString EpgRepository::workRoot() const { return tempRoot_.isEmpty() ? paths::tempDir() : tempRoot_; }
+
+QCoro::Task<void> EpgRepository::removeLeftovers() {
+  try {
+    removeStaleWorkFolders(workRoot());
+  } catch (...) {
+    logSwallowed("removing old guide working folders");
+  }
+  // Generations hidden when the list is read are not written by any import
+  // (one that begins later has a new generation).
+  if (passes_ > 0) co_return;
+  try {
+    const QList<std::int64_t> leftovers = co_await db_->hiddenEpgGenerations();
+    if (leftovers.isEmpty()) co_return;
+    auto dropping = QtConcurrent::run([db = db_, leftovers, rows = options_.store.dropRows] {
+      for (const std::int64_t generation : leftovers) dropEpgGeneration(*db, generation, rows);
+    });
+    co_await dropping;
+  } catch (...) {
+    logSwallowed("removing hidden guide rows");
+  }
 }
 
 QCoro::Task<void> EpgRepository::worker(EpgRepository *self, std::shared_ptr<Pass> pass) {

@@ -66,11 +66,19 @@ class EpgRepository {
   QCoro::Task<void> download(QString url, QString file);
   // Stores a guide read into memory under its address.
   QCoro::Task<void> saveGuide(QString url, XmltvData data);
+  // Removes what refreshes that failed or were killed left behind: hidden
+  // generations (unless a refresh of this repository runs) and working
+  // folders whose refresh no longer runs. Run at start and by every
+  // refresh; a failure (a disk still full) is logged, and the next run
+  // tries again. Never fails.
+  virtual QCoro::Task<void> removeLeftovers();
 
-  // Prefix of the per-refresh working folders; one left by a refresh that
-  // was killed is removed by a later refresh once nothing in it has changed
-  // for an hour.
+  // Prefix of the per-refresh working folders. A refresh holds the lock
+  // file kWorkFolderLock in its folder; a folder whose lock no running
+  // process holds is removed at once, one without a lock once nothing in it
+  // has changed for an hour.
   static constexpr char kWorkFolderPrefix[] = "solvane-guide-";
+  static constexpr char kWorkFolderLock[] = "refresh.lock";
 
  private:
   struct Pass;
@@ -78,10 +86,13 @@ class EpgRepository {
   // Download, read and store of one address; false when any of them failed.
   QCoro::Task<bool> fetchAndStore(QString url, QString file, QDateTime windowStart, QDateTime windowEnd);
 
+  QString workRoot() const;
+
   std::shared_ptr<AppDatabase> db_;
   std::shared_ptr<HttpClient> client_;
   QString tempRoot_;
   EpgRepositoryOptions options_;
+  int passes_ = 0;  // refreshes storing guides now
 };
 
 }  // namespace solvane

@@ -82,7 +82,7 @@ class ImportWriter final : public XmltvSink {
       lastLogCopy_ = programmes_;
     }
     programmes_ += static_cast<std::int64_t>(chunk_.size());
-    writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_)));
+    writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_), true));
     chunk_ = {};
     chunk_.reserve(static_cast<std::size_t>(options_.chunkRows));
   }
@@ -126,7 +126,7 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
   QList<std::int64_t> replaced;
   StoredGuide stored;
   try {
-    parseXmltvFile(guidePath, windowStart, windowEnd, writer);
+    parseXmltvFile(guidePath, windowStart, windowEnd, writer, options.limits);
     writer.finish();
     stored.channels = writer.channelCount();
     stored.programmes = writer.programmes();
@@ -137,7 +137,8 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
     try {
       dropEpgGeneration(db, generation, options.dropRows);
     } catch (...) {
-      logSwallowed("dropping a failed guide import");  // left hidden; the next refresh removes it
+      // Left hidden (a full disk): removed at the next start or refresh.
+      logSwallowed("dropping a failed guide import");
     }
     std::rethrow_exception(failure);
   }

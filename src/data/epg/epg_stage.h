@@ -29,6 +29,7 @@ struct GuideStoreOptions {
   int dropRows = 2000;
   // Called on the reading thread after each chunk is stored (tests).
   std::function<void()> afterChunk;
+  XmltvLimits limits;
 };
 
 struct StoredGuide {
@@ -36,10 +37,13 @@ struct StoredGuide {
   std::int64_t programmes = 0;
 };
 
-// Reads the guide file and stores it under `url`; blocks until the replaced
-// guide is removed too. Throws XmltvError for an unreadable guide and
+// Reads the guide file and stores it under `url`, one programme per channel
+// and start (the first in the file); blocks until the replaced guide is
+// removed too. Throws XmltvError for an unreadable guide and
 // DatabaseException for a failed write; either way the stored guide of the
-// address stays as it was and what this call wrote is removed.
+// address stays as it was and what this call wrote is removed (when that
+// fails too, for lack of space, it stays hidden until
+// EpgRepository::removeLeftovers).
 StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &guidePath,
                            const QDateTime &windowStart, const QDateTime &windowEnd,
                            const GuideStoreOptions &options = {});

@@ -61,8 +61,10 @@ std::optional<std::int64_t> parseXmltvDateSeconds(std::string_view text) {
     std::size_t mm = z + 2;
     if (mm < n && p[mm] == ':') ++mm;
     if (mm + 2 <= n && isDigit(p[z]) && isDigit(p[z + 1]) && isDigit(p[mm]) && isDigit(p[mm + 1])) {
-      offset = twoDigits(p + z) * 3600 + twoDigits(p + mm) * 60;
-      if (p[at] == '+') offset = -offset;
+      const int minutes = twoDigits(p + mm);
+      const int ahead = (twoDigits(p + z) * 60 + minutes) * (p[at] == '+' ? 1 : -1);
+      // The zones of the world lie between -12:00 and +14:00.
+      if (minutes < 60 && ahead >= -12 * 60 && ahead <= 14 * 60) offset = -ahead * std::int64_t{60};
     }
   }
   std::int64_t year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + twoDigits(p + 2);
@@ -297,8 +299,11 @@ enum class TextField { none, displayName, title, subTitle, desc, category };
 
 class Collector {
  public:
-  Collector(std::int64_t windowStart, std::int64_t windowEnd, XmltvSink &sink)
-      : windowStart_(windowStart), windowEnd_(windowEnd), sink_(sink) {}
+  Collector(std::int64_t windowStart, std::int64_t windowEnd, std::int64_t maxProgrammes, XmltvSink &sink)
+      : windowStart_(windowStart), windowEnd_(windowEnd), maxProgrammes_(maxProgrammes), sink_(sink) {}
+
+  // True once a programme past maxProgrammes was found (and not handed on).
+  [[nodiscard]] bool full() const { return full_; }
 
   void internNames(xmlDictPtr dict) { n_.intern(dict); }
 
@@ -328,7 +333,8 @@ class Collector {
       if (const xmlChar *s = attr(nAttrs, attrs, n_.stop, len))
         stop = parseXmltvDateSeconds({reinterpret_cast<const char *>(s), len});
       if (!stop && start) stop = *start + 3600;
-      skip_ = !start || !stop || *stop <= windowStart_ || *start >= windowEnd_;
+      skip_ = !start || !stop || *stop <= *start || *stop - *start > kXmltvMaxProgrammeSeconds ||
+              *stop <= windowStart_ || *start >= windowEnd_;
       if (!skip_) {
         programme_ = XmltvProgramme{};
         // Programmes come grouped by channel: the id text is shared, not made again.
@@ -431,7 +437,14 @@ class Collector {
       inChannel_ = false;
       channel_ = XmltvChannel{};
     } else if (name == n_.programme) {
-      if (inProgramme_ && !skip_ && !programme_.title.isEmpty()) sink_.programme(std::move(programme_));
+      if (inProgramme_ && !skip_ && !programme_.title.isEmpty()) {
+        if (programmes_ < maxProgrammes_) {
+          ++programmes_;
+          sink_.programme(std::move(programme_));
+        } else {
+          full_ = true;
+        }
+      }
       inProgramme_ = false;
     }
   }
@@ -451,6 +464,9 @@ class Collector {
 
   std::int64_t windowStart_;
   std::int64_t windowEnd_;
+  std::int64_t maxProgrammes_;
+  std::int64_t programmes_ = 0;
+  bool full_ = false;
   XmltvSink &sink_;
   Names n_;
   std::string lastIdBytes_;
@@ -475,10 +491,12 @@ constexpr std::uint64_t kExpansionSlack = 1024 * 1024;
 
 struct ParseState {
   Collector collector;
+  const XmltvLimits &limits;
   xmlParserCtxtPtr ctxt = nullptr;
-  QString failure;             // our own reason to stop (entities)
+  QString failure;             // our own reason to stop (entities, limits)
   std::uint64_t pushed = 0;    // bytes given to the reader
   std::uint64_t handedOn = 0;  // bytes of text and attribute values it delivered
+  int depth = 0;               // elements open
 };
 
 ParseState &stateOf(void *ctx) {
@@ -506,13 +524,22 @@ bool withinBudget(ParseState &st, std::uint64_t bytes, void *ctx) {
 void onStart(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *, int,
              const xmlChar **, int nAttrs, int, const xmlChar **attrs) {
   ParseState &st = stateOf(ctx);
+  // The reader keeps state per open element and sets no bound of its own.
+  if (++st.depth > st.limits.maxDepth) {
+    stop(st, QStringLiteral("elements nested deeper than %1 levels").arg(st.limits.maxDepth), ctx);
+    return;
+  }
   std::uint64_t bytes = 0;
   for (int i = 0; i < nAttrs; ++i) bytes += static_cast<std::uint64_t>(attrs[i * 5 + 4] - attrs[i * 5 + 3]);
   if (withinBudget(st, bytes, ctx)) st.collector.start(localname, prefix, nAttrs, attrs);
 }
 void onEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xmlChar *) {
   ParseState &st = stateOf(ctx);
-  if (st.failure.isEmpty()) st.collector.end(localname, prefix);
+  --st.depth;
+  if (!st.failure.isEmpty()) return;
+  st.collector.end(localname, prefix);
+  if (st.collector.full())
+    stop(st, QStringLiteral("more than %1 programmes in the window").arg(st.limits.maxProgrammes), ctx);
 }
 void onCharacters(void *ctx, const xmlChar *s, int n) {
   ParseState &st = stateOf(ctx);
@@ -588,9 +615,18 @@ template <class Source>
 void pump(Source &source, ParseState &st, const QString &path) {
   static const xmlSAXHandler handler = makeHandler();
   std::string raw(kChunk, '\0');
+  std::uint64_t unpacked = 0;
+  auto read = [&](char *into, std::size_t cap) {
+    const std::size_t n = source.read(into, cap);
+    unpacked += n;
+    if (unpacked > st.limits.maxUnpackedBytes)
+      throw XmltvError(QStringLiteral("guide larger than %1 MiB unpacked")
+                           .arg(static_cast<double>(st.limits.maxUnpackedBytes) / (1024 * 1024)));
+    return n;
+  };
   // Enough of the start to see the whole XML declaration.
   std::size_t got = 0;
-  for (std::size_t n = 1; got < 1024 && n > 0; got += n) n = source.read(raw.data() + got, raw.size() - got);
+  for (std::size_t n = 1; got < 1024 && n > 0; got += n) n = read(raw.data() + got, raw.size() - got);
   const bool mend = readAsUtf8(std::string_view(raw.data(), got));
 
   xmlSAXHandler sax = handler;
@@ -642,7 +678,7 @@ void pump(Source &source, ParseState &st, const QString &path) {
       push(raw.data(), total);
       kept = 0;
     }
-    got = source.read(raw.data() + kept, raw.size() - kept);
+    got = read(raw.data() + kept, raw.size() - kept);
   }
 }
 
@@ -656,14 +692,16 @@ class Gather final : public XmltvSink {
 }  // namespace
 
 void parseXmltvFile(const QString &path, const QDateTime &windowStart, const QDateTime &windowEnd,
-                    XmltvSink &sink) {
+                    XmltvSink &sink, const XmltvLimits &limits) {
   FileBytes file(path);
   char magic[2] = {0, 0};
   QFile peek(path);
   const bool gzip = peek.open(QIODevice::ReadOnly) && peek.read(magic, 2) == 2 &&
                     static_cast<unsigned char>(magic[0]) == 0x1F &&
                     static_cast<unsigned char>(magic[1]) == 0x8B;
-  ParseState st{Collector(windowStart.toSecsSinceEpoch(), windowEnd.toSecsSinceEpoch(), sink)};
+  ParseState st{
+      Collector(windowStart.toSecsSinceEpoch(), windowEnd.toSecsSinceEpoch(), limits.maxProgrammes, sink),
+      limits};
   if (gzip) {
     GzipBytes unpacked(file);
     pump(unpacked, st, path);
@@ -672,9 +710,10 @@ void parseXmltvFile(const QString &path, const QDateTime &windowStart, const QDa
   }
 }
 
-XmltvData parseXmltvFile(const QString &path, const QDateTime &windowStart, const QDateTime &windowEnd) {
+XmltvData parseXmltvFile(const QString &path, const QDateTime &windowStart, const QDateTime &windowEnd,
+                         const XmltvLimits &limits) {
   Gather gather;
-  parseXmltvFile(path, windowStart, windowEnd, gather);
+  parseXmltvFile(path, windowStart, windowEnd, gather, limits);
   return std::move(gather.data);
 }
 

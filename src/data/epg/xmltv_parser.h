@@ -11,6 +11,10 @@
 //
 // Text is read as UTF-8 with malformed sequences replaced, unless the XML
 // declaration names another encoding, which is then honoured.
+//
+// A guide past the bounds of XmltvLimits fails. A programme whose stop is
+// not after its start, or that lasts longer than kXmltvMaxProgrammeSeconds,
+// is dropped.
 
 #include "core/error.h"
 
@@ -30,6 +34,19 @@ namespace solvane {
 // programme; a channel's display names together, joined by line feeds, stay
 // within it too (later names are dropped).
 inline constexpr qsizetype kXmltvMaxTextBytes = 64 * 1024;
+
+// A programme longer than this is no real one.
+inline constexpr std::int64_t kXmltvMaxProgrammeSeconds = 7 * 24 * 3600;
+
+// Bounds far above real guides; tests set small ones.
+struct XmltvLimits {
+  // Elements open at once: a guide nests a handful.
+  int maxDepth = 64;
+  // XML bytes read, after gzip: the largest guides are about 2 GB.
+  std::uint64_t maxUnpackedBytes = 4ULL * 1024 * 1024 * 1024;
+  // Programmes inside the window: the largest guides hold about 2 million in all.
+  std::int64_t maxProgrammes = 5'000'000;
+};
 
 struct XmltvChannel {
   QString id;
@@ -66,7 +83,7 @@ class XmltvSink {
 
 // A file that cannot be read: unreadable, truncated or corrupt gzip, an XML
 // syntax error, an undeclared entity, entities that expand past the bound,
-// an unknown encoding.
+// an unknown encoding, a guide past its limits.
 class XmltvError : public Error {
  public:
   explicit XmltvError(QString message) : Error(std::move(message)) {}
@@ -76,6 +93,7 @@ class XmltvError : public Error {
 
 // "YYYYMMDD[hh[mm[ss]]] [+hh[:]mm|Z]", leading and trailing text ignored
 // after trimming; out-of-range parts roll over like calendar arithmetic.
+// An offset outside -12:00..+14:00, or with 60 minutes or more, is not read.
 // Absent for absent text or text that does not start with eight digits.
 [[nodiscard]] std::optional<QDateTime> parseXmltvDate(const std::optional<QString> &text);
 // The same on UTF-8 bytes, as seconds since the epoch.
@@ -84,9 +102,9 @@ class XmltvError : public Error {
 // Streams the file into `sink`; programmes that end at or before the window
 // start or begin at or after its end are never built. Throws XmltvError.
 void parseXmltvFile(const QString &path, const QDateTime &windowStart, const QDateTime &windowEnd,
-                    XmltvSink &sink);
+                    XmltvSink &sink, const XmltvLimits &limits = {});
 [[nodiscard]] XmltvData parseXmltvFile(const QString &path, const QDateTime &windowStart,
-                                       const QDateTime &windowEnd);
+                                       const QDateTime &windowEnd, const XmltvLimits &limits = {});
 // parseXmltvFile on a worker of its own; the result (or its failure) is handed back.
 [[nodiscard]] QFuture<XmltvData> parseXmltvFileInIsolate(const QString &path, const QDateTime &windowStart,
                                                          const QDateTime &windowEnd);

@@ -39,6 +39,9 @@ QCoro::Task<void> EpgController::refresh() {
     for (const QString &url : result.ok) tried_.insert(url);
     for (const QString &url : result.failed) tried_.insert(url);
   } catch (...) {
+    // Failed as a whole: the per-address failures (and their reasons) are
+    // logged by the repository; this is the step outside them.
+    logSwallowed("guide refresh failed, the stored guide is kept");
     after = EpgState{false, before.lastRefresh, 1};
   }
   setState(after);
@@ -70,6 +73,16 @@ QCoro::Task<void> EpgController::loadNewAddresses() {
 }
 
 QCoro::Task<void> EpgController::autoRefresh() {
+  // Once a run, even when no refresh is due: what a killed or failed
+  // refresh left behind (a working file, hidden rows) must not wait for it.
+  if (!std::exchange(leftoversRemoved_, true) && !state()->refreshing) {
+    try {
+      const std::shared_ptr<EpgRepository> repository = ref().read(epgRepositoryProvider);
+      co_await repository->removeLeftovers();
+    } catch (...) {
+      logSwallowed("removing what earlier guide refreshes left");
+    }
+  }
   const std::optional<QDateTime> last = state()->lastRefresh;
   if (last) {
     const std::int64_t age = last->secsTo(QDateTime::currentDateTime());

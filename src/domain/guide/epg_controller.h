@@ -38,7 +38,8 @@ class EpgController : public Notifier<EpgState> {
   QCoro::Task<void> refresh();
   // A refresh when none is known, the last one is at least 12 hours old or
   // lies in the future, and the Wi-Fi-only rule allows it (a guide never
-  // refreshed is fetched even on a metered connection).
+  // refreshed is fetched even on a metered connection). The first call
+  // (at start) removes what earlier refreshes left behind in any case.
   virtual QCoro::Task<void> autoRefresh();
   // A refresh when a guide address in use (a playlist's own, after its
   // source was added, refreshed or restored) has no stored guide and was not
@@ -52,6 +53,7 @@ class EpgController : public Notifier<EpgState> {
  private:
   QSet<QString> tried_;
   bool recheck_ = false;
+  bool leftoversRemoved_ = false;
 };
 
 class ManualEpgUrls : public TextListSetting {

@@ -12,9 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -44,6 +47,20 @@ QByteArray guide(const QByteArray &channelId, const QByteArray &title) {
   return xml + "</tv>";
 }
 
+QByteArray gzip(const QByteArray &plain) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(plain.size()))), '\0');
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+  z.avail_in = static_cast<uInt>(plain.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(static_cast<qsizetype>(z.total_out));
+  deflateEnd(&z);
+  return out;
+}
+
 // A guide of two channels, the second without programmes.
 QByteArray gzipFreeGuide() {
   QByteArray xml = guide("good.il", "Good again");
@@ -65,6 +82,7 @@ class EpgRepositoryTest : public ::testing::Test {
     options.receiveTimeout = std::chrono::seconds(10);
     options.totalTimeout = std::chrono::milliseconds(300);
     options.maxGuideBytes = 1024 * 1024;
+    options.store.limits.maxUnpackedBytes = 1024 * 1024;
     return std::make_unique<EpgRepository>(db_, createHttpClient(), temp_.path(), options);
   }
 
@@ -157,13 +175,20 @@ TEST_F(EpgRepositoryTest, AGuidePastItsLimitsFailsWithALoggedReasonAndTheStoredO
   const test::TempDir support;
   paths::overrideAppSupportDir(support.path());
   AppLog::resetForTesting();
-  const QStringList paths = {"/drip.xml?password=hunter2", "/stall.xml", "/endless.xml", "/entities.xml"};
+  const QStringList paths = {"/drip.xml?password=hunter2",
+                             "/stall.xml",
+                             "/endless.xml",
+                             "/entities.xml",
+                             "/deep.xml",
+                             "/inflated.xml"};
   server_.route("/drip.xml", test::Reply{.body = guide("drip.il", "Drip")});
   server_.route("/stall.xml", test::Reply{.body = guide("stall.il", "Stall")});
   server_.route("/endless.xml", test::Reply{.body = guide("endless.il", "Endless")});
   server_.route("/entities.xml", test::Reply{.body = guide("entities.il", "Entities")});
+  server_.route("/deep.xml", test::Reply{.body = guide("deep.il", "Deep")});
+  server_.route("/inflated.xml", test::Reply{.body = guide("inflated.il", "Inflated")});
   announce(paths);
-  EXPECT_EQ(test::await(repo_->refresh({})).ok.size(), 4);
+  EXPECT_EQ(test::await(repo_->refresh({})).ok.size(), 6);
   const auto before = stored();
 
   const QByteArray body = guide("x", "Long");
@@ -179,9 +204,14 @@ TEST_F(EpgRepositoryTest, AGuidePastItsLimitsFailsWithALoggedReasonAndTheStoredO
           .replace("<tv>", "<!DOCTYPE tv [<!ENTITY e \"" + QByteArray(100000, 'x') + "\">]><tv>")
           .replace("</title>", "</title><desc>" + refs + "</desc>");
   server_.route("/entities.xml", test::Reply{.body = entities});
+  // 2 KB of gzip: elements nested a million deep; 2 MiB of blank space.
+  server_.route("/deep.xml", test::Reply{.body = gzip("<tv>" + QByteArray("<a>").repeated(1'000'000))});
+  server_.route("/inflated.xml",
+                test::Reply{.body = gzip(guide("inflated.il", "Inflated")
+                                             .replace("</tv>", QByteArray(2 * 1024 * 1024, ' ') + "</tv>"))});
   const EpgRefreshResult result = test::await(tightRepo()->refresh({}));
   EXPECT_TRUE(result.ok.isEmpty());
-  EXPECT_EQ(result.failed.size(), 4);
+  EXPECT_EQ(result.failed.size(), 6);
   EXPECT_EQ(stored(), before);
   EXPECT_TRUE(QDir(temp_.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
@@ -198,6 +228,14 @@ TEST_F(EpgRepositoryTest, AGuidePastItsLimitsFailsWithALoggedReasonAndTheStoredO
   EXPECT_TRUE(
       text.contains(url("/entities.xml") + QStringLiteral(" not updated, the stored one is kept: entities "
                                                           "expand past")))
+      << text.toStdString();
+  EXPECT_TRUE(
+      text.contains(url("/deep.xml") + QStringLiteral(" not updated, the stored one is kept: elements "
+                                                      "nested deeper than 64 levels")))
+      << text.toStdString();
+  EXPECT_TRUE(
+      text.contains(url("/inflated.xml") +
+                    QStringLiteral(" not updated, the stored one is kept: guide larger than 1 MiB unpacked")))
       << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("hunter2")));
 }
@@ -279,6 +317,96 @@ TEST_F(EpgRepositoryTest, RemovesTheWorkingFoldersOfKilledRefreshesOnly) {
   left.sort();
   EXPECT_EQ(left, (QStringList{"my-guide-Ab12Cd", "solvane-guide-Ef56Gh", "solvane-guide-Xy34Zw",
                                "solvane-guide-notes"}));
+}
+
+// Rows of times no programme has, stored by an earlier version, go at the
+// next refresh even when their address fails.
+TEST_F(EpgRepositoryTest, TheCleanUpRemovesImpossibleProgrammesStoredEarlier) {
+  announce({"/gone.xml"});
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  auto programme = [&](const char *title, std::int64_t startSecs, std::int64_t lengthSecs) {
+    XmltvProgramme p;
+    p.channelId = QStringLiteral("a.il");
+    p.start = now.addSecs(startSecs);
+    p.stop = p.start.addSecs(lengthSecs);
+    p.title = QString::fromLatin1(title);
+    return p;
+  };
+  test::await(repo_->saveGuide(
+      url("/gone.xml"),
+      XmltvData{{{QStringLiteral("a.il"), {}, {}}},
+                {programme("an hour", 0, 3600), programme("seven days", -3600, 7 * 86400),
+                 programme("eight days", -3600, 8 * 86400), programme("stop at start", 0, 0),
+                 programme("stop before start", 0, -60),
+                 programme("thousands of years", -3600, std::int64_t{7973} * 365 * 86400)}}));
+  EXPECT_EQ(test::await(repo_->refresh({})).failed, QStringList{url("/gone.xml")});
+  QStringList titles;
+  for (const EpgProgram &p : test::await(db_->programsBetween(now.addDays(-1), now.addDays(1))))
+    titles << p.title;
+  titles.sort();
+  EXPECT_EQ(titles, (QStringList{"an hour", "seven days"}));
+}
+
+// A refresh killed while it stored a guide leaves a hidden generation and
+// its working folder with a partial download; both go at the next start,
+// the stored guide stays whole. A folder whose refresh still runs stays.
+TEST_F(EpgRepositoryTest, WhatAKilledRefreshLeftIsRemovedAtTheNextStart) {
+  server_.route("/a.xml", test::Reply{.body = guide("a.il", "A")});
+  announce({"/a.xml"});
+  (void)test::await(repo_->refresh({}));
+  const auto before = stored();
+  const std::int64_t generation = test::await(db_->beginEpgImport(url("/a.xml")));
+  std::vector<EpgProgram> half;
+  for (int i = 0; i < 5000; ++i) {
+    EpgProgram p;
+    p.channelId = QStringLiteral("a.il");
+    p.start = QDateTime::currentDateTimeUtc().addSecs(i * 60);
+    p.stop = p.start.addSecs(60);
+    p.title = QStringLiteral("half");
+    half.push_back(p);
+  }
+  test::await(db_->addEpgImportPrograms(generation, url("/a.xml"), half));
+
+  // The killed refresh's folder: its lock names a process that has ended.
+  QTemporaryDir killed(temp_.file(QStringLiteral("solvane-guide-XXXXXX")));
+  killed.setAutoRemove(false);
+  QFile partial(killed.filePath(QStringLiteral("epg_0.xml")));
+  ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+  partial.write(QByteArray(256 * 1024, '<'));
+  partial.close();
+  const QString lockPath = killed.filePath(QLatin1String(EpgRepository::kWorkFolderLock));
+  QByteArray lockText;
+  {
+    QLockFile mine(lockPath);
+    ASSERT_TRUE(mine.tryLock(0));
+    QFile f(lockPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    lockText = f.readAll();
+  }
+  QProcess ended;
+  ended.start(QStringLiteral("true"), {});
+  ASSERT_TRUE(ended.waitForStarted());
+  const qint64 endedPid = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished());
+  QFile f(lockPath);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray::number(endedPid) + lockText.mid(lockText.indexOf('\n')));
+  f.close();
+  // A refresh of another instance, still running.
+  QTemporaryDir running(temp_.file(QStringLiteral("solvane-guide-XXXXXX")));
+  QLockFile held(running.filePath(QLatin1String(EpgRepository::kWorkFolderLock)));
+  ASSERT_TRUE(held.tryLock(0));
+
+  test::await(repo_->removeLeftovers());
+  EXPECT_FALSE(QFileInfo::exists(killed.path()));
+  EXPECT_TRUE(QFileInfo::exists(running.path()));
+  EXPECT_TRUE(test::await(db_->hiddenEpgGenerations()).isEmpty());
+  EXPECT_EQ(test::await(db_->runJob<std::int64_t>([](dbdetail::SqliteDb &db) {
+              auto st = db.prepare("SELECT COUNT(*) FROM epg_programs");
+              return st.step() ? st.int64(0) : -1;
+            })),
+            5);
+  EXPECT_EQ(stored(), before);
 }
 
 }  // namespace

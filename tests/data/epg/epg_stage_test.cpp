@@ -134,5 +134,49 @@ TEST_F(EpgStageTest, AWriteThatFailsEndsTheImportAndLeavesNothingHidden) {
   EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
 }
 
+// A programme repeated in the file, in the same chunk or a later one, is
+// stored once, as it first came; the same start on another channel is kept.
+TEST_F(EpgStageTest, StoresOneProgrammePerChannelAndStart) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  auto programme = [&](const char *channel, int hour, const char *title) {
+    return "<programme start=\"" + xmltvTime(now.addSecs(hour * 3600)) + "\" stop=\"" +
+           xmltvTime(now.addSecs(hour * 3600 + 1800)) + "\" channel=\"" + channel + "\"><title>" + title +
+           "</title></programme>";
+  };
+  QByteArray xml = "<tv>" + programme("a", 0, "first") + programme("a", 0, "same chunk") +
+                   programme("a", 1, "second") + programme("b", 0, "other channel");
+  for (int i = 0; i < 50; ++i) xml += programme("a", i % 2, "again");
+  xml += programme("a", -1, "earlier, later in the file") + programme("a", -1, "repeat of it") + "</tv>";
+  GuideStoreOptions options;
+  options.chunkRows = 3;
+  store(xml, options);
+
+  QStringList rows;
+  for (const EpgProgram &p : test::awaitBlocking(db_.programsBetween(now.addDays(-1), now.addDays(1))))
+    rows << p.channelId + QStringLiteral(": ") + p.title;
+  EXPECT_EQ(rows, (QStringList{"a: earlier, later in the file", "a: first", "a: second", "b: other channel"}))
+      << rows.join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(rowsInFile(), 4);
+}
+
+// Past a limit the import fails like any unreadable guide: the old one stays
+// and nothing of the new one is left.
+TEST_F(EpgStageTest, AGuidePastItsLimitsLeavesTheOldOne) {
+  store(guide("old", 2, 3));
+  const auto old = seen();
+  GuideStoreOptions options;
+  options.chunkRows = 2;
+  options.limits.maxProgrammes = 5;
+  try {
+    store(guide("new", 2, 3), options);
+    ADD_FAILURE() << "six programmes were stored";
+  } catch (const XmltvError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("more than 5 programmes"))) << e.message().toStdString();
+  }
+  EXPECT_EQ(seen(), old);
+  EXPECT_EQ(rowsInFile(), 6);
+  EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
+}
+
 }  // namespace
 }  // namespace solvane

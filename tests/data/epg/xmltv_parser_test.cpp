@@ -34,6 +34,13 @@ TEST(ParseXmltvDate, ReadsTheFormsGuidesUse) {
       {QStringLiteral("20240100000000"), utc(2023, 12, 31)},        // day 0 is the day before
       {QStringLiteral("20240101250000"), utc(2024, 1, 2, 1)},       // hour 25
       {QStringLiteral("20240229235960 +0000"), utc(2024, 3, 1)},    // second 60
+      // Offsets are read only within the zones of the world.
+      {QStringLiteral("20240101120000 +1400"), utc(2023, 12, 31, 22)},
+      {QStringLiteral("20240101120000 -1200"), utc(2024, 1, 2)},
+      {QStringLiteral("20240101120000 +1401"), utc(2024, 1, 1, 12)},
+      {QStringLiteral("20240101120000 -1201"), utc(2024, 1, 1, 12)},
+      {QStringLiteral("20240101120000 +9999"), utc(2024, 1, 1, 12)},
+      {QStringLiteral("20240101120000 +0160"), utc(2024, 1, 1, 12)},
       {QStringLiteral("2024010"), std::nullopt},
       {QStringLiteral("2024-01-01 12:00"), std::nullopt},
       {QStringLiteral("junk"), std::nullopt},
@@ -301,6 +308,93 @@ TEST(ParseXmltvFile, FailsOnBrokenOrUnsafeDocuments) {
       (void)parseXmltvFile(path, kWindowStart, kWindowEnd);
       ADD_FAILURE() << c.what << " was read";
     } catch (const XmltvError &e) {
+      EXPECT_TRUE(e.message().contains(c.reason)) << c.what << ": " << e.message().toStdString();
+    }
+  }
+}
+
+TEST(ParseXmltvFile, DropsProgrammesWithImpossibleTimes) {
+  struct Case {
+    const char *title;
+    const char *start;
+    const char *stop;  // nullptr: none
+    bool kept;
+  };
+  const Case cases[] = {
+      {"an hour", "20240101100000", "20240101110000", true},
+      {"no stop lasts an hour", "20240101100000", nullptr, true},
+      {"stop before start", "20240101100000", "20240101090000", false},
+      {"stop at start", "20240101100000", "20240101100000", false},
+      {"seven days", "20231226100000", "20240102100000", true},
+      {"seven days and a second", "20231226100000", "20240102100001", false},
+      {"thousands of years", "20231226100000", "99991231235959", false},
+      // The offset is not read: at 10:00 UTC, not 99 hours earlier.
+      {"offset +9999", "20240101100000 +9999", "20240101110000 +9999", true},
+  };
+  QByteArray xml = "<tv>";
+  for (const Case &c : cases) {
+    xml += QByteArray("<programme channel=\"a\" start=\"") + c.start + "\"" +
+           (c.stop ? QByteArray(" stop=\"") + c.stop + "\"" : QByteArray()) + "><title>" + c.title +
+           "</title></programme>";
+  }
+  xml += "</tv>";
+  test::TempDir dir;
+  const XmltvData data = parseXmltvFile(write(dir, "guide.xml", xml), kWindowStart, kWindowEnd);
+  QStringList kept, expected;
+  for (const XmltvProgramme &p : data.programmes) kept << p.title;
+  for (const Case &c : cases)
+    if (c.kept) expected << QString::fromLatin1(c.title);
+  EXPECT_EQ(kept, expected);
+  ASSERT_EQ(data.programmes.size(), 4u);
+  EXPECT_EQ(data.programmes[3].start, utc(2024, 1, 1, 10));
+}
+
+// A guide nested deeper than any guide, one unpacked past its size or one of
+// too many programmes fails with the reason; at the limit it is read.
+TEST(ParseXmltvFile, RefusesAGuidePastItsLimits) {
+  auto nested = [](int levels) {
+    return "<tv>" + QByteArray("<a>").repeated(levels - 1) + QByteArray("</a>").repeated(levels - 1) +
+           "</tv>";
+  };
+  auto programmes = [](int n) {
+    QByteArray xml = "<tv>";
+    for (int i = 0; i < n; ++i)
+      xml += "<programme channel=\"a\" start=\"202401011" + QByteArray::number(i) + "0000\"><title>T" +
+             QByteArray::number(i) + "</title></programme>";
+    return xml + "</tv>";
+  };
+  const QByteArray small = programmes(3);
+  XmltvLimits sized;
+  sized.maxUnpackedBytes = static_cast<std::uint64_t>(small.size());
+  XmltvLimits counted;
+  counted.maxProgrammes = 3;
+  struct Case {
+    const char *what;
+    QByteArray bytes;
+    XmltvLimits limits;
+    QString reason;  // empty: read
+  };
+  const QString deep = QStringLiteral("elements nested deeper than 64 levels");
+  const QString size = QStringLiteral("MiB unpacked");
+  const Case cases[] = {
+      {"64 levels", nested(64), {}, {}},
+      {"65 levels", nested(65), {}, deep},
+      {"two million levels, packed", gzip("<tv>" + QByteArray("<a>").repeated(2'000'000)), {}, deep},
+      {"three programmes, three allowed", small, counted, {}},
+      {"four programmes, three allowed", programmes(4), counted, QStringLiteral("more than 3 programmes")},
+      {"exactly the size limit", small, sized, {}},
+      {"exactly the size limit, packed", gzip(small), sized, {}},
+      {"a byte past the size limit", small + " ", sized, size},
+      {"a byte past the size limit, packed", gzip(small + " "), sized, size},
+  };
+  test::TempDir dir;
+  for (const Case &c : cases) {
+    const QString path = write(dir, "guide.xml", c.bytes);
+    try {
+      (void)parseXmltvFile(path, kWindowStart, kWindowEnd, c.limits);
+      EXPECT_TRUE(c.reason.isEmpty()) << c.what << " was read";
+    } catch (const XmltvError &e) {
+      EXPECT_FALSE(c.reason.isEmpty()) << c.what << ": " << e.message().toStdString();
       EXPECT_TRUE(e.message().contains(c.reason)) << c.what << ": " << e.message().toStdString();
     }
   }

@@ -1,5 +1,7 @@
 #include "domain/guide/epg_controller.h"
 
+#include "core/app_log.h"
+#include "core/app_paths.h"
 #include "core/network/unmetered_network.h"
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_keys.h"
@@ -7,6 +9,7 @@
 #include "support/temp_home.h"
 #include "support/wait.h"
 
+#include <QFile>
 #include <QPromise>
 
 #include <qcoro/qcorofuture.h>
@@ -18,6 +21,7 @@ namespace {
 
 struct Script {
   int calls = 0;
+  int leftoverRuns = 0;
   QStringList manualSeen;
   EpgRefreshResult result;
   bool throws = false;
@@ -34,6 +38,10 @@ class FakeRepository final : public EpgRepository {
     if (script_->gate) co_await *script_->gate;
     if (script_->throws) throw std::runtime_error("address list failed");
     co_return script_->result;
+  }
+  QCoro::Task<void> removeLeftovers() override {
+    ++script_->leftoverRuns;
+    co_return;
   }
 
  private:
@@ -140,7 +148,30 @@ TEST_F(EpgControllerTest, AutoRefreshFollowsTheAgeAndTheNetworkRule) {
     open(c.unmetered);
     test::await(controller().autoRefresh());
     EXPECT_EQ(script_->calls, c.runs ? 1 : 0) << c.what;
+    // What earlier refreshes left goes at start, whether one is due or not; once.
+    EXPECT_EQ(script_->leftoverRuns, 1) << c.what;
+    test::await(controller().autoRefresh());
+    EXPECT_EQ(script_->leftoverRuns, 1) << c.what;
   }
+}
+
+// The refresh failing as a whole says why in the log; the state counts it as one.
+TEST_F(EpgControllerTest, ARefreshThatFailsAsAWholeIsLoggedWithItsReason) {
+  paths::overrideAppSupportDir(dir_.file("support"));
+  AppLog::resetForTesting();
+  script_->throws = true;
+  open();
+  test::await(controller().refresh());
+  EXPECT_EQ(state(), (EpgState{false, std::nullopt, 1}));
+  QFile log(test::await(AppLog::file()).value_or(QString()));
+  const bool opened = log.open(QIODevice::ReadOnly);
+  const QString text = QString::fromUtf8(log.readAll());
+  paths::overrideAppSupportDir({});
+  AppLog::resetForTesting();
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("guide refresh failed, the stored guide is kept: address list failed")))
+      << text.toStdString();
 }
 
 TEST_F(EpgControllerTest, ManualAddressesKeepTheirOrderAndNoRepeats) {
