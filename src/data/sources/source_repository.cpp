@@ -149,6 +149,7 @@ QCoro::Task<QByteArray> SourceRepository::readBytes(Source source) {
       });
       bytes = co_await reading;
     } catch (...) {
+      logSwallowed("reading a playlist's local copy");  // the caller hears of it as a file error
     }
     if (!bytes) throw SourceLoadException(SourceErrorKind::file);
     co_return std::move(*bytes);
@@ -198,6 +199,7 @@ QCoro::Task<std::int64_t> SourceRepository::addFileSource(QByteArray bytes, QStr
     });
     written = co_await writing;
   } catch (...) {
+    logSwallowed("saving a playlist file");  // the caller hears of it as a file error
   }
   if (!written) {
     auto undo = db_.deleteSource(id);
