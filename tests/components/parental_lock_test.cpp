@@ -37,7 +37,8 @@ TEST(ParentalLock, FailsClosedWhenTheLockCannotBeRead) {
   test::TempDir home;
   paths::overrideAppSupportDir(home.path());
   AppLog::resetForTesting();
-  const std::shared_ptr<PreferenceStore> store = PreferenceStore::load(home.file(QStringLiteral("prefs.json")));
+  const std::shared_ptr<PreferenceStore> store =
+      PreferenceStore::load(home.file(QStringLiteral("prefs.json")));
   struct Case {
     const char *what;
     std::function<std::shared_ptr<PreferenceStore>()> prefs;
@@ -45,8 +46,9 @@ TEST(ParentalLock, FailsClosedWhenTheLockCannotBeRead) {
     bool mayGoOn;
   } cases[] = {
       {"readable, no PIN", [&] { return store; }, false, true},
-      {"unreadable", []() -> std::shared_ptr<PreferenceStore> { throw PreferenceStoreError(u"no folder"_qs); },
-       true, false},
+      {"unreadable",
+       []() -> std::shared_ptr<PreferenceStore> { throw PreferenceStoreError(u"no folder"_qs); }, true,
+       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
