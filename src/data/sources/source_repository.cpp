@@ -120,6 +120,12 @@ QCoro::Task<int> SourceRepository::load(const Source &source) {
   } catch (const M3uFormatException &) {
     throw SourceLoadException(SourceErrorKind::notM3u);
   }
+  if (playlist.refusedLines > 0)
+    AppLog::write(
+        QStringLiteral("playlist \"%1\": %2 lines left out, longer than %3 bytes or an address longer "
+                       "than %4")
+            .arg(source.name, QString::number(playlist.refusedLines), QString::number(kM3uMaxLineBytes),
+                 QString::number(kM3uMaxTextBytes)));
   if (const qsizetype dropped = dropEntriesWithoutStreamLink(playlist); dropped > 0)
     AppLog::write(QStringLiteral("playlist \"%1\": %2 entries dropped, their link is not %3")
                       .arg(source.name, QString::number(dropped), QLatin1String(kAllowedStreamSchemesText)));
