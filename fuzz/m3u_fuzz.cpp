@@ -37,6 +37,23 @@ void checkTrimmed(QStringView s, const char *field) {
   if (s.isEmpty()) fail("empty field", QString::fromLatin1(field));
   if (isRuleSpace(s.front()) || isRuleSpace(s.back()))
     fail("untrimmed field", QString::fromLatin1(field) + u": ["_qs + s.toString() + u']');
+  if (s.toUtf8().size() > kM3uMaxTextBytes) fail("field beyond the cap", QString::fromLatin1(field));
+}
+
+void checkName(QStringView s, const char *field) {
+  for (const QChar c : s) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 || (u >= 0x7F && u <= 0x9F)) && !isRuleSpace(u))
+      fail("control character in a name", QString::fromLatin1(field));
+  }
+}
+
+void checkName(const std::optional<QStringView> &s, const char *field) {
+  if (s) checkName(*s, field);
+}
+
+void checkName(const OptText &s, const char *field) {
+  if (s) checkName(QStringView(*s), field);
 }
 
 template <typename Text>
@@ -59,9 +76,18 @@ void checkEntry(const M3uEntry &e) {
   checkTrimmed(e.country, "country");
   checkTrimmed(e.catchupType, "catchupType");
   checkTrimmed(e.catchupSource, "catchupSource");
+  checkName(e.name(), "name");
+  checkName(e.tvgName(), "tvgName");
+  checkName(e.groupTitle, "groupTitle");
+  if (e.logo() && !e.logo()->startsWith(u"http://", Qt::CaseInsensitive) &&
+      !e.logo()->startsWith(u"https://", Qt::CaseInsensitive))
+    fail("logo not a web address", e.logo()->toString());
   // A quoted player option keeps the blanks inside its quotes.
   if ((e.userAgent && e.userAgent->isEmpty()) || (e.referrer && e.referrer->isEmpty()))
     fail("empty header", e.toString());
+  for (const OptText &header : {e.userAgent, e.referrer}) {
+    if (header && header->toUtf8().size() > kM3uMaxTextBytes) fail("header beyond the cap", e.toString());
+  }
   if (e.catchupType.has_value() != e.catchupDays.has_value())
     fail("catch-up days without type, or type without days", e.toString());
   if (e.catchupType && *e.catchupType != e.catchupType->toLower())

@@ -1,6 +1,7 @@
 #include "components/parental_lock.h"
 
 #include "components/dialog_reply.h"
+#include "core/app_log.h"
 #include "core/detach.h"
 
 #include <QQuickItem>
@@ -37,18 +38,28 @@ ParentalLock::ParentalLock(QObject *parent) : ProviderController(parent) {
   watch(parentalProvider);
 }
 
+// A lock that cannot be read stays shut: it answers as if a PIN were set.
 bool ParentalLock::hasPin() const {
   ProviderScope *scope = this->scope();
+  if (!scope) return true;
   try {
-    return scope && scope->read(parentalProvider)->hasPin;
-  } catch (const std::exception &) {
-    return false;  // a scope without a preference store (some tools)
+    return scope->read(parentalProvider)->hasPin;
+  } catch (...) {
+    logSwallowed("reading the parental lock");
+    return true;
   }
 }
 
 QCoro::QmlTask ParentalLock::askPin(QQuickItem *context) {
   return [](ProviderScope *scope, QPointer<QQuickItem> item) -> QCoro::Task<bool> {
     if (!scope) co_return false;
+    // Without the stored PIN no entry can be checked: no dialog, no way on.
+    try {
+      (void)scope->read(parentalProvider);
+    } catch (...) {
+      logSwallowed("reading the parental lock");
+      co_return false;
+    }
     QmlPinDialogs dialogs(item);
     co_return co_await solvane::askPin(dialogs, *scope);
   }(scope(), context);

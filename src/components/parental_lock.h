@@ -55,6 +55,7 @@ class ParentalLock : public solvane::ProviderController {
 
  public:
   explicit ParentalLock(QObject *parent = nullptr);
+  // Also true when the lock cannot be read: it fails closed.
   [[nodiscard]] bool hasPin() const;
 
   // Yields true when the guarded action may go on.

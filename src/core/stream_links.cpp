@@ -138,7 +138,11 @@ QString redactUrl(QStringView url) {
     appendRedactedQuery(out, url.sliced(pos + 1, queryEnd - pos - 1));
     pos = queryEnd;
   }
-  out += url.sliced(pos);
+  // A fragment carries tokens as often as a query does ("#token=...").
+  if (pos < url.size()) {
+    out += u'#';
+    appendRedactedQuery(out, url.sliced(pos + 1));
+  }
   return out;
 }
 

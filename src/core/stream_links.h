@@ -20,7 +20,7 @@ namespace solvane {
 inline constexpr char kAllowedStreamSchemesText[] = "http, https, udp or rtp";
 
 // The link as the log may hold it: the user part of the address, every query
-// value (a query part without "=" as a whole) and the account segments of the
+// and fragment value (a part without "=" as a whole) and the account segments of the
 // /live/USER/PASSWORD/... form (also /movie/, /series/, /timeshift/, and
 // /USER/PASSWORD/<number> without a prefix) become "***". Everything else is
 // kept as written. "http://u:p@h/live/a/b/1.ts?token=x" ->

@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -252,7 +255,38 @@ TEST_F(HttpClientTest, ConnectionFailureIsANetworkError) {
     test::HttpServer gone;
     closed = gone.url("/x");
   }
-  EXPECT_EQ(failureKind(client->get(closed)), HttpErrorKind::network);
+  const HttpException refused = failure(client->get(closed));
+  EXPECT_EQ(refused.kind(), HttpErrorKind::network);
+  EXPECT_FALSE(refused.isLocal()) << "a refused connection is the server's answer";
+}
+
+TEST(HttpFailure, LocalFailuresAreToldFromTheServersAndTheNetworks) {
+  const struct {
+    CURLcode code;
+    long osErrno;
+    const char *text;
+    bool local;
+  } cases[] = {
+      {CURLE_COULDNT_CONNECT, EMFILE, "Failed to connect to h port 80: Too many open files", true},
+      {CURLE_COULDNT_CONNECT, ENFILE, "", true},
+      {CURLE_COULDNT_CONNECT, EADDRNOTAVAIL, "", true},
+      {CURLE_SEND_ERROR, ENOBUFS, "", true},
+      {CURLE_RECV_ERROR, ENOMEM, "", true},
+      {CURLE_OUT_OF_MEMORY, 0, "", true},
+      {CURLE_FAILED_INIT, 0, "", true},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, "getaddrinfo() thread failed to start", true},
+      {CURLE_COULDNT_CONNECT, ECONNREFUSED, "Connection refused", false},
+      {CURLE_COULDNT_CONNECT, ENETUNREACH, "", false},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, "Could not resolve host: nowhere.example", false},
+      {CURLE_RECV_ERROR, ECONNRESET, "", false},
+      {CURLE_OPERATION_TIMEDOUT, 0, "", false},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, "", false},
+      {CURLE_OK, EMFILE, "", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(isLocalTransferFailure(c.code, c.osErrno, QString::fromLatin1(c.text)), c.local)
+        << curl_easy_strerror(c.code) << " / " << std::strerror(static_cast<int>(c.osErrno));
+  }
 }
 
 TEST_F(HttpClientTest, DecodesJsonAndText) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/socket.h>
 
 #include "core/app_log.h"
 
@@ -66,6 +68,7 @@ struct Transfer {
   std::optional<Clock::duration> totalLimit;
   bool connected = false;
   bool paused = false;  // curl holds the transfer for request.flow
+  int socketErrno = 0;  // of the last socket that could not be made; curl keeps none
 
   ~Transfer() {
     if (easy) {
@@ -177,6 +180,12 @@ size_t onWrite(char *data, size_t size, size_t count, void *user) {
   return t->receive(data, size * count) ? size * count : 0;
 }
 
+curl_socket_t onOpenSocket(void *user, curlsocktype, curl_sockaddr *address) {
+  const curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+  if (socket == CURL_SOCKET_BAD) static_cast<Transfer *>(user)->socketErrno = errno;
+  return socket;
+}
+
 size_t onHeader(char *data, size_t size, size_t count, void *user) {
   static_cast<Transfer *>(user)->header(data, size * count);
   return size * count;
@@ -197,6 +206,30 @@ HttpErrorKind kindOf(CURLcode code) {
     default: return HttpErrorKind::network;
   }
 }
+
+}  // namespace
+
+bool isLocalTransferFailure(int curlCode, long osErrno, QStringView curlText) {
+  switch (curlCode) {
+    case CURLE_OK: return false;
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT: return true;
+    default: break;
+  }
+  switch (osErrno) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOBUFS:
+    case EADDRNOTAVAIL: return true;  // no free local port
+    default: break;
+  }
+  // The name lookup runs on a thread of its own, with a socket pair to
+  // report back; curl gives no error number when either cannot be made.
+  return curlCode == CURLE_COULDNT_RESOLVE_HOST && curlText.contains(u"thread failed to start");
+}
+
+namespace {
 
 bool isAllowedScheme(const QUrl &url) {
   const QString scheme = url.scheme().toLower();
@@ -287,6 +320,12 @@ class NetworkThread {
  private:
   void start(std::unique_ptr<Transfer> t) {
     CURL *e = curl_easy_init();
+    if (!e) {
+      return fail(*t, std::make_exception_ptr(HttpException(
+                          HttpErrorKind::network,
+                          QStringLiteral("cannot start a transfer: %1").arg(t->request.url.toDisplayString()),
+                          0, true)));
+    }
     t->easy = e;
     const HttpRequest &r = t->request;
     const HttpClientOptions &o = t->options;
@@ -333,6 +372,8 @@ class NetworkThread {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &onOpenSocket);
+    curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, t.get());
 
     const bool inMemory = !t->file && t->request.keepBody;
     t->cap = r.maxBodyBytes.value_or(inMemory ? kMemoryBodyCap : kStreamBodyCap);
@@ -341,7 +382,12 @@ class NetworkThread {
       const std::lock_guard lock(t->request.flow.state().mutex);
       t->request.flow.state().wake = [multi = multi_] { curl_multi_wakeup(multi); };
     }
-    curl_multi_add_handle(multi_, e);
+    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+      return fail(*t,
+                  std::make_exception_ptr(HttpException(
+                      HttpErrorKind::network,
+                      QStringLiteral("cannot start a transfer: %1").arg(r.url.toDisplayString()), 0, true)));
+    }
     active_.emplace(e, std::move(t));
   }
 
@@ -396,7 +442,11 @@ class NetworkThread {
               t->errorText[0] ? QString::fromUtf8(t->errorText) : QString::fromUtf8(curl_easy_strerror(code));
           // A redirect loop is an answer of the server: keep its status.
           const int status = code == CURLE_TOO_MANY_REDIRECTS ? resp.status : 0;
-          return fail(*t, kindOf(code), QStringLiteral("%1: %2").arg(detail, where), status);
+          long osErrno = t->socketErrno;
+          if (osErrno == 0) curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
+          const bool local = isLocalTransferFailure(code, osErrno, detail);
+          return fail(*t, std::make_exception_ptr(HttpException(
+                              kindOf(code), QStringLiteral("%1: %2").arg(detail, where), status, local)));
         }
         break;
     }
@@ -588,8 +638,8 @@ const char *httpErrorKindName(HttpErrorKind kind) {
   return "unknown";
 }
 
-HttpException::HttpException(HttpErrorKind kind, QString message, int status)
-    : Error(std::move(message)), kind_(kind), status_(status) {
+HttpException::HttpException(HttpErrorKind kind, QString message, int status, bool local)
+    : Error(std::move(message)), kind_(kind), status_(status), local_(local) {
   setWhat(QString::fromLatin1(httpErrorKindName(kind)) + QStringLiteral(": ") + this->message());
 }
 

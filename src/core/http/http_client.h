@@ -62,15 +62,25 @@ enum class HttpErrorKind {
 
 [[nodiscard]] const char *httpErrorKindName(HttpErrorKind kind);
 
+// Whether a transfer's failure (a libcurl result code, the system error
+// number behind it, curl's error text) lies with this program rather than
+// with the server or the network: no file descriptors or no memory left
+// (EMFILE, ENFILE, ENOMEM, ENOBUFS, no free local port), a socket or a
+// name-lookup thread that could not be made, a handle that could not start.
+[[nodiscard]] bool isLocalTransferFailure(int curlCode, long osErrno, QStringView curlText = {});
+
 // what() is the kind's name, ": " and the message.
 class HttpException : public Error {
  public:
-  HttpException(HttpErrorKind kind, QString message, int status = 0);
+  HttpException(HttpErrorKind kind, QString message, int status = 0, bool local = false);
 
   [[nodiscard]] HttpErrorKind kind() const noexcept { return kind_; }
   // The last response status when the server answered (badStatus,
   // bodyTooLarge, tooManyRedirects), else 0.
   [[nodiscard]] int status() const noexcept { return status_; }
+  // A network failure of this program's own (isLocalTransferFailure): it
+  // says nothing about the address, and trying again later may work.
+  [[nodiscard]] bool isLocal() const noexcept { return local_; }
 
   void raise() const override { throw *this; }
   [[nodiscard]] HttpException *clone() const override { return new HttpException(*this); }
@@ -78,6 +88,7 @@ class HttpException : public Error {
  private:
   HttpErrorKind kind_;
   int status_;
+  bool local_;
 };
 
 // A cancellation handle. Copies share one state; cancelling any copy aborts

@@ -1,14 +1,23 @@
 #include "data/health/health_scanner.h"
 
+#include "core/app_log.h"
+
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace solvane {
 
@@ -20,6 +29,12 @@ struct HealthScanner::Run {
   QHash<QString, StreamHealthData> previous;
 
   qsizetype next = 0;
+  struct Retry {
+    QString url;
+    int attempt = 0;  // tries so far
+    std::chrono::steady_clock::time_point notBefore;
+  };
+  std::deque<Retry> retries;
   ScanProgress progress;
   int stoppedWorking = 0;
   int cameBack = 0;
@@ -34,6 +49,28 @@ HealthScanner::HealthScanner(AppDatabase &db, int concurrency, std::shared_ptr<S
       checker_(checker ? std::move(checker) : std::make_shared<StreamChecker>()) {}
 
 HealthScanner::~HealthScanner() = default;
+
+int checksWithinDescriptorLimit() {
+#ifdef Q_OS_UNIX
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return HealthScanner::kMaxConcurrency;
+  const auto allowed = static_cast<long long>(limit.rlim_cur);
+  long long open = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+       it.increment(error))
+    ++open;
+  // A check holds its connection, and while a name is looked up a socket
+  // pair of the lookup; a second address family may be tried at once.
+  constexpr long long kPerCheck = 3;
+  const long long reserve = std::max(16LL, allowed / 8);
+  return static_cast<int>(std::clamp((allowed - open - reserve) / kPerCheck, 1LL,
+                                     static_cast<long long>(HealthScanner::kMaxConcurrency)));
+#else
+  return HealthScanner::kMaxConcurrency;
+#endif
+}
 
 int HealthScanner::slotCount() const { return std::clamp(concurrency_, 1, kMaxConcurrency); }
 
@@ -57,7 +94,13 @@ QCoro::Task<ScanSummary> HealthScanner::scan(QStringList urls, QHash<QString, Te
   run.sinceWrite.start();
 
   std::vector<QCoro::Task<void>> running;
-  const int count = slotCount();
+  const int count = std::min(slotCount(), checksWithinDescriptorLimit());
+  if (count < slotCount()) {
+    AppLog::write(
+        QStringLiteral("health scan: %1 checks at once instead of %2, for the file-descriptor limit")
+            .arg(count)
+            .arg(slotCount()));
+  }
   running.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) running.push_back(runSlot(run));
   std::exception_ptr failure;
@@ -82,11 +125,39 @@ QCoro::Task<ScanSummary> HealthScanner::scan(QStringList urls, QHash<QString, Te
 QCoro::Task<void> HealthScanner::runSlot(Run &run) {
   for (;;) {
     // A failed write ends the scan: the other slots take nothing new.
-    if (cancelled_ || run.writeFailed || run.next >= run.urls.size()) co_return;
+    if (cancelled_ || run.writeFailed) co_return;
     if (run.deadline && QDateTime::currentDateTime() > *run.deadline) co_return;
-    const QString url = run.urls.at(run.next++);
+    QString url;
+    int attempt = 0;
+    if (run.next < run.urls.size()) {
+      url = run.urls.at(run.next++);
+    } else if (!run.retries.empty()) {
+      Run::Retry retry = std::move(run.retries.front());
+      run.retries.pop_front();
+      const auto wait = retry.notBefore - std::chrono::steady_clock::now();
+      if (wait > wait.zero()) {
+        co_await QCoro::sleepFor(wait);
+        if (cancelled_ || run.writeFailed) co_return;
+        if (run.deadline && QDateTime::currentDateTime() > *run.deadline) co_return;
+      }
+      url = std::move(retry.url);
+      attempt = retry.attempt;
+    } else {
+      co_return;
+    }
 
     const CheckResult result = co_await checker_->check(url, run.headers.value(url));
+    if (result.localFailure) {
+      // Nothing was learnt about the link: its row stays as it was.
+      if (attempt < kLocalRetries) {
+        run.retries.push_back({url, attempt + 1, std::chrono::steady_clock::now() + kLocalRetryPause});
+      } else {
+        ++run.progress.checked;
+        ++run.progress.working;
+        if (run.onProgress) run.onProgress(run.progress);
+      }
+      continue;
+    }
 
     const auto old = run.previous.constFind(url);
     const auto before = old == run.previous.constEnd() ? std::nullopt : HealthStatus::fromCode(old->status);

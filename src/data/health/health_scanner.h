@@ -65,11 +65,22 @@ struct ScanSummary {
 [[nodiscard]] bool readSummaryCounts(const nlohmann::json &summary,
                                      std::initializer_list<std::pair<const char *, int *>> counts);
 
+// How many checks may run at once within the process's file-descriptor
+// limit (getrlimit): what is not open yet, less a reserve for the rest of the
+// program, over the descriptors one check may hold; at least 1, at most
+// HealthScanner::kMaxConcurrency.
+[[nodiscard]] int checksWithinDescriptorLimit();
+
 class HealthScanner {
  public:
   static constexpr int kMaxConcurrency = 128;
   static constexpr std::size_t kBatchRows = 50;
   static constexpr std::chrono::milliseconds kBatchInterval{3000};
+  // A check that failed for the program's own shortage (CheckResult::
+  // localFailure) is tried again this many times, after this pause, once
+  // the list is through; then it stays without a new row.
+  static constexpr int kLocalRetries = 2;
+  static constexpr std::chrono::milliseconds kLocalRetryPause{1000};
 
   // Without a checker: an in-process StreamChecker with a new client.
   HealthScanner(AppDatabase &db, int concurrency, std::shared_ptr<StreamChecker> checker = {});
@@ -89,7 +100,8 @@ class HealthScanner {
   // Stops taking new addresses; checks already running finish and count.
   void cancel() { cancelled_ = true; }
 
-  // The concurrency clamped to 1..128.
+  // The concurrency clamped to 1..128. A scan runs no more slots than
+  // checksWithinDescriptorLimit() allows either.
   [[nodiscard]] int slotCount() const;
 
  protected:

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <exception>
+#include <new>
 
 namespace solvane {
 namespace {
@@ -194,6 +195,12 @@ CheckResult failureVerdict(HealthStatus status, QString detail) {
   return {.status = status, .detail = std::move(detail)};
 }
 
+// The program's own shortage is no verdict on the link.
+CheckResult localFailureVerdict(const QString &detail) {
+  return {
+      .status = HealthStatus::unknown, .detail = QStringLiteral("local: ") + detail, .localFailure = true};
+}
+
 CheckFlow<CheckResult> checkWithVerdicts(std::shared_ptr<CheckContext> c, QUrl url) {
   try {
     co_return co_await checkContent(*c, std::move(url));
@@ -207,9 +214,12 @@ CheckFlow<CheckResult> checkWithVerdicts(std::shared_ptr<CheckContext> c, QUrl u
     r.ms = c->elapsedMs();
     co_return r;
   } catch (const HttpException &e) {
+    if (e.isLocal()) co_return localFailureVerdict(e.message());
     co_return failureVerdict(
         HealthStatus::dead,
         QStringLiteral("transport: %1 %2").arg(QLatin1String(httpErrorKindName(e.kind())), e.message()));
+  } catch (const std::bad_alloc &) {
+    co_return localFailureVerdict(QStringLiteral("out of memory"));
   } catch (const std::exception &e) {
     co_return failureVerdict(HealthStatus::dead, QString::fromUtf8(e.what()));
   }
@@ -219,6 +229,8 @@ Detached deliver(CheckFlow<CheckResult> flow, QPromise<CheckResult> promise) {
   CheckResult result;
   try {
     result = co_await flow;
+  } catch (const std::bad_alloc &) {
+    result = localFailureVerdict(QStringLiteral("out of memory"));
   } catch (const std::exception &e) {
     result = failureVerdict(HealthStatus::dead, QString::fromUtf8(e.what()));
   } catch (...) {

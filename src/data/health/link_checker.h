@@ -44,6 +44,9 @@ struct CheckResult {
   std::optional<std::int64_t> bandwidth;
   // For diagnostics only; never stored or shown.
   std::optional<QString> detail;
+  // An unknown verdict because this program ran short (file descriptors,
+  // memory), not because of the address: nothing was learnt about the link.
+  bool localFailure = false;
 
   // "CheckResult(ok, 120ms, 1920x1080, hls ts)"; absent values read "null".
   [[nodiscard]] QString toString() const;

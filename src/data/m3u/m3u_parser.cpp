@@ -69,24 +69,18 @@ QString M3uFormatException::toString() const { return u"M3uFormatException: "_qs
 
 namespace {
 
-enum class Codec { utf8, latin1 };
-
 QByteArrayView withoutMark(QByteArrayView bytes) {
   if (bytes.size() >= 3 && bytes.startsWith("\xEF\xBB\xBF")) return bytes.sliced(3);
   return bytes;
 }
 
-// Strict UTF-8 when valid; otherwise lenient UTF-8 when it yields fewer
-// replacement characters than other non-ASCII characters, else Latin-1.
-// `lenient` receives the lenient text when it was needed to decide.
-Codec chooseCodec(QByteArrayView bytes, QString *lenient = nullptr, bool *valid = nullptr) {
-  if (bytes.isValidUtf8()) {
-    if (valid) *valid = true;
-    return Codec::utf8;
-  }
+// The text of a line that is not valid UTF-8: lenient UTF-8 when that
+// yields fewer replacement characters than other non-ASCII characters, else
+// Latin-1. A mark at its start stays a character.
+QString decodeInvalidLine(QByteArrayView line) {
   QStringDecoder decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  QString text = decoder.decode(bytes);
+  QString text = decoder.decode(line);
   qsizetype replaced = 0;
   qsizetype other = 0;
   for (QChar c : std::as_const(text)) {
@@ -95,29 +89,55 @@ Codec chooseCodec(QByteArrayView bytes, QString *lenient = nullptr, bool *valid 
     else if (c.unicode() > 0x7F)
       ++other;
   }
-  if (replaced < other) {
-    if (lenient) *lenient = std::move(text);
-    return Codec::utf8;
-  }
-  return Codec::latin1;
+  if (replaced < other) return text;
+  return QString::fromLatin1(line);
+}
+
+// Where the line that starts at p ends, and where the next one starts: lines
+// end at a line feed, a carriage return and line feed, or a lone carriage return.
+struct LineBreak {
+  const char *end;
+  const char *next;
+};
+inline LineBreak lineBreakFrom(const char *p, const char *end, const char *&nextLf, const char *&nextCr) {
+  const auto findFrom = [end](const char *from, char c) {
+    const void *hit = std::memchr(from, c, std::size_t(end - from));
+    return hit ? static_cast<const char *>(hit) : end;
+  };
+  if (nextLf < p) nextLf = findFrom(p, '\n');
+  if (nextCr < p) nextCr = findFrom(p, '\r');
+  const char *lineEnd = std::min(nextLf, nextCr);
+  const char *next = lineEnd + 1;
+  if (lineEnd == nextCr && nextCr + 1 == nextLf) next = nextLf + 1;
+  return {lineEnd, next};
 }
 
 }  // namespace
 
 QString decodeM3uBytes(QByteArrayView bytes) {
   bytes = withoutMark(bytes);
-  QString lenient;
-  switch (chooseCodec(bytes, &lenient)) {
-    case Codec::utf8:
-      // A second mark stays in the text; the parser drops a leading one.
-      if (lenient.isNull()) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        return decoder.decode(bytes);
-      }
-      return lenient;
-    case Codec::latin1: break;
+  // A second mark stays in the text; the parser drops a leading one.
+  QStringDecoder strict(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  if (bytes.isValidUtf8()) return strict.decode(bytes);
+  // Line by line: a few broken bytes decide only for their own line.
+  QString out;
+  out.reserve(bytes.size());
+  const char *p = bytes.data();
+  const char *const end = p + bytes.size();
+  const char *nextLf = nullptr;
+  const char *nextCr = nullptr;
+  while (p < end) {
+    const LineBreak br = lineBreakFrom(p, end, nextLf, nextCr);
+    const QByteArrayView line(p, br.end - p);
+    if (line.isValidUtf8())
+      out += strict.decode(line);
+    else
+      out += decodeInvalidLine(line);
+    out += QLatin1StringView(br.end, std::min(br.next, end) - br.end);
+    p = br.next;
   }
-  return QString::fromLatin1(bytes);
+  return out;
 }
 
 namespace {
@@ -128,10 +148,9 @@ namespace {
 
 // Byte length of the white-space character at p (0 when there is none);
 // the same characters as isRuleSpace.
-inline int spaceAt(const char *p, const char *end, Codec codec) {
+inline int spaceAt(const char *p, const char *end) {
   const auto c = uchar(*p);
   if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
-  if (codec == Codec::latin1) return (c == 0x85 || c == 0xA0) ? 1 : 0;
   const qsizetype left = end - p;
   if (c == 0xC2 && left >= 2) return (uchar(p[1]) == 0x85 || uchar(p[1]) == 0xA0) ? 2 : 0;
   if (left < 3 || c < 0xE1 || (c > 0xE3 && c != 0xEF)) return 0;
@@ -145,12 +164,11 @@ inline int spaceAt(const char *p, const char *end, Codec codec) {
 }
 
 // Byte length of the white-space character that ends just before `end`.
-inline int spaceBefore(const char *begin, const char *end, Codec codec) {
+inline int spaceBefore(const char *begin, const char *end) {
   const auto c = uchar(end[-1]);
   if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? 1 : 0;
-  if (codec == Codec::latin1) return spaceAt(end - 1, end, codec);
   for (int len = 2; len <= 3; ++len) {
-    if (end - begin >= len && spaceAt(end - len, end, codec) == len) return len;
+    if (end - begin >= len && spaceAt(end - len, end) == len) return len;
   }
   return 0;
 }
@@ -275,17 +293,16 @@ struct Attributes {
   const std::optional<Span> &raw(Key k) const { return values[k]; }
 };
 
+// Reads UTF-8 only: a line that is not valid UTF-8 is decoded on its own
+// (decodeInvalidLine) and read as the UTF-8 of that text.
 class Reader {
  public:
   // `validUtf8`: the bytes are UTF-8 without a malformed sequence.
-  Reader(QByteArrayView bytes, Codec codec, bool validUtf8)
-      : bytes_(bytes), codec_(codec), validUtf8_(validUtf8) {}
+  Reader(QByteArrayView bytes, bool validUtf8) : bytes_(bytes), validUtf8_(validUtf8) {}
 
   M3uPlaylist read() {
     const char *p = bytes_.data();
     const char *end = p + bytes_.size();
-    if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
-    const char *begin = p;
     // One entry per address line. Reserving up front spares the allocator
     // from consolidating its free lists at every growth of a large vector,
     // and the program from holding the old and the new block at once. The
@@ -310,25 +327,39 @@ class Reader {
     // The next line feed and carriage return are each found once.
     const char *nextLf = nullptr;
     const char *nextCr = nullptr;
-    const auto findFrom = [end](const char *from, char c) {
-      const void *hit = std::memchr(from, c, std::size_t(end - from));
-      return hit ? static_cast<const char *>(hit) : end;
-    };
+    bool first = true;
     while (p < end) {
-      if (nextLf < p) nextLf = findFrom(p, '\n');
-      if (nextCr < p) nextCr = findFrom(p, '\r');
-      const char *lineEnd = std::min(nextLf, nextCr);
-      const char *next = lineEnd + 1;
-      if (lineEnd == nextCr && nextCr + 1 == nextLf) next = nextLf + 1;
-      handleLine(Span{p, lineEnd - p});
-      p = next;
+      const LineBreak br = lineBreakFrom(p, end, nextLf, nextCr);
+      Span line{p, br.end - p};
+      p = br.next;
+      const bool firstLine = std::exchange(first, false);
+      // Decoding grows a line (Latin-1) or shrinks it to no less than 3/4.
+      if (line.n > kM3uMaxLineBytes / 3 * 4 + 4) {
+        refuse(line);
+        continue;
+      }
+      const bool converted = !validUtf8_ && !QByteArrayView(line.p, line.n).isValidUtf8();
+      if (converted) {
+        lineBuffer_ = decodeInvalidLine(QByteArrayView(line.p, line.n)).toUtf8();
+        line = Span{lineBuffer_.constData(), lineBuffer_.size()};
+      }
+      if (line.n > kM3uMaxLineBytes) {
+        refuse(line);
+        continue;
+      }
+      if (firstLine && line.n >= 3 && std::memcmp(line.p, "\xEF\xBB\xBF", 3) == 0)
+        line = line.from(line.p + 3);
+      if (!sawText_) noteFirstText(line);
+      holdLine_ = false;
+      handleLine(line);
+      // Pending values of the line point into its decoded text.
+      if (converted && holdLine_) held_.push_back(std::move(lineBuffer_));
     }
     if (playlist_.entries.empty()) {
-      if (!sawHeader_ && !sawInfo_ && looksLikeMarkup(Span{begin, end - begin}))
-        throw M3uFormatException(kNotM3uMessage);
+      if (!sawHeader_ && !sawInfo_ && markup_) throw M3uFormatException(kNotM3uMessage);
       if (!sawHeader_ && !sawTag_) throw M3uFormatException(kNotM3uMessage);
       if (!sawHeader_) throw M3uFormatException(kNoEntriesMessage);
-    } else if (!sawHeader_ && !sawInfo_ && looksLikeMarkup(Span{begin, end - begin})) {
+    } else if (!sawHeader_ && !sawInfo_ && markup_) {
       // An error page (HTML or JSON) served with a success status must
       // not pass as a header-less list of addresses.
       throw M3uFormatException(kNotM3uMessage);
@@ -337,16 +368,48 @@ class Reader {
   }
 
  private:
+  // A line beyond the bound is left out whole. An address line takes its
+  // pending values with it, so they reach no other address.
+  void refuse(Span line) {
+    ++playlist_.refusedLines;
+    if (!sawText_) noteFirstText(line);
+    const char *q = line.p;
+    while (q < line.end() && spaceAt(q, line.end())) ++q;
+    if (q < line.end() && *q != '#') clearPending();
+  }
+
+  // Whether the text, from its start, opens with markup ('<' or '{'):
+  // an error page, not a playlist. Blanks and marks before it do not count.
+  void noteFirstText(Span line) {
+    const char *q = line.p;
+    while (q < line.end()) {
+      const int n = spaceAt(q, line.end());
+      if (!n) break;
+      q += n;
+    }
+    if (q == line.end()) return;
+    sawText_ = true;
+    markup_ = *q == '<' || *q == '{';
+  }
+
+  // At most kM3uMaxTextBytes of s, cut between characters, trimmed again.
+  Span capped(Span s) const {
+    if (s.n <= kM3uMaxTextBytes) return s;
+    qsizetype n = kM3uMaxTextBytes;
+    while (n > 0 && (uchar(s.p[n]) & 0xC0) == 0x80) --n;
+    return trimmed(Span{s.p, n});
+  }
+
   Span trimmed(Span s) const {
     const char *b = s.p;
     const char *e = s.end();
     while (b < e) {
-      const int n = spaceAt(b, e, codec_);
+      const int n = spaceAt(b, e);
       if (!n) break;
       b += n;
     }
     while (e > b) {
-      const int n = spaceBefore(b, e, codec_);
+      const int n = spaceBefore(b, e);
       if (!n) break;
       e -= n;
     }
@@ -356,7 +419,7 @@ class Reader {
   // ASCII, the common case, is Latin-1 too, and that conversion allocates
   // the exact size instead of shrinking a worst-case buffer afterwards.
   QString text(Span s) const {
-    if (codec_ == Codec::latin1 || isAscii(s)) return QString::fromLatin1(s.p, s.n);
+    if (isAscii(s)) return QString::fromLatin1(s.p, s.n);
     // QString::fromUtf8 is the faster conversion but drops a leading mark.
     if (s.n >= 3 && std::memcmp(s.p, "\xEF\xBB\xBF", 3) == 0) return utf8_.decode(QByteArrayView(s.p, s.n));
     return QString::fromUtf8(s.p, s.n);
@@ -376,7 +439,9 @@ class Reader {
     const QByteArrayView key(s.p, s.n);
     if (const auto it = interned_.constFind(key); it != interned_.constEnd()) return *it;
     OptText value = text(s);
-    if (interned_.size() < 4096) interned_.insert(key, value);
+    // A decoded line goes with its entry; a key into it would outlive it.
+    const bool inPlaylist = s.p >= bytes_.data() && s.end() <= bytes_.data() + bytes_.size();
+    if (interned_.size() < 4096 && inPlaylist) interned_.insert(key, value);
     return value;
   }
 
@@ -435,14 +500,14 @@ class Reader {
       while (keyEnd < end && isKeyChar(uchar(*keyEnd))) ++keyEnd;
       const char *q = keyEnd;
       while (q < end) {
-        const int n = spaceAt(q, end, codec_);
+        const int n = spaceAt(q, end);
         if (!n) break;
         q += n;
       }
       if (q < end && *q == '=') {
         ++q;
         while (q < end) {
-          const int n = spaceAt(q, end, codec_);
+          const int n = spaceAt(q, end);
           if (!n) break;
           q += n;
         }
@@ -456,7 +521,7 @@ class Reader {
             }
           } else if (c != ',') {
             const char *e = q;
-            while (e < end && *e != ',' && *e != '"' && *e != '\'' && !spaceAt(e, end, codec_)) ++e;
+            while (e < end && *e != ',' && *e != '"' && *e != '\'' && !spaceAt(e, end)) ++e;
             add(out, Span{p, keyEnd - p}, Span{q, e - q});
             p = e;
             continue;
@@ -467,9 +532,9 @@ class Reader {
     }
   }
 
-  static void add(Attributes &out, Span key, Span value) {
+  void add(Attributes &out, Span key, Span value) const {
     const int k = keyOf(key);
-    if (k >= 0 && !out.values[k]) out.values[k] = value;
+    if (k >= 0 && !out.values[k]) out.values[k] = capped(value);
   }
 
   // The comma that ends the attributes of an entry line: the first one
@@ -498,21 +563,11 @@ class Reader {
   }
 
   // Characters (code points, not bytes) before position q, which is an
-  // ASCII byte. Malformed UTF-8 counts as the replacement characters its
-  // decoding yields.
+  // ASCII byte.
   qsizetype charsBefore(const char *b, const char *q) const {
-    if (codec_ == Codec::latin1) return q - b;
-    if (validUtf8_ || isAscii(Span{b, q - b})) {
-      qsizetype n = 0;
-      for (const char *p = b; p < q; ++p) n += (uchar(*p) & 0xC0) != 0x80;
-      return n;
-    }
-    // The ASCII byte at q ends any sequence before it, so decoding up to
-    // it gives what decoding the whole text gives there.
-    const QString decoded = utf8_.decode(QByteArrayView(b, q + 1 - b));
-    const auto pairs =
-        std::count_if(decoded.begin(), decoded.end(), [](QChar c) { return c.isLowSurrogate(); });
-    return decoded.size() - 1 - pairs;
+    qsizetype n = 0;
+    for (const char *p = b; p < q; ++p) n += (uchar(*p) & 0xC0) != 0x80;
+    return n;
   }
 
   // A scheme of 1 to 11 characters before the first "://", or an absolute
@@ -532,21 +587,6 @@ class Reader {
     const auto c = uchar(line.p[0]);
     return line.n >= 3 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && line.p[1] == ':' &&
            line.p[2] == '\\';
-  }
-
-  bool looksLikeMarkup(Span s) const {
-    const char *p = s.p;
-    const char *end = s.end();
-    while (p < end) {
-      if (const int n = spaceAt(p, end, codec_)) {
-        p += n;
-      } else if (codec_ == Codec::utf8 && end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-        p += 3;
-      } else {
-        return *p == '<' || *p == '{';
-      }
-    }
-    return false;
   }
 
   enum class Tag { none, header, info, option, group };
@@ -607,7 +647,13 @@ class Reader {
       }
       return;
     }
-    if (looksLikeUrl(line)) onAddress(line);
+    if (!looksLikeUrl(line)) return;
+    // No cut address is the address; too long for a text, it is left out.
+    if (line.n > kM3uMaxTextBytes) {
+      refuse(line);
+      return;
+    }
+    onAddress(line);
   }
 
   void onHeader(Span line) {
@@ -641,7 +687,8 @@ class Reader {
     const char *comma = titleComma(rest);
     attrs_.clear();
     parseAttributes(comma ? rest.until(comma) : rest, attrs_);
-    title_ = comma ? trimmed(rest.from(comma + 1)) : Span{};
+    title_ = comma ? capped(trimmed(rest.from(comma + 1))) : Span{};
+    holdLine_ = true;
   }
 
   void onOption(Span line) {
@@ -652,16 +699,25 @@ class Reader {
     const Span key = trimmed(rest.until(eq));
     const Span value = unquote(trimmed(rest.from(eq + 1)));
     if (value.empty()) return;
-    if (equalsLower(key, "http-user-agent"))
-      optUserAgent_ = value;
-    else if (equalsLower(key, "http-referrer") || equalsLower(key, "http-referer"))
-      optReferrer_ = value;
+    const bool userAgent = equalsLower(key, "http-user-agent");
+    if (!userAgent && !equalsLower(key, "http-referrer") && !equalsLower(key, "http-referer")) return;
+    // A quoted value keeps the blanks inside its quotes, so a cut one too.
+    Span kept = value;
+    if (kept.n > kM3uMaxTextBytes) {
+      kept.n = kM3uMaxTextBytes;
+      while (kept.n > 0 && (uchar(kept.p[kept.n]) & 0xC0) == 0x80) --kept.n;
+      if (kept.empty()) return;
+    }
+    (userAgent ? optUserAgent_ : optReferrer_) = kept;
+    holdLine_ = true;
   }
 
   void onGroup(Span line) {
     sawTag_ = true;
-    const Span group = trimmed(afterColon(line));
-    if (!group.empty()) group_ = group;
+    const Span group = capped(trimmed(afterColon(line)));
+    if (group.empty()) return;
+    group_ = group;
+    holdLine_ = true;
   }
 
   static Span value(const Attributes &a, Key k) {
@@ -671,7 +727,7 @@ class Reader {
 
   // Writes the characters of s at out; at most s.n of them.
   QChar *write(QChar *out, Span s) const {
-    if (codec_ == Codec::latin1 || isAscii(s)) {
+    if (isAscii(s)) {
       for (qsizetype i = 0; i < s.n; ++i) out[i] = QChar(uchar(s.p[i]));
       return out + s.n;
     }
@@ -682,10 +738,18 @@ class Reader {
   void onAddress(Span line) {
     const Attributes &a = attrs_;
     M3uEntry &e = playlist_.entries.emplace_back();
-    const Span tvgName = value(a, kTvgName);
+    const Span givenTvgName = value(a, kTvgName);
+    Span tvgName = givenTvgName;  // empty when it needs cleaning: cleanTvgName then
     const Span tvgId = value(a, kTvgId);
     Span logo = value(a, kTvgLogo);
     if (logo.empty()) logo = value(a, kLogo);
+    // A logo is fetched from the web or not at all: no local files.
+    if (!isWebAddress(logo)) logo = {};
+    std::optional<QString> cleanTvgName;
+    if (hasControl(tvgName)) {
+      cleanTvgName = withoutControls(text(tvgName));
+      tvgName = {};
+    }
     // The tvg name often repeats the title; then both share one place.
     const bool titleIsTvgName = !title_.empty() && title_.n == tvgName.n &&
                                 std::memcmp(title_.p, tvgName.p, std::size_t(title_.n)) == 0;
@@ -696,16 +760,17 @@ class Reader {
       const QString url = text(line);
       if (!title_.empty())
         name = text(title_);
-      else if (!tvgName.empty())
-        name = text(tvgName);
+      else if (!givenTvgName.empty())
+        name = text(givenTvgName);
       else
         name = nameFromUrl(url);
       if ((name.size() != title_.n || needsSimplify(title_)) && needsSimplify(name))
-        name = simplifiedRuleSpace(name);
-      if (name.isEmpty()) name = url;
+        name = simplifiedRuleSpace(withoutControlChars(name));
+      if (name.isEmpty()) name = simplifiedRuleSpace(withoutControlChars(url));
     }
     // UTF-16 never takes more units than UTF-8 takes bytes.
-    QString texts(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n + tvgId.n + logo.n,
+    QString texts(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n +
+                      (cleanTvgName ? cleanTvgName->size() : 0) + tvgId.n + logo.n,
                   Qt::Uninitialized);
     QChar *const begin = texts.data();
     QChar *out = begin;
@@ -725,7 +790,9 @@ class Reader {
       put(M3uEntry::kName, title_);
     else
       put(M3uEntry::kName, name);
-    if (!tvgName.empty()) {
+    if (cleanTvgName) {
+      if (!cleanTvgName->isEmpty()) put(M3uEntry::kTvgName, *cleanTvgName);
+    } else if (!tvgName.empty()) {
       if (plainTitle && titleIsTvgName) {
         layout.start[M3uEntry::kTvgName] = layout.start[M3uEntry::kName];
         layout.size[M3uEntry::kTvgName] = layout.size[M3uEntry::kName];
@@ -737,8 +804,8 @@ class Reader {
     if (!logo.empty()) put(M3uEntry::kLogo, logo);
     texts.resize(out - begin);
     e.assignTexts(std::move(texts), layout);
-    e.groupTitle = getShared(a, kGroupTitle);
-    if (!e.groupTitle && !group_.empty()) e.groupTitle = shared(group_);
+    e.groupTitle = sharedName(value(a, kGroupTitle));
+    if (!e.groupTitle && !group_.empty()) e.groupTitle = sharedName(group_);
     e.language = getShared(a, kTvgLanguage);
     e.country = getShared(a, kTvgCountry);
     e.userAgent = getShared(a, kHttpUserAgent, kUserAgent);
@@ -759,12 +826,65 @@ class Reader {
       e.catchupDays = days ? *days : 1;
     }
     e.catchupSource = std::move(source);
+    clearPending();
+  }
 
+  void clearPending() {
     attrs_.clear();
     title_ = {};
     optUserAgent_ = {};
     optReferrer_ = {};
     group_ = {};
+    held_.clear();
+  }
+
+  // "http://" or "https://" (any case), a host, no control character.
+  static bool isWebAddress(Span s) {
+    const qsizetype scheme = s.n > 7 && equalsLower(Span{s.p, 7}, "http://")    ? 7
+                             : s.n > 8 && equalsLower(Span{s.p, 8}, "https://") ? 8
+                                                                                : 0;
+    if (scheme == 0) return false;
+    for (qsizetype i = 0; i < s.n; ++i) {
+      const auto c = uchar(s.p[i]);
+      if (c < 0x20 || c == 0x7F) return false;
+    }
+    const Span rest{s.p + scheme, s.n - scheme};
+    const char *q = rest.p;
+    while (q < rest.end() && *q != '/' && *q != '?' && *q != '#') ++q;
+    Span authority = rest.until(q);
+    for (const char *at = authority.find('@'); at; at = authority.find('@'))
+      authority = authority.from(at + 1);
+    if (authority.n > 0 && authority.p[0] == '[') return authority.n > 2;
+    const char *colon = authority.find(':');
+    return (colon ? colon - authority.p : authority.n) > 0;
+  }
+
+  // Control characters other than white space: C0, DEL and C1 (U+0080..U+009F
+  // are C2 80..C2 9F in UTF-8).
+  static bool isControlChar(char16_t c) { return (c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !isRuleSpace(c); }
+  static bool hasControl(Span s) {
+    for (qsizetype i = 0; i < s.n; ++i) {
+      const auto c = uchar(s.p[i]);
+      if ((c < 0x20 && !isRuleSpace(char16_t(c))) || c == 0x7F) return true;
+      if (c == 0xC2 && i + 1 < s.n && uchar(s.p[i + 1]) >= 0x80 && uchar(s.p[i + 1]) <= 0x9F &&
+          uchar(s.p[i + 1]) != 0x85)
+        return true;
+    }
+    return false;
+  }
+  static QString withoutControlChars(QString s) {
+    s.removeIf([](QChar c) { return isControlChar(c.unicode()); });
+    return s;
+  }
+  // A name without its control characters, trimmed; empty when nothing is left.
+  static QString withoutControls(const QString &s) { return trimmedRuleSpace(withoutControlChars(s)); }
+
+  OptText sharedName(Span s) {
+    if (s.empty()) return std::nullopt;
+    if (!hasControl(s)) return shared(s);
+    QString clean = withoutControls(text(s));
+    if (clean.isEmpty()) return std::nullopt;
+    return clean;
   }
 
   // A title of plain ASCII without tabs or double blanks needs no work;
@@ -772,7 +892,7 @@ class Reader {
   static bool needsSimplify(Span s) {
     for (qsizetype i = 0; i < s.n; ++i) {
       const auto c = uchar(s.p[i]);
-      if (c >= 0x80 || (c < ' ' && c != 0) || (c == ' ' && i + 1 < s.n && s.p[i + 1] == ' ')) return true;
+      if (c >= 0x80 || c < ' ' || c == 0x7F || (c == ' ' && i + 1 < s.n && s.p[i + 1] == ' ')) return true;
     }
     return false;
   }
@@ -783,7 +903,7 @@ class Reader {
       if (ch == u' ') {
         if (prevSpace) return true;
         prevSpace = true;
-      } else if (isRuleSpace(ch)) {
+      } else if (isRuleSpace(ch) || isControlChar(ch.unicode())) {
         return true;
       } else {
         prevSpace = false;
@@ -799,8 +919,12 @@ class Reader {
   }
 
   QByteArrayView bytes_;
-  Codec codec_;
   bool validUtf8_;
+  QByteArray lineBuffer_;         // the decoded text of the current line, when it was not UTF-8
+  std::vector<QByteArray> held_;  // decoded lines that pending values point into
+  bool holdLine_ = false;         // the current line set a pending value
+  bool sawText_ = false;          // a character other than white space was met
+  bool markup_ = false;           // ... and it opened markup
   // Keeps a mark at the start of a piece (QString::fromUtf8 would drop it),
   // so that a quoted value reads as the same characters as in the text.
   mutable QStringDecoder utf8_{QStringDecoder::Utf8,
@@ -890,22 +1014,18 @@ QString Reader::nameFromUrl(QStringView line) {
   return line.toString();
 }
 
-M3uPlaylist parseBytes(QByteArrayView bytes, Codec codec, bool validUtf8) {
-  return Reader(bytes, codec, validUtf8).read();
-}
+M3uPlaylist parseBytes(QByteArrayView bytes, bool validUtf8) { return Reader(bytes, validUtf8).read(); }
 
 }  // namespace
 
 M3uPlaylist M3uParser::parse(QStringView text) {
   const QByteArray bytes = text.toUtf8();
-  return parseBytes(bytes, Codec::utf8, bytes.isValidUtf8());
+  return parseBytes(bytes, bytes.isValidUtf8());
 }
 
 M3uPlaylist parseM3uBytes(QByteArrayView bytes) {
   bytes = withoutMark(bytes);
-  bool valid = false;
-  const Codec codec = chooseCodec(bytes, nullptr, &valid);
-  return parseBytes(bytes, codec, valid);
+  return parseBytes(bytes, bytes.isValidUtf8());
 }
 
 qsizetype dropEntriesWithoutStreamLink(M3uPlaylist &playlist) {

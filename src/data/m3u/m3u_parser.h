@@ -20,7 +20,9 @@ namespace solvane {
 
 // One playlist entry before it is stored as a channel row. Every text field
 // is trimmed and non-empty, or absent (a quoted player-option value keeps
-// blanks inside its quotes). The entry's own texts (address, name, tvg name,
+// blanks inside its quotes), and at most kM3uMaxTextBytes long in UTF-8.
+// The name, tvg name and group hold no control characters; a logo is an
+// http or https address. The entry's own texts (address, name, tvg name,
 // tvg id, logo) live in one string, so that an entry costs one allocation;
 // the read functions return views into it, valid while the entry lives
 // unchanged. The other texts repeat across a playlist and are shared.
@@ -85,9 +87,16 @@ inline std::optional<QString> ownedText(std::optional<QStringView> v) {
   return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 
+// The longest text field kept, in UTF-8 bytes; a longer one is cut between
+// characters. An address that long is no address: its line is refused.
+inline constexpr qsizetype kM3uMaxTextBytes = 64 * 1024;
+// A longer line (after decoding, in UTF-8 bytes) is refused whole.
+inline constexpr qsizetype kM3uMaxLineBytes = 1024 * 1024;
+
 struct M3uPlaylist {
   std::vector<M3uEntry> entries;  // file order
   QStringList epgUrls;            // guide addresses of the header lines, first appearance order
+  qsizetype refusedLines = 0;     // lines left out for their length
 };
 
 // The one failure of the reader: "Not an M3U playlist" or "No entries".
@@ -112,9 +121,10 @@ class M3uFormatException : public Error {
 inline const QString kNotM3uMessage = QStringLiteral("Not an M3U playlist");
 inline const QString kNoEntriesMessage = QStringLiteral("No entries");
 
-// The playlist's bytes as text: UTF-8 (byte-order mark dropped) when valid;
-// otherwise lenient UTF-8 when it holds fewer replacement characters than
-// other non-ASCII characters, else Latin-1. Never fails.
+// The playlist's bytes as text (a leading byte-order mark dropped), line by
+// line: a line of valid UTF-8 is UTF-8; any other is lenient UTF-8 when that
+// holds fewer replacement characters than other non-ASCII characters, else
+// Latin-1. Never fails.
 QString decodeM3uBytes(QByteArrayView bytes);
 
 class M3uParser {

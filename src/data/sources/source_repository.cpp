@@ -120,6 +120,12 @@ QCoro::Task<int> SourceRepository::load(const Source &source) {
   } catch (const M3uFormatException &) {
     throw SourceLoadException(SourceErrorKind::notM3u);
   }
+  if (playlist.refusedLines > 0)
+    AppLog::write(
+        QStringLiteral("playlist \"%1\": %2 lines left out, longer than %3 bytes or an address longer "
+                       "than %4")
+            .arg(source.name, QString::number(playlist.refusedLines), QString::number(kM3uMaxLineBytes),
+                 QString::number(kM3uMaxTextBytes)));
   if (const qsizetype dropped = dropEntriesWithoutStreamLink(playlist); dropped > 0)
     AppLog::write(QStringLiteral("playlist \"%1\": %2 entries dropped, their link is not %3")
                       .arg(source.name, QString::number(dropped), QLatin1String(kAllowedStreamSchemesText)));
@@ -149,6 +155,7 @@ QCoro::Task<QByteArray> SourceRepository::readBytes(Source source) {
       });
       bytes = co_await reading;
     } catch (...) {
+      logSwallowed("reading a playlist's local copy");  // the caller hears of it as a file error
     }
     if (!bytes) throw SourceLoadException(SourceErrorKind::file);
     co_return std::move(*bytes);
@@ -198,6 +205,7 @@ QCoro::Task<std::int64_t> SourceRepository::addFileSource(QByteArray bytes, QStr
     });
     written = co_await writing;
   } catch (...) {
+    logSwallowed("saving a playlist file");  // the caller hears of it as a file error
   }
   if (!written) {
     auto undo = db_.deleteSource(id);

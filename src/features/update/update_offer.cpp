@@ -1,6 +1,7 @@
 #include "features/update/update_offer.h"
 
 #include "components/parental_lock.h"
+#include "core/app_log.h"
 #include "core/detach.h"
 #include "domain/update/update_controller.h"
 
@@ -16,8 +17,13 @@ UpdateOffer::UpdateOffer(QObject *parent) : ProviderController(parent) {
 std::shared_ptr<const UpdateState> UpdateOffer::current() const {
   if (scope() == nullptr) return nullptr;
   try {
-    return scope()->read(updateControllerProvider);
+    std::shared_ptr<const UpdateState> state = scope()->read(updateControllerProvider);
+    failureLogged_ = false;
+    return state;
   } catch (const std::exception &) {
+    // Every property reads the state: one entry per failure, not one per read.
+    if (!failureLogged_) logSwallowed("update offer state");
+    failureLogged_ = true;
     return nullptr;
   }
 }

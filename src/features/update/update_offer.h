@@ -52,6 +52,8 @@ class UpdateOffer : public solvane::ProviderController {
 
  private:
   [[nodiscard]] std::shared_ptr<const UpdateState> current() const;
+
+  mutable bool failureLogged_ = false;
 };
 
 }  // namespace solvane

@@ -222,6 +222,39 @@ TEST_F(HealthScannerTest, ConcurrencyIsClampedTo1Through128) {
   }
 }
 
+// A check that failed for the program's own shortage says nothing about the
+// link: it is tried again after the others, and its stored row stays.
+TEST_F(HealthScannerTest, LocalFailuresAreRetriedAndLeaveTheRowAlone) {
+  const QDateTime old = QDateTime::currentDateTime().addDays(-5);
+  test::await(db.saveHealth({StreamHealthCompanion::insert(u"http://s/flaky"_qs, u"ok"_qs, old),
+                             StreamHealthCompanion::insert(u"http://s/stuck"_qs, u"dead"_qs, old)}));
+  checker->verdict = [&](const QString &url) {
+    const bool local = url.endsWith(u"stuck") || (url.endsWith(u"flaky") && checker->asked.count(url) == 1);
+    if (local)
+      return CheckResult{
+          .status = HealthStatus::unknown, .detail = u"local: no descriptors"_qs, .localFailure = true};
+    return CheckResult{.status = HealthStatus::ok, .ms = 10};
+  };
+  std::vector<ScanProgress> progress;
+  HealthScanner scanner(db, 4, checker);
+  const ScanSummary s =
+      test::await(scanner.scan({u"http://s/stuck"_qs, u"http://s/flaky"_qs, u"http://s/fine"_qs}, {}, {},
+                               [&](const ScanProgress &p) { progress.push_back(p); }));
+  EXPECT_EQ(checker->asked.count(u"http://s/stuck"_qs), 1 + HealthScanner::kLocalRetries);
+  EXPECT_EQ(checker->asked.count(u"http://s/flaky"_qs), 2);
+  EXPECT_EQ(checker->asked.count(u"http://s/fine"_qs), 1);
+  EXPECT_EQ(s.checked, 3);
+  EXPECT_EQ(s.broken, 0);
+  EXPECT_EQ(s.stoppedWorking + s.cameBack, 0);
+  EXPECT_EQ(progress.back(), (ScanProgress{.total = 3, .checked = 3, .working = 3, .broken = 0}));
+  const auto rows = stored();
+  EXPECT_EQ(rows.value(u"http://s/stuck"_qs).status, u"dead"_qs);
+  EXPECT_LT(rows.value(u"http://s/stuck"_qs).checkedAt, QDateTime::currentDateTime().addDays(-1));
+  EXPECT_EQ(rows.value(u"http://s/flaky"_qs).status, u"ok"_qs);
+  EXPECT_GT(rows.value(u"http://s/flaky"_qs).checkedAt, QDateTime::currentDateTime().addDays(-1));
+  EXPECT_EQ(rows.value(u"http://s/fine"_qs).status, u"ok"_qs);
+}
+
 TEST_F(HealthScannerTest, LongChecksStartFirst) {
   const QDateTime old = QDateTime::currentDateTime().addDays(-5);
   struct Case {

@@ -47,6 +47,9 @@ TEST(M3uDecode, ChoosesEncoding) {
        u8("\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5 ") + QChar(0xFFFD) + u" 2"_qs},
       {"one broken byte, one other: Latin-1", QByteArray("\xD7\xA2\xFF"),
        QString::fromLatin1("\xD7\xA2\xFF")},
+      {"a Latin-1 line leaves the UTF-8 lines", QByteArray("Caf\xC3\xA9\n\xE9t\xE9\r\nK\xC3\xB6ln\r\xFF"),
+       u8("Caf\xC3\xA9\n") + QString::fromLatin1("\xE9t\xE9\r\n") + u8("K\xC3\xB6ln\r") +
+           QString::fromLatin1("\xFF")},
       {"empty", QByteArray(), QString()},
   };
   for (const Case &c : cases) EXPECT_EQ(decodeM3uBytes(c.bytes), c.text) << c.what;
@@ -253,6 +256,92 @@ TEST(M3uParse, LatinOnePlaylist) {
   const M3uPlaylist p = M3uParser::parse(decodeM3uBytes(bytes));
   ASSERT_EQ(p.entries.size(), size_t(1));
   EXPECT_EQ(p.entries[0].name(), QString::fromLatin1("T\xE9l\xE9 Caf\xE9"));
+}
+
+// A few bytes of another encoding garble their own line only.
+TEST(M3uParse, EachLineKeepsItsOwnEncoding) {
+  const QByteArray bytes(
+      "#EXTM3U\n#EXTINF:-1 "
+      "group-title=\"\xD7\x97\xD7\x93\xD7\xA9\xD7\x95\xD7\xAA\",\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5 1\n"
+      "http://a/1.ts\n#EXTINF:-1,T\xE9l\xE9\nhttp://a/"
+      "2.ts\n#EXTINF:-1,\xD0\x9A\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB\n"
+      "http://a/3.ts\n");
+  for (const M3uPlaylist &p : {parseM3uBytes(bytes), M3uParser::parse(decodeM3uBytes(bytes))}) {
+    ASSERT_EQ(p.entries.size(), size_t(3));
+    EXPECT_EQ(p.entries[0].name(), u8("\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5 1"));
+    EXPECT_EQ(p.entries[0].groupTitle, u8("\xD7\x97\xD7\x93\xD7\xA9\xD7\x95\xD7\xAA"));
+    EXPECT_EQ(p.entries[1].name(), QString::fromLatin1("T\xE9l\xE9"));
+    EXPECT_EQ(p.entries[2].name(), u8("\xD0\x9A\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB"));
+  }
+}
+
+// Names hold no control characters (they would reach the screen and the
+// log); logos are web addresses only.
+TEST(M3uParse, NamesWithoutControlsAndLogosFromTheWeb) {
+  struct Case {
+    QByteArray info;  // the entry-information line
+    const char *name;
+    std::optional<const char *> tvgName;
+    std::optional<const char *> group;
+    std::optional<const char *> logo;
+  } cases[] = {
+      {QByteArray("#EXTINF:-1,News\x07 \x1B[1mHD"), "News [1mHD", {}, {}, {}},
+      {QByteArray("#EXTINF:-1 tvg-name=\"\x01Kan\x7F\" group-title=\"\x02\","), "Kan", "Kan", {}, {}},
+      {QByteArray("#EXTINF:-1 group-title=\"Kids\xC2\x9B\",A\x00"
+                  "B",
+                  35),
+       "AB",
+       {},
+       "Kids",
+       {}},
+      {QByteArray("#EXTINF:-1,\x01\x02"), "http://a/x.ts", {}, {}, {}},
+      {QByteArray("#EXTINF:-1 tvg-logo=\"file:///etc/passwd\",A"), "A", {}, {}, {}},
+      {QByteArray("#EXTINF:-1 tvg-logo=\"/home/me/x.png\" logo=\"http://l/y.png\",A"), "A", {}, {}, {}},
+      {QByteArray("#EXTINF:-1 tvg-logo=\"http:///x.png\",A"), "A", {}, {}, {}},
+      {QByteArray("#EXTINF:-1 tvg-logo=\"data:image/png;base64,AAAA\",A"), "A", {}, {}, {}},
+      {QByteArray("#EXTINF:-1 logo=\"HTTPS://u@cdn.example:8443/x.png\",A"),
+       "A",
+       {},
+       {},
+       "HTTPS://u@cdn.example:8443/x.png"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.info.toStdString());
+    const QByteArray bytes = "#EXTM3U\n" + c.info + "\nhttp://a/x.ts\n";
+    for (const M3uPlaylist &p : {parseM3uBytes(bytes), M3uParser::parse(decodeM3uBytes(bytes))}) {
+      ASSERT_EQ(p.entries.size(), size_t(1));
+      const M3uEntry &e = p.entries[0];
+      EXPECT_EQ(e.name(), u8(c.name));
+      EXPECT_EQ(e.tvgName(), c.tvgName ? std::optional(u8(*c.tvgName)) : std::nullopt);
+      EXPECT_EQ(e.groupTitle, c.group ? OptText(u8(*c.group)) : OptText());
+      EXPECT_EQ(e.logo(), c.logo ? std::optional(u8(*c.logo)) : std::nullopt);
+    }
+  }
+}
+
+// Texts are cut at the cap between characters; a line beyond the line bound,
+// and an address beyond the cap, are left out and counted, and take their
+// pending values with them.
+TEST(M3uParse, LongTextsAreCutAndLongLinesRefused) {
+  const QByteArray longTitle(kM3uMaxTextBytes + 10, 'N');
+  QByteArray accented;
+  for (qsizetype i = 0; i < kM3uMaxTextBytes; ++i) accented += "\xC3\xA9";
+  const QByteArray hugeName(kM3uMaxLineBytes + 1, 'H');
+  const QByteArray longAddress = "http://a/" + QByteArray(kM3uMaxTextBytes, 'p');
+  const QByteArray bytes =
+      "#EXTM3U\n#EXTINF:-1 tvg-id=\"" + accented + "\"," + longTitle + " \nhttp://a/1.ts\n" + "#EXTINF:-1," +
+      hugeName + "\nhttp://a/2.ts\n" + "#EXTINF:-1,Lost\n" + longAddress +
+      "\nhttp://a/3.ts\n#EXTGRP:" + QByteArray(kM3uMaxTextBytes - 1, 'g') + " \xC3\xA9\nhttp://a/4.ts\n";
+  for (const M3uPlaylist &p : {parseM3uBytes(bytes), M3uParser::parse(decodeM3uBytes(bytes))}) {
+    EXPECT_EQ(p.refusedLines, 2);
+    ASSERT_EQ(p.entries.size(), size_t(4));
+    EXPECT_EQ(p.entries[0].name(), QString(kM3uMaxTextBytes, u'N'));
+    EXPECT_EQ(p.entries[0].tvgId(), QString(kM3uMaxTextBytes / 2, QChar(0xE9)));
+    EXPECT_EQ(p.entries[1].name(), u"2"_qs) << "the refused title is not the next entry's";
+    EXPECT_EQ(p.entries[2].name(), u"3"_qs) << "the refused address took its title with it";
+    EXPECT_EQ(p.entries[3].groupTitle, QString(kM3uMaxTextBytes - 1, u'g'))
+        << "cut before the character, trimmed";
+  }
 }
 
 TEST(M3uParse, CatchUp) {

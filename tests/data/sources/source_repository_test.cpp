@@ -205,6 +205,20 @@ TEST_F(SourceRepositoryTest, EntriesWithoutANetworkStreamLinkAreDroppedAndCounte
       "playlist \"List\": 6 entries dropped, their link is not http, https, udp or rtp\n"));
 }
 
+TEST_F(SourceRepositoryTest, OverlongLinesAreLeftOutAndCounted) {
+  const QByteArray bytes =
+      "#EXTM3U\n#EXTINF:-1," + QByteArray(2 << 20, 'N') + "\nhttp://s/a\n#EXTINF:-1,B\nhttp://s/b\n";
+  const std::int64_t id = await(repo_.addFileSource(bytes, "Big"));
+  EXPECT_EQ(await(repo_.refresh(id)), 2);
+  QStringList names;
+  for (const Channel &c : channels(id)) names << c.name().toString();
+  EXPECT_EQ(names, (QStringList{"a", "B"}));
+  QFile log(home_.file("tovin.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains(
+      "playlist \"Big\": 1 lines left out, longer than 1048576 bytes or an address longer than 65536\n"));
+}
+
 TEST_F(SourceRepositoryTest, LatinOnePlaylistIsDecoded) {
   server_.route("/latin.m3u", test::Reply{.body = "#EXTM3U\n#EXTINF:-1,Caf\xe9 TV\nhttp://s/cafe\n"});
   const std::int64_t id = addUrl("/latin.m3u");
