@@ -2,6 +2,7 @@
 // playing real streams through libmpv and the video item. Runs under Xvfb.
 
 #include "features/player/gui/player_world.h"
+#include "features/player/gui/two_colour.h"
 #include "support/wait.h"
 
 #include <QImage>
@@ -59,6 +60,21 @@ TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
   EXPECT_EQ(world.controller("playback")->property("linkIndex").toInt(), 0);
   // The Referer of the channel row travels with the request.
   EXPECT_EQ(world.server.requestsTo("/hls/master.m3u8").at(0).header("Referer"), "https://example.org/");
+}
+
+TEST_F(PlayerGui, ThePictureIsTheRightWayUp) {
+  world.server.serveFile("/hls/master.m3u8", test::TestMedia::twoColour(), "video/mp2t");
+  openPlayer(test::PlayerWorld::testPattern);
+  QMetaObject::invokeMethod(world.controller("overlays"), "hideControls");
+  QString seen;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        seen = test::twoColourOrientation(world.view.grabWindow(), world.item("playerVideo"));
+        return seen == QLatin1String("upright") || seen == QLatin1String("upside down");
+      },
+      30s))
+      << seen.toStdString();
+  EXPECT_EQ(seen.toStdString(), "upright");
 }
 
 TEST_F(PlayerGui, EachViewNotifiesOnlyItsOwnValues) {
