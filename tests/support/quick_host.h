@@ -62,7 +62,8 @@ inline QQuickItem *findVisual(QQuickItem *root, const std::function<bool(QQuickI
 
 // The window point over which a Quick Controls slider (left to right, not
 // mirrored) takes the value at `fraction` of its range: the handle's middle
-// travels over the available width less the handle's own.
+// travels over the available width less the handle's own. Read it once the
+// slider is laid out (a frame after it was shown or its row changed).
 inline QPoint sliderPoint(const QQuickItem *slider, double fraction) {
   const auto *handle = slider->property("handle").value<QQuickItem *>();
   const double handleWidth = handle ? handle->width() : 0;

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,9 @@ TEST_F(RecordingsGui, TheFilePlayerDrawsTheRightWayUpAndSeeksWhereClicked) {
   // A click at three quarters of the bar: three quarters of the minute.
   ASSERT_TRUE(test::waitUntil([&] { return player->property("duration").toDouble() > 0; }, 30s));
   const double duration = player->property("duration").toDouble();
+  // The next frame lays the bar out beside the length it now shows.
+  QSignalSpy frame(&world.view, &QQuickWindow::frameSwapped);
+  ASSERT_TRUE(test::waitUntil([&] { return frame.count() > 0; }));
   QTest::mouseClick(&world.view, Qt::LeftButton, {}, test::sliderPoint(world.item("seekSlider"), 0.75));
   EXPECT_TRUE(test::waitUntil([&] {
     return std::abs(player->property("position").toDouble() - 0.75 * duration) < 2000;
