@@ -3,6 +3,7 @@
 // For tests that link Qt Quick.
 
 #include <QByteArray>
+#include <QPoint>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -57,6 +58,18 @@ inline QQuickItem *findVisual(QQuickItem *root, const std::function<bool(QQuickI
     if (QQuickItem *found = findVisual(child, match)) return found;
   }
   return nullptr;
+}
+
+// The window point over which a Quick Controls slider (left to right, not
+// mirrored) takes the value at `fraction` of its range: the handle's middle
+// travels over the available width less the handle's own. Read it once the
+// slider is laid out (a frame after it was shown or its row changed).
+inline QPoint sliderPoint(const QQuickItem *slider, double fraction) {
+  const auto *handle = slider->property("handle").value<QQuickItem *>();
+  const double handleWidth = handle ? handle->width() : 0;
+  const double x = slider->property("leftPadding").toDouble() + handleWidth / 2 +
+                   fraction * (slider->property("availableWidth").toDouble() - handleWidth);
+  return slider->mapToScene(QPointF(x, slider->height() / 2)).toPoint();
 }
 
 }  // namespace solvane::test

@@ -25,6 +25,9 @@ FocusScope {
     readonly property color accent: "#1FC7A8"
     readonly property color liveRed: "#E5484D"
     readonly property bool isLive: !controller.playback.behindLive && !controller.playback.onDemand
+    // Under the error and locked views: their texts stay readable over the
+    // last picture, however bright (the grey body text keeps 5.9:1 over white).
+    readonly property color backdrop: Qt.rgba(0, 0, 0, 0.85)
 
     objectName: "playerScreen"
     focus: true
@@ -149,6 +152,14 @@ FocusScope {
     }
 
     // 4. Every link failed and the replacement search found nothing.
+    Rectangle {
+        objectName: "playerErrorBackdrop"
+        anchors.fill: errorView
+        anchors.margins: -24
+        visible: errorView.visible
+        radius: 16
+        color: page.backdrop
+    }
     ColumnLayout {
         id: errorView
         objectName: "playerErrorView"
@@ -222,6 +233,14 @@ FocusScope {
     }
 
     // 5. A parental-locked channel.
+    Rectangle {
+        objectName: "playerLockedBackdrop"
+        anchors.fill: lockedView
+        anchors.margins: -24
+        visible: lockedView.visible
+        radius: 16
+        color: page.backdrop
+    }
     ColumnLayout {
         id: lockedView
         objectName: "playerLockedView"

@@ -61,6 +61,9 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer {
     if (!newFrame && target == drawnInto_) return;
     drawnInto_ = target;
     mpv_opengl_fbo fbo{static_cast<int>(target->handle()), target->width(), target->height(), 0};
+    // Unflipped, mpv draws into a framebuffer object the OpenGL way up (the
+    // bottom row first), as the scene graph shows the object's texture: no
+    // mirroring on either side.
     int flip = 0;
     mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                  {MPV_RENDER_PARAM_FLIP_Y, &flip},
@@ -81,8 +84,6 @@ class MpvRenderer : public QQuickFramebufferObject::Renderer {
 MpvVideoItem::MpvVideoItem(QQuickItem *parent)
     : QQuickFramebufferObject(parent),
       frames_(new MpvFrameSignal, [](MpvFrameSignal *s) { s->deleteLater(); }) {
-  // mpv draws with the origin at the top; the scene graph expects the bottom.
-  setMirrorVertically(true);
   connect(frames_.get(), &MpvFrameSignal::frameReady, this, &MpvVideoItem::frameArrived,
           Qt::QueuedConnection);
   connect(

@@ -4,6 +4,9 @@
 // served from the loopback server: a test pattern with a tone as HLS with two
 // variants ("/hls/master.m3u8"), plain MPEG-TS ("/clip.ts") and fragmented
 // MP4 ("/clip.mp4").
+// `twoColour()`, made apart on first use: a minute of a red top half over a
+// blue bottom half, plain MPEG-TS without sound, to tell which way up a
+// picture is drawn.
 
 #include "support/http_server.h"
 
@@ -26,6 +29,20 @@ class TestMedia {
   }
 
   [[nodiscard]] QString path(const QString &name) const { return dir_.filePath(name); }
+
+  // The file's path; throws when ffmpeg is missing or fails.
+  static QString twoColour() {
+    static const std::unique_ptr<QTemporaryDir> dir = [] {
+      auto d = std::make_unique<QTemporaryDir>();
+      if (!d->isValid()) throw std::runtime_error("no temporary folder");
+      ffmpeg({"-f", "lavfi", "-i",
+              "color=c=blue:size=320x240:rate=10:duration=60,drawbox=x=0:y=0:w=320:h=120:color=red:t=fill",
+              "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-pix_fmt", "yuv420p", "-f", "mpegts",
+              d->filePath(QStringLiteral("two_colour.ts"))});
+      return d;
+    }();
+    return dir->filePath(QStringLiteral("two_colour.ts"));
+  }
 
   // Routes every file under "/hls/" and the two clips.
   void serve(HttpServer &server) const {

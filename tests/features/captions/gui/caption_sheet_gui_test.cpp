@@ -6,12 +6,14 @@
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
+#include "support/contrast.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ Item {
     width: 900; height: 700
     property alias overlay: overlay
     property alias sheet: sheet
+    Rectangle { objectName: "picture"; anchors.fill: parent; color: "transparent" }
     CaptionOverlay { id: overlay; anchors.fill: parent }
     CaptionSheet { id: sheet }
 }
@@ -148,6 +151,30 @@ TEST_F(CaptionSheetGuiTest, ChoosingAQualityStoresItAndSelectsTheChip) {
   EXPECT_EQ(fake->prefs[CaptionPreference::model], "base");
   EXPECT_FALSE(find("modelChip_tiny")->property("selected").toBool());
   EXPECT_TRUE(sheetOpen());
+}
+
+TEST_F(CaptionSheetGuiTest, TheBoxKeepsItsTextReadableOverAWhitePicture) {
+  find("picture")->setProperty("color", QColor(Qt::white));
+  const auto readable = [&](const QString &shown) {
+    if (!test::waitUntil([&] { return overlayText() == shown; }))
+      return ::testing::AssertionFailure() << "not shown";
+    QSignalSpy frame(&view, &QQuickWindow::frameSwapped);
+    view.update();
+    if (!test::waitUntil([&] { return frame.count() > 0; }))
+      return ::testing::AssertionFailure() << "no frame";
+    const QImage shot = view.grabWindow();
+    const double ratio = test::textContrast(shot, find("captionText"));
+    if (ratio >= 4.5) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << ratio << ":1 over " << test::colourBehind(shot, find("captionText")).name().toStdString();
+  };
+  test::await(captions().start(linkTo("http://now")));
+  emit fake->workers.back()->caption("Hello there.");
+  EXPECT_TRUE(readable("Hello there."));
+  // The grey status line of a failed start.
+  fake->failTap = true;
+  test::await(captions().start(linkTo("http://now")));
+  EXPECT_TRUE(readable("Captions could not start on this channel\n(the speech engine failed)"));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // under Xvfb.
 
 #include "features/multiview/gui/multiview_world.h"
+#include "features/player/gui/two_colour.h"
 #include "media/media_player.h"
 #include "media/mpv_names.h"
+#include "support/quick_host.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +112,32 @@ TEST(MultiviewGui, FourTilesPlayAndOnlyTheFocusedOneIsHeard) {
   const auto handed = player->property("channels").value<PlayerChannels>();
   ASSERT_EQ(handed.count(), 1);
   EXPECT_EQ(handed.at(0), ts.toMap().value(QStringLiteral("channel")).value<MergedChannelPtr>());
+}
+
+TEST(MultiviewGui, ATileDrawsItsPictureTheRightWayUp) {
+  test::MultiviewWorld world(QStringLiteral("en"));
+  world.server.serveFile("/hls/master.m3u8", test::TestMedia::twoColour(), "video/mp2t");
+  world.show({1280, 800});
+  ASSERT_TRUE(test::waitUntil([&] { return world.view.isExposed() && world.channelsTab(); }));
+  world.open();
+  const QQuickItem *video = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    QQuickItem *tile = test::findVisual(world.item("multiviewScreen"), [](QQuickItem *i) {
+      return i->objectName() == QLatin1String("multiviewTile0");
+    });
+    video = tile ? test::findVisual(tile, [](QQuickItem *i) { return i->inherits("solvane::MpvVideoItem"); })
+                 : nullptr;
+    return video != nullptr;
+  }));
+  QString seen;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        seen = test::twoColourOrientation(world.view.grabWindow(), video);
+        return seen == QLatin1String("upright") || seen == QLatin1String("upside down");
+      },
+      30s))
+      << seen.toStdString();
+  EXPECT_EQ(seen.toStdString(), "upright");
 }
 
 }  // namespace

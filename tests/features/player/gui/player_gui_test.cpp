@@ -2,9 +2,12 @@
 // playing real streams through libmpv and the video item. Runs under Xvfb.
 
 #include "features/player/gui/player_world.h"
+#include "features/player/gui/two_colour.h"
+#include "support/contrast.h"
 #include "support/wait.h"
 
 #include <QImage>
+#include <QQmlComponent>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -59,6 +62,65 @@ TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
   EXPECT_EQ(world.controller("playback")->property("linkIndex").toInt(), 0);
   // The Referer of the channel row travels with the request.
   EXPECT_EQ(world.server.requestsTo("/hls/master.m3u8").at(0).header("Referer"), "https://example.org/");
+}
+
+TEST_F(PlayerGui, ThePictureIsTheRightWayUp) {
+  world.server.serveFile("/hls/master.m3u8", test::TestMedia::twoColour(), "video/mp2t");
+  openPlayer(test::PlayerWorld::testPattern);
+  QMetaObject::invokeMethod(world.controller("overlays"), "hideControls");
+  QString seen;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        seen = test::twoColourOrientation(world.view.grabWindow(), world.item("playerVideo"));
+        return seen == QLatin1String("upright") || seen == QLatin1String("upside down");
+      },
+      30s))
+      << seen.toStdString();
+  EXPECT_EQ(seen.toStdString(), "upright");
+}
+
+TEST_F(PlayerGui, TheErrorAndLockedViewsStayReadableOverAWhitePicture) {
+  struct Case {
+    test::PlayerWorld::Channel channel;
+    const char *state;
+    const char *view;
+  };
+  for (const Case &c : {Case{test::PlayerWorld::broken, "failed", "playerErrorView"},
+                        Case{test::PlayerWorld::locked, "locked", "playerLockedView"}}) {
+    SCOPED_TRACE(c.view);
+    openPlayer(c.channel);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return state("playback", c.state) && world.item(c.view)->isVisible(); }, 60s));
+    // A white picture under the page's layers; the controls' shade out of the way.
+    QQmlComponent white(world.view.engine());
+    white.setData("import QtQuick\nRectangle { anchors.fill: parent; color: \"white\" }", QUrl());
+    std::unique_ptr<QQuickItem> picture(qobject_cast<QQuickItem *>(white.create()));
+    ASSERT_NE(picture, nullptr);
+    picture->setParentItem(world.item("playerVideo"));
+    QMetaObject::invokeMethod(world.controller("overlays"), "hideControls");
+    ASSERT_TRUE(test::waitUntil([&] { return world.item("playerControls")->opacity() == 0; }));
+    QSignalSpy frame(&world.view, &QQuickWindow::frameSwapped);
+    world.view.update();
+    ASSERT_TRUE(test::waitUntil([&] { return frame.count() > 0; }));
+
+    const QImage shot = world.view.grabWindow();
+    std::vector<QQuickItem *> texts;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *i) {
+      if (!i->isVisible()) return;
+      if (i->inherits("QQuickText")) texts.push_back(i);
+      for (QQuickItem *child : i->childItems()) collect(child);
+    };
+    collect(world.item(c.view));
+    ASSERT_GE(texts.size(), 2u);
+    for (const QQuickItem *text : texts) {
+      EXPECT_GE(test::textContrast(shot, text), 4.5)
+          << text->property("text").toString().toStdString() << " over "
+          << test::colourBehind(shot, text).name().toStdString();
+    }
+    picture.reset();
+    QMetaObject::invokeMethod(world.item("playerScreen"), "close");
+    ASSERT_TRUE(test::waitUntil([&] { return world.item("playerScreen") == nullptr; }));
+  }
 }
 
 TEST_F(PlayerGui, EachViewNotifiesOnlyItsOwnValues) {

@@ -6,8 +6,10 @@
 #include "features/player/gui/player_world.h"
 #include "features/player/live_hls.h"
 #include "media/media_player.h"
+#include "support/quick_host.h"
 #include "support/wait.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +87,21 @@ TEST_F(PlayerLiveGui, AnOnDemandStreamShowsItsPositionAndLength) {
   };
   EXPECT_TRUE(test::waitUntil([&] { return std::abs(shownSeconds() - player()->position()) <= 1.5; }))
       << text("timeshiftStart").toStdString() << " at " << player()->position();
+}
+
+TEST_F(PlayerLiveGui, AClickOnTheOnDemandBarSeeksThere) {
+  openPatternAs(true);
+  ASSERT_TRUE(test::waitUntil([&] { return player()->onDemand() && player()->duration() > 0; }, 20s));
+  QMetaObject::invokeMethod(world.controller("overlays"), "showControls");
+  ASSERT_TRUE(test::waitUntil([&] { return shown("timeshiftBar"); }));
+  // The next frame lays the bar out as it stands.
+  QSignalSpy frame(&world.view, &QQuickWindow::frameSwapped);
+  ASSERT_TRUE(test::waitUntil([&] { return frame.count() > 0; }));
+  // A press and a release in place, no drag between them.
+  const double target = 0.75 * player()->duration();
+  QTest::mouseClick(&world.view, Qt::LeftButton, {}, test::sliderPoint(world.item("timeshiftSlider"), 0.75));
+  EXPECT_TRUE(test::waitUntil([&] { return std::abs(player()->position() - target) < 2; }))
+      << player()->position() << " for " << target;
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 //       --player "c.overlays.openZap()" --out file.png
 // In --setup `tab` is the channels tab; in --player, run once the page has
 // settled, `page` is the player page and `c` its controller.
-// --stream live|vod plays the first channel's address as a live HLS or a
-// two-minute on-demand HLS; --go-away then takes the server away after the
-// --player script and waits for the page's notice.
+// --stream live|vod|two-colour plays the first channel's address as a live
+// HLS, a two-minute on-demand HLS or a red top half over a blue bottom half
+// (plain MPEG-TS); --go-away then takes the server away after the --player
+// script and waits for the page's notice.
 
 #include "features/player/gui/player_world.h"
 #include "features/player/live_hls.h"
@@ -23,7 +24,7 @@ int main(int argc, char **argv) {
   const QCommandLineOption playerScript(QStringLiteral("player"), QStringLiteral("Script on the open page."),
                                         QStringLiteral("script"));
   parser.addOption(playerScript);
-  const QCommandLineOption stream(QStringLiteral("stream"), QStringLiteral("live or vod."),
+  const QCommandLineOption stream(QStringLiteral("stream"), QStringLiteral("live, vod or two-colour."),
                                   QStringLiteral("kind"));
   parser.addOption(stream);
   const QCommandLineOption goAway(QStringLiteral("go-away"), QStringLiteral("The live server goes away."));
@@ -33,7 +34,9 @@ int main(int argc, char **argv) {
 
   test::PlayerWorld world(options->lang);
   test::LiveHls hls(world.server);
-  if (parser.isSet(stream))
+  if (parser.value(stream) == QLatin1String("two-colour"))
+    world.server.serveFile("/hls/master.m3u8", test::TestMedia::twoColour(), "video/mp2t");
+  else if (parser.isSet(stream))
     hls.servePlaylist("/hls/master.m3u8", parser.value(stream) == QLatin1String("vod"));
   world.show(options->size);
   shot::settle(300);

@@ -2,12 +2,14 @@
 // recording a loopback stream. Runs under Xvfb (the file player draws with
 // OpenGL).
 
+#include "features/player/gui/two_colour.h"
 #include "features/recordings/gui/recordings_world.h"
 #include "support/quick_host.h"
 #include "support/wait.h"
 
 #include <QAbstractItemModel>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,35 @@ TEST_F(RecordingsGui, RecordStopListPlayAndDelete) {
   ASSERT_TRUE(test::waitUntil([&] { return model("files")->rowCount() == 0; }));
   EXPECT_FALSE(QFileInfo::exists(path));
   EXPECT_TRUE(world.item("noFiles")->isVisible());
+}
+
+TEST_F(RecordingsGui, TheFilePlayerDrawsTheRightWayUpAndSeeksWhereClicked) {
+  auto *actions =
+      world.view.engine()->singletonInstance<QObject *>(qmlTypeId("Solvane", 1, 0, "RecordingActions"));
+  QMetaObject::invokeMethod(actions, "openFile", Q_ARG(QString, test::TestMedia::twoColour()));
+  ASSERT_TRUE(test::waitUntil([&] { return world.item("filePlayerScreen") != nullptr; }));
+  QObject *player = world.item("filePlayerScreen")->property("controller").value<QObject *>();
+  QString seen;
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        seen = test::twoColourOrientation(world.view.grabWindow(), world.item("filePlayerVideo"));
+        return seen == QLatin1String("upright") || seen == QLatin1String("upside down");
+      },
+      30s))
+      << seen.toStdString();
+  EXPECT_EQ(seen.toStdString(), "upright");
+
+  // A click at three quarters of the bar: three quarters of the minute.
+  ASSERT_TRUE(test::waitUntil([&] { return player->property("duration").toDouble() > 0; }, 30s));
+  const double duration = player->property("duration").toDouble();
+  // The next frame lays the bar out beside the length it now shows.
+  QSignalSpy frame(&world.view, &QQuickWindow::frameSwapped);
+  ASSERT_TRUE(test::waitUntil([&] { return frame.count() > 0; }));
+  QTest::mouseClick(&world.view, Qt::LeftButton, {}, test::sliderPoint(world.item("seekSlider"), 0.75));
+  EXPECT_TRUE(test::waitUntil([&] {
+    return std::abs(player->property("position").toDouble() - 0.75 * duration) < 2000;
+  })) << player->property("position").toDouble()
+      << " of " << duration;
 }
 
 TEST_F(RecordingsGui, WithoutARecordingTheWindowClosesAtOnce) {
