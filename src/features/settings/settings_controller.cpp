@@ -58,7 +58,8 @@ QVariantList toChoices(const QList<int> &values, const std::function<QString(int
 std::optional<FileFailure> writeChosenFile(const QUrl &file, const QByteArray &bytes) {
   const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+  // commit() answers true after its own flush failed (a full disk): flush first.
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
     AppLog::write(QStringLiteral("settings: cannot write ") + path + QStringLiteral(": ") +
                   out.errorString());
     return fileFailure(out, FileAccess::write);
