@@ -5,9 +5,14 @@ import Solvane
 
 // A short message floating above the bottom of its parent, with an optional
 // action; hides itself after `duration` ms. Place it as the last child of a
-// page and call show().
+// page and call show(). Its direction and side are the interface language's,
+// also where the message begins with a Latin name or where the page keeps a
+// left-to-right layout.
 Item {
     id: snack
+
+    LayoutMirroring.enabled: L10n.rtl
+    LayoutMirroring.childrenInherit: true
 
     property int duration: 4000
     property string text
@@ -52,6 +57,8 @@ Item {
         height: Math.max(48, row.implicitHeight + 16)
         radius: 4
         color: snack.background
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: snack.text
 
         Row {
             id: row
@@ -61,9 +68,14 @@ Item {
             spacing: 8
 
             Text {
+                objectName: "snackText"
                 width: parent.width - (actionButton.visible ? actionButton.width + 8 : 0)
                 anchors.verticalCenter: parent.verticalCenter
-                text: snack.text
+                // An explicit alignment follows the mirroring; the mark sets
+                // the paragraph's direction, which Qt takes from the first
+                // strong letter otherwise.
+                horizontalAlignment: Text.AlignLeft
+                text: (L10n.rtl ? "\u200F" : "\u200E") + snack.text
                 wrapMode: Text.Wrap
                 color: Theme.snackBarText
                 font: Theme.bodyFont

@@ -25,6 +25,7 @@ QString L10nTr::format(const QString &key, const QVariantMap &args) const {
 QString L10nTr::everyHours(int n) const { return owner_.localizations().everyHours(n); }
 QString L10nTr::linkCount(int n) const { return owner_.localizations().linkCount(n); }
 QString L10nTr::channelCount(int n) const { return owner_.localizations().channelCount(n); }
+QString L10nTr::embedded(const QString &text) const { return owner_.localizations().embedded(text); }
 
 L10n *L10n::create(QQmlEngine *, QJSEngine *) {
   static L10n *instance = new L10n(ProviderScope::root());

@@ -16,7 +16,8 @@ namespace solvane {
 class L10n;
 
 // The texts of the interface language, reached from QML through L10n.tr:
-//   L10n.tr.text("key"), L10n.tr.format("key", {name: n}), L10n.tr.channelCount(n).
+//   L10n.tr.text("key"), L10n.tr.format("key", {name: n}), L10n.tr.channelCount(n),
+//   L10n.tr.embedded(path) for a name or path that a screen joins to a text.
 class L10nTr : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -30,6 +31,7 @@ class L10nTr : public QObject {
   Q_INVOKABLE QString everyHours(int n) const;
   Q_INVOKABLE QString linkCount(int n) const;
   Q_INVOKABLE QString channelCount(int n) const;
+  Q_INVOKABLE QString embedded(const QString &text) const;
 
  private:
   const L10n &owner_;

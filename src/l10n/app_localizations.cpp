@@ -229,7 +229,13 @@ std::shared_ptr<const Compiled> compiled(Language language, const QString &key) 
   return out;
 }
 
-icu::Formattable toFormattable(const QVariant &v, bool numeric) {
+// First-strong isolate ... pop directional isolate.
+QString isolated(const QString &s) {
+  if (s.isEmpty()) return s;
+  return QChar(0x2068) + s + QChar(0x2069);
+}
+
+icu::Formattable toFormattable(const QVariant &v, bool numeric, bool isolate) {
   switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -257,7 +263,7 @@ icu::Formattable toFormattable(const QVariant &v, bool numeric) {
     const double d = s.toDouble(&ok);
     if (ok) return icu::Formattable(d);
   }
-  return icu::Formattable(toIcu(s));
+  return icu::Formattable(toIcu(isolate ? isolated(s) : s));
 }
 
 }  // namespace
@@ -359,7 +365,7 @@ QString AppLocalizations::format(const QString &key, const QVariantMap &args) co
   values.reserve(static_cast<std::size_t>(args.size()));
   for (auto it = args.begin(); it != args.end(); ++it) {
     names.push_back(toIcu(it.key()));
-    values.push_back(toFormattable(it.value(), c->numericNames.contains(it.key())));
+    values.push_back(toFormattable(it.value(), c->numericNames.contains(it.key()), isRtl()));
   }
   icu::UnicodeString out;
   UErrorCode status = U_ZERO_ERROR;
@@ -369,6 +375,19 @@ QString AppLocalizations::format(const QString &key, const QVariantMap &args) co
     return c->raw;
   }
   return fromIcu(out);
+}
+
+QString AppLocalizations::embedded(const QString &text) const { return isRtl() ? isolated(text) : text; }
+
+QString AppLocalizations::fileFailureReason(FileFailure failure) const {
+  switch (failure) {
+    case FileFailure::readOnly: return text(QStringLiteral("filesReasonReadOnly"));
+    case FileFailure::diskFull: return text(QStringLiteral("filesReasonDiskFull"));
+    case FileFailure::noPermission: return text(QStringLiteral("filesReasonNoPermission"));
+    case FileFailure::notFound: return text(QStringLiteral("filesReasonNotFound"));
+    case FileFailure::other: break;
+  }
+  return text(QStringLiteral("filesReasonOther"));
 }
 
 QString AppLocalizations::everyHours(int n) const {

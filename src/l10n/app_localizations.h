@@ -11,6 +11,10 @@
 // a missing form falls back to "other"). Numbers are written with plain
 // Western digits and no grouping in every language ("1500", never "1,500" or
 // "١٥٠٠"). A lone apostrophe is literal ("Don't"); "''" also gives one.
+// In Hebrew and Arabic every text argument (a name, a path, an address, a
+// reason) is set between U+2068 and U+2069 (a first-strong isolate), so a
+// Latin name keeps its own direction and cannot carry the sentence's
+// punctuation, or the "/" that begins a path, to the other side.
 //
 //   const AppLocalizations &l = AppLocalizations::forLanguage(Language::he);
 //   l.text("ok");                                   // a plain message
@@ -22,6 +26,7 @@
 // immutable once loaded, but ICU formatters are cached lazily).
 
 #include "core/error.h"
+#include "core/file_failure.h"
 
 #include <QString>
 #include <QStringList>
@@ -88,6 +93,11 @@ class AppLocalizations {
   // A message with arguments: names to values (integers, floating point,
   // texts; anything else is converted to text).
   [[nodiscard]] QString format(const QString &key, const QVariantMap &args) const;
+  // A text as format() embeds it: isolated in Hebrew and Arabic, unchanged
+  // otherwise; for texts that a screen joins to a message itself.
+  [[nodiscard]] QString embedded(const QString &text) const;
+  // Why a file operation failed, as a reason for "filesWriteFailed" and the like.
+  [[nodiscard]] QString fileFailureReason(FileFailure failure) const;
 
   // The three messages whose wording depends on a number ("count").
   [[nodiscard]] QString everyHours(int n) const;

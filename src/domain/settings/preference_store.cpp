@@ -56,11 +56,13 @@ Json toJson(const PreferenceValue &v) {
 void writeFile(const QString &path, const QByteArray &bytes) {
   const QString dir = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(dir)) {
-    throw PreferenceStoreError(QStringLiteral("cannot create the folder %1").arg(dir));
+    throw PreferenceStoreError(QStringLiteral("cannot create the folder %1").arg(dir),
+                               fileFailure(dir, FileAccess::write, QFileDevice::NoError, {}));
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()),
+                               fileFailure(file, FileAccess::write));
   }
   // commit() alone answers true after its own flush failed (a full disk), and
   // would put a cut-short file in place of the old one: flush and sync here.
@@ -73,11 +75,13 @@ void writeFile(const QString &path, const QByteArray &bytes) {
   }
 #endif
   if (!written) {
+    const FileFailure failure = fileFailure(path, FileAccess::write, file.error(), why);
     file.cancelWriting();
-    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, why));
+    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, why), failure);
   }
   if (!file.commit()) {
-    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    throw PreferenceStoreError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()),
+                               fileFailure(file, FileAccess::write));
   }
 }
 

@@ -22,6 +22,7 @@
 // User-interface thread only.
 
 #include "core/error.h"
+#include "core/file_failure.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -43,9 +44,15 @@ namespace solvane {
 
 class PreferenceStoreError : public Error {
  public:
-  explicit PreferenceStoreError(QString message) : Error(std::move(message)) {}
+  explicit PreferenceStoreError(QString message, FileFailure failure = FileFailure::other)
+      : Error(std::move(message)), failure_(failure) {}
+  // Why the file could not be written.
+  [[nodiscard]] FileFailure failure() const { return failure_; }
   void raise() const override { throw *this; }
   [[nodiscard]] PreferenceStoreError *clone() const override { return new PreferenceStoreError(*this); }
+
+ private:
+  FileFailure failure_;
 };
 
 using PreferenceValue = std::variant<bool, qint64, QString, QStringList>;

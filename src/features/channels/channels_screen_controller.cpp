@@ -141,7 +141,7 @@ QString ChannelsScreenController::scanText() const {
   const AppLocalizations &l = localizations();
   return l.text(QStringLiteral("channelsChecking")) + u' ' +
          l.format(QStringLiteral("channelsCheckedProgress"),
-                  {{"checked", QString::number(scan_->checked)}, {"total", QString::number(scan_->total)}});
+                  {{"checked", scan_->checked}, {"total", scan_->total}});
 }
 
 int ChannelsScreenController::totalCount() const { return model_.rowCount(); }

@@ -91,7 +91,8 @@ Popup {
                     objectName: "reminderNoticeTitle"
                     width: parent.width - 28 - closeButton.width
                     horizontalAlignment: Text.AlignLeft
-                    text: reminder.title
+                    // The language sets the direction, not a Latin title.
+                    text: (L10n.rtl ? "\u200F" : "\u200E") + reminder.title
                     color: Theme.snackBarText
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
@@ -110,7 +111,7 @@ Popup {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
-                text: reminder.body
+                text: (L10n.rtl ? "\u200F" : "\u200E") + reminder.body
                 color: Theme.snackBarText
                 font: Theme.bodyFont
                 wrapMode: Text.Wrap

@@ -86,7 +86,7 @@ Rectangle {
         Text {
             width: parent.width
             visible: banner.channel.nextTitle.length > 0
-            text: L10n.tr.text("playerBannerNext") + ": " + banner.channel.nextStart + " " + banner.channel.nextTitle
+            text: L10n.tr.text("playerBannerNext") + ": " + banner.channel.nextStart + " " + L10n.tr.embedded(banner.channel.nextTitle)
             color: "#A0A0AE"
             font.pixelSize: 13
             elide: Text.ElideRight

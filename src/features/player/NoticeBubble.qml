@@ -2,9 +2,13 @@ import QtQuick
 import Solvane
 
 // A dark translucent bubble with the swap-arrows mark and a text that wraps
-// when the page is narrower than the text; lets pointer input through.
+// when the page is narrower than the text; lets pointer input through. The
+// mark's side and the text's direction are the interface language's.
 Rectangle {
     id: bubble
+
+    LayoutMirroring.enabled: L10n.rtl
+    LayoutMirroring.childrenInherit: true
 
     property string text
 
@@ -33,7 +37,8 @@ Rectangle {
             wrapMode: Text.Wrap
             color: "white"
             font.pixelSize: 13
-            text: bubble.text
+            horizontalAlignment: Text.AlignLeft
+            text: (L10n.rtl ? "\u200F" : "\u200E") + bubble.text
         }
     }
 }

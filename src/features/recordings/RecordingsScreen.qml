@@ -286,14 +286,15 @@ Rectangle {
 
             Text {
                 objectName: "folderFooter"
-                // A path reads left to right in every language.
-                LayoutMirroring.enabled: false
                 width: parent.width
                 topPadding: 16
+                // The line reads in the interface language from its start
+                // side; the path keeps its own direction inside it.
                 horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAnywhere
-                text: "\u202A\u2068" + L10n.tr.text("recordingsFolder") + "\u2069: " + ctl.folder + "\u202C"
+                text: (L10n.rtl ? "\u200F" : "\u200E") + L10n.tr.text("recordingsFolder") + ": "
+                      + L10n.tr.embedded(ctl.folder)
                 font: Theme.labelSmallFont
                 color: Theme.onSurfaceVariant
                 Accessible.role: Accessible.StaticText

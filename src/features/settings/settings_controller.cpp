@@ -5,7 +5,9 @@
 #include "core/background_scan.h"
 #include "core/detach.h"
 #include "core/error.h"
+#include "core/file_failure.h"
 #include "data/db/app_database.h"
+#include "data/db/database_exception.h"
 #include "domain/adult/adult_controller.h"
 #include "domain/channels/channel_filter.h"
 #include "domain/channels/group_names.h"
@@ -33,6 +35,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -49,17 +53,38 @@ QVariantList toChoices(const QList<int> &values, const std::function<QString(int
   return out;
 }
 
-// Writes `bytes` to a chosen local file through a temporary name; the
-// reason when it cannot.
-std::optional<QString> writeChosenFile(const QUrl &file, const QByteArray &bytes) {
+// Writes `bytes` to a chosen local file through a temporary name; why not
+// when it cannot (the system's own text goes to the log).
+std::optional<FileFailure> writeChosenFile(const QUrl &file, const QByteArray &bytes) {
   const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-    const QString reason = out.errorString();
-    AppLog::write(QStringLiteral("settings: cannot write ") + path + QStringLiteral(": ") + reason);
-    return reason;
+  // commit() answers true after its own flush failed (a full disk): flush first.
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
+    AppLog::write(QStringLiteral("settings: cannot write ") + path + QStringLiteral(": ") +
+                  out.errorString());
+    return fileFailure(out, FileAccess::write);
   }
   return std::nullopt;
+}
+
+// A failed restore in the kinds a message names: the settings file or the
+// database could not be written.
+FileFailure restoreFailure(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const PreferenceStoreError &e) {
+    return e.failure();
+  } catch (const DatabaseException &e) {
+    switch (e.sqliteCode() & 0xff) {
+      case SQLITE_READONLY: return FileFailure::readOnly;
+      case SQLITE_FULL: return FileFailure::diskFull;
+      case SQLITE_PERM:
+      case SQLITE_AUTH: return FileFailure::noPermission;
+      default: return FileFailure::other;
+    }
+  } catch (...) {
+    return FileFailure::other;
+  }
 }
 
 QUrl suggestedFile(const QString &name) {
@@ -380,11 +405,11 @@ void SettingsController::saveBackup(const QUrl &file) {
   backupText_.clear();
 }
 
-QString SettingsController::writeFailedText(const QUrl &file, const QString &reason) const {
+QString SettingsController::writeFailedText(const QUrl &file, FileFailure failure) const {
   return localizations().format(
       QStringLiteral("filesWriteFailed"),
       {{QStringLiteral("file"), file.isLocalFile() ? file.toLocalFile() : file.toString()},
-       {QStringLiteral("reason"), reason}});
+       {QStringLiteral("reason"), localizations().fileFailureReason(failure)}});
 }
 
 void SettingsController::restoreBackup(const QUrl &file, QQuickItem *context) {
@@ -402,7 +427,9 @@ QCoro::Task<void> SettingsController::runRestore(QUrl file, QQuickItem *context)
     if (self)
       emit self->snack(self->localizations().format(
           QStringLiteral("filesReadFailed"),
-          {{QStringLiteral("file"), in.fileName()}, {QStringLiteral("reason"), in.errorString()}}));
+          {{QStringLiteral("file"), in.fileName()},
+           {QStringLiteral("reason"),
+            self->localizations().fileFailureReason(fileFailure(in, FileAccess::read))}}));
     co_return;
   }
   QByteArray bytes = in.readAll();
@@ -423,11 +450,12 @@ QCoro::Task<void> SettingsController::runRestore(QUrl file, QQuickItem *context)
   } catch (...) {
     // A database failure writes nothing of the file; a store failure comes
     // after the database part, which stays.
-    const QString reason = describe(std::current_exception());
-    AppLog::write(QStringLiteral("restore failed: ") + reason);
+    const std::exception_ptr failure = std::current_exception();
+    AppLog::write(QStringLiteral("restore failed: ") + describe(failure));
     if (self)
-      emit self->snack(self->localizations().format(QStringLiteral("settingsRestoreFailed"),
-                                                    {{QStringLiteral("reason"), reason}}));
+      emit self->snack(self->localizations().format(
+          QStringLiteral("settingsRestoreFailed"),
+          {{QStringLiteral("reason"), self->localizations().fileFailureReason(restoreFailure(failure))}}));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_failure.h"
 #include "domain/graph/provider_controller.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -129,7 +130,7 @@ class SettingsController : public solvane::ProviderController {
   void update() override;
   [[nodiscard]] const AppLocalizations &localizations() const;
   [[nodiscard]] QString text(const char *key) const;
-  [[nodiscard]] QString writeFailedText(const QUrl &file, const QString &reason) const;
+  [[nodiscard]] QString writeFailedText(const QUrl &file, FileFailure failure) const;
 
   QCoro::Task<void> runHideAdult(bool on, QQuickItem *context);
   QCoro::Task<void> runClearHistory();

@@ -84,7 +84,7 @@ TEST(HealthScreenTexts, LastCheckAndTheEmptyViewCase) {
   EXPECT_TRUE(en.contains(QStringLiteral("2026"))) << en.toStdString();
   const QString he = lastCheckText(lang("he"), summary);
   EXPECT_TRUE(he.startsWith(QStringLiteral("בדיקה אחרונה: "))) << he.toStdString();
-  EXPECT_TRUE(he.endsWith(QStringLiteral("7.3.2026 9:05"))) << he.toStdString();
+  EXPECT_TRUE(he.endsWith(QStringLiteral("\u20687.3.2026 9:05\u2069"))) << he.toStdString();
 
   const struct {
     bool scanning;

@@ -36,11 +36,16 @@ TEST(HealthTexts, HiddenChannelSubtitleTakesThePluralForm) {
     int links;
     const char *expected;
   } cases[] = {
-      {"en", 1, "Slow · 1 link"},          {"en", 3, "Slow · 3 links"},
-      {"he", 1, "איטי · קישור אחד"},       {"he", 4, "איטי · 4 קישורים"},
-      {"ar", 1, "بطيء · رابط واحد"},       {"ar", 2, "بطيء · رابطان"},
-      {"ar", 3, "بطيء · 3 روابط"},         {"ar", 11, "بطيء · 11 رابط"},
-      {"ru", 21, "Медленный · 21 ссылка"}, {"ru", 3, "Медленный · 3 ссылки"},
+      {"en", 1, "Slow · 1 link"},
+      {"en", 3, "Slow · 3 links"},
+      {"he", 1, "\u2068איטי\u2069 · \u2068קישור אחד\u2069"},
+      {"he", 4, "\u2068איטי\u2069 · \u20684 קישורים\u2069"},
+      {"ar", 1, "\u2068بطيء\u2069 · \u2068رابط واحد\u2069"},
+      {"ar", 2, "\u2068بطيء\u2069 · \u2068رابطان\u2069"},
+      {"ar", 3, "\u2068بطيء\u2069 · \u20683 روابط\u2069"},
+      {"ar", 11, "\u2068بطيء\u2069 · \u206811 رابط\u2069"},
+      {"ru", 21, "Медленный · 21 ссылка"},
+      {"ru", 3, "Медленный · 3 ссылки"},
       {"ru", 5, "Медленный · 5 ссылок"},
   };
   for (const Case &c : cases)
@@ -62,8 +67,8 @@ TEST(HealthTexts, ComposedTexts) {
       {"en",
        "healthReplacementLast",
        {{"found", 5}, {"revived", 1}},
-       "Last time: 5 replacement links found, 1 channels work again."},
-      {"ar", "qualityWaiting", {{"count", 7}}, "7 قناة بانتظار الفحص"},
+       "Last time: 5 replacement links found, 1 channel works again."},
+      {"ar", "qualityWaiting", {{"count", 7}}, "7 قنوات بانتظار الفحص"},
       {"ru", "qualityWaiting", {{"count", 7}}, "Ожидают проверки: 7"},
   };
   for (const Case &c : cases)

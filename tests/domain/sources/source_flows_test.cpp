@@ -199,7 +199,7 @@ TEST_F(SourceFlowsTest, AFileSourceIsNamedAfterItsFile) {
   EXPECT_TRUE(s.localPath.has_value());
   EXPECT_EQ(s.channelCount, 2);
   ASSERT_EQ(snacks_.size(), 1U);
-  EXPECT_EQ(snacks_[0].text, "\"news\": נטענו 2 ערוצים");
+  EXPECT_EQ(snacks_[0].text, "\"\u2068news\u2069\": נטענו 2 ערוצים");
 
   snacks_.clear();
   await(addFileSource(services_, home_.file("absent.m3u"), context(), shown()));

@@ -199,11 +199,11 @@ TEST(ReminderNoticeTexts, NameTheProgrammeTheMinutesLeftAndTheChannel) {
            {Language::ru, 5, "«Film» начнётся через 5 минут"},
            {Language::ru, 2, "«Film» начнётся через 2 минуты"},
            {Language::ru, 1, "«Film» начнётся через 1 минуту"},
-           {Language::he, 2, "\"Film\" מתחיל בעוד שתי דקות"},
-           {Language::he, 4, "\"Film\" מתחיל בעוד 4 דקות"},
-           {Language::ar, 2, "\"Film\" يبدأ بعد دقيقتين"},
-           {Language::ar, 3, "\"Film\" يبدأ بعد 3 دقائق"},
-           {Language::ar, 0, "\"Film\" يبدأ الآن"},
+           {Language::he, 2, "\"\u2068Film\u2069\" מתחיל בעוד שתי דקות"},
+           {Language::he, 4, "\"\u2068Film\u2069\" מתחיל בעוד 4 דקות"},
+           {Language::ar, 2, "\"\u2068Film\u2069\" يبدأ بعد دقيقتين"},
+           {Language::ar, 3, "\"\u2068Film\u2069\" يبدأ بعد 3 دقائق"},
+           {Language::ar, 0, "\"\u2068Film\u2069\" يبدأ الآن"},
        }) {
     EXPECT_EQ(
         reminderNoticeTexts(AppLocalizations::forLanguage(c.language), "Film", "Kan 11", c.minutes).first,

@@ -138,7 +138,7 @@ TEST(SourcesTabWindow, AddCheckFailAndDelete) {
     return !cards->data(cards->index(0), SourceCardsModel::RefreshingRole).toBool() &&
            cards->data(cards->index(0), SourceCardsModel::StatusRole).toString().startsWith("1 channel · ");
   }));
-  EXPECT_EQ(snack->property("text").toString(), "\"127.0.0.1 / list.m3u\": 1 channels loaded");
+  EXPECT_EQ(snack->property("text").toString(), "\"127.0.0.1 / list.m3u\": 1 channel loaded");
 
   // A second "Refresh all" while one runs is refused.
   const auto before = server.requestsTo("/list.m3u").size();

@@ -214,7 +214,7 @@ TEST_F(GuideWindow, AReminderDueWithTheSheetOpenShowsAboveItWithTheMinutesLeft) 
   ASSERT_TRUE(test::waitUntil([&] { return opened("reminderNotice"); }, std::chrono::seconds(15)));
   EXPECT_TRUE(opened("programSheet"));
   EXPECT_EQ(item("reminderNoticeTitle")->property("text").toString(),
-            QStringLiteral("\"Match\" starts in 2 minutes"));
+            QStringLiteral("\u200E\"Match\" starts in 2 minutes"));
   // Above the sheet and its shade: the notice's Watch button is what a
   // click there hits, and it has the keys.
   QQuickItem *watch = item("reminderNoticeWatch");

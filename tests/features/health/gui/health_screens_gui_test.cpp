@@ -41,7 +41,7 @@ TEST_F(HealthScreensGui, ScanCardHiddenChannelsAndTheirActions) {
   EXPECT_FALSE(world.shown("findReplacementsButton", screen)->isEnabled())
       << "no replacement run during a scan";
   world.checker->release();
-  ASSERT_TRUE(waitUntil([&] { return text(world.shown("scanCount", screen)) == u"נבדקו 1 מתוך 3"_qs; }))
+  ASSERT_TRUE(waitUntil([&] { return text(world.shown("scanCount", screen)) == u"נבדק 1 מתוך 3"_qs; }))
       << "the held-back count still arrives";
   expectFillsFromLeft(world.shown("scanProgress", screen), 1.0 / 3);
 
@@ -81,7 +81,7 @@ TEST_F(HealthScreensGui, ScanCardHiddenChannelsAndTheirActions) {
     row = rows.size() == 1 ? rows.front() : nullptr;
     return row != nullptr;
   }));
-  EXPECT_EQ(text(firstVisible(row, "hiddenSubtitle")), u"לא עובד · קישור אחד"_qs);
+  EXPECT_EQ(text(firstVisible(row, "hiddenSubtitle")), u"\u2068לא עובד\u2069 · \u2068קישור אחד\u2069"_qs);
   EXPECT_EQ(firstVisible(row, "hiddenSubtitle")->property("color").value<QColor>(), QColor(0xFF, 0x6B, 0x6B));
 
   // "Try again" checks that channel's links only and keeps the summary.

@@ -183,7 +183,7 @@ TEST_F(SettingsGui, SavedBackupRestoresAndAFileThatIsNoBackupSaysSo) {
   QObject::connect(&restoring, &SettingsController::snack, [&](const QString &text) { snacks << text; });
   restoring.restoreBackup(saved, page_);
   ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 2; }));
-  EXPECT_EQ(snacks[1], QStringLiteral("Backup restored: 1 sources, 1 favorites"));
+  EXPECT_EQ(snacks[1], QStringLiteral("Backup restored: 1 source, 1 favorite"));
   EXPECT_EQ(test::await(db->allSources()).size(), 1u);
 
   QFile notes(other.file(QStringLiteral("notes.txt")));
@@ -223,12 +223,25 @@ TEST_F(SettingsGui, BackupGoesThroughThePickerAndFailuresSayWhy) {
       dir_.file(QStringLiteral("typed.json/inside.json"));  // a file stands where a folder must
   controller->saveBackup(QUrl::fromLocalFile(blocked));
   ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 2; }));
-  EXPECT_TRUE(snacks[1].startsWith(QStringLiteral("Could not save ") + blocked + QStringLiteral(": ")))
-      << snacks[1].toStdString();
+  EXPECT_EQ(snacks[1], QStringLiteral("Could not save ") + blocked +
+                           QStringLiteral(": the file or folder does not exist"));
 
-  controller->restoreBackup(QUrl::fromLocalFile(dir_.file(QStringLiteral("gone.json"))), page_);
+  const QString gone = dir_.file(QStringLiteral("gone.json"));
+  controller->restoreBackup(QUrl::fromLocalFile(gone), page_);
   ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 3; }));
-  EXPECT_TRUE(snacks[2].startsWith(QStringLiteral("Could not read "))) << snacks[2].toStdString();
+  EXPECT_EQ(snacks[2],
+            QStringLiteral("Could not read ") + gone + QStringLiteral(": the file or folder does not exist"));
+
+  // In Hebrew the reason is Hebrew, and the path keeps its leading "/" in its own isolate.
+  (void)scope_->notifier(localeProvider).set(QStringLiteral("he"));
+  scope_->flush();
+  press("saveBackupTile");
+  ASSERT_TRUE(test::waitUntil([&] { return focusedNamed("filePickerName"); }));
+  key(Qt::Key_Escape);
+  controller->saveBackup(QUrl::fromLocalFile(blocked));
+  ASSERT_TRUE(test::waitUntil([&] { return snacks.size() == 4; }));
+  EXPECT_EQ(snacks[3], QString::fromUtf16(u"לא ניתן לשמור את \u2068") + blocked +
+                           QString::fromUtf16(u"\u2069: \u2068הקובץ או התיקייה לא קיימים\u2069"));
 }
 
 }  // namespace
