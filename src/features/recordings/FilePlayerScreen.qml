@@ -40,8 +40,9 @@ Rectangle {
     }
     Component.onDestruction: ctl.end()
     // Once shown, whatever closed on the way here (a sheet) leaves the keys
-    // to this page, so Escape and Back leave it.
-    StackView.onActivated: if (!page.activeFocus) playButton.focusItem.forceActiveFocus()
+    // to this page, so Escape and Back leave it; the stack's push leaves the
+    // focus on the page itself, and the play button takes it.
+    StackView.onActivated: if (!page.activeFocus || page.Window.activeFocusItem === page) playButton.focusItem.forceActiveFocus()
 
     TopBar {
         id: topBar
@@ -102,6 +103,9 @@ Rectangle {
             Material.accent: Theme.primary
             Accessible.name: L10n.tr.text("filePlayerPosition")
             onMoved: ctl.seek(Math.round(value))
+            // A slider that greys out drops the focus off the page: it goes
+            // to the play button, so the keys still reach the page.
+            onEnabledChanged: if (!enabled && (activeFocus || !page.activeFocus)) playButton.focusItem.forceActiveFocus()
         }
         Text {
             objectName: "durationText"

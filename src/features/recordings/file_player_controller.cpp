@@ -42,7 +42,7 @@ QObject *FilePlayerController::mediaPlayer() const { return player_.data(); }
 bool FilePlayerController::playing() const { return player_ && player_->playing(); }
 
 double FilePlayerController::position() const {
-  const double ms = player_ ? player_->position() * 1000 : 0;
+  const double ms = reopenedAtMs_ ? *reopenedAtMs_ : player_ ? player_->position() * 1000 : 0;
   return durationMs_ > 0 ? std::clamp(ms, 0.0, durationMs_) : std::max(ms, 0.0);
 }
 
@@ -58,14 +58,31 @@ void FilePlayerController::start() {
   if (started_ || !player_) return;
   started_ = true;
   MpvPlayer *p = player_;
-  connections_ << connect(p, &MediaPlayer::positionChanged, this, &FilePlayerController::refresh)
+  connections_ << connect(p, &MediaPlayer::positionChanged, this,
+                          [this] {
+                            if (!pendingSeekMs_) reopenedAtMs_.reset();
+                            refresh();
+                          })
                << connect(p, &MediaPlayer::playingChanged, this, &FilePlayerController::refresh)
                << connect(p, &MediaPlayer::videoParamsChanged, this, &FilePlayerController::refresh)
-               << connect(p, &MediaPlayer::audioParamsChanged, this, &FilePlayerController::refresh);
+               << connect(p, &MediaPlayer::audioParamsChanged, this, &FilePlayerController::refresh)
+               << connect(p, &MediaPlayer::bufferingChanged, this, &FilePlayerController::seekWhenLoaded)
+               << connect(p, &MediaPlayer::endReached, this, [this] {
+                    ended_ = true;
+                    refresh();
+                  });
+  open(true);
+}
+
+void FilePlayerController::open(bool play) {
+  // Until the engine tells the new position, the page shows where it starts
+  // (the engine still holds the old one).
+  if (ended_) reopenedAtMs_ = pendingSeekMs_.value_or(0);
+  ended_ = false;
   RequestHeaders headers;
   for (auto it = headers_.cbegin(); it != headers_.cend(); ++it)
     headers.append({it.key(), it.value().toString()});
-  p->open(url_, headers);
+  player_->open(url_, headers, play);
 }
 
 void FilePlayerController::end() {
@@ -80,20 +97,49 @@ void FilePlayerController::end() {
 }
 
 void FilePlayerController::playOrPause() {
-  if (player_) player_->playOrPause();
+  if (!player_) return;
+  // The engine lets go of a file at its end: Play opens it again from the start.
+  if (ended_) {
+    pendingSeekMs_.reset();
+    open(true);
+    emit changed();
+    return;
+  }
+  player_->playOrPause();
 }
 
 void FilePlayerController::seek(double milliseconds) {
-  if (player_ && durationMs_ > 0)
-    player_->seek(std::round(std::clamp(milliseconds, 0.0, durationMs_)) / 1000);
+  if (!player_ || durationMs_ <= 0) return;
+  const double ms = std::round(std::clamp(milliseconds, 0.0, durationMs_));
+  // After the end the file opens again, paused, and seeks once it has loaded.
+  if (ended_) {
+    pendingSeekMs_ = ms;
+    open(false);
+    emit changed();
+    return;
+  }
+  if (pendingSeekMs_) {
+    pendingSeekMs_ = reopenedAtMs_ = ms;
+    emit changed();
+    return;
+  }
+  player_->seek(ms / 1000);
+}
+
+void FilePlayerController::seekWhenLoaded(bool buffering) {
+  if (buffering || !pendingSeekMs_ || !player_) return;
+  player_->seek(*pendingSeekMs_ / 1000);
+  pendingSeekMs_.reset();
 }
 
 void FilePlayerController::refresh() {
-  // A live address reports no duration; the slider then stays disabled.
+  // A live address reports no duration; the slider then stays disabled. The
+  // engine drops the duration at the end of a file: the last one known stays,
+  // so the page keeps its length and position there.
   bool ok = false;
   const double seconds =
       player_ ? player_->stringProperty(QString::fromLatin1(mpvname::kDuration)).toDouble(&ok) : 0;
-  durationMs_ = ok && std::isfinite(seconds) && seconds > 0 ? seconds * 1000 : 0;
+  if (ok && std::isfinite(seconds) && seconds > 0) durationMs_ = seconds * 1000;
   awake_.set(playing());
   emit changed();
 }

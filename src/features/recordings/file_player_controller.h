@@ -17,6 +17,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace solvane {
 
 class MpvPlayer;
@@ -53,7 +55,9 @@ class FilePlayerController : public QObject {
   Q_INVOKABLE void start();
   // Stops playback and lets the player go (also on destruction).
   Q_INVOKABLE void end();
+  // After the end of the file: plays it again from the start.
   Q_INVOKABLE void playOrPause();
+  // After the end of the file: opens it again paused at that point.
   Q_INVOKABLE void seek(double milliseconds);
 
  signals:
@@ -61,7 +65,9 @@ class FilePlayerController : public QObject {
   void changed();
 
  private:
+  void open(bool play);
   void refresh();
+  void seekWhenLoaded(bool buffering);
 
   QString url_;
   QVariantMap headers_;
@@ -69,6 +75,9 @@ class FilePlayerController : public QObject {
   QList<QMetaObject::Connection> connections_;
   double durationMs_ = 0;
   bool started_ = false;
+  bool ended_ = false;                   // the file played to its end (or broke off after it loaded)
+  std::optional<double> pendingSeekMs_;  // for the file being opened again
+  std::optional<double> reopenedAtMs_;
   ScreenAwakeHold awake_;  // held while the file plays
 };
 

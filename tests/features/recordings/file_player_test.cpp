@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace solvane {
@@ -55,6 +57,48 @@ TEST(FilePlayer, PlaysAThreeSecondFileWithItsDuration) {
   EXPECT_EQ(player.mediaPlayer(), nullptr);
   EXPECT_EQ(screenLock, (std::vector<bool>{true, false, true, false}));
   ScreenAwake::instance().setSwitch({});
+}
+
+// At its end a file keeps its length and position; Play starts it again
+// from the start, and a seek opens it again paused at that point.
+TEST(FilePlayer, AFileAtItsEndPlaysAgainAndSeeks) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("short.mp4"));
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=160x120:rate=25:duration=2", "-c:v", "libx264", "-preset",
+                          "ultrafast", "-pix_fmt", "yuv420p", file});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0)
+      << ffmpeg.readAllStandardError().toStdString();
+
+  FilePlayerController player(PlayerOptions{.videoOutput = "null", .audioOutput = "null"}, nullptr);
+  auto *engine = qobject_cast<MediaPlayer *>(player.mediaPlayer());
+  int ends = 0;
+  QObject::connect(engine, &MediaPlayer::endReached, [&] { ++ends; });
+  player.setUrl(QUrl::fromLocalFile(file).toString());
+  player.start();
+  ASSERT_TRUE(test::waitUntil([&] { return ends == 1; }, 30s));
+  ASSERT_TRUE(test::waitUntil([&] { return !player.playing(); }));
+  EXPECT_NEAR(player.duration(), 2000, 100);
+  EXPECT_EQ(player.durationText(), "00:02");
+  EXPECT_GE(player.position(), 1800);
+  EXPECT_EQ(player.positionText(), "00:01");
+
+  player.playOrPause();
+  ASSERT_TRUE(test::waitUntil([&] { return player.playing(); }));
+  EXPECT_LT(player.position(), 1000);
+  ASSERT_TRUE(test::waitUntil([&] { return ends == 2; }, 30s));
+
+  player.seek(1000);
+  ASSERT_TRUE(test::waitUntil([&] { return std::abs(player.position() - 1000) < 100; }, 10s))
+      << player.position();
+  EXPECT_FALSE(player.playing());
+  EXPECT_NEAR(player.duration(), 2000, 100);
+  // Paused in the middle, Play goes on from there.
+  player.playOrPause();
+  ASSERT_TRUE(test::waitUntil([&] { return player.playing(); }));
+  EXPECT_GE(player.position(), 900);
+  ASSERT_TRUE(test::waitUntil([&] { return ends == 3; }, 30s));
 }
 
 // A live stream whose timestamps restart at a discontinuity: two ffmpeg runs
