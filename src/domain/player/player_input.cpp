@@ -191,7 +191,9 @@ void PlayerInput::commitDigits() {
 }
 
 void PlayerInput::showControls() {
-  if (ended_) return;
+  // The open zap list keeps the controls hidden: their hide would take the
+  // focus off its rows.
+  if (ended_ || zapOpen_) return;
   controlsVisible_ = true;
   scheduleHide();
   emit changed();

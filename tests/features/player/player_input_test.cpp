@@ -354,6 +354,25 @@ TEST_F(PlayerInputTest, ZapListPickAndControlsToggle) {
   EXPECT_TRUE(input->fullscreen());
 }
 
+// A row of the open list holds the focus: pointer movement, a tap and a
+// seek's request for the controls leave it there and the controls hidden.
+TEST_F(PlayerInputTest, TheOpenZapListKeepsTheControlsHiddenAndTheFocus) {
+  begin(channels(5), 1);
+  input->openZap();
+  host.pageFocus = false;
+  input->pointerMoved();
+  input->tap();
+  input->showControls();
+  EXPECT_FALSE(input->controlsVisible());
+  clock.advance(5s);
+  EXPECT_TRUE(input->zapOpen());
+  EXPECT_FALSE(host.pageFocus);
+  input->closeZap();
+  EXPECT_TRUE(host.pageFocus);
+  input->pointerMoved();
+  EXPECT_TRUE(input->controlsVisible());
+}
+
 TEST_F(PlayerInputTest, MuteSetsTheVolume) {
   struct VolumePlayer : FakePlayer {
     std::vector<int> volumes;

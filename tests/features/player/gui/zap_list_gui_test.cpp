@@ -3,6 +3,7 @@
 // on-screen list button opens the list. Runs under Xvfb.
 
 #include "features/player/gui/player_world.h"
+#include "media/media_player.h"
 #include "support/wait.h"
 
 #include <QTest>
@@ -11,6 +12,8 @@
 
 namespace solvane {
 namespace {
+
+using namespace std::chrono_literals;
 
 class ZapListGui : public ::testing::Test {
  protected:
@@ -74,6 +77,35 @@ TEST_F(ZapListGui, TheArrowsWalkTheRowsAndReturnPicksTheFocusedOne) {
   QTest::keyClick(&world.view, Qt::Key_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return !zapOpen(); }));
   EXPECT_NE(world.item("playerScreen"), nullptr);
+}
+
+// The test pattern is an on-demand stream of six seconds. The pointer moves
+// over the picture while the list is open, and the stream ends: the list
+// keeps a focused row that the keys move and pick, and the controls stay
+// hidden under it.
+TEST_F(ZapListGui, AnEndingStreamAndThePointerLeaveTheListWorking) {
+  auto *player = qobject_cast<MediaPlayer *>(controller()->property("mediaPlayer").value<QObject *>());
+  bool ended = false;
+  QObject::connect(player, &MediaPlayer::endReached, [&] { ended = true; });
+  QTest::keyClick(&world.view, Qt::Key_C);
+  ASSERT_TRUE(test::waitUntil([&] { return focusedIndex() == 0; }));
+  QTest::keyClick(&world.view, Qt::Key_Down);
+  ASSERT_TRUE(test::waitUntil([&] { return focusedIndex() == 1; }));
+  QObject *overlays = world.controller("overlays");
+  for (const QPoint p : {QPoint(700, 300), QPoint(720, 320)}) QTest::mouseMove(&world.view, p);
+  EXPECT_FALSE(overlays->property("controlsVisible").toBool());
+  ASSERT_TRUE(test::waitFor(
+      "the end, with the controls hidden",
+      [&] { return ended && !overlays->property("controlsVisible").toBool(); }, 30s));
+  ASSERT_TRUE(zapOpen());
+  EXPECT_EQ(focusedIndex(), 1) << world.view.activeFocusItem();
+  QTest::keyClick(&world.view, Qt::Key_Down);
+  EXPECT_TRUE(test::waitFor(
+      "the next row", [&] { return focusedIndex() == 2; }, 2s));
+  QTest::keyClick(&world.view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return controller()->property("index").toInt() == 2; }));
+  EXPECT_FALSE(zapOpen());
+  EXPECT_TRUE(world.item("playerScreen")->hasActiveFocus());
 }
 
 TEST_F(ZapListGui, TheListButtonOpensTheListAtTheFirstClick) {
