@@ -63,6 +63,7 @@ Item {
         anchors.fill: parent
         focus: true
         initialItem: RootShell {}
+        onBusyChanged: if (!busy) PageStack.settle()
     }
 
     Component.onCompleted: stack.forceActiveFocus()

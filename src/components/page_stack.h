@@ -32,12 +32,17 @@ class PageStack : public QObject {
     emit popRequested();
   }
 
+  // Told by the stack once the pages of a push or pop have finished moving.
+  Q_INVOKABLE void settle() { emit settled(); }
+
   [[nodiscard]] int changes() const { return changes_; }
 
  signals:
   void pushRequested(const QVariant &page, const QVariantMap &properties);
   void popRequested();
   void changed();
+  // The page on top is in place and has the focus the stack gave it.
+  void settled();
 
  private:
   int changes_ = 0;

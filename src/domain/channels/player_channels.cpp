@@ -19,4 +19,12 @@ MergedChannelPtr PlayerChannels::at(int index) const {
   return index < 0 || index >= static_cast<int>(l.size()) ? nullptr : l[static_cast<std::size_t>(index)];
 }
 
+int PlayerChannels::indexOf(const QString &key) const {
+  const MergedChannelList &l = list();
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (l[i] && l[i]->key == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace solvane

@@ -28,6 +28,8 @@ class PlayerChannels {
   [[nodiscard]] int count() const { return static_cast<int>(list().size()); }
   // Null outside the list.
   [[nodiscard]] MergedChannelPtr at(int index) const;
+  // The position of the channel with this key; -1 when the list has none.
+  Q_INVOKABLE [[nodiscard]] int indexOf(const QString &key) const;
 
   // The same list, not an equal one.
   [[nodiscard]] bool operator==(const PlayerChannels &other) const { return list_ == other.list_; }

@@ -31,8 +31,14 @@ Item {
     readonly property Component castSheet: Component { CastSheet {} }
     readonly property Component guideMatch: Component { GuideMatchDialog {} }
 
+    PlayerOpener {
+        id: opener
+        page: playerPage
+        focusChannel: key => opener.focusInView(grid, controller.playerChannels().indexOf(key))
+    }
+
     function openPlayer(index) {
-        PageStack.push(playerPage, { channels: controller.playerChannels(), index: index })
+        opener.open(controller.playerChannels(), index)
     }
 
     function openActions(index) {

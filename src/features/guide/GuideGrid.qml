@@ -82,6 +82,18 @@ FocusScope {
         }
     }
 
+    // The grid takes the focus with the cursor in `row`, scrolled into view:
+    // on the channel cell, or on the programme it had in that row. False
+    // when there is no such row.
+    function focusRow(row: int): bool {
+        if (row < 0 || row >= channelColumn.count)
+            return false
+        const index = grid.cursorRow === row ? grid.cursorIndex : -1
+        surface.forceActiveFocus()
+        grid.placeCursor(row, index)
+        return true
+    }
+
     // The programme under the start of the view (or now, when it is in view).
     function programInView(row) {
         const now = grid.controller.nowX

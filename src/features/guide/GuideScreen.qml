@@ -19,8 +19,14 @@ Item {
     Component { id: programSheet; ProgramSheet {} }
     Component { id: remindersSheet; RemindersSheet {} }
 
+    PlayerOpener {
+        id: opener
+        page: playerPage
+        focusChannel: key => grid.focusRow(guide.playerChannels().indexOf(key))
+    }
+
     function openPlayer(channels, index) {
-        PageStack.push(playerPage, { channels: channels, index: index })
+        opener.open(channels, index)
     }
 
     function openProgram(row, index) {

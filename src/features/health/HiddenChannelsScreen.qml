@@ -23,8 +23,14 @@ Rectangle {
     HiddenChannelsController { id: controller }
     Component { id: playerPage; PlayerScreen {} }
 
+    PlayerOpener {
+        id: opener
+        page: playerPage
+        focusChannel: key => opener.focusInView(list, controller.playerChannels().indexOf(key))
+    }
+
     function play(index) {
-        PageStack.push(playerPage, { channels: controller.playerChannels(), index: index })
+        opener.open(controller.playerChannels(), index)
     }
 
     // Once shown, the first row's play button takes the focus (when the row
@@ -106,6 +112,8 @@ Rectangle {
             required property string subtitle
             required property string tone
             objectName: "hiddenRow"
+            // Where the focus goes back to from the player.
+            readonly property Item focusTarget: playAnyway.focusItem
             function takeFirstFocus() {
                 if (index === 0 && screen.activated && screen.firstFocusPending) {
                     screen.firstFocusPending = false

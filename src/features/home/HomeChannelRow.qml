@@ -25,6 +25,12 @@ Column {
     readonly property alias line: line
     readonly property alias grid: grid
 
+    // Focuses the card of the channel with `key`, scrolled into view; false
+    // when the row does not show it.
+    function focusChannel(key: string, opener: PlayerOpener): bool {
+        return opener.focusInView(rowView.row.expanded ? grid : line, rowView.row.playerChannels().indexOf(key))
+    }
+
     spacing: 8
 
     RowLayout {

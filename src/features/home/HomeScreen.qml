@@ -33,9 +33,42 @@ Item {
     readonly property Component castSheet: Component { CastSheet {} }
     readonly property Component guideMatch: Component { GuideMatchDialog {} }
 
-    function play(channels, index) {
-        if (channels.count > 0)
-            PageStack.push(playerPage, { channels: channels, index: index })
+    PlayerOpener {
+        id: opener
+        page: playerPage
+        focusChannel: key => home.focusChannel(key)
+    }
+    // The hero or the row whose card opened the player: the focus goes back
+    // there first.
+    property Item playedFrom: null
+
+    function play(channels, index, from: Item) {
+        if (channels.count === 0)
+            return
+        home.playedFrom = from
+        opener.open(channels, index)
+    }
+
+    // The card of the channel in the row it was played from, else in the
+    // first row that shows it, else the hero's Watch when it features it.
+    function focusChannel(key: string): bool {
+        const rows = [home.playedFrom, continueWatchingRow, favoritesRow]
+        for (let i = 0; i < groupRowRepeater.count; ++i)
+            rows.push(groupRowRepeater.itemAt(i))
+        rows.push(hero)
+        for (const row of rows) {
+            if (!row || !row.visible)
+                continue
+            if (row === hero) {
+                if (controller.playerChannels().indexOf(key) === controller.heroIndex()) {
+                    hero.watchButton.focusItem.forceActiveFocus()
+                    return true
+                }
+            } else if ((row as HomeChannelRow).focusChannel(key, opener)) {
+                return true
+            }
+        }
+        return false
     }
 
     function openActions(channel) {
@@ -117,21 +150,23 @@ Item {
                 logo: controller.heroLogo
                 programme: controller.heroProgramme
                 favorite: controller.heroFavorite
-                onWatch: home.play(controller.playerChannels(), controller.heroIndex())
+                onWatch: home.play(controller.playerChannels(), controller.heroIndex(), hero)
                 onToggleFavorite: controller.toggleHeroFavorite()
             }
 
             HomeChannelRow {
+                id: continueWatchingRow
                 objectName: "continueWatchingRow"
                 visible: controller.continueWatching.count > 0
                 width: parent.width
                 row: controller.continueWatching
                 cardWidth: home.cardWidth
-                onPlay: index => home.play(controller.continueWatching.playerChannels(), index)
+                onPlay: index => home.play(controller.continueWatching.playerChannels(), index, continueWatchingRow)
                 onActions: index => home.openActions(controller.continueWatching.channelAt(index))
             }
 
             HomeChannelRow {
+                id: favoritesRow
                 objectName: "favoritesRow"
                 visible: controller.favorites.count > 0
                 width: parent.width
@@ -140,7 +175,7 @@ Item {
                 actionText: L10n.tr.text("homeReorder")
                 actionIcon: "swap"
                 onAction: home.openReorder()
-                onPlay: index => home.play(controller.favorites.playerChannels(), index)
+                onPlay: index => home.play(controller.favorites.playerChannels(), index, favoritesRow)
                 onActions: index => home.openActions(controller.favorites.channelAt(index))
             }
 
@@ -174,6 +209,7 @@ Item {
             }
 
             Repeater {
+                id: groupRowRepeater
                 model: controller.groupRows
                 HomeChannelRow {
                     id: groupRow
@@ -182,7 +218,7 @@ Item {
                     cardWidth: home.cardWidth
                     actionText: L10n.tr.text("homeSeeAll")
                     onAction: home.seeAll(groupRow.row.groupKey)
-                    onPlay: index => home.play(groupRow.row.playerChannels(), index)
+                    onPlay: index => home.play(groupRow.row.playerChannels(), index, groupRow)
                     onActions: index => home.openActions(groupRow.row.channelAt(index))
                 }
             }

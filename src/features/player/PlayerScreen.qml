@@ -17,6 +17,8 @@ FocusScope {
 
     property var channels
     property int index: 0
+    // The screen's opener, told the channel that played last as the page closes.
+    property PlayerOpener opener: null
     // Captions: the caption sheet, opened from the controls' captions button.
     property Component captionSheet: Component { CaptionSheet { captions: captionState } }
 
@@ -36,7 +38,11 @@ FocusScope {
     Accessible.role: Accessible.Pane
     Accessible.name: controller.channel.name
 
-    function close() { PageStack.pop() }
+    function close() {
+        if (page.opener)
+            page.opener.leave(controller.playingKey())
+        PageStack.pop()
+    }
 
     function openDialog(component, properties) {
         const dialog = component.createObject(page, properties)
@@ -83,6 +89,9 @@ FocusScope {
 
     Component.onCompleted: controller.start()
     Component.onDestruction: controller.end()
+    // Once shown, whatever closed on the way here (a sheet) leaves the keys
+    // to this page.
+    StackView.onActivated: if (!page.activeFocus) controller.focusPage()
 
     // What reaches the page itself was not for the player: it stops here, so
     // arrow keys never move the focus onto hidden controls.

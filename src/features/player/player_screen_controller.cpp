@@ -204,6 +204,11 @@ QVariantMap PlayerScreenController::currentChannel() const {
   return channelToVariant(channelsIn_.at(index()));
 }
 
+QString PlayerScreenController::playingKey() const {
+  const MergedChannelPtr c = channelsIn_.at(index());
+  return c ? c->key : QString();
+}
+
 int PlayerScreenController::zapInitialOffset() const { return solvane::zapInitialOffset(index()); }
 
 double PlayerScreenController::zapPanelWidth(double screenWidth) const {

@@ -129,6 +129,8 @@ class PlayerScreenController : public solvane::ProviderController {
   Q_INVOKABLE void end();
   // The page itself takes the focus, off whichever of its items held it.
   Q_INVOKABLE void focusPage();
+  // The key of the channel playing now; empty without one.
+  Q_INVOKABLE QString playingKey() const;
   Q_INVOKABLE double zapPanelWidth(double screenWidth) const;
 
  signals:

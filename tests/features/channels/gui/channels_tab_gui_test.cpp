@@ -11,7 +11,9 @@
 #include "support/wait.h"
 
 #include <QAccessible>
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -423,6 +425,61 @@ TEST_F(ChannelsTabKeys, FocusComesBackFromTheActionsSheetAndThePlayer) {
   EXPECT_TRUE(back->isVisible());
   key(Qt::Key_Return);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
+}
+
+// Back from the player puts the focus on the card of the channel that
+// played last, scrolled into view: the opened one (by keys, or clicked while
+// the search field held the focus), or the one the player switched to (Up
+// from the second wraps to the last, far down the grid).
+TEST_F(ChannelsTabKeys, BackFromThePlayerFocusesTheCardOfTheChannelThatPlayed) {
+  waitForLayout();
+  struct Case {
+    const char *what;
+    bool click;
+    std::vector<Qt::Key> inPlayer;
+    int playing;  // row of the tab's list
+  };
+  const int last = tabController()->playerChannels().count() - 1;
+  for (const Case &c : {Case{"the opened channel", false, {}, 1}, Case{"clicked", true, {}, 1},
+                        Case{"one down", false, {Qt::Key_Down}, 2},
+                        Case{"wrapped to the last", false, {Qt::Key_Up, Qt::Key_Up}, last}}) {
+    SCOPED_TRACE(c.what);
+    grid()->setProperty("contentY", -grid()->property("topMargin").toDouble());
+    QQuickItem *second = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (second = cardAtRow(1)) != nullptr; }));
+    if (c.click) {
+      item("searchField")->forceActiveFocus();
+      QTest::mouseClick(view_.get(), Qt::LeftButton, {},
+                        second->mapToScene(QPointF(second->width() / 2, second->height() / 2)).toPoint());
+    } else {
+      focusOf(second)->forceActiveFocus();
+      key(Qt::Key_Return);
+    }
+    ASSERT_TRUE(
+        waitUntil([this] { return item("playerScreen") != nullptr && !item("rootShell")->isVisible(); }));
+    QObject *player = item("playerScreen")->property("controller").value<QObject *>();
+    ASSERT_EQ(player->property("index").toInt(), 1);
+    for (const Qt::Key k : c.inPlayer) key(k);
+    ASSERT_TRUE(waitUntil([&] { return player->property("index").toInt() == c.playing; }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
+    const QString name = tabController()->playerChannels().at(c.playing)->name;
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == name; }))
+        << "focus on " << focusedName().toStdString() << ", not " << name.toStdString();
+    QQuickItem *card = focusedCard();
+    EXPECT_EQ(focused(), focusOf(card));
+    const QPointF top = card->mapToItem(grid(), QPointF());
+    EXPECT_GE(top.y(), 0);
+    EXPECT_LE(top.y() + card->height(), grid()->height());
+    // The focus frame is drawn: teal on the middle of the grown card's left edge.
+    const auto frameColour = [&] {
+      const QImage shot = view_->grabWindow();
+      const QPointF edge(-card->width() * 0.035 + 1.5, card->height() / 2);
+      return shot.pixelColor((card->mapToScene(edge) * shot.devicePixelRatio()).toPoint());
+    };
+    EXPECT_TRUE(waitUntil([&] { return frameColour() == QColor(0x1F, 0xC7, 0xA8); }))
+        << frameColour().name().toStdString();
+  }
 }
 
 TEST_F(ChannelsTabKeys, TheFocusedCardTellsItsNameAndPressOpensIt) {

@@ -175,6 +175,36 @@ TEST_F(GuideWindow, WatchOnTheSheetPlaysItsChannelAfterTheSheetIsGone) {
   EXPECT_TRUE(test::waitUntil([&] { return channel->property("name") == "Sport 5"; }));
 }
 
+// Back from the player, the grid has the focus with the cursor in the row of
+// the channel that played last: on its channel cell after the player
+// switched there, or on the programme whose sheet's Watch opened it.
+TEST_F(GuideWindow, BackFromThePlayerPutsTheCursorInTheRowOfTheChannel) {
+  for (int i = 0; i < 10 && cursor().second >= 0; ++i) key(Qt::Key_Left);
+  ASSERT_EQ(cursor(), (std::pair{0, -1}));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return item("playerScreen") != nullptr; }));
+  QObject *player = item("playerScreen")->property("controller").value<QObject *>();
+  key(Qt::Key_Down);
+  ASSERT_TRUE(test::waitUntil([&] { return player->property("index").toInt() == 1; }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return item("playerScreen") == nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return surface->hasActiveFocus(); }));
+  EXPECT_EQ(cursor(), (std::pair{1, -1}));
+
+  key(Qt::Key_Right);
+  const auto programme = cursor();
+  ASSERT_EQ(programme.first, 1);
+  ASSERT_GE(programme.second, 0);
+  openSheet();
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      test::waitUntil([&] { return popup("programSheet") == nullptr && focusInside("playerScreen"); }));
+  key(Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return item("playerScreen") == nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return surface->hasActiveFocus(); }));
+  EXPECT_EQ(cursor(), programme);
+}
+
 TEST_F(GuideWindow, CatchUpByTheMouseLeavesTheKeysWithTheFilePlayer) {
   key(Qt::Key_Left);
   openSheet();

@@ -104,6 +104,12 @@ TEST_F(HealthScreensGui, ScanCardHiddenChannelsAndTheirActions) {
   ASSERT_EQ(channels.count(), 1);
   EXPECT_EQ(channels.at(0)->name, u"Bravo"_qs);
   EXPECT_EQ(player->property("index").toInt(), 0);
+
+  // Back from the player's error view, the row's play button has the focus.
+  ASSERT_TRUE(waitUntil([&] { return world.shown("playerErrorView") != nullptr; }, std::chrono::seconds(30)));
+  QTest::keyClick(player->window(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return world.shown("playerScreen") == nullptr; }));
+  EXPECT_TRUE(waitUntil([&] { return focused(firstVisible(row, "playAnywayButton")); }));
 }
 
 }  // namespace

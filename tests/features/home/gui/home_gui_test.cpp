@@ -4,6 +4,7 @@
 #include "domain/channels/player_channels.h"
 #include "domain/home/favorites.h"
 #include "features/home/external_apps.h"
+#include "features/home/home_rows.h"
 #include "features/home/home_screen_controller.h"
 #include "home_world.h"
 #include "support/quick_host.h"
@@ -189,6 +190,62 @@ TEST_F(HomeGui, WatchAndACardOpenThePlayerOverTheListTheirRowGives) {
     EXPECT_EQ(page->property("index").toInt(), c.index);
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("playerScreen")) == nullptr; }));
+  }
+}
+
+// Back from the player, the focus is on the card of the channel that played
+// last in the row it was opened from, scrolled into view in that row, or on
+// Watch when the featured channel played.
+TEST_F(HomeGui, BackFromThePlayerFocusesTheChannelWhereItWasOpened) {
+  QQuickItem *groupRow = named(QStringLiteral("groupRow"));
+  ASSERT_NE(groupRow, nullptr);
+  const auto rowOf = [](QQuickItem *row) { return row->property("row").value<HomeRow *>(); };
+  const PlayerChannels favorites = rowOf(named(QStringLiteral("favoritesRow")))->playerChannels();
+  const PlayerChannels group = rowOf(groupRow)->playerChannels();
+  ASSERT_GT(group.count(), 8);
+  const struct {
+    const char *what;
+    QQuickItem *control;
+    Qt::Key inPlayer;  // none for Qt::Key_unknown
+    QString row;
+    QString name;  // of the card focused at the end
+  } cases[] = {
+      {"a favourite, one down", cards(QStringLiteral("favoritesRow")).at(2), Qt::Key_Down,
+       QStringLiteral("favoritesRow"), favorites.at(3)->name},
+      {"a group's first, wrapped to its last", cards(QStringLiteral("groupRow")).at(0), Qt::Key_Up,
+       QStringLiteral("groupRow"), group.at(group.count() - 1)->name},
+      {"the featured channel", named(QStringLiteral("watchButton")), Qt::Key_unknown, QString(), QString()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.control, nullptr);
+    focusOf(c.control)->forceActiveFocus();
+    key(Qt::Key_Return);
+    QQuickItem *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = named(QStringLiteral("playerScreen"))) != nullptr; }));
+    if (c.inPlayer != Qt::Key_unknown) {
+      QObject *player = page->property("controller").value<QObject *>();
+      const int before = player->property("index").toInt();
+      key(c.inPlayer);
+      ASSERT_TRUE(waitUntil([&] { return player->property("index").toInt() != before; }));
+    }
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("playerScreen")) == nullptr; }));
+    if (c.row.isEmpty()) {
+      EXPECT_TRUE(waitUntil([&] { return view_->activeFocusItem() == focusOf(c.control); }));
+      continue;
+    }
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == c.name; })) << focusedName().toStdString();
+    QQuickItem *row = named(c.row);
+    EXPECT_TRUE(row->isAncestorOf(view_->activeFocusItem())) << "in the row it was opened from";
+    QQuickItem *line = named(QStringLiteral("rowLine"), row);
+    const QPointF at = view_->activeFocusItem()->mapToItem(line, QPointF());
+    EXPECT_GE(at.x(), 0);
+    EXPECT_LE(at.x() + view_->activeFocusItem()->width(), line->width());
+    QQuickItem *homePage = named(QStringLiteral("homePage"));
+    const QPointF onPage = view_->activeFocusItem()->mapToItem(homePage, QPointF());
+    EXPECT_GE(onPage.y(), 0);
+    EXPECT_LE(onPage.y() + view_->activeFocusItem()->height(), homePage->height());
   }
 }
 
