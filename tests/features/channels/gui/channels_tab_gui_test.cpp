@@ -429,8 +429,9 @@ TEST_F(ChannelsTabKeys, FocusComesBackFromTheActionsSheetAndThePlayer) {
 
 // Back from the player puts the focus on the card of the channel that
 // played last, scrolled into view: the opened one (by keys, or clicked while
-// the search field held the focus), or the one the player switched to (Up
-// from the second wraps to the last, far down the grid).
+// the search field held the focus), or the one the player switched to (Page
+// Up from the second wraps to the last, far down the grid). Page Up and Down
+// switch even when the error view's button holds the focus.
 TEST_F(ChannelsTabKeys, BackFromThePlayerFocusesTheCardOfTheChannelThatPlayed) {
   waitForLayout();
   struct Case {
@@ -441,8 +442,8 @@ TEST_F(ChannelsTabKeys, BackFromThePlayerFocusesTheCardOfTheChannelThatPlayed) {
   };
   const int last = tabController()->playerChannels().count() - 1;
   for (const Case &c : {Case{"the opened channel", false, {}, 1}, Case{"clicked", true, {}, 1},
-                        Case{"one down", false, {Qt::Key_Down}, 2},
-                        Case{"wrapped to the last", false, {Qt::Key_Up, Qt::Key_Up}, last}}) {
+                        Case{"one down", false, {Qt::Key_PageDown}, 2},
+                        Case{"wrapped to the last", false, {Qt::Key_PageUp, Qt::Key_PageUp}, last}}) {
     SCOPED_TRACE(c.what);
     grid()->setProperty("contentY", -grid()->property("topMargin").toDouble());
     QQuickItem *second = nullptr;

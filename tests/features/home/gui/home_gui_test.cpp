@@ -29,10 +29,10 @@ class HomeGui : public ::testing::Test {
     open({});
     ASSERT_TRUE(waitUntil([this] { return cards("continueWatchingRow").size() == 5; }));
   }
-  void open(const test::HomeWorldOptions &options) {
+  void open(const test::HomeWorldOptions &options, const QString &language = QStringLiteral("en")) {
     view_.reset();
     world_.reset();
-    world_ = std::make_unique<test::HomeWorld>(options);
+    world_ = std::make_unique<test::HomeWorld>(options, language);
     view_ = std::make_unique<QQuickView>();
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->resize(1280, 800);
@@ -79,6 +79,8 @@ class HomeGui : public ::testing::Test {
     QTest::keyClick(view_.get(), k);
     QCoreApplication::processEvents();
   }
+
+  void backFromThePlayer(bool rightToLeft);
 
   std::unique_ptr<test::HomeWorld> world_;
   std::unique_ptr<QQuickView> view_;
@@ -196,13 +198,38 @@ TEST_F(HomeGui, WatchAndACardOpenThePlayerOverTheListTheirRowGives) {
 // Back from the player, the focus is on the card of the channel that played
 // last in the row it was opened from, scrolled into view in that row, or on
 // Watch when the featured channel played.
-TEST_F(HomeGui, BackFromThePlayerFocusesTheChannelWhereItWasOpened) {
+TEST_F(HomeGui, BackFromThePlayerFocusesTheChannelWhereItWasOpened) { backFromThePlayer(false); }
+
+// The same in Hebrew, whose rows run from the right. A process of its own:
+// the interface language is bound to the first scope the screens meet.
+class HomeGuiHebrew : public HomeGui {
+ protected:
+  void SetUp() override {
+    open({}, QStringLiteral("he"));
+    ASSERT_TRUE(waitUntil([this] { return cards("continueWatchingRow").size() == 5; }));
+  }
+};
+
+TEST_F(HomeGuiHebrew, BackFromThePlayerFocusesTheChannelWhereItWasOpened) { backFromThePlayer(true); }
+
+void HomeGui::backFromThePlayer(bool rightToLeft) {
   QQuickItem *groupRow = named(QStringLiteral("groupRow"));
   ASSERT_NE(groupRow, nullptr);
   const auto rowOf = [](QQuickItem *row) { return row->property("row").value<HomeRow *>(); };
   const PlayerChannels favorites = rowOf(named(QStringLiteral("favoritesRow")))->playerChannels();
   const PlayerChannels group = rowOf(groupRow)->playerChannels();
   ASSERT_GT(group.count(), 8);
+  // By the row's order, which runs from the right in right-to-left languages.
+  const auto cardAt = [&](const QString &row, int index) -> QQuickItem * {
+    for (QQuickItem *card : cards(row)) {
+      if (card->property("index").toInt() == index) return card;
+    }
+    return nullptr;
+  };
+  const QString favoritesRow = QStringLiteral("favoritesRow");
+  ASSERT_TRUE(cardAt(favoritesRow, 0) && cardAt(favoritesRow, 1));
+  EXPECT_EQ(cardAt(favoritesRow, 0)->mapToScene({}).x() > cardAt(favoritesRow, 1)->mapToScene({}).x(),
+            rightToLeft);
   const struct {
     const char *what;
     QQuickItem *control;
@@ -210,9 +237,9 @@ TEST_F(HomeGui, BackFromThePlayerFocusesTheChannelWhereItWasOpened) {
     QString row;
     QString name;  // of the card focused at the end
   } cases[] = {
-      {"a favourite, one down", cards(QStringLiteral("favoritesRow")).at(2), Qt::Key_Down,
+      {"a favourite, one down", cardAt(QStringLiteral("favoritesRow"), 2), Qt::Key_PageDown,
        QStringLiteral("favoritesRow"), favorites.at(3)->name},
-      {"a group's first, wrapped to its last", cards(QStringLiteral("groupRow")).at(0), Qt::Key_Up,
+      {"a group's first, wrapped to its last", cardAt(QStringLiteral("groupRow"), 0), Qt::Key_PageUp,
        QStringLiteral("groupRow"), group.at(group.count() - 1)->name},
       {"the featured channel", named(QStringLiteral("watchButton")), Qt::Key_unknown, QString(), QString()},
   };

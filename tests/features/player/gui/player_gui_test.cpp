@@ -3,6 +3,7 @@
 
 #include "features/player/gui/player_world.h"
 #include "features/player/gui/two_colour.h"
+#include "media/media_player.h"
 #include "support/contrast.h"
 #include "support/wait.h"
 
@@ -178,6 +179,27 @@ TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
   // Outside TV mode Escape closes the page.
   QTest::keyClick(&world.view, Qt::Key_Escape);
   EXPECT_TRUE(test::waitUntil([&] { return world.item("playerScreen") == nullptr; }));
+}
+
+// The test pattern is an on-demand stream of six seconds: once it has
+// ended, Back leaves for the channels tab with its card focused.
+TEST_F(PlayerGui, BackAfterAnOnDemandStreamEndedFocusesItsCard) {
+  openPlayer(test::PlayerWorld::testPattern);
+  auto *player = qobject_cast<MediaPlayer *>(world.controller()->property("mediaPlayer").value<QObject *>());
+  bool ended = false;
+  QObject::connect(player, &MediaPlayer::endReached, [&] { ended = true; });
+  ASSERT_TRUE(test::waitFor(
+      "the end of the stream", [&] { return ended; }, 30s));
+  QTest::keyClick(&world.view, Qt::Key_Back);
+  ASSERT_TRUE(test::waitUntil([&] { return world.item("playerScreen") == nullptr; }));
+  const auto focusedCard = [&]() -> QQuickItem * {
+    for (QQuickItem *i = world.view.activeFocusItem(); i; i = i->parentItem()) {
+      if (i->objectName() == QLatin1String("channelCard")) return i;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(test::waitFor("a focused card", [&] { return focusedCard() != nullptr; }));
+  EXPECT_EQ(focusedCard()->property("name").toString(), "Test Pattern");
 }
 
 TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {

@@ -167,75 +167,72 @@ TEST_F(RecordingsGui, WithoutARecordingTheWindowClosesAtOnce) {
 // A file played to its end, by keys alone: the length and position stay,
 // the slider keeps the focus, Play starts the file again and Escape leaves.
 TEST(FilePlayerKeys, AtTheEndTheSliderKeepsTheFocusAndPlayStartsAgain) {
-  for (const QString &language : {QStringLiteral("en"), QStringLiteral("he")}) {
-    SCOPED_TRACE(language.toStdString());
-    test::RecordingsWorld world(language);
-    ASSERT_TRUE(QDir().mkpath(world.folder));
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc=size=160x120:rate=25:duration=2", "-c:v", "libx264", "-preset",
-                            "ultrafast", "-pix_fmt", "yuv420p", world.folder + "/Short clip.mp4"});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0);
-    world.show({960, 700});
-    QQuickView &view = world.view;
-    ASSERT_TRUE(test::waitUntil([&] { return view.isExposed() && world.controller(); }));
-    const auto focusedIn = [&](const char *name) {
-      for (QQuickItem *i = view.activeFocusItem(); i; i = i->parentItem()) {
-        if (i->objectName() == QLatin1String(name)) return true;
-      }
-      return false;
-    };
-    ASSERT_TRUE(test::waitFor(
-        "the file's card",
-        [&] {
-          return test::findVisual(view.contentItem(),
-                                  [](QQuickItem *i) { return i->objectName() == "fileCard"; });
-        },
-        20s));
-    // Down from the folder button reaches the file's card or its delete
-    // button beside it.
-    for (int i = 0; i < 3 && !focusedIn("deleteFileButton") && !focusedIn("fileCard"); ++i)
-      QTest::keyClick(&view, Qt::Key_Down);
-    for (const Qt::Key side : {Qt::Key_Left, Qt::Key_Right}) {
-      if (focusedIn("deleteFileButton")) QTest::keyClick(&view, side);
+  test::RecordingsWorld world(QStringLiteral("en"));
+  ASSERT_TRUE(QDir().mkpath(world.folder));
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=160x120:rate=25:duration=2", "-c:v", "libx264", "-preset",
+                          "ultrafast", "-pix_fmt", "yuv420p", world.folder + "/Short clip.mp4"});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0);
+  world.show({960, 700});
+  QQuickView &view = world.view;
+  ASSERT_TRUE(test::waitUntil([&] { return view.isExposed() && world.controller(); }));
+  const auto focusedIn = [&](const char *name) {
+    for (QQuickItem *i = view.activeFocusItem(); i; i = i->parentItem()) {
+      if (i->objectName() == QLatin1String(name)) return true;
     }
-    ASSERT_TRUE(focusedIn("fileCard"));
-    QTest::keyClick(&view, Qt::Key_Return);
-    ASSERT_TRUE(test::waitFor("the file player", [&] { return world.item("filePlayerScreen") != nullptr; }));
-    QObject *player = world.item("filePlayerScreen")->property("controller").value<QObject *>();
-    QQuickItem *slider = world.item("seekSlider");
-    ASSERT_TRUE(test::waitFor("the play button's focus", [&] { return focusedIn("playPauseButton"); }));
-    ASSERT_TRUE(test::waitFor(
-        "the length", [&] { return slider->isEnabled(); }, 30s));
-    QTest::keyClick(&view, Qt::Key_Tab);
-    ASSERT_EQ(view.activeFocusItem(), slider);
-
-    const auto atTheEnd = [&] {
-      return !player->property("playing").toBool() && player->property("position").toDouble() >= 1800;
-    };
-    ASSERT_TRUE(test::waitFor("the end of the file", atTheEnd, 30s));
-    EXPECT_EQ(view.activeFocusItem(), slider);
-    EXPECT_TRUE(slider->isEnabled());
-    EXPECT_EQ(world.item("durationText")->property("text").toString(), "00:02");
-    EXPECT_EQ(world.item("positionText")->property("text").toString(), "00:01");
-    EXPECT_GT(slider->property("value").toDouble(), 1800);
-
-    // The remote's play key, then the play button, each start it again.
-    QTest::keyClick(&view, Qt::Key_MediaPlay);
-    ASSERT_TRUE(test::waitFor("playing from the start", [&] {
-      return player->property("playing").toBool() && player->property("position").toDouble() < 1000;
-    }));
-    EXPECT_EQ(view.activeFocusItem(), slider);
-    ASSERT_TRUE(test::waitFor("the second end", atTheEnd, 30s));
-    QTest::keyClick(&view, Qt::Key_Backtab);
-    ASSERT_TRUE(focusedIn("playPauseButton"));
-    QTest::keyClick(&view, Qt::Key_Return);
-    ASSERT_TRUE(test::waitFor("playing again", [&] { return player->property("playing").toBool(); }));
-
-    QTest::keyClick(&view, Qt::Key_Escape);
-    ASSERT_TRUE(test::waitFor("the page gone", [&] { return world.item("filePlayerScreen") == nullptr; }));
-    EXPECT_TRUE(world.item("recordingsScreen")->hasActiveFocus() || focusedIn("recordingsScreen"));
+    return false;
+  };
+  ASSERT_TRUE(test::waitFor(
+      "the file's card",
+      [&] {
+        return test::findVisual(view.contentItem(),
+                                [](QQuickItem *i) { return i->objectName() == "fileCard"; });
+      },
+      20s));
+  // Down from the folder button reaches the file's card or its delete
+  // button beside it.
+  for (int i = 0; i < 3 && !focusedIn("deleteFileButton") && !focusedIn("fileCard"); ++i)
+    QTest::keyClick(&view, Qt::Key_Down);
+  for (const Qt::Key side : {Qt::Key_Left, Qt::Key_Right}) {
+    if (focusedIn("deleteFileButton")) QTest::keyClick(&view, side);
   }
+  ASSERT_TRUE(focusedIn("fileCard"));
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitFor("the file player", [&] { return world.item("filePlayerScreen") != nullptr; }));
+  QObject *player = world.item("filePlayerScreen")->property("controller").value<QObject *>();
+  QQuickItem *slider = world.item("seekSlider");
+  ASSERT_TRUE(test::waitFor("the play button's focus", [&] { return focusedIn("playPauseButton"); }));
+  ASSERT_TRUE(test::waitFor(
+      "the length", [&] { return slider->isEnabled(); }, 30s));
+  QTest::keyClick(&view, Qt::Key_Tab);
+  ASSERT_EQ(view.activeFocusItem(), slider);
+
+  const auto atTheEnd = [&] {
+    return !player->property("playing").toBool() && player->property("position").toDouble() >= 1800;
+  };
+  ASSERT_TRUE(test::waitFor("the end of the file", atTheEnd, 30s));
+  EXPECT_EQ(view.activeFocusItem(), slider);
+  EXPECT_TRUE(slider->isEnabled());
+  EXPECT_EQ(world.item("durationText")->property("text").toString(), "00:02");
+  EXPECT_EQ(world.item("positionText")->property("text").toString(), "00:01");
+  EXPECT_GT(slider->property("value").toDouble(), 1800);
+
+  // The remote's play key, then the play button, each start it again.
+  QTest::keyClick(&view, Qt::Key_MediaPlay);
+  ASSERT_TRUE(test::waitFor("playing from the start", [&] {
+    return player->property("playing").toBool() && player->property("position").toDouble() < 1000;
+  }));
+  EXPECT_EQ(view.activeFocusItem(), slider);
+  ASSERT_TRUE(test::waitFor("the second end", atTheEnd, 30s));
+  QTest::keyClick(&view, Qt::Key_Backtab);
+  ASSERT_TRUE(focusedIn("playPauseButton"));
+  QTest::keyClick(&view, Qt::Key_Return);
+  ASSERT_TRUE(test::waitFor("playing again", [&] { return player->property("playing").toBool(); }));
+
+  QTest::keyClick(&view, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitFor("the page gone", [&] { return world.item("filePlayerScreen") == nullptr; }));
+  EXPECT_TRUE(world.item("recordingsScreen")->hasActiveFocus() || focusedIn("recordingsScreen"));
 }
 
 }  // namespace
