@@ -1,25 +1,31 @@
 #include "core/network/unmetered_network.h"
 
-#include <QNetworkInformation>
-
 #include "core/app_log.h"
 
 namespace solvane {
 
 bool NetworkKind::isOnUnmeteredNetwork() const {
+  const ConnectionFacts facts = connection();
+  if (facts.metered) return false;
+  return facts.medium != QNetworkInformation::TransportMedium::Cellular &&
+         facts.medium != QNetworkInformation::TransportMedium::Bluetooth;
+}
+
+ConnectionFacts NetworkKind::connection() const {
+  using Feature = QNetworkInformation::Feature;
+  ConnectionFacts facts;
   try {
     if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::TransportMedium))
-      return false;
+        !QNetworkInformation::loadBackendByFeatures(Feature::TransportMedium))
+      (void)QNetworkInformation::loadBackendByFeatures(Feature::Metered);
     const QNetworkInformation *info = QNetworkInformation::instance();
-    if (!info || !info->supports(QNetworkInformation::Feature::TransportMedium)) return false;
-    const auto medium = info->transportMedium();
-    return medium == QNetworkInformation::TransportMedium::WiFi ||
-           medium == QNetworkInformation::TransportMedium::Ethernet;
+    if (!info) return facts;
+    if (info->supports(Feature::Metered)) facts.metered = info->isMetered();
+    if (info->supports(Feature::TransportMedium)) facts.medium = info->transportMedium();
   } catch (...) {
     logSwallowed("network kind");
-    return false;
   }
+  return facts;
 }
 
 std::shared_ptr<NetworkKind> systemNetworkKind() { return std::make_shared<NetworkKind>(); }
