@@ -58,7 +58,8 @@ bool isFrameworkError(QtMsgType type, const QMessageLogContext &context) {
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
   if (!tInsideHandler && isFrameworkError(type, context)) {
     tInsideHandler = true;
-    AppLog::write(QStringLiteral("QT ") + message + QStringLiteral("\nnull"));
+    // Qt hands over no stack; the QML engine's messages name their place.
+    AppLog::write(QStringLiteral("QT ") + message);
     tInsideHandler = false;
   }
   if (gPreviousHandler) {

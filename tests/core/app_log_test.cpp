@@ -221,8 +221,9 @@ TEST_F(AppLogTest, FrameworkErrorsAndUnawaitedFailuresAreLogged) {
   detach(QtFuture::makeReadyFuture(5));
 
   const QString log = QString::fromUtf8(contents());
-  EXPECT_TRUE(log.contains(QStringLiteral(" QT broken binding\nnull\n")));
-  EXPECT_TRUE(log.contains(QStringLiteral(" QT TypeError: x is undefined\nnull\n")));
+  EXPECT_TRUE(log.contains(QStringLiteral(" QT broken binding\n")));
+  EXPECT_TRUE(log.contains(QStringLiteral(" QT TypeError: x is undefined\n")));
+  EXPECT_EQ(log.count(QStringLiteral("\nnull\n")), 2);  // the two unawaited failures only
   EXPECT_FALSE(log.contains(QStringLiteral("ordinary debug output")));
   EXPECT_TRUE(log.contains(QStringLiteral(" ASYNC task failed\nnull\n")));
   EXPECT_TRUE(log.contains(QStringLiteral(" ASYNC future failed\nnull\n")));
