@@ -44,8 +44,12 @@ FocusScope {
     property bool syncing: false
 
     function jumpToNow() {
+        grid.scrollTimeTo(grid.controller.nowX - 60)
+    }
+
+    function scrollTimeTo(x) {
         const largest = Math.max(0, body.contentWidth - body.width)
-        body.contentX = Math.max(0, Math.min(grid.controller.nowX - 60, largest))
+        body.contentX = Math.max(0, Math.min(x, largest))
     }
 
     function reset() {
@@ -303,8 +307,31 @@ FocusScope {
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
+        // Moved by the drag handler and the wheel area below, not flicked.
+        interactive: false
 
         ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        // A drag pans the time with the pointer; an up or down drag stays
+        // with the rows.
+        DragHandler {
+            id: pan
+            target: null
+            yAxis.enabled: false
+            property real startX: 0
+            // Measured from the press, so the grid also follows a first move
+            // that lands far beyond the drag threshold.
+            function follow() {
+                grid.scrollTimeTo(pan.startX - (pan.centroid.scenePosition.x - pan.centroid.scenePressPosition.x))
+            }
+            onActiveChanged: {
+                if (active) {
+                    pan.startX = body.contentX
+                    pan.follow()
+                }
+            }
+            onCentroidChanged: if (active) pan.follow()
+        }
 
         ListView {
             id: programRows
@@ -351,6 +378,35 @@ FocusScope {
             width: 2
             height: body.height
             color: grid.nowRed
+        }
+    }
+
+    // One wheel notch moves the rows by one, or the time by half an hour
+    // when the wheel turns sideways, with Shift, or when all rows are in
+    // view.
+    MouseArea {
+        objectName: "guideWheelArea"
+        x: 0
+        y: body.y
+        width: grid.width
+        height: body.height
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            // Parts of a notch (touchpads) move by the same part of a step.
+            const notches = 120
+            const halfHour = 30 * 4
+            let sideways = wheel.angleDelta.x
+            const down = wheel.angleDelta.y
+            const rowsFit = programRows.contentHeight <= programRows.height
+            if (sideways === 0 && ((wheel.modifiers & Qt.ShiftModifier) || rowsFit))
+                sideways = down
+            if (sideways !== 0) {
+                grid.scrollTimeTo(body.contentX - sideways / notches * halfHour)
+            } else {
+                const largest = Math.max(0, programRows.contentHeight - programRows.height)
+                const y = programRows.contentY - down / notches * grid.rowHeight
+                programRows.contentY = Math.max(0, Math.min(y, largest))
+            }
         }
     }
 
