@@ -1,9 +1,13 @@
 import QtQuick
 import Solvane
 
-// A channel of the guide's column: its logo and name; a tap plays it.
+// A channel of the guide's column: its logo and name; a tap plays it. The
+// grid stays left to right, the cell reads in the interface's direction.
 Item {
     id: cell
+
+    LayoutMirroring.enabled: L10n.rtl
+    LayoutMirroring.childrenInherit: true
 
     property string name
     property string logo
@@ -26,7 +30,9 @@ Item {
 
     ChannelLogo {
         id: logoBox
-        x: 6
+        objectName: "guideChannelLogo"
+        anchors.left: parent.left
+        anchors.leftMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 30
@@ -42,6 +48,8 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
+        objectName: "guideChannelName"
+        horizontalAlignment: Text.AlignLeft
         text: cell.name
         color: "#F2F2F5"
         font.family: Theme.fontFamily

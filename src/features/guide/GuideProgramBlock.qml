@@ -53,8 +53,9 @@ Item {
         anchors.bottomMargin: 4
         spacing: 2
         clip: true
-        // A sliver left in sight shows no cut-off text.
-        visible: block.width - block.inset > (block.inset > 0 ? 40 : 14)
+        // A sliver left in sight, or a block of a few minutes, shows no
+        // scraps of text: at least a letter and the ellipsis must fit.
+        visible: block.width - block.inset > (block.inset > 0 ? 40 : 12 + titleMetrics.advanceWidth("M\u2026"))
         LayoutMirroring.enabled: L10n.rtl
         LayoutMirroring.childrenInherit: true
 
@@ -95,7 +96,10 @@ Item {
         }
 
         Text {
+            objectName: "guideBlockTime"
             width: parent.width
+            // Whole or not at all.
+            visible: implicitWidth <= width
             text: block.block.startText || ""
             color: "#A0A0AE"
             font.family: Theme.fontFamily
@@ -104,6 +108,11 @@ Item {
             LayoutMirroring.enabled: false
             horizontalAlignment: L10n.rtl ? Text.AlignRight : Text.AlignLeft
         }
+    }
+
+    FontMetrics {
+        id: titleMetrics
+        font: title.font
     }
 
     MouseArea {

@@ -65,7 +65,8 @@ BottomSheet {
 
                 SvgIcon {
                     id: bell
-                    x: 24
+                    anchors.left: parent.left
+                    anchors.leftMargin: 24
                     anchors.verticalCenter: parent.verticalCenter
                     name: "bell_ring"
                     color: Theme.primary
@@ -77,6 +78,7 @@ BottomSheet {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
+                        objectName: "reminderTitle"
                         width: parent.width
                         text: entry.title
                         color: Theme.onSurface

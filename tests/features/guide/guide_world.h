@@ -22,14 +22,15 @@
 
 namespace solvane::test {
 
-inline MergedChannelPtr guideChannel(const QString &key, const QString &tvgId) {
+// Named `name`, or after its key when that is empty.
+inline MergedChannelPtr guideChannel(const QString &key, const QString &tvgId, const QString &name = {}) {
   auto row = std::make_shared<Channel>();
-  row->setName(key);
+  row->setName(name.isEmpty() ? key : name);
   row->url = QStringLiteral("http://127.0.0.1/s/") + key;
   row->setTvgId(tvgId);
   auto m = std::make_shared<MergedChannel>();
   m->key = key;
-  m->name = key;
+  m->name = row->name().toString();
   m->links.push_back(StreamLink{row, nullptr});
   return m;
 }
