@@ -46,8 +46,11 @@ TvFocusable {
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 2
 
+                // The widths come from the row, never from the texts, so
+                // wrapping cannot feed back into the row's layout.
                 Text {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     text: tile.title
                     visible: text.length > 0
                     font: Theme.bodyFont
@@ -61,6 +64,7 @@ TvFocusable {
                 }
                 Text {
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     text: tile.subtitle
                     visible: text.length > 0
                     font: Theme.bodySmallFont

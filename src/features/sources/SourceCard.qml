@@ -89,10 +89,13 @@ TvFocusable {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
+                // The wrapping lines take their width from the row, never
+                // from the text, so wrapping cannot feed back into the layout.
                 Text {
                     horizontalAlignment: Text.AlignLeft
                     objectName: "cardStatus"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     text: card.status
                     font: Theme.bodySmallFont
                     color: Theme.onSurfaceVariant
@@ -102,6 +105,7 @@ TvFocusable {
                     horizontalAlignment: Text.AlignLeft
                     objectName: "cardError"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                     visible: card.error.length > 0
                     text: card.error
                     font: Theme.bodySmallFont
