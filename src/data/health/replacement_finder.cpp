@@ -49,6 +49,12 @@ M3uEntry entryOf(const Channel &row) {
 }  // namespace
 
 std::vector<QUrl> defaultPublicPlaylists() {
+  // Tests point the search at a local address instead.
+  if (const QString env = qEnvironmentVariable("SOLVANE_PUBLIC_PLAYLISTS"); !env.isEmpty()) {
+    std::vector<QUrl> urls;
+    for (const QString &url : env.split(QLatin1Char(' '), Qt::SkipEmptyParts)) urls.emplace_back(url);
+    return urls;
+  }
   return {QUrl(QString::fromUtf16(kPlaylistIndexBase) + QStringLiteral("/index.m3u")),
           QUrl(QString::fromUtf16(kFreeTvRawBase) + QStringLiteral("/Free-TV/IPTV/master/playlist.m3u8"))};
 }

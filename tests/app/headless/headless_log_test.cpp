@@ -1,6 +1,6 @@
 // The whole program started as a user would find it: default settings, one
-// source (a playlist on a loopback server) and the channels tab open. The
-// log then holds no warning of the toolkit.
+// source (a playlist on a loopback server) and the channels tab open, then
+// each other tab. The log then holds no warning of the toolkit.
 
 #include "app/app_main.h"
 
@@ -93,9 +93,14 @@ TEST_P(HeadlessLog, AStartWithASourceAndTheChannelsTabLogsNoWarning) {
              return i->objectName() == QLatin1String("channelCard") && i->isVisible();
            }) != nullptr;
   }));
-  // Drawn with the cards: every item polished and laid out.
+  // Drawn with the cards: every item polished and laid out; then each other
+  // tab, made when first shown, and back.
   EXPECT_FALSE(view.grabWindow().isNull());
-  EXPECT_FALSE(view.grabWindow().isNull());
+  for (const int tab : {0, 2, 3, 4, 1}) {
+    QMetaObject::invokeMethod(test::shellController(view), "goTo", Q_ARG(int, tab));
+    EXPECT_FALSE(view.grabWindow().isNull());
+    EXPECT_FALSE(view.grabWindow().isNull());
+  }
   const QString log = readText(support + QStringLiteral("/tovin.log"));
   EXPECT_TRUE(log.contains(QStringLiteral(" --- start v"))) << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral(" QT "))) << log.toStdString();

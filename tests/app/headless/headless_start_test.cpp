@@ -30,7 +30,9 @@ QString readText(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// The catalogue counts as handled, so the job finds nothing to download.
+// The catalogue counts as handled and automatic checks are off, so the job
+// finds nothing to download (the replacement search would add its source
+// and store its summary).
 void seedPreferences(const QString &file) {
   auto prefs = PreferenceStore::load(file);
   QStringList ids;
@@ -38,6 +40,7 @@ void seedPreferences(const QString &file) {
   ids.sort();  // as a start stores them
   test::awaitBlocking(prefs->setStringList(QStringLiteral("seededCatalogIds"), ids));
   test::awaitBlocking(prefs->setBool(QStringLiteral("lifestyleListsOn"), true));
+  test::awaitBlocking(prefs->setBool(QStringLiteral("autoScan"), false));
   prefs->waitForWrites();
 }
 
