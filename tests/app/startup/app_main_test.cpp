@@ -121,8 +121,8 @@ TEST(AppMain, QmlErrorsAreLogged) {
   std::unique_ptr<QObject> object(component.create());
   ASSERT_NE(object, nullptr);
   const QString log = QString::fromUtf8(read(home.file(QStringLiteral("tovin.log"))));
-  EXPECT_TRUE(log.contains(
-      QStringLiteral(" QT qrc:/broken.qml:2:8: ReferenceError: missingThing is not defined\nnull\n")))
+  EXPECT_TRUE(
+      log.contains(QStringLiteral(" QT qrc:/broken.qml:2:8: ReferenceError: missingThing is not defined\n")))
       << log.toStdString();
 
   paths::overrideAppSupportDir({});

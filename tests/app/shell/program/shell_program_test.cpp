@@ -30,8 +30,9 @@
 namespace solvane {
 namespace {
 
-// Every catalogue list that is on by default counts as handled, so the
-// start-up job adds only lists that are off and downloads nothing.
+// Every catalogue list that is on by default counts as handled and automatic
+// checks are off, so the start-up job adds only lists that are off and
+// downloads nothing (the replacement search would add its own source).
 QStringList seedPreferences(const QString &file) {
   auto prefs = PreferenceStore::load(file);
   QStringList handled;
@@ -39,6 +40,7 @@ QStringList seedPreferences(const QString &file) {
   for (const CatalogSource &c : kSourceCatalog()) (c.on ? handled : added) << c.id;
   test::awaitBlocking(prefs->setStringList(QStringLiteral("seededCatalogIds"), handled));
   test::awaitBlocking(prefs->setBool(QStringLiteral("lifestyleListsOn"), true));
+  test::awaitBlocking(prefs->setBool(QStringLiteral("autoScan"), false));
   prefs->waitForWrites();
   added.sort();
   return added;
