@@ -3,8 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/local_traffic.h"
+
 int main(int argc, char **argv) {
   QStandardPaths::setTestModeEnabled(true);
+  solvane::test::keepTrafficLocal();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,5 +1,7 @@
 #include "support/screenshot_tool.h"
 
+#include "support/local_traffic.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQmlContext>
@@ -15,6 +17,7 @@ namespace solvane::test::screenshot {
 
 std::unique_ptr<QGuiApplication> startApplication(int &argc, char **argv) {
   QStandardPaths::setTestModeEnabled(true);
+  keepTrafficLocal();
   QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
   auto application = std::make_unique<QGuiApplication>(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
