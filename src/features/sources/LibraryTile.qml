@@ -83,12 +83,18 @@ Column {
                 anchors.rightMargin: 8
                 spacing: 12
 
-                ColumnLayout {
+                // A plain column whose width the row sets: the texts wrap at
+                // that width and give the row its height, which never feeds
+                // back into the widths.
+                Column {
+                    id: texts
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
+                    Layout.preferredHeight: implicitHeight
                     spacing: 2
                     Text {
                         horizontalAlignment: Text.AlignLeft
-                        Layout.fillWidth: true
+                        width: texts.width
                         text: tile.title
                         font: Theme.bodyFont
                         color: Theme.onSurface
@@ -97,10 +103,7 @@ Column {
                     Text {
                         horizontalAlignment: Text.AlignLeft
                         objectName: "tileStatus"
-                        Layout.fillWidth: true
-                        // The width comes from the row, never from the text,
-                        // so wrapping cannot feed back into the row's layout.
-                        Layout.preferredWidth: 0
+                        width: texts.width
                         text: tile.status
                         font.family: Theme.bodyFont.family
                         font.pixelSize: 13
