@@ -16,6 +16,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "support/gzip.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
@@ -335,24 +336,9 @@ TEST_F(HttpClientTest, SequentialRequestsReuseAConnection) {
   EXPECT_EQ(server.connectionCount(), 1);
 }
 
-QByteArray gzip(const QByteArray &data) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))),
-                 Qt::Uninitialized);
-  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef *>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.truncate(static_cast<qsizetype>(z.total_out));
-  deflateEnd(&z);
-  return out;
-}
-
 TEST_F(HttpClientTest, CompressedBodiesAreDecodedAndCappedByTheirDecodedSize) {
   const QByteArray plain(10 << 20, '\0');
-  const QByteArray packed = gzip(plain);
+  const QByteArray packed = test::gzip(plain);
   server.route("/z", test::HttpServer::Handler([&](const test::RecordedRequest &r) {
                  if (!r.header("Accept-Encoding").contains("gzip")) return test::Reply{.body = "raw"};
                  return test::Reply{.body = packed, .headers = {{"Content-Encoding", "gzip"}}};

@@ -6,6 +6,7 @@
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
 #include "data/epg/epg_match.h"
+#include "support/gzip.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
@@ -45,20 +46,6 @@ QByteArray guide(const QByteArray &channelId, const QByteArray &title) {
          xmltvTime(now.addDays(-2).addSecs(3600)) + "\" channel=\"" + channelId +
          "\"><title>old</title></programme>";
   return xml + "</tv>";
-}
-
-QByteArray gzip(const QByteArray &plain) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(plain.size()))), '\0');
-  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-  z.avail_in = static_cast<uInt>(plain.size());
-  z.next_out = reinterpret_cast<Bytef *>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(static_cast<qsizetype>(z.total_out));
-  deflateEnd(&z);
-  return out;
 }
 
 // A guide of two channels, the second without programmes.
@@ -205,10 +192,11 @@ TEST_F(EpgRepositoryTest, AGuidePastItsLimitsFailsWithALoggedReasonAndTheStoredO
           .replace("</title>", "</title><desc>" + refs + "</desc>");
   server_.route("/entities.xml", test::Reply{.body = entities});
   // 2 KB of gzip: elements nested a million deep; 2 MiB of blank space.
-  server_.route("/deep.xml", test::Reply{.body = gzip("<tv>" + QByteArray("<a>").repeated(1'000'000))});
-  server_.route("/inflated.xml",
-                test::Reply{.body = gzip(guide("inflated.il", "Inflated")
-                                             .replace("</tv>", QByteArray(2 * 1024 * 1024, ' ') + "</tv>"))});
+  server_.route("/deep.xml", test::Reply{.body = test::gzip("<tv>" + QByteArray("<a>").repeated(1'000'000))});
+  server_.route(
+      "/inflated.xml",
+      test::Reply{.body = test::gzip(guide("inflated.il", "Inflated")
+                                         .replace("</tv>", QByteArray(2 * 1024 * 1024, ' ') + "</tv>"))});
   const EpgRefreshResult result = test::await(tightRepo()->refresh({}));
   EXPECT_TRUE(result.ok.isEmpty());
   EXPECT_EQ(result.failed.size(), 6);

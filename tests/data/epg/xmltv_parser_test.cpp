@@ -1,5 +1,6 @@
 #include "data/epg/xmltv_parser.h"
 
+#include "support/gzip.h"
 #include "support/temp_home.h"
 
 #include <QFile>
@@ -109,20 +110,6 @@ QString write(const test::TempDir &dir, const QString &name, const QByteArray &b
   return path;
 }
 
-QByteArray gzip(const QByteArray &plain) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(plain.size()))), '\0');
-  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-  z.avail_in = static_cast<uInt>(plain.size());
-  z.next_out = reinterpret_cast<Bytef *>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(static_cast<qsizetype>(z.total_out));
-  deflateEnd(&z);
-  return out;
-}
-
 TEST(ParseXmltvFile, ReadsTheFieldsOfARealisticGuide) {
   test::TempDir dir;
   const XmltvData data = parseXmltvFile(write(dir, "guide.xml", kGuide), kWindowStart, kWindowEnd);
@@ -172,7 +159,7 @@ TEST(ParseXmltvFile, HonoursADeclaredSingleByteEncoding) {
         "</display-name></channel><programme start=\"20240101100000\" channel=\"a\"><title>" + c.title +
         "</title></programme></tv>";
     // Also packed in two members split inside the declaration.
-    for (const QByteArray &bytes : {xml, gzip(xml.left(20)) + gzip(xml.mid(20))}) {
+    for (const QByteArray &bytes : {xml, test::gzip(xml.left(20), 6) + test::gzip(xml.mid(20), 6)}) {
       const XmltvData data = parseXmltvFile(write(dir, "guide.xml", bytes), kWindowStart, kWindowEnd);
       ASSERT_EQ(data.channels.size(), 1u) << c.encoding;
       EXPECT_EQ(data.channels[0].displayNames, QStringList{c.expected}) << c.encoding;
@@ -379,13 +366,13 @@ TEST(ParseXmltvFile, RefusesAGuidePastItsLimits) {
   const Case cases[] = {
       {"64 levels", nested(64), {}, {}},
       {"65 levels", nested(65), {}, deep},
-      {"two million levels, packed", gzip("<tv>" + QByteArray("<a>").repeated(2'000'000)), {}, deep},
+      {"two million levels, packed", test::gzip("<tv>" + QByteArray("<a>").repeated(2'000'000), 6), {}, deep},
       {"three programmes, three allowed", small, counted, {}},
       {"four programmes, three allowed", programmes(4), counted, QStringLiteral("more than 3 programmes")},
       {"exactly the size limit", small, sized, {}},
-      {"exactly the size limit, packed", gzip(small), sized, {}},
+      {"exactly the size limit, packed", test::gzip(small, 6), sized, {}},
       {"a byte past the size limit", small + " ", sized, size},
-      {"a byte past the size limit, packed", gzip(small + " "), sized, size},
+      {"a byte past the size limit, packed", test::gzip(small + " ", 6), sized, size},
   };
   test::TempDir dir;
   for (const Case &c : cases) {
@@ -404,7 +391,7 @@ TEST(ParseXmltvFile, DetectsGzipByItsMagicBytes) {
   const QByteArray plain =
       "<tv><channel id=\"a\"><display-name>A</display-name></channel>"
       "<programme start=\"20240101100000\" channel=\"a\"><title>T</title></programme></tv>";
-  const QByteArray packed = gzip(plain);
+  const QByteArray packed = test::gzip(plain, 6);
   struct Case {
     const char *what;
     const char *name;
@@ -414,7 +401,7 @@ TEST(ParseXmltvFile, DetectsGzipByItsMagicBytes) {
   const Case cases[] = {
       {"gzip under .xml", "guide.xml", packed, true},
       {"plain under .gz", "guide.xml.gz", plain, true},
-      {"two members", "guide.gz", gzip(plain.left(40)) + gzip(plain.mid(40)), true},
+      {"two members", "guide.gz", test::gzip(plain.left(40), 6) + test::gzip(plain.mid(40), 6), true},
       {"padding after the member", "guide.gz", packed + QByteArray(16, '\0'), true},
       {"truncated", "guide.gz", packed.left(packed.size() / 2), false},
       {"corrupt", "guide.gz", packed.left(10) + QByteArray(40, 'x'), false},

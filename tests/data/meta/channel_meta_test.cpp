@@ -1,4 +1,5 @@
 #include "data/meta/channel_meta.h"
+#include "support/gzip.h"
 #include "support/wait.h"
 
 #include <QFile>
@@ -10,20 +11,6 @@
 namespace solvane {
 namespace {
 
-QByteArray gzip(const QByteArray &plain) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(plain.size()))), '\0');
-  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-  zs.avail_in = static_cast<uInt>(plain.size());
-  zs.next_out = reinterpret_cast<Bytef *>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(static_cast<qsizetype>(zs.total_out));
-  deflateEnd(&zs);
-  return out;
-}
-
 const QByteArray kSample = R"({
   "lang": {"heb": ["kan11.il", "i24news.il"], "eng": ["i24news.il", "cnn.us"]},
   "langNames": {"heb": "Hebrew", "eng": "English", "he": "Helper language", "xyz": "Hebrew"},
@@ -31,7 +18,7 @@ const QByteArray kSample = R"({
 })";
 
 TEST(ChannelMeta, ParsesAndInvertsLanguages) {
-  const ChannelMeta meta = ChannelMeta::parse(gzip(kSample));
+  const ChannelMeta meta = ChannelMeta::parse(test::gzip(kSample, Z_BEST_SPEED));
   EXPECT_EQ(meta.channelLanguages.value("i24news.il"), (QStringList{"heb", "eng"}));
   EXPECT_EQ(meta.channelLanguages.value("cnn.us"), (QStringList{"eng"}));
   EXPECT_EQ(meta.langNames.value("heb"), "Hebrew");
@@ -39,7 +26,7 @@ TEST(ChannelMeta, ParsesAndInvertsLanguages) {
 }
 
 TEST(ChannelMeta, LanguageCode) {
-  const ChannelMeta meta = ChannelMeta::parse(gzip(kSample));
+  const ChannelMeta meta = ChannelMeta::parse(test::gzip(kSample, Z_BEST_SPEED));
   struct Case {
     const char *text;
     std::optional<QString> code;
@@ -57,11 +44,12 @@ TEST(ChannelMeta, LanguageCode) {
 TEST(ChannelMeta, RejectsBadInput) {
   const QByteArray bad[] = {
       QByteArray("not gzip at all"),
-      gzip("{\"lang\": {}}"),                                                      // keys missing
-      gzip("{\"lang\": {\"heb\": \"x\"}, \"langNames\": {}, \"countries\": {}}"),  // list expected
-      gzip("{\"lang\": {}, \"langNames\": {}, \"countries\": {\"IL\": [\"Israel\"]}}"),
-      gzip("[1, 2]"),
-      gzip(kSample).left(40),  // truncated stream
+      test::gzip("{\"lang\": {}}", Z_BEST_SPEED),  // keys missing
+      test::gzip("{\"lang\": {\"heb\": \"x\"}, \"langNames\": {}, \"countries\": {}}",
+                 Z_BEST_SPEED),  // list expected
+      test::gzip("{\"lang\": {}, \"langNames\": {}, \"countries\": {\"IL\": [\"Israel\"]}}", Z_BEST_SPEED),
+      test::gzip("[1, 2]", Z_BEST_SPEED),
+      test::gzip(kSample, Z_BEST_SPEED).left(40),  // truncated stream
   };
   for (const QByteArray &b : bad) EXPECT_THROW(ChannelMeta::parse(b), ChannelMetaException);
 }
