@@ -65,7 +65,10 @@ Item {
     // only. A loader is a focus scope: the start screen stands outside one so
     // that it can take the focus before the shell is shown (a TV's hero).
     component Screen: Loader {
-        active: StackLayout.index === (parent as StackLayout).currentIndex
+        // Its place in the stack. (The stack's attached index is not used:
+        // Qt 6.4 never frees the attached objects it makes for it.)
+        required property int slot
+        active: slot === (parent as StackLayout).currentIndex
         onLoaded: active = true  // no longer bound: kept when another is shown
     }
 
@@ -85,11 +88,21 @@ Item {
         }
         Screen {
             id: channelsSlot
+            slot: RootShellController.Channels
             sourceComponent: ChannelsTab { objectName: "channelsScreen" }
         }
-        Screen { sourceComponent: GuideScreen { objectName: "guideScreen" } }
-        Screen { sourceComponent: SourcesTab { objectName: "sourcesScreen" } }
-        Screen { sourceComponent: SettingsScreen { objectName: "settingsScreen" } }
+        Screen {
+            slot: RootShellController.Guide
+            sourceComponent: GuideScreen { objectName: "guideScreen" }
+        }
+        Screen {
+            slot: RootShellController.Sources
+            sourceComponent: SourcesTab { objectName: "sourcesScreen" }
+        }
+        Screen {
+            slot: RootShellController.Settings
+            sourceComponent: SettingsScreen { objectName: "settingsScreen" }
+        }
     }
 
     Connections {
