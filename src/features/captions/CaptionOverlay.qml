@@ -11,7 +11,7 @@ Item {
     // Lifts the box above the player's controls while they show.
     property bool controlsVisible: false
     // Another controller (pictures and tests); the program's by default.
-    property CaptionsController captions: CaptionsController {}
+    property CaptionsScreenController captions: CaptionsScreenController {}
 
     readonly property bool isCaption: captions.phase === "running" && captions.text !== ""
     readonly property string shownText: {

@@ -13,7 +13,7 @@ BottomSheet {
     objectName: "captionSheet"
 
     // Another controller (pictures and tests); the program's by default.
-    property CaptionsController captions: CaptionsController {}
+    property CaptionsScreenController captions: CaptionsScreenController {}
 
     Connections {
         target: sheet.captions

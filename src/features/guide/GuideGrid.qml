@@ -355,7 +355,7 @@ FocusScope {
                         return grid.controller.blocks(programRow.index, grid.windowFrom, grid.windowTo)
                     }
                     GuideProgramBlock {
-                        required property var modelData
+                        required property guideBlock modelData
                         x: modelData.x
                         y: 3
                         width: Math.max(2, modelData.width - 2)

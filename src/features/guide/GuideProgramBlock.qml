@@ -7,8 +7,7 @@ import Solvane
 Item {
     id: block
 
-    // index, title, startText, isNow, isPast, hasReminder, canCatchup
-    property var block: ({})
+    property guideBlock block
     property bool cursor: false
     // The view's edges in the row's coordinates: the title and time stay in
     // the part of the block in sight, so a programme that began before the
@@ -24,7 +23,7 @@ Item {
     readonly property color surfaceColor: "#20202A"
 
     Accessible.role: Accessible.Button
-    Accessible.name: (block.block.title || "") + ", " + (block.block.startText || "")
+    Accessible.name: block.block.title + ", " + block.block.startText
     Accessible.onPressAction: block.tapped()
 
     Rectangle {
@@ -67,7 +66,7 @@ Item {
                 id: title
                 objectName: "guideBlockTitle"
                 width: Math.min(implicitWidth, parent.width - marks.width - (marks.width > 0 ? 4 : 0))
-                text: block.block.title || ""
+                text: block.block.title
                 color: block.block.isPast ? "#A0A0AE" : "#F2F2F5"
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
@@ -81,13 +80,13 @@ Item {
                 spacing: 2
                 anchors.verticalCenter: title.verticalCenter
                 SvgIcon {
-                    visible: block.block.canCatchup === true
+                    visible: block.block.canCatchup
                     name: "replay"
                     size: 12
                     color: block.accentColor
                 }
                 SvgIcon {
-                    visible: block.block.hasReminder === true
+                    visible: block.block.hasReminder
                     name: "bell_ring"
                     size: 12
                     color: block.accentColor
@@ -100,7 +99,7 @@ Item {
             width: parent.width
             // Whole or not at all.
             visible: implicitWidth <= width
-            text: block.block.startText || ""
+            text: block.block.startText
             color: "#A0A0AE"
             font.family: Theme.fontFamily
             font.pixelSize: 11

@@ -156,8 +156,8 @@ void GuideScreenController::rebuild() {
   emit changed();
 }
 
-QVariantList GuideScreenController::blocks(int row, double fromX, double toX) const {
-  QVariantList out;
+QList<GuideBlock> GuideScreenController::blocks(int row, double fromX, double toX) const {
+  QList<GuideBlock> out;
   if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || !origin_.isValid()) return out;
   const GuideRow &r = rows_[static_cast<std::size_t>(row)];
   const auto [first, last] = programsIn(origin_, *r.programs, fromX, toX);
@@ -165,16 +165,16 @@ QVariantList GuideScreenController::blocks(int row, double fromX, double toX) co
     const EpgProgram &p = (*r.programs)[i];
     const BlockSpan s = blockSpan(origin_, p);
     const bool begun = p.start <= now_;
-    out.append(QVariantMap{
-        {"index", static_cast<int>(i)},
-        {"x", s.x},
-        {"width", s.width},
-        {"title", p.title},
-        {"startText", formatSkeleton(language_, u"Hm", p.start)},
-        {"isNow", begun && p.stop > now_},
-        {"isPast", p.stop <= now_},
-        {"hasReminder", reminderFor(*reminders_, *r.channel, p) != nullptr},
-        {"canCatchup", begun && catchupLinkFor(*r.channel, p.start).has_value()},
+    out.append(GuideBlock{
+        .index = static_cast<int>(i),
+        .x = s.x,
+        .width = s.width,
+        .title = p.title,
+        .startText = formatSkeleton(language_, u"Hm", p.start),
+        .isNow = begun && p.stop > now_,
+        .isPast = p.stop <= now_,
+        .hasReminder = reminderFor(*reminders_, *r.channel, p) != nullptr,
+        .canCatchup = begun && catchupLinkFor(*r.channel, p.start).has_value(),
     });
   }
   return out;

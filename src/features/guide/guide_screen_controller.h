@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QVariantList>
 
@@ -44,6 +45,36 @@ class GuideChannelsModel : public KeyedListModel<GuideChannelsModel, GuideChanne
   static const QString &keyOf(const GuideChannelRow &row) { return row.key; }
 };
 
+// One programme block of a guide row, as QML's value type `guideBlock`.
+struct GuideBlock {
+  Q_GADGET
+  QML_VALUE_TYPE(guideBlock)
+  // The programme's position in its row.
+  Q_PROPERTY(int index MEMBER index CONSTANT)
+  Q_PROPERTY(double x MEMBER x CONSTANT)
+  Q_PROPERTY(double width MEMBER width CONSTANT)
+  Q_PROPERTY(QString title MEMBER title CONSTANT)
+  Q_PROPERTY(QString startText MEMBER startText CONSTANT)
+  Q_PROPERTY(bool isNow MEMBER isNow CONSTANT)
+  Q_PROPERTY(bool isPast MEMBER isPast CONSTANT)
+  Q_PROPERTY(bool hasReminder MEMBER hasReminder CONSTANT)
+  Q_PROPERTY(bool canCatchup MEMBER canCatchup CONSTANT)
+
+ public:
+  int index = -1;
+  double x = 0;
+  double width = 0;
+  QString title;
+  QString startText;
+  bool isNow = false;
+  bool isPast = false;
+  bool hasReminder = false;
+  bool canCatchup = false;
+
+  // A repeater keeps its delegates when the list it is given again is equal.
+  bool operator==(const GuideBlock &) const = default;
+};
+
 // The guide screen's state for QML: the rows, the grid's origin and span,
 // the now line, the blocks and time labels of the stretch in view.
 // Programmes are read again only when the guide, the matched guide channels,
@@ -77,9 +108,8 @@ class GuideScreenController : public solvane::ProviderController {
   // Bumps whenever the blocks may look different (rows, tick, reminders).
   [[nodiscard]] int revision() const { return revision_; }
 
-  // The blocks of `row` meeting [fromX, toX): maps of index, x, width, title,
-  // startText, isNow, isPast, hasReminder, canCatchup.
-  Q_INVOKABLE QVariantList blocks(int row, double fromX, double toX) const;
+  // The blocks of `row` meeting [fromX, toX).
+  Q_INVOKABLE QList<solvane::GuideBlock> blocks(int row, double fromX, double toX) const;
   // The time labels meeting [fromX, toX): maps of x, text, bold, hour.
   Q_INVOKABLE QVariantList labels(double fromX, double toX) const;
   // The programme of `row` at `x`, else the nearest one; -1 for none.

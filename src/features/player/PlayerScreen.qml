@@ -70,7 +70,7 @@ FocusScope {
     }
 
     Component { id: castSheet; CastSheet {} }
-    CaptionsController { id: captionState }
+    CaptionsScreenController { id: captionState }
     Component { id: trackSheet; TrackSheet { controller: controller } }
     Component { id: guideMatch; GuideMatchDialog {} }
 

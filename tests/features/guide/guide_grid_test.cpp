@@ -96,16 +96,16 @@ TEST_F(GridFixture, TheMinuteTickMovesTheNowLineWithoutReadingAndAGuideChangeRea
   waitLoaded(controller);
   const int reads = controller.readCount();
   ASSERT_EQ(reads, 1);
-  auto blockAt = [&](int i) { return controller.blocks(0, 0, controller.gridWidth())[i].toMap(); };
-  EXPECT_TRUE(blockAt(0)["isNow"].toBool());
-  EXPECT_FALSE(blockAt(1)["isNow"].toBool());
+  auto blockAt = [&](int i) { return controller.blocks(0, 0, controller.gridWidth())[i]; };
+  EXPECT_TRUE(blockAt(0).isNow);
+  EXPECT_FALSE(blockAt(1).isNow);
   const double x = controller.nowX();
 
   world.advanceTo(local(2024, 5, 1, 12, 30));
   ASSERT_TRUE(test::waitUntil([&] { return controller.nowX() > x; }));
   EXPECT_DOUBLE_EQ(controller.nowX(), x + 4);
-  EXPECT_TRUE(blockAt(0)["isPast"].toBool());
-  EXPECT_TRUE(blockAt(1)["isNow"].toBool());
+  EXPECT_TRUE(blockAt(0).isPast);
+  EXPECT_TRUE(blockAt(1).isNow);
   EXPECT_EQ(controller.readCount(), reads);
 
   world.storeGuide({"one"}, {test::GuideWorld::programme("one", local(2024, 5, 1, 12, 30), 60, "Replaced")});

@@ -15,7 +15,7 @@ namespace solvane {
 // shows at that moment. The operations run on the program's controller, so
 // they go on after the sheet has closed.
 // The base is named in full so the QML type information can find it.
-class CaptionsController : public solvane::ProviderController {
+class CaptionsScreenController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   // "off", "downloading", "preparing", "running" or "error".
@@ -34,9 +34,9 @@ class CaptionsController : public solvane::ProviderController {
   Q_PROPERTY(bool captionRightToLeft READ captionRightToLeft NOTIFY choicesChanged)
 
  public:
-  explicit CaptionsController(QObject *parent = nullptr);
+  explicit CaptionsScreenController(QObject *parent = nullptr);
   // On a scope of its own (tests and pictures); `scope` must outlive it.
-  CaptionsController(ProviderScope *scope, QObject *parent);
+  CaptionsScreenController(ProviderScope *scope, QObject *parent);
 
   [[nodiscard]] QString phase() const;
   // A failed start leaves the switch off.

@@ -1,4 +1,4 @@
-#include "features/captions/captions_controller.h"
+#include "features/captions/captions_screen_controller.h"
 
 #include "core/detach.h"
 #include "domain/captions/caption_controller.h"
@@ -9,19 +9,19 @@
 
 namespace solvane {
 
-CaptionsController::CaptionsController(QObject *parent) : ProviderController(parent) { setUp(); }
+CaptionsScreenController::CaptionsScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
 
-CaptionsController::CaptionsController(ProviderScope *scope, QObject *parent)
+CaptionsScreenController::CaptionsScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
   setUp();
 }
 
-void CaptionsController::setUp() {
+void CaptionsScreenController::setUp() {
   watch(captionControllerProvider);
   recomputeNow();
 }
 
-void CaptionsController::update() {
+void CaptionsScreenController::update() {
   if (const auto value = readSafely(captionControllerProvider); value && *value) {
     if (**value != state_) {
       state_ = **value;
@@ -31,7 +31,7 @@ void CaptionsController::update() {
   readChoices();
 }
 
-void CaptionsController::readChoices() {
+void CaptionsScreenController::readChoices() {
   if (!scope()) return;
   try {
     auto &captions = scope()->notifier(captionControllerProvider);
@@ -47,7 +47,7 @@ void CaptionsController::readChoices() {
   }
 }
 
-QString CaptionsController::phase() const {
+QString CaptionsScreenController::phase() const {
   switch (state_.phase) {
     case CaptionPhase::off: return QStringLiteral("off");
     case CaptionPhase::downloading: return QStringLiteral("downloading");
@@ -58,7 +58,7 @@ QString CaptionsController::phase() const {
   return QStringLiteral("off");
 }
 
-QString CaptionsController::failure() const {
+QString CaptionsScreenController::failure() const {
   if (state_.phase != CaptionPhase::error || !state_.failure) return {};
   switch (*state_.failure) {
     case CaptionFailure::connection: return QStringLiteral("connection");
@@ -68,11 +68,11 @@ QString CaptionsController::failure() const {
   return {};
 }
 
-int CaptionsController::percent() const {
+int CaptionsScreenController::percent() const {
   return static_cast<int>(std::lround(state_.progress.value_or(0.0) * 100.0));
 }
 
-QString CaptionsController::languageName(const QString &code) {
+QString CaptionsScreenController::languageName(const QString &code) {
   if (code == QLatin1String("he")) return QStringLiteral("עברית");
   if (code == QLatin1String("en")) return QStringLiteral("English");
   if (code == QLatin1String("ar")) return QStringLiteral("العربية");
@@ -80,9 +80,9 @@ QString CaptionsController::languageName(const QString &code) {
   return code;
 }
 
-QStringList CaptionsController::languages() { return {QStringLiteral("en")}; }
+QStringList CaptionsScreenController::languages() { return {QStringLiteral("en")}; }
 
-void CaptionsController::setSwitchedOn(bool on) {
+void CaptionsScreenController::setSwitchedOn(bool on) {
   if (!scope()) return;
   auto &captions = scope()->notifier(captionControllerProvider);
   if (!on) {
@@ -92,31 +92,32 @@ void CaptionsController::setSwitchedOn(bool on) {
   }
 }
 
-void CaptionsController::chooseLanguage(const QString &code) {
+void CaptionsScreenController::chooseLanguage(const QString &code) {
   if (!scope()) return;
-  QPointer<CaptionsController> self(this);
-  detach([](CaptionController &captions, QString c, QPointer<CaptionsController> me) -> QCoro::Task<void> {
-    co_await captions.setLanguage(c);
-    if (me) me->readChoices();
-  }(scope()->notifier(captionControllerProvider), code, self));
-  readChoices();
-}
-
-void CaptionsController::chooseModel(const QString &name) {
-  if (!scope()) return;
-  QPointer<CaptionsController> self(this);
+  QPointer<CaptionsScreenController> self(this);
   detach(
-      [](CaptionController &captions, SpeechModel m, QPointer<CaptionsController> me) -> QCoro::Task<void> {
-        co_await captions.setModel(m);
+      [](CaptionController &captions, QString c, QPointer<CaptionsScreenController> me) -> QCoro::Task<void> {
+        co_await captions.setLanguage(c);
         if (me) me->readChoices();
-      }(scope()->notifier(captionControllerProvider), speechModelFromName(name), self));
+      }(scope()->notifier(captionControllerProvider), code, self));
   readChoices();
 }
 
-void CaptionsController::deleteFiles() {
+void CaptionsScreenController::chooseModel(const QString &name) {
   if (!scope()) return;
-  QPointer<CaptionsController> self(this);
-  detach([](CaptionController &captions, QPointer<CaptionsController> me) -> QCoro::Task<void> {
+  QPointer<CaptionsScreenController> self(this);
+  detach([](CaptionController &captions, SpeechModel m,
+            QPointer<CaptionsScreenController> me) -> QCoro::Task<void> {
+    co_await captions.setModel(m);
+    if (me) me->readChoices();
+  }(scope()->notifier(captionControllerProvider), speechModelFromName(name), self));
+  readChoices();
+}
+
+void CaptionsScreenController::deleteFiles() {
+  if (!scope()) return;
+  QPointer<CaptionsScreenController> self(this);
+  detach([](CaptionController &captions, QPointer<CaptionsScreenController> me) -> QCoro::Task<void> {
     co_await captions.deleteModels();
     if (me) emit me->filesDeleted();
   }(scope()->notifier(captionControllerProvider), self));
