@@ -1,0 +1,137 @@
+// The program's start as main.cpp makes it, with the channels tab opened the
+// way the shell opens it. Once the start-up job has finished and the
+// channels grid shows the merge of the latest stored rows, and that frame is
+// drawn, prints "vm-hwm <KiB>" and "vm-rss <KiB>" of this process and ends.
+// Argument: the number of channels the grid is to show. Run by
+// program_memory_bench.
+#include <QQuickItem>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "data/db/app_database.h"
+#include "domain/graph/channel_providers.h"
+#include "domain/graph/roots.h"
+#include "domain/graph/startup.h"
+#include "main_window.h"
+#include "support/peak_memory.h"
+
+namespace {
+
+using namespace solvane;
+
+constexpr std::chrono::minutes kLimit{5};
+
+[[noreturn]] void fail(const char *why) {
+  std::fprintf(stderr, "memory probe: %s\n", why);
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
+// Whether the merged list is one of the latest row list of `rows` rows.
+bool mergedFromLatestRows(ProviderScope &scope, std::size_t rows) {
+  const auto raw = scope.read(_rawChannelsProvider);
+  const auto merged = scope.read(mergedChannelsProvider);
+  if (!raw.hasValue() || raw.value()->size() != rows || !merged.hasValue()) return false;
+  if (rows == 0) return true;
+  if (merged.value()->empty()) return false;
+  const Channel *first = raw.value()->data();
+  const Channel *row = merged.value()->front()->links.front().channel.get();
+  return row >= first && row < first + rows;
+}
+
+// Steps from the first frame to the figures, one check each turn of the timer.
+class Probe : public QObject {
+ public:
+  Probe(QQuickView &view, int channels) : view_(view), channels_(channels) {
+    connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+    timer_.start(20);
+    QTimer::singleShot(kLimit, this, [] { fail("the channels were not shown in time"); });
+  }
+
+ private:
+  enum class Stage { shell, shown, behindStamps, settled, drawn };
+
+  [[nodiscard]] int gridCount() const {
+    QQuickItem *root = view_.rootObject();
+    auto *grid = root ? root->findChild<QQuickItem *>(QStringLiteral("channelGrid")) : nullptr;
+    return grid ? grid->property("count").toInt() : -1;
+  }
+
+  void step() {
+    ProviderScope *scope = ProviderScope::root();
+    QQuickItem *root = view_.rootObject();
+    if (scope == nullptr || root == nullptr) return;
+    switch (stage_) {
+      case Stage::shell: {
+        auto *shell = root->findChild<QQuickItem *>(QStringLiteral("rootShell"));
+        QObject *controller = shell ? shell->property("controller").value<QObject *>() : nullptr;
+        if (controller == nullptr) return;
+        QMetaObject::invokeMethod(controller, "goTo", Q_ARG(int, 1));
+        stage_ = Stage::shown;
+        return;
+      }
+      case Stage::shown: {
+        const auto startup = scope->read(startupProvider);
+        if (startup.hasError()) fail("the start-up job failed");
+        const bool empty = channels_ == 0 && root->findChild<QQuickItem *>(QStringLiteral("channelsScreen"));
+        if (!startup.hasValue() || !(empty || gridCount() == channels_)) return;
+        // The failed refreshes stamped their rows; the re-reads that queued
+        // are ahead of this read.
+        behind_ = scope->read(databaseProvider)->allSources();
+        stage_ = Stage::behindStamps;
+        return;
+      }
+      case Stage::behindStamps:
+        if (behind_.isFinished()) stage_ = Stage::settled;
+        return;
+      case Stage::settled:
+        if (!mergedFromLatestRows(*scope, std::size_t(channels_)) ||
+            (channels_ > 0 && gridCount() != channels_))
+          return;
+        stage_ = Stage::drawn;
+        timer_.stop();
+        connect(
+            &view_, &QQuickWindow::frameSwapped, this, [this] { report(); }, Qt::QueuedConnection);
+        view_.update();
+        return;
+      case Stage::drawn: return;
+    }
+  }
+
+  void report() {
+    if (reported_) return;
+    reported_ = true;
+    std::printf("vm-hwm %lld\nvm-rss %lld\n", static_cast<long long>(bench::statusKb("VmHWM:")),
+                static_cast<long long>(bench::statusKb("VmRSS:")));
+    std::fflush(stdout);
+    QCoreApplication::quit();
+  }
+
+  QQuickView &view_;
+  const int channels_;
+  QTimer timer_;
+  Stage stage_ = Stage::shell;
+  QFuture<std::vector<Source>> behind_;
+  bool reported_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+  solvane::host::limitHeaps();
+  const int channels = argc > 1 ? std::atoi(argv[1]) : 0;
+  auto platform = solvane::host::createHostPlatform();
+  const std::vector<std::string> arguments = platform->arguments(argc, argv);
+  solvane::host::prepareProcess();
+  solvane::host::Application application(argc, argv);
+  bool failed = false;
+  auto window = solvane::host::openMainWindow(*platform, arguments, failed);
+  if (!window) return 1;
+  Probe probe(*window, channels);
+  const int code = QGuiApplication::exec();
+  return failed ? 1 : code;
+}

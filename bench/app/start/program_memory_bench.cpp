@@ -1,0 +1,136 @@
+// Peak resident memory (VmHWM) of the real program, its main window up and
+// the channels tab open, with a large tagged playlist (tvg-id, tvg-name,
+// logo, group and country on every entry) served from 127.0.0.1:
+//   first_MiB  the first start, which refreshes the source into an empty
+//              database;
+//   warm_MiB   the next start, which reads the stored rows;
+//   empty_MiB  a start without sources, for comparison.
+// Each start is a fresh process of memory_probe with a fresh home and support
+// folder, on the offscreen platform unless the caller chose one. The support
+// folder also holds a source at a closed port whose refresh fails, as on a
+// start without network, and preferences under which the start reaches
+// nothing outside: the catalogue handled, the guide just refreshed, no
+// automatic scan; and every channel shown, checked or not, so the grid holds
+// the whole list. Sizes: 20,000 entries by default, 200,000 with
+// SOLVANE_BENCH_FULL=1.
+#include "data/db/app_database.h"
+#include "data/sources/source_catalog.h"
+#include "domain/settings/preference_keys.h"
+#include "domain/settings/preference_store.h"
+#include "support/http_server.h"
+#include "support/wait.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+
+using namespace solvane;
+
+namespace {
+
+bool fullSize() { return qEnvironmentVariableIntValue("SOLVANE_BENCH_FULL") == 1; }
+
+// Every address is at a closed local port: the grid's logos and any stream
+// that something might open reach nothing.
+QByteArray taggedPlaylist(int entries) {
+  static const char *const groups[] = {"News", "Sports", "Movies", "Kids", "Music", "Documentary", "General"};
+  static const char *const countries[] = {"US", "UK", "FR", "DE", "IL", "ES", "IT", "NL"};
+  QByteArray out = "#EXTM3U\n";
+  out.reserve(qsizetype(entries) * 300);
+  for (int i = 0; i < entries; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    out += "#EXTINF:-1 tvg-id=\"Channel" + n + ".example\" tvg-name=\"Channel " + n +
+           "\" tvg-logo=\"http://127.0.0.1:9/logos.example.net/channels/logo" + n + ".png\" group-title=\"" +
+           groups[i % 7] + "\" tvg-country=\"" + countries[i % 8] + "\",Channel " + n + "\n";
+    out += "http://127.0.0.1:9/streams.example.net/live/channel" + n +
+           "/index.m3u8?token=" + QByteArray::number(i * 7919, 16) + "\n";
+  }
+  return out;
+}
+
+// A fresh home whose support folder holds the preferences and, unless
+// `playlist` is empty, the two sources.
+class Home {
+ public:
+  explicit Home(const QUrl &playlist) {
+    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+    const QString support = dir_.filePath(QStringLiteral("support"));
+    if (!QDir().mkpath(support)) throw std::runtime_error("cannot create the support folder");
+    QStringList catalog;
+    for (const CatalogSource &entry : kSourceCatalog()) catalog << entry.id;
+    {
+      auto prefs =
+          PreferenceStore::load(QDir(support).filePath(QString::fromLatin1(PreferenceStore::kFileName)));
+      test::await(prefs->update({
+          {QString::fromLatin1(prefkeys::kSeededCatalogIds), PreferenceValue(catalog)},
+          {QString::fromLatin1(prefkeys::kLifestyleListsOn), PreferenceValue(true)},
+          {QString::fromLatin1(prefkeys::kAutoScan), PreferenceValue(false)},
+          {QString::fromLatin1(prefkeys::kQualityOnly), PreferenceValue(false)},
+          {QString::fromLatin1(prefkeys::kEpgLastRefresh),
+           PreferenceValue(qint64(QDateTime::currentMSecsSinceEpoch()))},
+      }));
+      prefs->waitForWrites();
+    }
+    if (!playlist.isEmpty()) {
+      AppDatabase db(QDir(support).filePath(QStringLiteral("tovin.sqlite")));
+      test::await(
+          db.addSource(SourcesCompanion::insert(QStringLiteral("Large"), OptText(playlist.toString()))));
+      test::await(db.addSource(
+          SourcesCompanion::insert(QStringLiteral("Offline"), OptText(u"http://127.0.0.1:9/list.m3u"_qs))));
+    }
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert(QStringLiteral("HOME"), dir_.path());
+    env_.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+    env_.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    env_.insert(QStringLiteral("XDG_CACHE_HOME"), dir_.filePath(QStringLiteral("cache")));
+    env_.insert(QStringLiteral("SOLVANE_APP_SUPPORT_DIR"), support);
+    env_.insert(QStringLiteral("SOLVANE_DOCUMENTS_DIR"), dir_.filePath(QStringLiteral("documents")));
+    if (!env_.contains(QStringLiteral("QT_QPA_PLATFORM")))
+      env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+
+  // One start until the grid shows `channels` channels; its VmHWM in MiB.
+  [[nodiscard]] double start(int channels) const {
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral(SOLVANE_MEMORY_PROBE), {QString::number(channels)});
+    if (!p.waitForFinished(10 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+      throw std::runtime_error("the program did not end cleanly: " + p.readAllStandardError().toStdString());
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+      if (line.startsWith("vm-hwm ")) return line.mid(7).toDouble() / 1024.0;
+    }
+    throw std::runtime_error("the program printed no figures");
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QProcessEnvironment env_;
+};
+
+void BM_ProgramPeakMemory(benchmark::State &state) {
+  const int rows = fullSize() ? int(state.range(0)) : int(state.range(0)) / 10;
+  test::HttpServer server;
+  server.route("/large.m3u", {.body = taggedPlaylist(rows)});
+  try {
+    for (auto _ : state) {
+      const Home home(server.url(QStringLiteral("/large.m3u")));
+      state.counters["first_MiB"] = home.start(rows);
+      state.counters["warm_MiB"] = home.start(rows);
+      state.counters["empty_MiB"] = Home(QUrl()).start(0);
+    }
+  } catch (const std::exception &e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ProgramPeakMemory)->Arg(200000)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
