@@ -1,6 +1,9 @@
 // CPU of the multiview page playing four 720p loopback streams in a real
 // window (under Xvfb), beside four bare libmpv players with the tiles'
-// options, each drawing into a framebuffer of a tile's size, in the same run.
+// options in the same run: the baseline draws the four pictures into the
+// quarters of one 1280 x 720 window and swaps it once per set of new frames,
+// at most at the display rate; the off-screen figure (each player drawing
+// into a framebuffer that is never shown) is kept as a second counter.
 // CPU is the whole process's (every thread) per second of wall time.
 
 #include "domain/multiview/multiview_state.h"
@@ -13,6 +16,7 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QProcess>
 #include <QQuickWindow>
@@ -20,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
@@ -164,15 +169,36 @@ Ours oursCpu() {
   return out;
 }
 
+struct Bare {
+  double cpu = -1;
+  double windowFps = 0;
+};
+
 // Four bare handles with the options our tile players end up with, each
-// with a render context drawing into its own framebuffer on one offscreen
-// OpenGL context whenever mpv has a new frame.
-double bareCpu() {
+// with a render context drawing into its own framebuffer whenever mpv has a
+// new frame. Presenting, the framebuffers are copied into the quarters of a
+// plain 1280 x 720 window, swapped once every picture has a new frame or
+// one frame interval after the first of them, never sooner than a display
+// refresh after the last swap. Otherwise nothing is shown.
+Bare bareCpu(bool present) {
   std::setlocale(LC_NUMERIC, "C");
+  const QSize windowSize(1280, 720);
   QOffscreenSurface surface;
-  surface.create();
+  QWindow window;
+  QSurface *target = &surface;
+  if (present) {
+    window.setSurfaceType(QSurface::OpenGLSurface);
+    window.resize(windowSize);
+    window.show();
+    if (!test::waitUntil([&] { return window.isExposed(); }, 30s)) return {};
+    target = &window;
+  } else {
+    surface.create();
+  }
   QOpenGLContext gl;
-  if (!gl.create() || !gl.makeCurrent(&surface)) return -1;
+  if (present) gl.setFormat(window.requestedFormat());
+  if (!gl.create() || !gl.makeCurrent(target)) return {};
+  QOpenGLExtraFunctions &f = *gl.extraFunctions();
 
   std::mutex mutex;
   std::condition_variable wake;
@@ -218,7 +244,7 @@ double bareCpu() {
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                  {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_create(&renders[i], h, params) < 0) return -1;
+    if (mpv_render_context_create(&renders[i], h, params) < 0) return {};
     wakes[i] = {&dirty[i], &wake};
     mpv_render_context_set_update_callback(
         renders[i],
@@ -233,6 +259,27 @@ double bareCpu() {
     mpv_command_async(h, 0, cmd);
   }
 
+  constexpr qint64 kFrameIntervalMs = 40;  // the streams' 25 fps
+  constexpr qint64 kDisplayIntervalMs = 17;
+  QElapsedTimer paceClock;
+  paceClock.start();
+  qint64 lastSwap = -kDisplayIntervalMs;
+  qint64 roundStart = -1;
+  std::array<bool, kTiles> fresh{};
+  int swaps = 0;
+  const auto presentWindow = [&] {
+    gl.makeCurrent(&window);
+    const int w = windowSize.width() / 2, h = windowSize.height() / 2;
+    f.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.defaultFramebufferObject());
+    for (int i = 0; i < kTiles; ++i) {
+      const int x = (i % 2) * w, y = (1 - i / 2) * h;
+      f.glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[i]->handle());
+      f.glBlitFramebuffer(0, 0, kTileSize.width(), kTileSize.height(), x, y, x + w, y + h,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    }
+    gl.swapBuffers(&window);
+    ++swaps;
+  };
   const auto step = [&] {
     {
       std::unique_lock lock(mutex);
@@ -250,7 +297,17 @@ double bareCpu() {
       mpv_opengl_fbo fbo{static_cast<int>(fbos[i]->handle()), kTileSize.width(), kTileSize.height(), 0};
       mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo}, {MPV_RENDER_PARAM_INVALID, nullptr}};
       mpv_render_context_render(renders[i], params);
+      if (!fresh[i] && roundStart < 0) roundStart = paceClock.elapsed();
+      fresh[i] = true;
     }
+    if (!present || roundStart < 0) return;
+    const qint64 now = paceClock.elapsed();
+    const bool all = std::all_of(fresh.begin(), fresh.end(), [](bool b) { return b; });
+    if (now - lastSwap < kDisplayIntervalMs || (!all && now - roundStart < kFrameIntervalMs)) return;
+    presentWindow();
+    lastSwap = now;
+    roundStart = -1;
+    fresh.fill(false);
   };
   const auto position = [&](int i) {
     double s = 0;
@@ -265,45 +322,61 @@ double bareCpu() {
     started = true;
     for (int i = 0; i < kTiles; ++i) started = started && position(i) >= 1.0;
   }
-  const double rate = started ? cpuRate(kMeasure, step) : -1;
+  Bare out;
+  if (started) {
+    swaps = 0;
+    QElapsedTimer wall;
+    wall.start();
+    out.cpu = cpuRate(kMeasure, step);
+    out.windowFps = swaps / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+  }
   for (int i = 0; i < kTiles; ++i) {
     mpv_render_context_free(renders[i]);
     mpv_terminate_destroy(handles[i]);
   }
+  fbos = {};
   gl.doneCurrent();
-  return rate;
+  return out;
 }
 
 void BM_MultiviewCpu(benchmark::State &state) {
-  double ours = 0, bare = 0, fps = 0;
+  double ours = 0, bare = 0, offscreen = 0, fps = 0, bareFps = 0;
   bool oursFirst = true;
   for (auto _ : state) {
-    // Alternating, so neither side always runs on a warmer machine.
+    // Alternating, so neither side always runs on a warmer machine; the
+    // off-screen figure runs between them.
     Ours o;
-    double b = 0;
+    Bare b, off;
     if (oursFirst) {
       o = oursCpu();
-      b = bareCpu();
+      off = bareCpu(false);
+      b = bareCpu(true);
     } else {
-      b = bareCpu();
+      b = bareCpu(true);
+      off = bareCpu(false);
       o = oursCpu();
     }
     oursFirst = !oursFirst;
-    if (o.cpu < 0 || b < 0) {
+    if (o.cpu < 0 || b.cpu < 0 || off.cpu < 0) {
       state.SkipWithError("the four streams did not all start");
       return;
     }
     ours += o.cpu;
     fps += o.windowFps;
-    bare += b;
+    bare += b.cpu;
+    bareFps += b.windowFps;
+    offscreen += off.cpu;
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["ours_cpu"] = ours / n;
   state.counters["bare_cpu"] = bare / n;
+  state.counters["offscreen_cpu"] = offscreen / n;
   // Frames the window drew per second: Xvfb does not hold swaps to a display
-  // rate, so each tile's new frame can cost a whole window frame.
+  // rate, so each tile's new frame could cost a whole window frame.
   state.counters["window_fps"] = fps / n;
+  state.counters["bare_window_fps"] = bareFps / n;
   state.counters["vs_baseline"] = ours / bare;
+  state.counters["vs_offscreen"] = ours / offscreen;
 }
 BENCHMARK(BM_MultiviewCpu)->Unit(benchmark::kSecond)->Iterations(2);
 
