@@ -16,6 +16,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace solvane {
 
@@ -181,8 +184,22 @@ struct Span {
   const char *end() const { return p + n; }
   Span from(const char *q) const { return {q, p + n - q}; }
   Span until(const char *q) const { return {p, q - p}; }
-  const char *find(char c) const {
-    return n > 0 ? static_cast<const char *>(std::memchr(p, c, std::size_t(n))) : nullptr;
+  const char *find(char c) const { return findByte(p, n, c); }
+
+  // Spans are short (an attribute, a line): inline beats a call to memchr.
+  static const char *findByte(const char *p, qsizetype n, char c) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i needle = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+      if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) return p + i + __builtin_ctz(hits);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (p[i] == c) return p + i;
+    }
+    return nullptr;
   }
 };
 
@@ -216,6 +233,27 @@ inline bool isAscii(Span s) {
   }
   for (; i < s.n; ++i) any |= uchar(s.p[i]);
   return (any & 0x8080808080808080u) == 0;
+}
+
+// Writes s widened to UTF-16 at out and returns true when it is all ASCII;
+// otherwise returns false, and what was written at out means nothing.
+inline bool widenAscii(QChar *out, Span s) {
+  qsizetype i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= s.n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.p + i));
+    if (_mm_movemask_epi8(v)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < s.n; ++i) {
+    const auto c = uchar(s.p[i]);
+    if (c >= 0x80) return false;
+    out[i] = QChar(c);
+  }
+  return true;
 }
 
 constexpr auto kKeyChars = [] {
@@ -540,16 +578,13 @@ class Reader {
   // The comma that ends the attributes of an entry line: the first one
   // outside double quotes, else the last one anywhere (an unclosed quote).
   static const char *titleComma(Span s) {
-    const char *p = s.p;
     const char *end = s.end();
-    const char *comma = s.find(',');
-    while (comma) {
-      const char *quote = Span{p, comma - p}.find('"');
-      if (!quote) return comma;
-      const char *close = Span{quote + 1, end - quote - 1}.find('"');
-      if (!close) break;
-      p = close + 1;
-      if (comma < p) comma = Span{p, end - p}.find(',');
+    bool quoted = false;
+    for (const char *q = s.p; q < end; ++q) {
+      if (*q == '"')
+        quoted = !quoted;
+      else if (*q == ',' && !quoted)
+        return q;
     }
     for (const char *q = end; q > s.p; --q) {
       if (q[-1] == ',') return q - 1;
@@ -727,10 +762,7 @@ class Reader {
 
   // Writes the characters of s at out; at most s.n of them.
   QChar *write(QChar *out, Span s) const {
-    if (isAscii(s)) {
-      for (qsizetype i = 0; i < s.n; ++i) out[i] = QChar(uchar(s.p[i]));
-      return out + s.n;
-    }
+    if (widenAscii(out, s)) return out + s.n;
     // The decoder keeps a mark at the start of a piece, as the text holds it.
     return utf8_.appendToBuffer(out, QByteArrayView(s.p, s.n));
   }
