@@ -57,8 +57,8 @@ void M3uEntry::replace(Field f, std::optional<QStringView> v) {
       layout.size[i] = 0;
       continue;
     }
-    layout.start[i] = texts.size();
-    layout.size[i] = values[i]->size();
+    layout.start[i] = std::int32_t(texts.size());
+    layout.size[i] = std::int32_t(values[i]->size());
     texts.append(*values[i]);
   }
   texts_ = std::move(texts);
@@ -801,21 +801,19 @@ class Reader {
       if (name.isEmpty()) name = simplifiedRuleSpace(withoutControlChars(url));
     }
     // UTF-16 never takes more units than UTF-8 takes bytes.
-    QString texts(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n +
-                      (cleanTvgName ? cleanTvgName->size() : 0) + tvgId.n + logo.n,
-                  Qt::Uninitialized);
-    QChar *const begin = texts.data();
-    QChar *out = begin;
+    QChar *out = arenaSpace(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n +
+                            (cleanTvgName ? cleanTvgName->size() : 0) + tvgId.n + logo.n);
+    QChar *const base = arenaBase_;
     M3uEntry::Layout layout;
     const auto put = [&](M3uEntry::Field f, auto &&piece) {
-      layout.start[f] = out - begin;
+      layout.start[f] = std::int32_t(out - base);
       if constexpr (std::is_same_v<std::decay_t<decltype(piece)>, Span>) {
         out = write(out, piece);
       } else {
         std::copy(piece.cbegin(), piece.cend(), out);
         out += piece.size();
       }
-      layout.size[f] = out - begin - layout.start[f];
+      layout.size[f] = std::int32_t(out - base - layout.start[f]);
     };
     put(M3uEntry::kUrl, line);
     if (plainTitle)
@@ -834,8 +832,8 @@ class Reader {
     }
     if (!tvgId.empty()) put(M3uEntry::kTvgId, tvgId);
     if (!logo.empty()) put(M3uEntry::kLogo, logo);
-    texts.resize(out - begin);
-    e.assignTexts(std::move(texts), layout);
+    arenaUsed_ = out - base;
+    e.assignTexts(arena_, layout);
     e.groupTitle = sharedName(value(a, kGroupTitle));
     if (!e.groupTitle && !group_.empty()) e.groupTitle = sharedName(group_);
     e.language = getShared(a, kTvgLanguage);
@@ -859,6 +857,19 @@ class Reader {
     }
     e.catchupSource = std::move(source);
     clearPending();
+  }
+
+  // Room for `n` characters in the shared text block, which a new block
+  // replaces when it is full. The entries share a block by reference; the
+  // reader writes only the part past every entry's texts, so it writes
+  // through a pointer kept from the block's creation (data() would copy it).
+  QChar *arenaSpace(qsizetype n) {
+    if (arena_.isNull() || arenaUsed_ + n > arena_.size()) {
+      arena_ = QString(std::max(kArenaChars, n), Qt::Uninitialized);
+      arenaBase_ = arena_.data();
+      arenaUsed_ = 0;
+    }
+    return arenaBase_ + arenaUsed_;
   }
 
   void clearPending() {
@@ -974,6 +985,10 @@ class Reader {
   Span optReferrer_;
   Span group_;
   QHash<QByteArrayView, OptText> interned_;
+  static constexpr qsizetype kArenaChars = 128 * 1024;
+  QString arena_;  // the texts of the latest entries
+  QChar *arenaBase_ = nullptr;
+  qsizetype arenaUsed_ = 0;
 };
 
 inline int hexValue(char c) {
