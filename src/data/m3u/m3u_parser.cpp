@@ -201,6 +201,24 @@ struct Span {
     }
     return nullptr;
   }
+
+  // The first byte that is a or b.
+  static const char *findEither(const char *p, qsizetype n, char a, char b) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i na = _mm_set1_epi8(a);
+    const __m128i nb = _mm_set1_epi8(b);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+      const __m128i eq = _mm_or_si128(_mm_cmpeq_epi8(v, na), _mm_cmpeq_epi8(v, nb));
+      if (const int hits = _mm_movemask_epi8(eq)) return p + i + __builtin_ctz(hits);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (p[i] == a || p[i] == b) return p + i;
+    }
+    return nullptr;
+  }
 };
 
 class Reader;
@@ -308,15 +326,23 @@ int keyOf(Span key) {
     }
     return t;
   }();
+  // The names zero-padded to 16 bytes, compared as two words.
+  static const auto padded = [] {
+    std::array<std::array<std::uint64_t, 2>, kKeyCount> t{};
+    for (int k = 0; k < kKeyCount; ++k) std::memcpy(t[k].data(), kKeyNames[k], std::strlen(kKeyNames[k]));
+    return t;
+  }();
   if (key.n > 15) return -1;
-  char lower[16];
+  char lower[16] = {};
   for (qsizetype i = 0; i < key.n; ++i) {
     const char c = key.p[i];
     lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
   }
+  std::uint64_t words[2];
+  std::memcpy(words, lower, 16);
   for (const std::int8_t k : byLength[std::size_t(key.n)]) {
     if (k < 0) break;
-    if (std::memcmp(kKeyNames[k], lower, std::size_t(key.n)) == 0) return k;
+    if (padded[k][0] == words[0] && padded[k][1] == words[1]) return k;
   }
   return -1;
 }
@@ -324,11 +350,16 @@ int keyOf(Span key) {
 // The attributes of one line: the first occurrence of each key, its value
 // trimmed, as spans of the playlist bytes.
 struct Attributes {
-  std::array<std::optional<Span>, kKeyCount> values;
+  std::array<Span, kKeyCount> values;
+  std::uint32_t present = 0;  // bit k: values[k] holds a value
 
-  void clear() { values.fill(std::nullopt); }
-  bool has(Key k) const { return values[k].has_value(); }
-  const std::optional<Span> &raw(Key k) const { return values[k]; }
+  void clear() { present = 0; }
+  bool has(Key k) const { return present & (1u << k); }
+  std::optional<Span> raw(Key k) const { return has(k) ? std::optional<Span>(values[k]) : std::nullopt; }
+  void set(int k, Span v) {
+    values[k] = v;
+    present |= 1u << k;
+  }
 };
 
 // Reads UTF-8 only: a line that is not valid UTF-8 is decoded on its own
@@ -464,7 +495,7 @@ class Reader {
   }
 
   std::optional<QString> get(const Attributes &a, Key k) const {
-    const auto &v = a.raw(k);
+    const auto v = a.raw(k);
     if (!v || v->empty()) return std::nullopt;
     return text(*v);
   }
@@ -484,7 +515,7 @@ class Reader {
   }
 
   OptText getShared(const Attributes &a, Key k) {
-    const auto &v = a.raw(k);
+    const auto v = a.raw(k);
     if (!v || v->empty()) return std::nullopt;
     return shared(*v);
   }
@@ -516,7 +547,7 @@ class Reader {
   // The first present key decides, even when its value is no number.
   static std::optional<std::int64_t> firstNumber(const Attributes &a, std::initializer_list<Key> keys) {
     for (Key k : keys) {
-      if (const auto &v = a.raw(k)) return wholeNumber(*v);
+      if (const auto v = a.raw(k)) return wholeNumber(*v);
     }
     return std::nullopt;
   }
@@ -572,7 +603,7 @@ class Reader {
 
   void add(Attributes &out, Span key, Span value) const {
     const int k = keyOf(key);
-    if (k >= 0 && !out.values[k]) out.values[k] = capped(value);
+    if (k >= 0 && !out.has(Key(k))) out.set(k, capped(value));
   }
 
   // The comma that ends the attributes of an entry line: the first one
@@ -580,10 +611,10 @@ class Reader {
   static const char *titleComma(Span s) {
     const char *end = s.end();
     bool quoted = false;
-    for (const char *q = s.p; q < end; ++q) {
+    for (const char *q = s.p; (q = Span::findEither(q, end - q, ',', '"')); ++q) {
       if (*q == '"')
         quoted = !quoted;
-      else if (*q == ',' && !quoted)
+      else if (!quoted)
         return q;
     }
     for (const char *q = end; q > s.p; --q) {
@@ -699,7 +730,7 @@ class Reader {
     headerDays_ = firstNumber(a, {kCatchupDays, kTvgRec});
     headerSource_ = get(a, kCatchupSource);
     for (Key key : {kUrlTvg, kXTvgUrl, kTvgUrl}) {
-      const auto &value = a.raw(key);
+      const auto value = a.raw(key);
       if (!value) continue;
       Span rest = *value;
       while (true) {
@@ -756,7 +787,7 @@ class Reader {
   }
 
   static Span value(const Attributes &a, Key k) {
-    const auto &v = a.raw(k);
+    const auto v = a.raw(k);
     return v ? *v : Span{};
   }
 
