@@ -820,16 +820,15 @@ class Reader {
     const bool plainTitle = !title_.empty() && !needsSimplify(title_);
     QString name;
     if (!plainTitle) {
-      const QString url = text(line);
       if (!title_.empty())
         name = text(title_);
       else if (!givenTvgName.empty())
         name = text(givenTvgName);
       else
-        name = nameFromUrl(url);
+        name = nameFromUrl(text(line));
       if ((name.size() != title_.n || needsSimplify(title_)) && needsSimplify(name))
         name = simplifiedRuleSpace(withoutControlChars(name));
-      if (name.isEmpty()) name = simplifiedRuleSpace(withoutControlChars(url));
+      if (name.isEmpty()) name = simplifiedRuleSpace(withoutControlChars(text(line)));
     }
     // UTF-16 never takes more units than UTF-8 takes bytes.
     QChar *out = arenaSpace(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n +
@@ -918,7 +917,17 @@ class Reader {
                              : s.n > 8 && equalsLower(Span{s.p, 8}, "https://") ? 8
                                                                                 : 0;
     if (scheme == 0) return false;
-    for (qsizetype i = 0; i < s.n; ++i) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= s.n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.p + i));
+      const __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v), _mm_cmpeq_epi8(v, del));
+      if (_mm_movemask_epi8(control)) return false;
+    }
+#endif
+    for (; i < s.n; ++i) {
       const auto c = uchar(s.p[i]);
       if (c < 0x20 || c == 0x7F) return false;
     }
@@ -1016,7 +1025,7 @@ class Reader {
   Span optReferrer_;
   Span group_;
   QHash<QByteArrayView, OptText> interned_;
-  static constexpr qsizetype kArenaChars = 128 * 1024;
+  static constexpr qsizetype kArenaChars = 32 * 1024;  // 64 KiB: below the threshold where malloc maps fresh pages
   QString arena_;  // the texts of the latest entries
   QChar *arenaBase_ = nullptr;
   qsizetype arenaUsed_ = 0;
