@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #ifdef __linux__
@@ -315,23 +317,31 @@ constexpr const char *kKeyNames[kKeyCount] = {
     "timeshift",    "catchup-source", "url-tvg",         "x-tvg-url",    "tvg-url",
 };
 
-int keyOf(Span key) {
-  // Candidates by length, so that a key is compared with one to four names.
-  static const auto byLength = [] {
-    std::array<std::array<std::int8_t, 5>, 16> t{};
-    for (auto &row : t) row.fill(-1);
-    for (int k = 0; k < kKeyCount; ++k) {
-      auto &row = t[std::strlen(kKeyNames[k])];
-      *std::find(row.begin(), row.end(), -1) = std::int8_t(k);
+// Candidates by length, so that a key is compared with one to four names.
+constexpr auto kKeysByLength = [] {
+  std::array<std::array<std::int8_t, 5>, 16> t{};
+  for (auto &row : t) row.fill(-1);
+  for (int k = 0; k < kKeyCount; ++k) {
+    auto &row = t[std::char_traits<char>::length(kKeyNames[k])];
+    *std::find(row.begin(), row.end(), -1) = std::int8_t(k);
+  }
+  return t;
+}();
+
+// The names zero-padded to 16 bytes as two words in memory order.
+constexpr auto kPaddedKeys = [] {
+  std::array<std::array<std::uint64_t, 2>, kKeyCount> t{};
+  for (int k = 0; k < kKeyCount; ++k) {
+    const std::size_t n = std::char_traits<char>::length(kKeyNames[k]);
+    for (std::size_t b = 0; b < n; ++b) {
+      const std::size_t shift = std::endian::native == std::endian::little ? 8 * (b % 8) : 8 * (7 - b % 8);
+      t[k][b / 8] |= std::uint64_t(uchar(kKeyNames[k][b])) << shift;
     }
-    return t;
-  }();
-  // The names zero-padded to 16 bytes, compared as two words.
-  static const auto padded = [] {
-    std::array<std::array<std::uint64_t, 2>, kKeyCount> t{};
-    for (int k = 0; k < kKeyCount; ++k) std::memcpy(t[k].data(), kKeyNames[k], std::strlen(kKeyNames[k]));
-    return t;
-  }();
+  }
+  return t;
+}();
+
+int keyOf(Span key) {
   if (key.n > 15) return -1;
   char lower[16] = {};
   for (qsizetype i = 0; i < key.n; ++i) {
@@ -340,9 +350,9 @@ int keyOf(Span key) {
   }
   std::uint64_t words[2];
   std::memcpy(words, lower, 16);
-  for (const std::int8_t k : byLength[std::size_t(key.n)]) {
+  for (const std::int8_t k : kKeysByLength[std::size_t(key.n)]) {
     if (k < 0) break;
-    if (padded[k][0] == words[0] && padded[k][1] == words[1]) return k;
+    if (kPaddedKeys[k][0] == words[0] && kPaddedKeys[k][1] == words[1]) return k;
   }
   return -1;
 }
