@@ -943,6 +943,21 @@ class Reader {
     }
     const Span rest{s.p + scheme, s.n - scheme};
     const char *q = rest.p;
+#ifdef __SSE2__
+    // The host part is short: find its end 16 bytes at a time.
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i query = _mm_set1_epi8('?');
+    const __m128i hash = _mm_set1_epi8('#');
+    for (; q + 16 <= rest.end(); q += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, query)),
+                                       _mm_cmpeq_epi8(v, hash));
+      if (const int hits = _mm_movemask_epi8(hit)) {
+        q += __builtin_ctz(hits);
+        break;
+      }
+    }
+#endif
     while (q < rest.end() && *q != '/' && *q != '?' && *q != '#') ++q;
     Span authority = rest.until(q);
     for (const char *at = authority.find('@'); at; at = authority.find('@'))
