@@ -1050,7 +1050,8 @@ class Reader {
   Span optReferrer_;
   Span group_;
   QHash<QByteArrayView, OptText> interned_;
-  static constexpr qsizetype kArenaChars = 32 * 1024;  // 64 KiB: below the threshold where malloc maps fresh pages
+  // 64 KiB: below the size from which malloc maps fresh pages for a block.
+  static constexpr qsizetype kArenaChars = 32 * 1024;
   QString arena_;  // the texts of the latest entries
   QChar *arenaBase_ = nullptr;
   qsizetype arenaUsed_ = 0;
