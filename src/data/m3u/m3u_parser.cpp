@@ -905,9 +905,15 @@ class Reader {
   // through a pointer kept from the block's creation (data() would copy it).
   QChar *arenaSpace(qsizetype n) {
     if (arena_.isNull() || arenaUsed_ + n > arena_.size()) {
-      arena_ = QString(std::max(kArenaChars, n), Qt::Uninitialized);
+      // Blocks double up to 8 MiB: a large list lives mostly in blocks backed
+      // by large pages (a fault for every 4 KiB costs as much as the
+      // reading), while a small list keeps small blocks.
+      const qsizetype size = std::clamp(arenaTotal_, kArenaMinChars, kArenaMaxChars);
+      arena_ = QString(std::max(size, n), Qt::Uninitialized);
       arenaBase_ = arena_.data();
       arenaUsed_ = 0;
+      arenaTotal_ += arena_.size();
+      adviseLargeBlock(arenaBase_, std::size_t(arena_.size()) * sizeof(QChar));
     }
     return arenaBase_ + arenaUsed_;
   }
@@ -1050,11 +1056,12 @@ class Reader {
   Span optReferrer_;
   Span group_;
   QHash<QByteArrayView, OptText> interned_;
-  // 64 KiB: below the size from which malloc maps fresh pages for a block.
-  static constexpr qsizetype kArenaChars = 32 * 1024;
+  static constexpr qsizetype kArenaMinChars = 32 * 1024;
+  static constexpr qsizetype kArenaMaxChars = 4 * 1024 * 1024;
   QString arena_;  // the texts of the latest entries
   QChar *arenaBase_ = nullptr;
   qsizetype arenaUsed_ = 0;
+  qsizetype arenaTotal_ = 0;  // characters in all blocks so far
 };
 
 inline int hexValue(char c) {
