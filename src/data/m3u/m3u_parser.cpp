@@ -10,11 +10,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 namespace solvane {
@@ -54,8 +59,8 @@ void M3uEntry::replace(Field f, std::optional<QStringView> v) {
       layout.size[i] = 0;
       continue;
     }
-    layout.start[i] = texts.size();
-    layout.size[i] = values[i]->size();
+    layout.start[i] = std::int32_t(texts.size());
+    layout.size[i] = std::int32_t(values[i]->size());
     texts.append(*values[i]);
   }
   texts_ = std::move(texts);
@@ -181,8 +186,40 @@ struct Span {
   const char *end() const { return p + n; }
   Span from(const char *q) const { return {q, p + n - q}; }
   Span until(const char *q) const { return {p, q - p}; }
-  const char *find(char c) const {
-    return n > 0 ? static_cast<const char *>(std::memchr(p, c, std::size_t(n))) : nullptr;
+  const char *find(char c) const { return findByte(p, n, c); }
+
+  // Spans are short (an attribute, a line): inline beats a call to memchr.
+  static const char *findByte(const char *p, qsizetype n, char c) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i needle = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+      if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, needle))) return p + i + __builtin_ctz(hits);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (p[i] == c) return p + i;
+    }
+    return nullptr;
+  }
+
+  // The first byte that is a or b.
+  static const char *findEither(const char *p, qsizetype n, char a, char b) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i na = _mm_set1_epi8(a);
+    const __m128i nb = _mm_set1_epi8(b);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+      const __m128i eq = _mm_or_si128(_mm_cmpeq_epi8(v, na), _mm_cmpeq_epi8(v, nb));
+      if (const int hits = _mm_movemask_epi8(eq)) return p + i + __builtin_ctz(hits);
+    }
+#endif
+    for (; i < n; ++i) {
+      if (p[i] == a || p[i] == b) return p + i;
+    }
+    return nullptr;
   }
 };
 
@@ -216,6 +253,27 @@ inline bool isAscii(Span s) {
   }
   for (; i < s.n; ++i) any |= uchar(s.p[i]);
   return (any & 0x8080808080808080u) == 0;
+}
+
+// Writes s widened to UTF-16 at out and returns true when it is all ASCII;
+// otherwise returns false, and what was written at out means nothing.
+inline bool widenAscii(QChar *out, Span s) {
+  qsizetype i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= s.n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.p + i));
+    if (_mm_movemask_epi8(v)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < s.n; ++i) {
+    const auto c = uchar(s.p[i]);
+    if (c >= 0x80) return false;
+    out[i] = QChar(c);
+  }
+  return true;
 }
 
 constexpr auto kKeyChars = [] {
@@ -259,26 +317,42 @@ constexpr const char *kKeyNames[kKeyCount] = {
     "timeshift",    "catchup-source", "url-tvg",         "x-tvg-url",    "tvg-url",
 };
 
-int keyOf(Span key) {
-  // Candidates by length, so that a key is compared with one to four names.
-  static const auto byLength = [] {
-    std::array<std::array<std::int8_t, 5>, 16> t{};
-    for (auto &row : t) row.fill(-1);
-    for (int k = 0; k < kKeyCount; ++k) {
-      auto &row = t[std::strlen(kKeyNames[k])];
-      *std::find(row.begin(), row.end(), -1) = std::int8_t(k);
+// Candidates by length, so that a key is compared with one to four names.
+constexpr auto kKeysByLength = [] {
+  std::array<std::array<std::int8_t, 5>, 16> t{};
+  for (auto &row : t) row.fill(-1);
+  for (int k = 0; k < kKeyCount; ++k) {
+    auto &row = t[std::char_traits<char>::length(kKeyNames[k])];
+    *std::find(row.begin(), row.end(), -1) = std::int8_t(k);
+  }
+  return t;
+}();
+
+// The names zero-padded to 16 bytes as two words in memory order.
+constexpr auto kPaddedKeys = [] {
+  std::array<std::array<std::uint64_t, 2>, kKeyCount> t{};
+  for (int k = 0; k < kKeyCount; ++k) {
+    const std::size_t n = std::char_traits<char>::length(kKeyNames[k]);
+    for (std::size_t b = 0; b < n; ++b) {
+      const std::size_t shift = std::endian::native == std::endian::little ? 8 * (b % 8) : 8 * (7 - b % 8);
+      t[k][b / 8] |= std::uint64_t(uchar(kKeyNames[k][b])) << shift;
     }
-    return t;
-  }();
+  }
+  return t;
+}();
+
+int keyOf(Span key) {
   if (key.n > 15) return -1;
-  char lower[16];
+  char lower[16] = {};
   for (qsizetype i = 0; i < key.n; ++i) {
     const char c = key.p[i];
     lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
   }
-  for (const std::int8_t k : byLength[std::size_t(key.n)]) {
+  std::uint64_t words[2];
+  std::memcpy(words, lower, 16);
+  for (const std::int8_t k : kKeysByLength[std::size_t(key.n)]) {
     if (k < 0) break;
-    if (std::memcmp(kKeyNames[k], lower, std::size_t(key.n)) == 0) return k;
+    if (kPaddedKeys[k][0] == words[0] && kPaddedKeys[k][1] == words[1]) return k;
   }
   return -1;
 }
@@ -286,11 +360,16 @@ int keyOf(Span key) {
 // The attributes of one line: the first occurrence of each key, its value
 // trimmed, as spans of the playlist bytes.
 struct Attributes {
-  std::array<std::optional<Span>, kKeyCount> values;
+  std::array<Span, kKeyCount> values;
+  std::uint32_t present = 0;  // bit k: values[k] holds a value
 
-  void clear() { values.fill(std::nullopt); }
-  bool has(Key k) const { return values[k].has_value(); }
-  const std::optional<Span> &raw(Key k) const { return values[k]; }
+  void clear() { present = 0; }
+  bool has(Key k) const { return present & (1u << k); }
+  std::optional<Span> raw(Key k) const { return has(k) ? std::optional<Span>(values[k]) : std::nullopt; }
+  void set(int k, Span v) {
+    values[k] = v;
+    present |= 1u << k;
+  }
 };
 
 // Reads UTF-8 only: a line that is not valid UTF-8 is decoded on its own
@@ -426,7 +505,7 @@ class Reader {
   }
 
   std::optional<QString> get(const Attributes &a, Key k) const {
-    const auto &v = a.raw(k);
+    const auto v = a.raw(k);
     if (!v || v->empty()) return std::nullopt;
     return text(*v);
   }
@@ -446,7 +525,7 @@ class Reader {
   }
 
   OptText getShared(const Attributes &a, Key k) {
-    const auto &v = a.raw(k);
+    const auto v = a.raw(k);
     if (!v || v->empty()) return std::nullopt;
     return shared(*v);
   }
@@ -478,7 +557,7 @@ class Reader {
   // The first present key decides, even when its value is no number.
   static std::optional<std::int64_t> firstNumber(const Attributes &a, std::initializer_list<Key> keys) {
     for (Key k : keys) {
-      if (const auto &v = a.raw(k)) return wholeNumber(*v);
+      if (const auto v = a.raw(k)) return wholeNumber(*v);
     }
     return std::nullopt;
   }
@@ -534,22 +613,19 @@ class Reader {
 
   void add(Attributes &out, Span key, Span value) const {
     const int k = keyOf(key);
-    if (k >= 0 && !out.values[k]) out.values[k] = capped(value);
+    if (k >= 0 && !out.has(Key(k))) out.set(k, capped(value));
   }
 
   // The comma that ends the attributes of an entry line: the first one
   // outside double quotes, else the last one anywhere (an unclosed quote).
   static const char *titleComma(Span s) {
-    const char *p = s.p;
     const char *end = s.end();
-    const char *comma = s.find(',');
-    while (comma) {
-      const char *quote = Span{p, comma - p}.find('"');
-      if (!quote) return comma;
-      const char *close = Span{quote + 1, end - quote - 1}.find('"');
-      if (!close) break;
-      p = close + 1;
-      if (comma < p) comma = Span{p, end - p}.find(',');
+    bool quoted = false;
+    for (const char *q = s.p; (q = Span::findEither(q, end - q, ',', '"')); ++q) {
+      if (*q == '"')
+        quoted = !quoted;
+      else if (!quoted)
+        return q;
     }
     for (const char *q = end; q > s.p; --q) {
       if (q[-1] == ',') return q - 1;
@@ -664,7 +740,7 @@ class Reader {
     headerDays_ = firstNumber(a, {kCatchupDays, kTvgRec});
     headerSource_ = get(a, kCatchupSource);
     for (Key key : {kUrlTvg, kXTvgUrl, kTvgUrl}) {
-      const auto &value = a.raw(key);
+      const auto value = a.raw(key);
       if (!value) continue;
       Span rest = *value;
       while (true) {
@@ -721,16 +797,13 @@ class Reader {
   }
 
   static Span value(const Attributes &a, Key k) {
-    const auto &v = a.raw(k);
+    const auto v = a.raw(k);
     return v ? *v : Span{};
   }
 
   // Writes the characters of s at out; at most s.n of them.
   QChar *write(QChar *out, Span s) const {
-    if (isAscii(s)) {
-      for (qsizetype i = 0; i < s.n; ++i) out[i] = QChar(uchar(s.p[i]));
-      return out + s.n;
-    }
+    if (widenAscii(out, s)) return out + s.n;
     // The decoder keeps a mark at the start of a piece, as the text holds it.
     return utf8_.appendToBuffer(out, QByteArrayView(s.p, s.n));
   }
@@ -757,33 +830,30 @@ class Reader {
     const bool plainTitle = !title_.empty() && !needsSimplify(title_);
     QString name;
     if (!plainTitle) {
-      const QString url = text(line);
       if (!title_.empty())
         name = text(title_);
       else if (!givenTvgName.empty())
         name = text(givenTvgName);
       else
-        name = nameFromUrl(url);
+        name = nameFromUrl(text(line));
       if ((name.size() != title_.n || needsSimplify(title_)) && needsSimplify(name))
         name = simplifiedRuleSpace(withoutControlChars(name));
-      if (name.isEmpty()) name = simplifiedRuleSpace(withoutControlChars(url));
+      if (name.isEmpty()) name = simplifiedRuleSpace(withoutControlChars(text(line)));
     }
     // UTF-16 never takes more units than UTF-8 takes bytes.
-    QString texts(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n +
-                      (cleanTvgName ? cleanTvgName->size() : 0) + tvgId.n + logo.n,
-                  Qt::Uninitialized);
-    QChar *const begin = texts.data();
-    QChar *out = begin;
+    QChar *out = arenaSpace(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n +
+                            (cleanTvgName ? cleanTvgName->size() : 0) + tvgId.n + logo.n);
+    QChar *const base = arenaBase_;
     M3uEntry::Layout layout;
     const auto put = [&](M3uEntry::Field f, auto &&piece) {
-      layout.start[f] = out - begin;
+      layout.start[f] = std::int32_t(out - base);
       if constexpr (std::is_same_v<std::decay_t<decltype(piece)>, Span>) {
         out = write(out, piece);
       } else {
         std::copy(piece.cbegin(), piece.cend(), out);
         out += piece.size();
       }
-      layout.size[f] = out - begin - layout.start[f];
+      layout.size[f] = std::int32_t(out - base - layout.start[f]);
     };
     put(M3uEntry::kUrl, line);
     if (plainTitle)
@@ -802,8 +872,8 @@ class Reader {
     }
     if (!tvgId.empty()) put(M3uEntry::kTvgId, tvgId);
     if (!logo.empty()) put(M3uEntry::kLogo, logo);
-    texts.resize(out - begin);
-    e.assignTexts(std::move(texts), layout);
+    arenaUsed_ = out - base;
+    e.assignTexts(arena_, layout);
     e.groupTitle = sharedName(value(a, kGroupTitle));
     if (!e.groupTitle && !group_.empty()) e.groupTitle = sharedName(group_);
     e.language = getShared(a, kTvgLanguage);
@@ -829,6 +899,25 @@ class Reader {
     clearPending();
   }
 
+  // Room for `n` characters in the shared text block, which a new block
+  // replaces when it is full. The entries share a block by reference; the
+  // reader writes only the part past every entry's texts, so it writes
+  // through a pointer kept from the block's creation (data() would copy it).
+  QChar *arenaSpace(qsizetype n) {
+    if (arena_.isNull() || arenaUsed_ + n > arena_.size()) {
+      // Blocks double up to 8 MiB: a large list lives mostly in blocks backed
+      // by large pages (a fault for every 4 KiB costs as much as the
+      // reading), while a small list keeps small blocks.
+      const qsizetype size = std::clamp(arenaTotal_, kArenaMinChars, kArenaMaxChars);
+      arena_ = QString(std::max(size, n), Qt::Uninitialized);
+      arenaBase_ = arena_.data();
+      arenaUsed_ = 0;
+      arenaTotal_ += arena_.size();
+      adviseLargeBlock(arenaBase_, std::size_t(arena_.size()) * sizeof(QChar));
+    }
+    return arenaBase_ + arenaUsed_;
+  }
+
   void clearPending() {
     attrs_.clear();
     title_ = {};
@@ -844,12 +933,37 @@ class Reader {
                              : s.n > 8 && equalsLower(Span{s.p, 8}, "https://") ? 8
                                                                                 : 0;
     if (scheme == 0) return false;
-    for (qsizetype i = 0; i < s.n; ++i) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= s.n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.p + i));
+      const __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v), _mm_cmpeq_epi8(v, del));
+      if (_mm_movemask_epi8(control)) return false;
+    }
+#endif
+    for (; i < s.n; ++i) {
       const auto c = uchar(s.p[i]);
       if (c < 0x20 || c == 0x7F) return false;
     }
     const Span rest{s.p + scheme, s.n - scheme};
     const char *q = rest.p;
+#ifdef __SSE2__
+    // The host part is short: find its end 16 bytes at a time.
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i query = _mm_set1_epi8('?');
+    const __m128i hash = _mm_set1_epi8('#');
+    for (; q + 16 <= rest.end(); q += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, slash), _mm_cmpeq_epi8(v, query)),
+                                       _mm_cmpeq_epi8(v, hash));
+      if (const int hits = _mm_movemask_epi8(hit)) {
+        q += __builtin_ctz(hits);
+        break;
+      }
+    }
+#endif
     while (q < rest.end() && *q != '/' && *q != '?' && *q != '#') ++q;
     Span authority = rest.until(q);
     for (const char *at = authority.find('@'); at; at = authority.find('@'))
@@ -942,6 +1056,12 @@ class Reader {
   Span optReferrer_;
   Span group_;
   QHash<QByteArrayView, OptText> interned_;
+  static constexpr qsizetype kArenaMinChars = 32 * 1024;
+  static constexpr qsizetype kArenaMaxChars = 4 * 1024 * 1024;
+  QString arena_;  // the texts of the latest entries
+  QChar *arenaBase_ = nullptr;
+  qsizetype arenaUsed_ = 0;
+  qsizetype arenaTotal_ = 0;  // characters in all blocks so far
 };
 
 inline int hexValue(char c) {

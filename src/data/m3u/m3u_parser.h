@@ -23,9 +23,10 @@ namespace solvane {
 // blanks inside its quotes), and at most kM3uMaxTextBytes long in UTF-8.
 // The name, tvg name and group hold no control characters; a logo is an
 // http or https address. The entry's own texts (address, name, tvg name,
-// tvg id, logo) live in one string, so that an entry costs one allocation;
-// the read functions return views into it, valid while the entry lives
-// unchanged. The other texts repeat across a playlist and are shared.
+// tvg id, logo) lie in one string, which the reader shares among many
+// entries, so that an entry costs no allocation of its own; the read
+// functions return views into it, valid while the entry lives unchanged.
+// The other texts repeat across a playlist and are shared.
 struct M3uEntry {
   QStringView name() const { return text(kName); }
   QStringView url() const { return text(kUrl); }
@@ -56,10 +57,11 @@ struct M3uEntry {
   enum Field { kUrl, kName, kTvgId, kTvgName, kLogo, kFieldCount };
 
   // Where each field lies in `texts`; a negative start marks an absent one.
-  // Fields may overlap (a name that equals the tvg name).
+  // Fields may overlap (a name that equals the tvg name). 32 bits: a
+  // string of texts stays far below 2^31 characters.
   struct Layout {
-    std::array<qsizetype, kFieldCount> start{0, 0, -1, -1, -1};
-    std::array<qsizetype, kFieldCount> size{};
+    std::array<std::int32_t, kFieldCount> start{0, 0, -1, -1, -1};
+    std::array<std::int32_t, kFieldCount> size{};
   };
   // Takes a string and its layout as built by the reader.
   void assignTexts(QString texts, const Layout &layout) {

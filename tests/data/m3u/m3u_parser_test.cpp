@@ -304,6 +304,17 @@ TEST(M3uParse, NamesWithoutControlsAndLogosFromTheWeb) {
        {},
        {},
        "HTTPS://u@cdn.example:8443/x.png"},
+      {QByteArray("#EXTINF:-1 tvg-logo=\"http://cdn.example.org/logos/\x7F"
+                  "1.png\",A"),
+       "A",
+       {},
+       {},
+       {}},
+      {QByteArray("#EXTINF:-1 tvg-logo=\"https://logos.cdn.example.org?id=1\",A"),
+       "A",
+       {},
+       {},
+       "https://logos.cdn.example.org?id=1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.info.toStdString());
