@@ -13,6 +13,7 @@
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/root_scope.h"
 #include "domain/settings/preference_store.h"
+#include "support/large_list.h"
 #include "support/peak_memory.h"
 #include "support/wait.h"
 
@@ -36,22 +37,6 @@ namespace {
 
 constexpr const char *kChildVariable = "SOLVANE_START_MEMORY_CHILD";
 
-QByteArray taggedPlaylist(int entries) {
-  static const char *const groups[] = {"News", "Sports", "Movies", "Kids", "Music", "Documentary", "General"};
-  static const char *const countries[] = {"US", "UK", "FR", "DE", "IL", "ES", "IT", "NL"};
-  QByteArray out = "#EXTM3U\n";
-  out.reserve(qsizetype(entries) * 300);
-  for (int i = 0; i < entries; ++i) {
-    const QByteArray n = QByteArray::number(i);
-    out += "#EXTINF:-1 tvg-id=\"Channel" + n + ".example\" tvg-name=\"Channel " + n +
-           "\" tvg-logo=\"https://logos.example.net/channels/logo" + n + ".png\" group-title=\"" +
-           groups[i % 7] + "\" tvg-country=\"" + countries[i % 8] + "\",Channel " + n + "\n";
-    out += "https://streams.example.net/live/channel" + n +
-           "/index.m3u8?token=" + QByteArray::number(i * 7919, 16) + "\n";
-  }
-  return out;
-}
-
 // Turns the event loop and the provider graph until the channels tab shows a
 // merge of the latest row list of `rows` rows.
 void waitShown(ProviderScope &scope, ChannelGridModel &model, std::size_t rows) {
@@ -61,14 +46,7 @@ void waitShown(ProviderScope &scope, ChannelGridModel &model, std::size_t rows) 
         const auto filtered = scope.read(filteredChannelsProvider);
         benchmark::DoNotOptimize(scope.read(groupsProvider)->size());
         model.update(filtered, {});
-        const auto raw = scope.read(_rawChannelsProvider);
-        const auto merged = scope.read(mergedChannelsProvider);
-        if (!raw.hasValue() || raw.value()->size() != rows || !merged.hasValue()) return false;
-        if (rows == 0) return true;
-        if (merged.value()->empty()) return false;
-        const Channel *first = raw.value()->data();
-        const Channel *row = merged.value()->front()->links.front().channel.get();
-        return row >= first && row < first + rows;
+        return bench::mergedFromLatestRows(scope, rows);
       },
       std::chrono::minutes(5));
   if (!shown) throw std::runtime_error("the channels were not shown");
@@ -87,8 +65,8 @@ void runStart(bool first, int rows, const QString &dir, const QString &out) {
     const auto repository = scope->read(sourceRepositoryProvider);
     other = test::await(
         repository->addUrlSource(QStringLiteral("Offline"), QStringLiteral("http://127.0.0.1:9/list.m3u")));
-    const std::int64_t id =
-        test::await(repository->addFileSource(taggedPlaylist(rows), QStringLiteral("Large")));
+    const std::int64_t id = test::await(
+        repository->addFileSource(bench::taggedPlaylist(rows, "https://"), QStringLiteral("Large")));
     test::await(repository->refresh(id), std::chrono::minutes(5));
   } else {
     for (const Source &s : test::await(db->allSources())) {

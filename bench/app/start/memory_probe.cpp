@@ -17,6 +17,7 @@
 #include "domain/graph/roots.h"
 #include "domain/graph/startup.h"
 #include "main_window.h"
+#include "support/large_list.h"
 #include "support/peak_memory.h"
 
 namespace {
@@ -29,18 +30,6 @@ constexpr std::chrono::minutes kLimit{5};
   std::fprintf(stderr, "memory probe: %s\n", why);
   std::fflush(stderr);
   std::_Exit(2);
-}
-
-// Whether the merged list is one of the latest row list of `rows` rows.
-bool mergedFromLatestRows(ProviderScope &scope, std::size_t rows) {
-  const auto raw = scope.read(_rawChannelsProvider);
-  const auto merged = scope.read(mergedChannelsProvider);
-  if (!raw.hasValue() || raw.value()->size() != rows || !merged.hasValue()) return false;
-  if (rows == 0) return true;
-  if (merged.value()->empty()) return false;
-  const Channel *first = raw.value()->data();
-  const Channel *row = merged.value()->front()->links.front().channel.get();
-  return row >= first && row < first + rows;
 }
 
 // Steps from the first frame to the figures, one check each turn of the timer.
@@ -89,7 +78,7 @@ class Probe : public QObject {
         if (behind_.isFinished()) stage_ = Stage::settled;
         return;
       case Stage::settled:
-        if (!mergedFromLatestRows(*scope, std::size_t(channels_)) ||
+        if (!bench::mergedFromLatestRows(*scope, std::size_t(channels_)) ||
             (channels_ > 0 && gridCount() != channels_))
           return;
         stage_ = Stage::drawn;

@@ -18,6 +18,7 @@
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
 #include "support/http_server.h"
+#include "support/large_list.h"
 #include "support/wait.h"
 
 #include <QDateTime>
@@ -35,24 +36,6 @@ using namespace solvane;
 namespace {
 
 bool fullSize() { return qEnvironmentVariableIntValue("SOLVANE_BENCH_FULL") == 1; }
-
-// Every address is at a closed local port: the grid's logos and any stream
-// that something might open reach nothing.
-QByteArray taggedPlaylist(int entries) {
-  static const char *const groups[] = {"News", "Sports", "Movies", "Kids", "Music", "Documentary", "General"};
-  static const char *const countries[] = {"US", "UK", "FR", "DE", "IL", "ES", "IT", "NL"};
-  QByteArray out = "#EXTM3U\n";
-  out.reserve(qsizetype(entries) * 300);
-  for (int i = 0; i < entries; ++i) {
-    const QByteArray n = QByteArray::number(i);
-    out += "#EXTINF:-1 tvg-id=\"Channel" + n + ".example\" tvg-name=\"Channel " + n +
-           "\" tvg-logo=\"http://127.0.0.1:9/logos.example.net/channels/logo" + n + ".png\" group-title=\"" +
-           groups[i % 7] + "\" tvg-country=\"" + countries[i % 8] + "\",Channel " + n + "\n";
-    out += "http://127.0.0.1:9/streams.example.net/live/channel" + n +
-           "/index.m3u8?token=" + QByteArray::number(i * 7919, 16) + "\n";
-  }
-  return out;
-}
 
 // A fresh home whose support folder holds the preferences and, unless
 // `playlist` is empty, the two sources.
@@ -117,7 +100,7 @@ class Home {
 void BM_ProgramPeakMemory(benchmark::State &state) {
   const int rows = fullSize() ? int(state.range(0)) : int(state.range(0)) / 10;
   test::HttpServer server;
-  server.route("/large.m3u", {.body = taggedPlaylist(rows)});
+  server.route("/large.m3u", {.body = bench::taggedPlaylist(rows, "http://127.0.0.1:9/")});
   try {
     for (auto _ : state) {
       const Home home(server.url(QStringLiteral("/large.m3u")));
