@@ -25,4 +25,10 @@ Button {
         font: control.font
         color: control.enabled ? control.textColor : control.Material.hintTextColor
     }
+
+    // Light, so it stands apart from the accent fill.
+    FocusRing {
+        control: control
+        border.color: Theme.onSurface
+    }
 }
