@@ -21,6 +21,6 @@ Rectangle {
     height: area.height + 2 * gap
     radius: 2 + gap
     color: "transparent"
-    border.width: 2
+    border.width: 3
     border.color: Theme.focusFrame
 }

@@ -1,10 +1,12 @@
 // Buttons focused the way the arrow keys focus them (no Tab) show a ring
-// that can be seen: the style's own cue is a faint ripple after Tab only.
+// that can be seen (the style's own cue is a faint ripple after Tab only),
+// and the keys a remote sends press them.
 
 #include "support/quick_host.h"
 #include "support/wait.h"
 
 #include <QImage>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -22,8 +24,8 @@ Rectangle {
     color: Theme.background
     Row {
         x: 24; y: 40; spacing: 32
-        AccentButton { objectName: "accent"; text: "Update" }
-        FlatButton { objectName: "flat"; text: "Cancel" }
+        AccentButton { objectName: "accent"; text: "Update"; property int clicks; onClicked: ++clicks }
+        FlatButton { objectName: "flat"; text: "Cancel"; property int clicks; onClicked: ++clicks }
         ToolButton {
             id: tool
             objectName: "tool"
@@ -76,6 +78,26 @@ TEST(FocusRingGui, AButtonFocusedWithoutTabShowsARing) {
     const QImage after = view.grabWindow();
     // A ring of 2 px in a band of about 7: well over a fifth of the band.
     EXPECT_GT(changedOutline(before, after, box), 0.2);
+  }
+}
+
+TEST(FocusRingGui, EnterReturnAndSelectPressAButton) {
+  QQuickView view;
+  QString error;
+  QQuickItem *host = test::showHost(view, kHost, QUrl("focus_ring_host.qml"), error);
+  ASSERT_TRUE(host) << error.toStdString();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  for (const char *name : {"accent", "flat"}) {
+    SCOPED_TRACE(name);
+    auto *button = test::findVisual(host, [&](QQuickItem *i) { return i->objectName() == QLatin1String(name); });
+    ASSERT_TRUE(button);
+    button->forceActiveFocus();
+    ASSERT_TRUE(test::waitFor("the focus on the button", [&] { return button->hasActiveFocus(); }));
+    int expected = 0;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Select, Qt::Key_Space}) {
+      QTest::keyClick(&view, key);
+      EXPECT_EQ(button->property("clicks").toInt(), ++expected) << QKeySequence(key).toString().toStdString();
+    }
   }
 }
 
