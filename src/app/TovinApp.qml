@@ -96,9 +96,8 @@ Item {
             LayoutMirroring.childrenInherit: true
             background: null
             padding: 16
-            Button {
+            FlatButton {
                 objectName: "keepOpenButton"
-                flat: true
                 text: L10n.tr.text("recordingsCancel")
                 onClicked: closeQuestion.close()
             }

@@ -60,6 +60,7 @@ const QStringList &qmlModulesUsed() {
       QStringLiteral("QtQuick.Layouts"),
       QStringLiteral("QtQuick.Controls"),
       QStringLiteral("QtQuick.Controls.impl"),
+      QStringLiteral("QtQuick.Templates"),
       QStringLiteral("QtQuick.Controls.Material"),
       QStringLiteral("QtQuick.Dialogs"),
       QStringLiteral("Qt.labs.folderlistmodel"),

@@ -99,9 +99,8 @@ AppDialog {
         LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
-        Button {
+        FlatButton {
             objectName: "cancelButton"
-            flat: true
             text: L10n.tr.text("adultCancel")
             onClicked: dialog.close()
         }

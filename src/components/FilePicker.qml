@@ -273,10 +273,9 @@ AppDialog {
         font.capitalization: Font.MixedCase
         background: null
 
-        Button {
+        FlatButton {
             id: cancelButton
             objectName: "filePickerCancel"
-            flat: true
             text: L10n.tr.text("filesCancel")
             onClicked: picker.close()
         }

@@ -81,11 +81,10 @@ Item {
                 font: Theme.bodyFont
             }
 
-            Button {
+            FlatButton {
                 id: actionButton
                 visible: snack.actionLabel.length > 0
                 anchors.verticalCenter: parent.verticalCenter
-                flat: true
                 text: snack.actionLabel
                 font.capitalization: Font.MixedCase
                 Material.foreground: Theme.primary

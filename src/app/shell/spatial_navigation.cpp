@@ -153,6 +153,10 @@ int SpatialNavigation::directionOfKey(int key) {
   }
 }
 
+bool SpatialNavigation::isActivationKey(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
+}
+
 void SpatialNavigation::ensureVisible(QQuickItem *item) {
   if (item == nullptr) return;
   for (QQuickItem *ancestor = item->parentItem(); ancestor != nullptr; ancestor = ancestor->parentItem()) {

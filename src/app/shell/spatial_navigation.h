@@ -50,6 +50,10 @@ class SpatialNavigation : public QObject {
   // The Qt key code of an arrow key, as a direction; -1 for other keys.
   Q_INVOKABLE static int directionOfKey(int key);
 
+  // Enter, Return or a remote's Select: the keys that press what has the
+  // focus besides Space (a Quick Controls button answers Space only).
+  Q_INVOKABLE static bool isActivationKey(int key);
+
   // Scrolls each flickable that encloses `item` just far enough to show it
   // with the grown frame of a focused tile, within the flickable's margins.
   Q_INVOKABLE static void ensureVisible(QQuickItem *item);

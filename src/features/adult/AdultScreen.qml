@@ -49,9 +49,8 @@ Rectangle {
             color: "transparent"
             title: L10n.tr.text("adultTitle")
 
-            Button {
+            FlatButton {
                 objectName: "lockButton"
-                flat: true
                 Material.foreground: Theme.primary
                 icon.source: Icons.url("padlock", "white")
                 text: L10n.tr.text("adultLock")

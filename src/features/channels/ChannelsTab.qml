@@ -57,12 +57,14 @@ Item {
             Layout.fillWidth: true
             title: "Solvane"
             ToolButton {
+                id: checkButton
                 objectName: "channelCheckButton"
                 icon.source: Icons.url("radar", "white")
                 icon.color: Theme.onSurface
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.tr.text("channelsCheck")
                 onClicked: PageStack.push(healthPage)
+                FocusRing { control: checkButton; radius: height / 2 }
             }
         }
 
@@ -98,6 +100,7 @@ Item {
                     color: Theme.onSurfaceVariant
                 }
                 ToolButton {
+                    id: clearSearch
                     visible: search.text.length > 0
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
@@ -110,6 +113,7 @@ Item {
                         grid.toTopOnChange = true
                         grid.positionViewAtBeginning()
                     }
+                    FocusRing { control: clearSearch; radius: height / 2 }
                 }
             }
         }

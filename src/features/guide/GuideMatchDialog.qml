@@ -26,14 +26,13 @@ AppDialog {
 
     footer: Item {
         implicitHeight: 56
-        Button {
+        FlatButton {
             id: cancel
             objectName: "guideMatchCancel"
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             text: L10n.tr.text("guideMatchCancel")
-            flat: true
             font.capitalization: Font.MixedCase
             Material.foreground: Theme.primary
             Accessible.name: text

@@ -114,6 +114,7 @@ BottomSheet {
                 }
                 Component.onCompleted: SpatialNavigation.add(catchupButton)
                 Component.onDestruction: SpatialNavigation.remove(catchupButton)
+                FocusRing { control: catchupButton }
             }
 
             Item { width: 1; height: 16; visible: program.showRecord }

@@ -106,10 +106,9 @@ AppDialog {
         padding: 12
         font.capitalization: Font.MixedCase
         background: null
-        Button {
+        FlatButton {
             objectName: "multiviewPickerCancel"
             text: L10n.tr.text("multiviewCancel")
-            flat: true
             onClicked: picker.close()
             Accessible.name: text
         }

@@ -47,9 +47,8 @@ AppDialog {
         LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
-        Button {
+        FlatButton {
             objectName: "cancelButton"
-            flat: true
             text: L10n.tr.text("parentalCancel")
             onClicked: dialog.close()
         }

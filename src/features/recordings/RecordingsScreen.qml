@@ -333,9 +333,8 @@ Rectangle {
             LayoutMirroring.childrenInherit: true
             background: null
             padding: 16
-            Button {
+            FlatButton {
                 objectName: "cancelDeleteRecordingButton"
-                flat: true
                 text: L10n.tr.text("recordingsCancel")
                 onClicked: confirmDelete.close()
             }

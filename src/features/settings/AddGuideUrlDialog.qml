@@ -63,9 +63,8 @@ AppDialog {
         LayoutMirroring.childrenInherit: true
         background: null
         padding: 16
-        Button {
+        FlatButton {
             objectName: "guideUrlCancel"
-            flat: true
             text: L10n.tr.text("settingsCancel")
             Accessible.name: text
             onClicked: dialog.close()

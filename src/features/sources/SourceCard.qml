@@ -135,6 +135,7 @@ TvFocusable {
                     SourceIcon { anchors.centerIn: parent; name: "more"; color: Theme.onSurfaceVariant }
                 }
                 onClicked: menu.popup(menuButton, 0, menuButton.height)
+                FocusRing { control: menuButton; radius: height / 2 }
             }
         }
     }

@@ -56,6 +56,7 @@ Rectangle {
                 }
             }
             onClicked: ctl.refreshAll()
+            FocusRing { control: refreshAll; radius: height / 2 }
         }
     }
 
@@ -320,8 +321,7 @@ Rectangle {
             LayoutMirroring.childrenInherit: true
             background: null
             padding: 16
-            Button {
-                flat: true
+            FlatButton {
                 text: L10n.tr.text("sourceCancel")
                 onClicked: confirmDelete.close()
             }

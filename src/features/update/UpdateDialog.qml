@@ -108,10 +108,9 @@ AppDialog {
         padding: 16
         // The texts as written, not upper-cased by the style.
         font.capitalization: Font.MixedCase
-        Button {
+        FlatButton {
             objectName: "laterButton"
             visible: !offer.downloading
-            flat: true
             text: L10n.tr.text("updateLater")
             Accessible.name: text
             onClicked: {
@@ -127,6 +126,7 @@ AppDialog {
             text: offer.downloading ? L10n.tr.text("updateLoading") : L10n.tr.text("updateNow")
             Accessible.name: text
             onClicked: dialog.installNow()
+            FocusRing { control: nowButton }
         }
     }
 }
