@@ -90,8 +90,8 @@ class ParentalController : public Notifier<ParentalState> {
  private:
   struct Queue;
   // Adds `item` to or removes it from one of the locked lists, stored as `def`.
-  QCoro::Task<void> setListed(QStringList ParentalState::*list, const TypedSettingDef<SettingKind::texts> &def,
-                              QString item, bool listed);
+  QCoro::Task<void> setListed(QStringList ParentalState::*list,
+                              const TypedSettingDef<SettingKind::texts> &def, QString item, bool listed);
 
   std::shared_ptr<Queue> queue_;
   Clock clock_;

@@ -26,34 +26,34 @@
 #include <string_view>
 
 // clang-format off
-#define SOLVANE_SETTINGS(X)                                                                            \
-  /* name               key                  kind     default range               backup */          \
-  X(Locale,             "locale",            text,    {},     {},                 carried)           \
-  X(HideAdult,          "hideAdult",         truth,   true,   {},                 carried)           \
-  X(AdultAgeVerified,   "adultAgeVerified",  truth,   false,  {},                 carried)           \
-  X(AutoScan,           "autoScan",          truth,   true,   {},                 carried)           \
-  X(ScanWifiOnly,       "scanWifiOnly",      truth,   true,   {},                 carried)           \
-  X(ScanConcurrency,    "scanConcurrency",   integer, 48,     between(1, 128),    carried)           \
-  X(TimeshiftMinutes,   "timeshiftMinutes",  integer, 30,     between(1, 240),    carried)           \
-  X(DataSaver,          "dataSaver",         truth,   false,  {},                 carried)           \
-  X(QualityOnly,        "qualityOnly",       truth,   true,   {},                 carried)           \
-  X(MinQualityHeight,   "minQualityHeight",  integer, 0,      between(0, 4320),   carried)           \
-  X(MaxLoadMs,          "maxLoadMs",         integer, 5000,   between(500, 60000), carried)          \
-  X(EpgManualUrls,      "epgManualUrls",     texts,   {},     {},                 carried)           \
-  X(LockedGroups,       "lockedGroups",      texts,   {},     {},                 carried)           \
-  X(LockedChannels,     "lockedChannels",    texts,   {},     {},                 carried)           \
-  X(ParentalPinHash,    "parentalPinHash",   text,    {},     {},                 carried)           \
-  X(ParentalPinSalt,    "parentalPinSalt",   text,    {},     {},                 carried)           \
-  X(TvMode,             "tvMode",            truth,   false,  {},                 local)             \
-  X(SeededCatalogIds,   "seededCatalogIds",  texts,   {},     {},                 local)             \
-  X(LifestyleListsOn,   "lifestyleListsOn",  truth,   false,  {},                 local)             \
-  X(LastScanSummary,    "lastScanSummary",   text,    {},     {},                 local)             \
-  X(ReplacementLast,    "replacementLast",   text,    {},     {},                 local)             \
-  X(CaptionLang,        "captionLang",       text,    {},     {},                 local)             \
-  X(CaptionModel,       "captionModel",      text,    {},     {},                 local)             \
-  X(EpgLastRefresh,     "epgLastRefresh",    time,    {},     {},                 local)             \
-  X(RecordingsDir,      "recordingsDir",     text,    {},     {},                 local)             \
-  X(UpdateLastCheck,    "updateLastCheck",   time,    {},     {},                 local)
+//  name               key                  kind      default  range                 backup
+#define SOLVANE_SETTINGS(X)                                                                      \
+  X(Locale,            "locale",            text,     {},      {},                   carried)    \
+  X(HideAdult,         "hideAdult",         truth,    true,    {},                   carried)    \
+  X(AdultAgeVerified,  "adultAgeVerified",  truth,    false,   {},                   carried)    \
+  X(AutoScan,          "autoScan",          truth,    true,    {},                   carried)    \
+  X(ScanWifiOnly,      "scanWifiOnly",      truth,    true,    {},                   carried)    \
+  X(ScanConcurrency,   "scanConcurrency",   integer,  48,      between(1, 128),      carried)    \
+  X(TimeshiftMinutes,  "timeshiftMinutes",  integer,  30,      between(1, 240),      carried)    \
+  X(DataSaver,         "dataSaver",         truth,    false,   {},                   carried)    \
+  X(QualityOnly,       "qualityOnly",       truth,    true,    {},                   carried)    \
+  X(MinQualityHeight,  "minQualityHeight",  integer,  0,       between(0, 4320),     carried)    \
+  X(MaxLoadMs,         "maxLoadMs",         integer,  5000,    between(500, 60000),  carried)    \
+  X(EpgManualUrls,     "epgManualUrls",     texts,    {},      {},                   carried)    \
+  X(LockedGroups,      "lockedGroups",      texts,    {},      {},                   carried)    \
+  X(LockedChannels,    "lockedChannels",    texts,    {},      {},                   carried)    \
+  X(ParentalPinHash,   "parentalPinHash",   text,     {},      {},                   carried)    \
+  X(ParentalPinSalt,   "parentalPinSalt",   text,     {},      {},                   carried)    \
+  X(TvMode,            "tvMode",            truth,    false,   {},                   local)      \
+  X(SeededCatalogIds,  "seededCatalogIds",  texts,    {},      {},                   local)      \
+  X(LifestyleListsOn,  "lifestyleListsOn",  truth,    false,   {},                   local)      \
+  X(LastScanSummary,   "lastScanSummary",   text,     {},      {},                   local)      \
+  X(ReplacementLast,   "replacementLast",   text,     {},      {},                   local)      \
+  X(CaptionLang,       "captionLang",       text,     {},      {},                   local)      \
+  X(CaptionModel,      "captionModel",      text,     {},      {},                   local)      \
+  X(EpgLastRefresh,    "epgLastRefresh",    time,     {},      {},                   local)      \
+  X(RecordingsDir,     "recordingsDir",     text,     {},      {},                   local)      \
+  X(UpdateLastCheck,   "updateLastCheck",   time,     {},      {},                   local)
 // clang-format on
 
 namespace solvane {
@@ -81,7 +81,7 @@ struct TypedSettingDef : SettingDef {};
 
 namespace setting {
 #define SOLVANE_SETTING_ROW(name, key, kind, def, range, backup) \
-  inline constexpr TypedSettingDef<SettingKind::kind> k##name{    \
+  inline constexpr TypedSettingDef<SettingKind::kind> k##name{   \
       {key, SettingKind::kind, def, range, SettingBackup::backup}};
 SOLVANE_SETTINGS(SOLVANE_SETTING_ROW)
 #undef SOLVANE_SETTING_ROW

@@ -19,11 +19,13 @@ int readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind:
   return static_cast<int>(clampSetting(def, *v));
 }
 
-std::optional<qint64> readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind::time> &def) {
+std::optional<qint64> readSetting(const PreferenceStore &prefs,
+                                  const TypedSettingDef<SettingKind::time> &def) {
   return prefs.getInt(def.name());
 }
 
-std::optional<QString> readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind::text> &def) {
+std::optional<QString> readSetting(const PreferenceStore &prefs,
+                                   const TypedSettingDef<SettingKind::text> &def) {
   return prefs.getString(def.name());
 }
 
@@ -92,30 +94,33 @@ const NotifierProvider<BoolSetting> qualityOnlyProvider("qualityOnlyProvider",
                                                         settingFactory<BoolSetting>(setting::kQualityOnly));
 const NotifierProvider<IntSetting> minQualityProvider("minQualityProvider",
                                                       settingFactory<IntSetting>(setting::kMinQualityHeight));
-const NotifierProvider<IntSetting> maxLoadMsProvider("maxLoadMsProvider", settingFactory<IntSetting>(setting::kMaxLoadMs));
+const NotifierProvider<IntSetting> maxLoadMsProvider("maxLoadMsProvider",
+                                                     settingFactory<IntSetting>(setting::kMaxLoadMs));
 const NotifierProvider<BoolSetting> scanWifiOnlyProvider("scanWifiOnlyProvider",
                                                          settingFactory<BoolSetting>(setting::kScanWifiOnly));
-const NotifierProvider<BoolSetting> autoScanProvider("autoScanProvider", settingFactory<BoolSetting>(setting::kAutoScan));
-const NotifierProvider<BoolSetting> dataSaverProvider("dataSaverProvider", settingFactory<BoolSetting>(setting::kDataSaver));
+const NotifierProvider<BoolSetting> autoScanProvider("autoScanProvider",
+                                                     settingFactory<BoolSetting>(setting::kAutoScan));
+const NotifierProvider<BoolSetting> dataSaverProvider("dataSaverProvider",
+                                                      settingFactory<BoolSetting>(setting::kDataSaver));
 const NotifierProvider<ScanConcurrency> scanConcurrencyProvider("scanConcurrencyProvider");
 const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider("timeshiftMinutesProvider");
 const NotifierProvider<HideAdultController> hideAdultProvider("hideAdultProvider");
 const NotifierProvider<LocaleController> localeProvider("localeProvider");
 
-const NotifierProvider<TextListSetting> seededCatalogIdsProvider("seededCatalogIdsProvider",
-                                                                 settingFactory<TextListSetting>(setting::kSeededCatalogIds));
-const NotifierProvider<BoolSetting> lifestyleListsOnProvider("lifestyleListsOnProvider",
-                                                             settingFactory<BoolSetting>(setting::kLifestyleListsOn));
-const NotifierProvider<BoolSetting> adultAgeVerifiedProvider("adultAgeVerifiedProvider",
-                                                             settingFactory<BoolSetting>(setting::kAdultAgeVerified));
-const NotifierProvider<TextSetting> lastScanSummaryProvider("lastScanSummaryProvider",
-                                                            settingFactory<TextSetting>(setting::kLastScanSummary));
-const NotifierProvider<TextSetting> replacementLastProvider("replacementLastProvider",
-                                                            settingFactory<TextSetting>(setting::kReplacementLast));
-const NotifierProvider<TimeSetting> epgLastRefreshProvider("epgLastRefreshProvider",
-                                                           settingFactory<TimeSetting>(setting::kEpgLastRefresh));
-const NotifierProvider<TimeSetting> updateLastCheckProvider("updateLastCheckProvider",
-                                                            settingFactory<TimeSetting>(setting::kUpdateLastCheck));
+const NotifierProvider<TextListSetting> seededCatalogIdsProvider(
+    "seededCatalogIdsProvider", settingFactory<TextListSetting>(setting::kSeededCatalogIds));
+const NotifierProvider<BoolSetting> lifestyleListsOnProvider(
+    "lifestyleListsOnProvider", settingFactory<BoolSetting>(setting::kLifestyleListsOn));
+const NotifierProvider<BoolSetting> adultAgeVerifiedProvider(
+    "adultAgeVerifiedProvider", settingFactory<BoolSetting>(setting::kAdultAgeVerified));
+const NotifierProvider<TextSetting> lastScanSummaryProvider(
+    "lastScanSummaryProvider", settingFactory<TextSetting>(setting::kLastScanSummary));
+const NotifierProvider<TextSetting> replacementLastProvider(
+    "replacementLastProvider", settingFactory<TextSetting>(setting::kReplacementLast));
+const NotifierProvider<TimeSetting> epgLastRefreshProvider(
+    "epgLastRefreshProvider", settingFactory<TimeSetting>(setting::kEpgLastRefresh));
+const NotifierProvider<TimeSetting> updateLastCheckProvider(
+    "updateLastCheckProvider", settingFactory<TimeSetting>(setting::kUpdateLastCheck));
 const NotifierProvider<TextSetting> captionLangProvider("captionLangProvider",
                                                         settingFactory<TextSetting>(setting::kCaptionLang));
 const NotifierProvider<TextSetting> captionModelProvider("captionModelProvider",

@@ -60,7 +60,8 @@ using PreferenceChange = std::pair<QString, std::optional<PreferenceValue>>;
                                                 const TypedSettingDef<SettingKind::time> &def);
 [[nodiscard]] std::optional<QString> readSetting(const PreferenceStore &prefs,
                                                  const TypedSettingDef<SettingKind::text> &def);
-[[nodiscard]] QStringList readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind::texts> &def);
+[[nodiscard]] QStringList readSetting(const PreferenceStore &prefs,
+                                      const TypedSettingDef<SettingKind::texts> &def);
 
 // The change that stores `value` (none removes the key; integers held to
 // their range). Several changes given to one PreferenceStore::update land in
@@ -71,7 +72,8 @@ using PreferenceChange = std::pair<QString, std::optional<PreferenceValue>>;
                                              std::optional<qint64> value);
 [[nodiscard]] PreferenceChange settingChange(const TypedSettingDef<SettingKind::text> &def,
                                              std::optional<QString> value);
-[[nodiscard]] PreferenceChange settingChange(const TypedSettingDef<SettingKind::texts> &def, QStringList value);
+[[nodiscard]] PreferenceChange settingChange(const TypedSettingDef<SettingKind::texts> &def,
+                                             QStringList value);
 
 template <SettingKind K>
 class TypedSetting : public Notifier<SettingValue<K>> {

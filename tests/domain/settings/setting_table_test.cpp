@@ -77,7 +77,9 @@ Json jsonOf(const TypedSettingDef<K> &def, SettingValue<K> value) {
 }
 
 // A value of each JSON type, and whether a row of `kind` may hold it.
-const Json kEachJsonType[] = {true, 7, 1.5, "x", Json::array({"x"}), Json::array({1}), nullptr, Json::object()};
+const Json kEachJsonType[] = {
+    true, 7, 1.5, "x", Json::array({"x"}), Json::array({1}), nullptr, Json::object(),
+};
 
 bool holds(SettingKind kind, const Json &v) {
   switch (kind) {
@@ -109,7 +111,8 @@ class SettingTable : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::shared_ptr<PreferenceStore> store_ = PreferenceStore::load(dir_.file(QStringLiteral("preferences.json")));
+  std::shared_ptr<PreferenceStore> store_ =
+      PreferenceStore::load(dir_.file(QStringLiteral("preferences.json")));
 };
 
 TEST_F(SettingTable, KeysAreUniqueAndFoundByName) {
@@ -143,8 +146,9 @@ TEST_F(SettingTable, EveryDefaultRoundTripsAndAnotherKindReadsAsTheDefault) {
     test::awaitBlocking(store_->update({settingChange(def, anotherValue(def))}));
     EXPECT_EQ(readSetting(*reopen(), def), anotherValue(def));
 
-    for (const PreferenceValue &wrong : {PreferenceValue(true), PreferenceValue(qint64{7}),
-                                         PreferenceValue(QStringLiteral("x")), PreferenceValue(QStringList{})}) {
+    for (const PreferenceValue &wrong :
+         {PreferenceValue(true), PreferenceValue(qint64{7}), PreferenceValue(QStringLiteral("x")),
+          PreferenceValue(QStringList{})}) {
       if (isOfKind(def, wrong)) continue;
       test::awaitBlocking(store_->setValue(def.name(), wrong));
       EXPECT_EQ(readSetting(*reopen(), def), declared) << "stored as " << toJson(wrong).dump();
@@ -154,36 +158,32 @@ TEST_F(SettingTable, EveryDefaultRoundTripsAndAnotherKindReadsAsTheDefault) {
 
 TEST_F(SettingTable, IntegersOutsideTheirRangeAreHeldToIt) {
   const auto db = std::make_shared<AppDatabase>(dir_.file(QStringLiteral("tovin.sqlite")));
-  forEachSetting([&]<SettingKind K>(const TypedSettingDef<K> &def) {
-    if constexpr (K != SettingKind::integer) {
-      EXPECT_FALSE(def.range) << def.key << ": only integers have a range";
-      return;
-    } else {
-    if (!def.range) return;
+  const auto check = [&](const TypedSettingDef<SettingKind::integer> &def) {
     SCOPED_TRACE(def.key);
     const qint64 min = def.range->min;
     const qint64 max = def.range->max;
     for (const auto &[value, held] : {std::pair{min - 1, min}, std::pair{max + 1, max},
                                       std::pair{std::numeric_limits<qint64>::min(), min},
                                       std::pair{std::numeric_limits<qint64>::max(), max}}) {
-      // An old file's value.
+      const bool fitsInt =
+          value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+      // An old file's value; one that does not fit the setting reads as the default.
       test::awaitBlocking(store_->setInt(def.name(), value));
-      const auto read = readSetting(*reopen(), def);
-      if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
-        EXPECT_EQ(read, held) << value;
-      } else {
-        EXPECT_EQ(read, def.defaultValue) << value << " does not fit the setting";
-      }
-      // A value set.
-      if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+      EXPECT_EQ(readSetting(*reopen(), def), fitsInt ? held : def.defaultValue) << value;
+      if (fitsInt) {
         EXPECT_EQ(settingChange(def, static_cast<int>(value)).second, PreferenceValue(held)) << value;
       }
-      // A backup's value.
       if (def.carried()) {
         ASSERT_TRUE(restore(*db, *store_, {{def.key, value}})) << value;
-        EXPECT_EQ(store_->getInt(def.name()), held) << value;
+        EXPECT_EQ(store_->getInt(def.name()), held) << value << " from a backup";
       }
     }
+  };
+  forEachSetting([&]<SettingKind K>(const TypedSettingDef<K> &def) {
+    if constexpr (K == SettingKind::integer) {
+      if (def.range) check(def);
+    } else {
+      EXPECT_FALSE(def.range) << def.key << ": only integers have a range";
     }
   });
 }
@@ -233,9 +233,8 @@ TEST_F(SettingTable, ABackupValueOfAnotherKindIsNotRestored) {
     }
     // Skipped, not refused: the restore goes through and the stored values stay.
     ASSERT_TRUE(restore(*db, *store_, settings));
-    forEachSetting([&](const auto &def) {
-      EXPECT_EQ(readSetting(*reopen(), def), anotherValue(def)) << def.key;
-    });
+    forEachSetting(
+        [&](const auto &def) { EXPECT_EQ(readSetting(*reopen(), def), anotherValue(def)) << def.key; });
   }
 }
 
