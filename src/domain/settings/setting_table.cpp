@@ -14,13 +14,6 @@ const SettingDef *findSetting(std::string_view key) {
   return nullptr;
 }
 
-const SettingDef *findSetting(QStringView key) {
-  for (const SettingDef *def : kSettingTable) {
-    if (key == QLatin1String(def->key)) return def;
-  }
-  return nullptr;
-}
-
 qint64 clampSetting(const SettingDef &def, qint64 value) {
   return def.range ? std::clamp(value, def.range->min, def.range->max) : value;
 }

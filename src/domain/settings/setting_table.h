@@ -20,8 +20,6 @@
 #include "domain/settings/preference_store.h"
 #include "domain/settings/setting_ranges.h"
 
-#include <QStringView>
-
 #include <optional>
 #include <string_view>
 
@@ -94,9 +92,29 @@ inline constexpr const SettingDef *kSettingTable[] = {
 #undef SOLVANE_SETTING_ENTRY
 };
 
+namespace detail {
+[[nodiscard]] consteval bool settingKeysAreUnique() {
+  for (const SettingDef *a : kSettingTable) {
+    int same = 0;
+    for (const SettingDef *b : kSettingTable) same += std::string_view(a->key) == std::string_view(b->key);
+    if (same != 1) return false;
+  }
+  return true;
+}
+[[nodiscard]] consteval bool settingRangesHold() {
+  for (const SettingDef *d : kSettingTable) {
+    if (!d->range) continue;
+    if (d->kind != SettingKind::integer || d->range->min > d->range->max) return false;
+    if (d->defaultValue < d->range->min || d->defaultValue > d->range->max) return false;
+  }
+  return true;
+}
+}  // namespace detail
+static_assert(detail::settingKeysAreUnique(), "a key is declared twice");
+static_assert(detail::settingRangesHold(), "a range on a row that is no integer, or a default outside it");
+
 // The row of `key`, or none for a key that is not a setting.
 [[nodiscard]] const SettingDef *findSetting(std::string_view key);
-[[nodiscard]] const SettingDef *findSetting(QStringView key);
 
 // `value` held to the row's range (unchanged without one).
 [[nodiscard]] qint64 clampSetting(const SettingDef &def, qint64 value);

@@ -9,8 +9,6 @@
 #include "support/temp_home.h"
 #include "support/wait.h"
 
-#include <QSet>
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -115,16 +113,14 @@ class SettingTable : public ::testing::Test {
       PreferenceStore::load(dir_.file(QStringLiteral("preferences.json")));
 };
 
-TEST_F(SettingTable, KeysAreUniqueAndFoundByName) {
-  QSet<QString> keys;
+TEST_F(SettingTable, EveryRowIsFoundByItsKeyAndNoOther) {
   for (const SettingDef *def : kSettingTable) {
-    EXPECT_FALSE(keys.contains(def->name())) << def->key << " declared twice";
-    keys.insert(def->name());
-    EXPECT_EQ(findSetting(std::string_view(def->key)), def) << def->key;
-    EXPECT_EQ(findSetting(QStringView(def->name())), def) << def->key;
+    EXPECT_EQ(findSetting(def->key), def) << def->key;
+    const std::string key(def->key);
+    EXPECT_EQ(findSetting(key.substr(0, key.size() - 1)), nullptr) << def->key;
+    EXPECT_EQ(findSetting(key + "x"), nullptr) << def->key;
   }
-  EXPECT_EQ(findSetting(std::string_view("notASetting")), nullptr);
-  EXPECT_EQ(findSetting(QStringView(u"")), nullptr);
+  EXPECT_EQ(findSetting(""), nullptr);
 }
 
 TEST_F(SettingTable, EveryDefaultRoundTripsAndAnotherKindReadsAsTheDefault) {
@@ -182,8 +178,6 @@ TEST_F(SettingTable, IntegersOutsideTheirRangeAreHeldToIt) {
   forEachSetting([&]<SettingKind K>(const TypedSettingDef<K> &def) {
     if constexpr (K == SettingKind::integer) {
       if (def.range) check(def);
-    } else {
-      EXPECT_FALSE(def.range) << def.key << ": only integers have a range";
     }
   });
 }
