@@ -5,8 +5,8 @@
 // read, written and read again gives the same content, through the bytes and
 // through their decoded text alike.
 #include "domain/settings/backup_reader.h"
-#include "domain/settings/preference_keys.h"
 #include "domain/settings/setting_ranges.h"
+#include "domain/settings/setting_table.h"
 #include "domain/settings/settings_page.h"
 #include "domain/sources/source_link.h"
 
@@ -70,30 +70,29 @@ void checkContent(const BackupContent &c) {
     seen.insert(QString::fromStdString(key));
   }
 
-  // Carried keys only, each once, in the carried order.
+  // Carried keys only, each once, in the table's order, each of its own kind.
   std::size_t next = 0;
   bool hash = false;
   bool salt = false;
   for (const auto &[key, value] : c.settings) {
-    while (next < std::size(prefkeys::kBackupPreferenceKeys) &&
-           key != QLatin1String(prefkeys::kBackupPreferenceKeys[next]))
-      ++next;
-    if (next == std::size(prefkeys::kBackupPreferenceKeys)) fail("setting out of order or not carried", key);
-    ++next;
+    while (next < std::size(kSettingTable) && key != QLatin1String(kSettingTable[next]->key)) ++next;
+    if (next == std::size(kSettingTable)) fail("setting out of order or unknown", key);
+    const SettingDef &def = *kSettingTable[next++];
+    if (!def.carried()) fail("setting not carried", key);
     if (!value) fail("setting without a value", key);
+    if (!isOfKind(def, *value)) fail("setting of another kind", key);
     if (const auto *n = std::get_if<qint64>(&*value)) {
-      if (clampSetting(key, *n) != *n) fail("setting out of range", key);
+      if (clampSetting(def, *n) != *n) fail("setting out of range", key);
     }
-    if (key == QLatin1String(prefkeys::kEpgManualUrls)) {
-      const auto *urls = std::get_if<QStringList>(&*value);
-      if (!urls) fail("guide addresses not a list", key);
-      for (qsizetype i = 0; i < urls->size(); ++i) {
-        const QString &u = (*urls)[i];
-        if (!isGuideUrl(u) || u != u.trimmed() || urls->indexOf(u) != i) fail("guide address kept", u);
+    if (&def == &setting::kEpgManualUrls) {
+      const auto &urls = std::get<QStringList>(*value);
+      for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QString &u = urls[i];
+        if (!isGuideUrl(u) || u != u.trimmed() || urls.indexOf(u) != i) fail("guide address kept", u);
       }
     }
-    hash = hash || key == QLatin1String(prefkeys::kParentalPinHash);
-    salt = salt || key == QLatin1String(prefkeys::kParentalPinSalt);
+    hash = hash || &def == &setting::kParentalPinHash;
+    salt = salt || &def == &setting::kParentalPinSalt;
   }
   if (hash != salt) fail("PIN digest and salt apart", QString());
 }

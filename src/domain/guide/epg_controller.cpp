@@ -6,7 +6,6 @@
 #include "core/network/unmetered_network.h"
 #include "data/db/app_database.h"
 #include "domain/graph/roots.h"
-#include "domain/settings/preference_keys.h"
 #include "domain/settings/settings.h"
 
 #include <exception>
@@ -94,7 +93,7 @@ QCoro::Task<void> EpgController::autoRefresh() {
   co_await refresh();
 }
 
-ManualEpgUrls::ManualEpgUrls() : TextListSetting(QString::fromLatin1(prefkeys::kEpgManualUrls)) {}
+ManualEpgUrls::ManualEpgUrls() : TextListSetting(setting::kEpgManualUrls) {}
 
 QFuture<void> ManualEpgUrls::add(const QString &url) {
   QStringList list = *state();

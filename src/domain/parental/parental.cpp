@@ -3,8 +3,8 @@
 #include "data/channels/channel_merge.h"
 #include "domain/channels/channel_filter.h"
 #include "domain/graph/roots.h"
-#include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
+#include "domain/settings/settings.h"
 
 #include <QCryptographicHash>
 #include <QFuture>
@@ -20,8 +20,6 @@
 namespace solvane {
 namespace {
 
-QString key(const char *k) { return QString::fromLatin1(k); }
-
 bool lockedByKeyOrGroup(const ParentalState &s, const MergedChannel &channel) {
   if (s.lockedChannels.contains(channel.key)) return true;
   if (s.lockedGroups.isEmpty()) return false;
@@ -31,7 +29,7 @@ bool lockedByKeyOrGroup(const ParentalState &s, const MergedChannel &channel) {
   return false;
 }
 
-using Changes = std::vector<std::pair<QString, std::optional<PreferenceValue>>>;
+using Changes = std::vector<PreferenceChange>;
 
 // Writes `changes` in one go; on failure puts the previous values of the same
 // keys back (in memory at once, on disk with the next write) and rethrows.
@@ -128,19 +126,19 @@ QDateTime ParentalController::now() const { return clock_ ? clock_() : QDateTime
 ParentalState ParentalController::build() {
   const std::shared_ptr<PreferenceStore> prefs = ref().read(prefsProvider);
   ParentalState s;
-  s.hasPin = prefs->getString(key(prefkeys::kParentalPinHash)).has_value();
-  s.lockedGroups = prefs->getStringList(key(prefkeys::kLockedGroups)).value_or(QStringList{});
+  s.hasPin = readSetting(*prefs, setting::kParentalPinHash).has_value();
+  s.lockedGroups = readSetting(*prefs, setting::kLockedGroups);
   s.lockedGroups.removeDuplicates();
-  s.lockedChannels = prefs->getStringList(key(prefkeys::kLockedChannels)).value_or(QStringList{});
+  s.lockedChannels = readSetting(*prefs, setting::kLockedChannels);
   s.lockedChannels.removeDuplicates();
   return s;
 }
 
 bool ParentalController::check(const QString &pin) {
   const std::shared_ptr<PreferenceStore> prefs = ref().read(prefsProvider);
-  const std::optional<QString> digest = prefs->getString(key(prefkeys::kParentalPinHash));
+  const std::optional<QString> digest = readSetting(*prefs, setting::kParentalPinHash);
   if (!digest) return false;
-  const QString salt = prefs->getString(key(prefkeys::kParentalPinSalt)).value_or(QString());
+  const QString salt = readSetting(*prefs, setting::kParentalPinSalt).value_or(QString());
   if (hashPin(pin, salt) != *digest) return false;
   ParentalState next = *state();
   next.unlockedUntil = now().addSecs(kUnlockWindow.count());
@@ -153,9 +151,9 @@ QCoro::Task<void> ParentalController::setPin(QString pin) {
   const Turn turn(queue->tail);
   co_await turn.previous();
   const QString salt = newPinSalt();
-  Changes changes;
-  changes.emplace_back(key(prefkeys::kParentalPinSalt), PreferenceValue(salt));
-  changes.emplace_back(key(prefkeys::kParentalPinHash), PreferenceValue(hashPin(pin, salt)));
+  // Salt and digest in one write.
+  Changes changes{settingChange(setting::kParentalPinSalt, salt),
+                  settingChange(setting::kParentalPinHash, hashPin(pin, salt))};
   co_await writeOrRestore(ref().read(prefsProvider), std::move(changes));
   ParentalState next = *state();
   next.hasPin = true;
@@ -167,9 +165,8 @@ QCoro::Task<void> ParentalController::removePin() {
   std::shared_ptr<Queue> queue = queue_;
   const Turn turn(queue->tail);
   co_await turn.previous();
-  Changes changes;
-  changes.emplace_back(key(prefkeys::kParentalPinHash), std::nullopt);
-  changes.emplace_back(key(prefkeys::kParentalPinSalt), std::nullopt);
+  Changes changes{settingChange(setting::kParentalPinHash, std::nullopt),
+                  settingChange(setting::kParentalPinSalt, std::nullopt)};
   co_await writeOrRestore(ref().read(prefsProvider), std::move(changes));
   ParentalState next = *state();
   next.hasPin = false;
@@ -178,15 +175,16 @@ QCoro::Task<void> ParentalController::removePin() {
 }
 
 QCoro::Task<void> ParentalController::setGroupLocked(QString group, bool locked) {
-  return setListed(&ParentalState::lockedGroups, prefkeys::kLockedGroups, std::move(group), locked);
+  return setListed(&ParentalState::lockedGroups, setting::kLockedGroups, std::move(group), locked);
 }
 
 QCoro::Task<void> ParentalController::setChannelLocked(QString channelKey, bool locked) {
-  return setListed(&ParentalState::lockedChannels, prefkeys::kLockedChannels, std::move(channelKey), locked);
+  return setListed(&ParentalState::lockedChannels, setting::kLockedChannels, std::move(channelKey), locked);
 }
 
-QCoro::Task<void> ParentalController::setListed(QStringList ParentalState::*list, const char *prefKey,
-                                                QString item, bool listed) {
+QCoro::Task<void> ParentalController::setListed(QStringList ParentalState::*list,
+                                                const TypedSettingDef<SettingKind::texts> &def, QString item,
+                                                bool listed) {
   std::shared_ptr<Queue> queue = queue_;
   const Turn turn(queue->tail);
   co_await turn.previous();
@@ -194,8 +192,7 @@ QCoro::Task<void> ParentalController::setListed(QStringList ParentalState::*list
   QStringList &items = next.*list;
   if (listed && !items.contains(item)) items << item;
   if (!listed) items.removeAll(item);
-  Changes changes;
-  changes.emplace_back(key(prefKey), PreferenceValue(items));
+  Changes changes{settingChange(def, items)};
   co_await writeOrRestore(ref().read(prefsProvider), std::move(changes));
   next.unlockedUntil = state()->unlockedUntil;  // a check may have run meanwhile
   next.hasPin = state()->hasPin;

@@ -6,15 +6,16 @@
 // ten minutes of the running process (the unlock window). Without a PIN
 // nothing is locked. The PIN is never logged, stored or shown in clear.
 //
-// Preferences: "parentalPinHash" (64 lower-case hex digits; present = a PIN
-// is set), "parentalPinSalt" (24 symbols of URL-safe base64), "lockedGroups"
-// and "lockedChannels" (lists in insertion order). Salt and digest are
-// always written (and removed) together in one write of the store, so no
+// Settings (setting_table.h): ParentalPinHash (64 lower-case hex digits;
+// present = a PIN is set), ParentalPinSalt (24 symbols of URL-safe base64),
+// LockedGroups and LockedChannels (lists in insertion order). Salt and digest
+// are always written (and removed) together in one write of the store, so no
 // failure can leave a salt that does not belong to its digest.
 //
 // User-interface thread only.
 
 #include "domain/providers/provider.h"
+#include "domain/settings/setting_table.h"
 
 #include <QDateTime>
 #include <QString>
@@ -88,9 +89,9 @@ class ParentalController : public Notifier<ParentalState> {
 
  private:
   struct Queue;
-  // Adds `item` to or removes it from one of the locked lists, stored at `prefKey`.
-  QCoro::Task<void> setListed(QStringList ParentalState::*list, const char *prefKey, QString item,
-                              bool listed);
+  // Adds `item` to or removes it from one of the locked lists, stored as `def`.
+  QCoro::Task<void> setListed(QStringList ParentalState::*list,
+                              const TypedSettingDef<SettingKind::texts> &def, QString item, bool listed);
 
   std::shared_ptr<Queue> queue_;
   Clock clock_;

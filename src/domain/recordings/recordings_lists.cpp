@@ -2,7 +2,6 @@
 
 #include "domain/graph/roots.h"
 #include "domain/guide/guide_services.h"
-#include "domain/settings/preference_keys.h"
 #include "l10n/date_formats.h"
 
 #include <QDir>
@@ -39,7 +38,7 @@ void poll(Ref &ref, StreamSink<QList<T>> sink, std::chrono::milliseconds interva
 
 }  // namespace
 
-RecordingsDirSetting::RecordingsDirSetting() : TextSetting(QString::fromLatin1(prefkeys::kRecordingsDir)) {}
+RecordingsDirSetting::RecordingsDirSetting() : TextSetting(setting::kRecordingsDir) {}
 
 const NotifierProvider<RecordingsDirSetting> recordingsDirProvider("recordingsDirProvider");
 

@@ -5,8 +5,9 @@
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
 #include "domain/adult/adult_controller.h"
-#include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
+#include "domain/settings/setting_table.h"
+#include "domain/settings/settings.h"
 
 #include <QStringDecoder>
 #include <QtConcurrent>
@@ -47,9 +48,11 @@ QCoro::Task<QString> buildBackup(AppDatabase &db, const PreferenceStore &prefs, 
     rows.favorites.emplace_back(f.channelKey.toStdString(), f.name.toStdString());
   for (const EpgMatch &m : matches)
     rows.epgMatches.emplace_back(m.channelKey.toStdString(), m.epgChannelId.toStdString());
-  for (const char *k : prefkeys::kBackupPreferenceKeys) {
-    const QString key = QString::fromLatin1(k);
-    if (auto v = prefs.value(key)) content.settings.emplace_back(key, std::move(v));
+  // The carried settings that are stored with their own kind, in the table's order.
+  for (const SettingDef *def : kSettingTable) {
+    if (!def->carried()) continue;
+    const QString key = def->name();
+    if (auto v = prefs.value(key); v && isOfKind(*def, *v)) content.settings.emplace_back(key, std::move(v));
   }
   co_return QString::fromStdString(writeBackup(content, now));
 }
@@ -67,7 +70,7 @@ QCoro::Task<std::optional<RestoreResult>> restoreBackup(QByteArray bytes, AppDat
     return std::pair{std::move(content), dropped};
   });
   auto [content, dropped] = co_await movedResult(std::move(reading));
-  if (pinGate && prefs.getString(QString::fromLatin1(prefkeys::kParentalPinHash))) {
+  if (pinGate && readSetting(prefs, setting::kParentalPinHash)) {
     auto asking = pinGate();
     const bool allowed = co_await asking;
     if (!allowed) co_return std::nullopt;

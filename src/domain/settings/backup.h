@@ -2,8 +2,9 @@
 
 // The backup file: the user's sources added by address, the on/off state of
 // the catalogue lists, the adult section's sources, favourites, guide
-// matches and sixteen settings, as one pretty-printed JSON text (members in a
-// fixed order, indent of two blanks).
+// matches and the settings the setting table marks carried (each stored with
+// its own kind), as one pretty-printed JSON text (members in a fixed order,
+// indent of two blanks).
 //
 // restoreBackup merges such a text into the database and the preference
 // store without deleting anything. The whole document is checked before the
@@ -14,9 +15,9 @@
 // cannot replace the PIN, the locks or the adult filter behind the lock.
 //
 // A setting is restored only with its own kind (a real number, null or a
-// list holding a non-text is skipped), integers held to the setting's range
-// (settingRange), the PIN digest only with its salt; all settings land in one
-// write of the store. An address listed twice is added once; a source or
+// list holding a non-text is skipped; a key the table does not carry is
+// ignored), integers held to the setting's range, the PIN digest only with
+// its salt; all settings land in one write of the store. An address listed twice is added once; a source or
 // guide address the add dialogs refuse is left out (sources: counted in the
 // log). The database part is one transaction: a failure there writes none of
 // it, and no settings.

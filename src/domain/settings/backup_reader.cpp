@@ -1,7 +1,7 @@
 #include "domain/settings/backup_reader.h"
 
-#include "domain/settings/preference_keys.h"
 #include "domain/settings/setting_ranges.h"
+#include "domain/settings/setting_table.h"
 #include "domain/settings/settings_page.h"
 #include "domain/sources/source_link.h"
 
@@ -23,39 +23,26 @@ using Json = nlohmann::ordered_json;
 std::string utf8(const QString &s) { return s.toStdString(); }
 QString text(const Json &j) { return QString::fromStdString(j.get_ref<const std::string &>()); }
 
-// What each carried key holds; a value of another kind is not restored.
-enum class Kind { text, truth, integer, texts };
-
-Kind kindOf(const QString &key) {
-  if (key == QLatin1String(prefkeys::kLocale) || key == QLatin1String(prefkeys::kParentalPinHash) ||
-      key == QLatin1String(prefkeys::kParentalPinSalt))
-    return Kind::text;
-  if (key == QLatin1String(prefkeys::kScanConcurrency) || key == QLatin1String(prefkeys::kTimeshiftMinutes) ||
-      key == QLatin1String(prefkeys::kMinQualityHeight) || key == QLatin1String(prefkeys::kMaxLoadMs))
-    return Kind::integer;
-  if (key == QLatin1String(prefkeys::kEpgManualUrls) || key == QLatin1String(prefkeys::kLockedGroups) ||
-      key == QLatin1String(prefkeys::kLockedChannels))
-    return Kind::texts;
-  return Kind::truth;
-}
-
-bool isCarried(std::string_view key) {
-  return std::any_of(std::begin(prefkeys::kBackupPreferenceKeys), std::end(prefkeys::kBackupPreferenceKeys),
-                     [key](const char *k) { return key == k; });
+// The carried row of a settings member, or none for a member the backup
+// does not restore.
+const SettingDef *carriedSetting(std::string_view key) {
+  const SettingDef *def = findSetting(key);
+  return def && def->carried() ? def : nullptr;
 }
 
 // The value to store for a settings member, or none to skip it: a value of
-// the key's own kind only (a real number, null or an object never), numbers
-// held to the setting's range.
-std::optional<PreferenceValue> settingValue(const QString &key, const Json &v) {
-  switch (kindOf(key)) {
-    case Kind::truth:
+// the row's own kind only (a real number, null or an object never), numbers
+// held to the row's range.
+std::optional<PreferenceValue> settingValue(const SettingDef &def, const Json &v) {
+  switch (def.kind) {
+    case SettingKind::truth:
       if (v.is_boolean()) return v.get<bool>();
       return std::nullopt;
-    case Kind::text:
+    case SettingKind::text:
       if (v.is_string()) return text(v);
       return std::nullopt;
-    case Kind::integer: {
+    case SettingKind::integer:
+    case SettingKind::time: {
       if (!v.is_number_integer()) return std::nullopt;
       qint64 n = 0;
       if (v.is_number_unsigned()) {
@@ -66,16 +53,16 @@ std::optional<PreferenceValue> settingValue(const QString &key, const Json &v) {
       } else {
         n = v.get<std::int64_t>();
       }
-      return clampSetting(key, n);
+      return clampSetting(def, n);
     }
-    case Kind::texts: {
+    case SettingKind::texts: {
       if (!v.is_array()) return std::nullopt;
       QStringList list;
       for (const Json &item : v) {
         if (!item.is_string()) return std::nullopt;
         list.append(text(item));
       }
-      if (key == QLatin1String(prefkeys::kEpgManualUrls)) {
+      if (&def == &setting::kEpgManualUrls) {
         // As the add dialog stores them: trimmed, accepted, each once.
         QStringList accepted;
         for (const QString &url : list) {
@@ -181,21 +168,21 @@ class Reader final : public nlohmann::json_sax<Json> {
       auto node = matches_.extract(matches_.begin());
       out.rows.epgMatches.emplace_back(std::move(node.key()), std::move(*node.mapped()));
     }
-    // In the carried keys' order; other members are ignored.
-    for (const char *k : prefkeys::kBackupPreferenceKeys) {
-      const auto it = settings_.find(k);
-      if (it != settings_.end() && it->second) out.settings.emplace_back(QString::fromLatin1(k), it->second);
+    // In the table's order; other members are ignored.
+    for (const SettingDef *def : kSettingTable) {
+      const auto it = settings_.find(def->key);
+      if (it != settings_.end() && it->second) out.settings.emplace_back(def->name(), it->second);
     }
     // The digest is useless without its salt and the salt without its
     // digest: a file carrying only one of them could lock the user out.
-    const auto has = [&out](const char *k) {
+    const auto has = [&out](const SettingDef &def) {
       return std::any_of(out.settings.begin(), out.settings.end(),
-                         [k](const auto &kv) { return kv.first == QLatin1String(k); });
+                         [&def](const auto &kv) { return kv.first == QLatin1String(def.key); });
     };
-    if (has(prefkeys::kParentalPinHash) != has(prefkeys::kParentalPinSalt)) {
+    if (has(setting::kParentalPinHash) != has(setting::kParentalPinSalt)) {
       std::erase_if(out.settings, [](const auto &kv) {
-        return kv.first == QLatin1String(prefkeys::kParentalPinHash) ||
-               kv.first == QLatin1String(prefkeys::kParentalPinSalt);
+        return kv.first == QLatin1String(setting::kParentalPinHash.key) ||
+               kv.first == QLatin1String(setting::kParentalPinSalt.key);
       });
     }
     return out;
@@ -325,8 +312,8 @@ class Reader final : public nlohmann::json_sax<Json> {
     } else if (section_ == Section::epgMatches) {
       matches_[key_] =
           v.is_string() ? std::optional<std::string>(std::move(v.get_ref<std::string &>())) : std::nullopt;
-    } else if (section_ == Section::settings && isCarried(key_)) {
-      settings_[key_] = settingValue(QString::fromStdString(key_), v);
+    } else if (section_ == Section::settings) {
+      if (const SettingDef *def = carriedSetting(key_)) settings_[key_] = settingValue(*def, v);
     }
     return true;
   }
@@ -345,7 +332,7 @@ class Reader final : public nlohmann::json_sax<Json> {
       library_[key_] = std::nullopt;
     } else if (section_ == Section::epgMatches) {
       matches_[key_] = std::nullopt;
-    } else if (section_ == Section::settings && isCarried(key_)) {
+    } else if (section_ == Section::settings && carriedSetting(key_)) {
       if (!object) {
         capture(Json::array(), {});
         return true;
@@ -378,7 +365,7 @@ class Reader final : public nlohmann::json_sax<Json> {
   // A list element or a setting's list is complete.
   void captured() {
     if (section_ == Section::settings) {
-      settings_[key_] = settingValue(QString::fromStdString(key_), captured_);
+      settings_[key_] = settingValue(*carriedSetting(key_), captured_);
     } else if (section_ == Section::favorites) {
       favorite(captured_);
     } else {

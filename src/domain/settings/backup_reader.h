@@ -41,7 +41,7 @@ class BackupFormatError : public Error {
 
 struct BackupContent {
   BackupRows rows;
-  // In the carried keys' order; each value of its key's kind, integers held
+  // In the setting table's order; each value of its key's kind, integers held
   // to the setting's range, guide addresses only those the add dialog
   // accepts, the PIN digest only with its salt.
   std::vector<std::pair<QString, std::optional<PreferenceValue>>> settings;

@@ -1,10 +1,9 @@
 #pragma once
 
-// The ranges of the integer settings and of a source's refresh interval.
+// Ranges of integers: those of the settings (setting_table.h) and a source's
+// refresh interval.
 
-#include <QString>
-
-#include <optional>
+#include <QtGlobal>
 
 namespace solvane {
 
@@ -12,11 +11,6 @@ struct IntRange {
   qint64 min;
   qint64 max;
 };
-
-// The values an integer setting may take; none for a key without a range.
-[[nodiscard]] std::optional<IntRange> settingRange(const QString &key);
-// `value` held to the key's range.
-[[nodiscard]] qint64 clampSetting(const QString &key, qint64 value);
 
 // A source's refresh interval, in hours.
 inline constexpr qint64 kMinRefreshHours = 1;

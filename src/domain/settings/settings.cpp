@@ -1,127 +1,129 @@
 #include "domain/settings/settings.h"
 
 #include "domain/graph/roots.h"
-#include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "l10n/app_localizations.h"
 
 #include <limits>
 
 namespace solvane {
 
-bool BoolSetting::build() { return ref().read(prefsProvider)->getBool(key_).value_or(default_); }
-
-QFuture<void> BoolSetting::set(bool value) {
-  setState(value);
-  return ref().read(prefsProvider)->setBool(key_, value);
+bool readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind::truth> &def) {
+  return prefs.getBool(def.name()).value_or(def.defaultValue != 0);
 }
 
-int IntSetting::build() {
-  const std::optional<qint64> v = ref().read(prefsProvider)->getInt(key_);
+int readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind::integer> &def) {
+  const std::optional<qint64> v = prefs.getInt(def.name());
   if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
-    return default_;
+    return static_cast<int>(def.defaultValue);
   }
-  return static_cast<int>(clampSetting(key_, *v));
+  return static_cast<int>(clampSetting(def, *v));
 }
 
-QFuture<void> IntSetting::set(int value) {
-  value = static_cast<int>(clampSetting(key_, value));
-  setState(value);
-  return ref().read(prefsProvider)->setInt(key_, value);
+std::optional<qint64> readSetting(const PreferenceStore &prefs,
+                                  const TypedSettingDef<SettingKind::time> &def) {
+  return prefs.getInt(def.name());
 }
 
-std::optional<QString> TextSetting::build() { return ref().read(prefsProvider)->getString(key_); }
-
-QFuture<void> TextSetting::set(std::optional<QString> value) {
-  const std::shared_ptr<PreferenceStore> prefs = ref().read(prefsProvider);
-  setState(value);
-  if (!value) return prefs->remove(key_);
-  return prefs->setString(key_, *value);
+std::optional<QString> readSetting(const PreferenceStore &prefs,
+                                   const TypedSettingDef<SettingKind::text> &def) {
+  return prefs.getString(def.name());
 }
 
-QStringList TextListSetting::build() {
-  return ref().read(prefsProvider)->getStringList(key_).value_or(QStringList{});
+QStringList readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind::texts> &def) {
+  return prefs.getStringList(def.name()).value_or(QStringList{});
 }
 
-QFuture<void> TextListSetting::set(QStringList value) {
-  setState(value);
-  return ref().read(prefsProvider)->setStringList(key_, value);
+PreferenceChange settingChange(const TypedSettingDef<SettingKind::truth> &def, bool value) {
+  return {def.name(), PreferenceValue(value)};
 }
 
-std::optional<qint64> TimeSetting::build() { return ref().read(prefsProvider)->getInt(key_); }
-
-QFuture<void> TimeSetting::set(qint64 msSinceEpoch) {
-  setState(msSinceEpoch);
-  return ref().read(prefsProvider)->setInt(key_, msSinceEpoch);
+PreferenceChange settingChange(const TypedSettingDef<SettingKind::integer> &def, int value) {
+  return {def.name(), PreferenceValue(clampSetting(def, value))};
 }
 
-ScanConcurrency::ScanConcurrency() : IntSetting(QString::fromLatin1(prefkeys::kScanConcurrency), 48) {}
-
-TimeshiftMinutes::TimeshiftMinutes() : IntSetting(QString::fromLatin1(prefkeys::kTimeshiftMinutes), 30) {}
-
-HideAdultController::HideAdultController() : BoolSetting(QString::fromLatin1(prefkeys::kHideAdult), true) {}
-
-std::optional<QString> LocaleController::build() {
-  return ref().read(prefsProvider)->getString(QString::fromLatin1(prefkeys::kLocale));
+PreferenceChange settingChange(const TypedSettingDef<SettingKind::time> &def, std::optional<qint64> value) {
+  if (!value) return {def.name(), std::nullopt};
+  return {def.name(), PreferenceValue(*value)};
 }
+
+PreferenceChange settingChange(const TypedSettingDef<SettingKind::text> &def, std::optional<QString> value) {
+  if (!value) return {def.name(), std::nullopt};
+  return {def.name(), PreferenceValue(std::move(*value))};
+}
+
+PreferenceChange settingChange(const TypedSettingDef<SettingKind::texts> &def, QStringList value) {
+  return {def.name(), PreferenceValue(std::move(value))};
+}
+
+template <SettingKind K>
+SettingValue<K> TypedSetting<K>::build() {
+  return readSetting(*this->ref().read(prefsProvider), def_);
+}
+
+template <SettingKind K>
+QFuture<void> TypedSetting<K>::set(SettingValue<K> value) {
+  if constexpr (K == SettingKind::integer) value = static_cast<int>(clampSetting(def_, value));
+  const std::shared_ptr<PreferenceStore> prefs = this->ref().read(prefsProvider);
+  this->setState(value);
+  return prefs->update({settingChange(def_, std::move(value))});
+}
+
+template class TypedSetting<SettingKind::truth>;
+template class TypedSetting<SettingKind::integer>;
+template class TypedSetting<SettingKind::time>;
+template class TypedSetting<SettingKind::text>;
+template class TypedSetting<SettingKind::texts>;
 
 QFuture<void> LocaleController::set(std::optional<QString> locale) {
-  const QString key = QString::fromLatin1(prefkeys::kLocale);
   const std::shared_ptr<PreferenceStore> prefs = ref().read(prefsProvider);
   setState(locale);
-  if (!locale) return prefs->remove(key);
-  return prefs->setString(key, canonicalLanguageCode(*locale));
+  if (locale) locale = canonicalLanguageCode(*locale);
+  return prefs->update({settingChange(setting::kLocale, std::move(locale))});
 }
 
-const NotifierProvider<BoolSetting> qualityOnlyProvider("qualityOnlyProvider", [] {
-  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kQualityOnly), true);
-});
-const NotifierProvider<IntSetting> minQualityProvider("minQualityProvider", [] {
-  return std::make_unique<IntSetting>(QString::fromLatin1(prefkeys::kMinQualityHeight), 0);
-});
-const NotifierProvider<IntSetting> maxLoadMsProvider("maxLoadMsProvider", [] {
-  return std::make_unique<IntSetting>(QString::fromLatin1(prefkeys::kMaxLoadMs), 5000);
-});
-const NotifierProvider<BoolSetting> scanWifiOnlyProvider("scanWifiOnlyProvider", [] {
-  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kScanWifiOnly), true);
-});
-const NotifierProvider<BoolSetting> autoScanProvider("autoScanProvider", [] {
-  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kAutoScan), true);
-});
-const NotifierProvider<BoolSetting> dataSaverProvider("dataSaverProvider", [] {
-  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kDataSaver), false);
-});
+namespace {
+
+template <class S, SettingKind K>
+auto settingFactory(const TypedSettingDef<K> &def) {
+  return [&def] { return std::make_unique<S>(def); };
+}
+
+}  // namespace
+
+const NotifierProvider<BoolSetting> qualityOnlyProvider("qualityOnlyProvider",
+                                                        settingFactory<BoolSetting>(setting::kQualityOnly));
+const NotifierProvider<IntSetting> minQualityProvider("minQualityProvider",
+                                                      settingFactory<IntSetting>(setting::kMinQualityHeight));
+const NotifierProvider<IntSetting> maxLoadMsProvider("maxLoadMsProvider",
+                                                     settingFactory<IntSetting>(setting::kMaxLoadMs));
+const NotifierProvider<BoolSetting> scanWifiOnlyProvider("scanWifiOnlyProvider",
+                                                         settingFactory<BoolSetting>(setting::kScanWifiOnly));
+const NotifierProvider<BoolSetting> autoScanProvider("autoScanProvider",
+                                                     settingFactory<BoolSetting>(setting::kAutoScan));
+const NotifierProvider<BoolSetting> dataSaverProvider("dataSaverProvider",
+                                                      settingFactory<BoolSetting>(setting::kDataSaver));
 const NotifierProvider<ScanConcurrency> scanConcurrencyProvider("scanConcurrencyProvider");
 const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider("timeshiftMinutesProvider");
 const NotifierProvider<HideAdultController> hideAdultProvider("hideAdultProvider");
 const NotifierProvider<LocaleController> localeProvider("localeProvider");
 
-const NotifierProvider<TextListSetting> seededCatalogIdsProvider("seededCatalogIdsProvider", [] {
-  return std::make_unique<TextListSetting>(QString::fromLatin1(prefkeys::kSeededCatalogIds));
-});
-const NotifierProvider<BoolSetting> lifestyleListsOnProvider("lifestyleListsOnProvider", [] {
-  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kLifestyleListsOn), false);
-});
-const NotifierProvider<BoolSetting> adultAgeVerifiedProvider("adultAgeVerifiedProvider", [] {
-  return std::make_unique<BoolSetting>(QString::fromLatin1(prefkeys::kAdultAgeVerified), false);
-});
-const NotifierProvider<TextSetting> lastScanSummaryProvider("lastScanSummaryProvider", [] {
-  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kLastScanSummary));
-});
-const NotifierProvider<TextSetting> replacementLastProvider("replacementLastProvider", [] {
-  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kReplacementLast));
-});
-const NotifierProvider<TimeSetting> epgLastRefreshProvider("epgLastRefreshProvider", [] {
-  return std::make_unique<TimeSetting>(QString::fromLatin1(prefkeys::kEpgLastRefresh));
-});
-const NotifierProvider<TimeSetting> updateLastCheckProvider("updateLastCheckProvider", [] {
-  return std::make_unique<TimeSetting>(QString::fromLatin1(prefkeys::kUpdateLastCheck));
-});
-const NotifierProvider<TextSetting> captionLangProvider("captionLangProvider", [] {
-  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kCaptionLang));
-});
-const NotifierProvider<TextSetting> captionModelProvider("captionModelProvider", [] {
-  return std::make_unique<TextSetting>(QString::fromLatin1(prefkeys::kCaptionModel));
-});
+const NotifierProvider<TextListSetting> seededCatalogIdsProvider(
+    "seededCatalogIdsProvider", settingFactory<TextListSetting>(setting::kSeededCatalogIds));
+const NotifierProvider<BoolSetting> lifestyleListsOnProvider(
+    "lifestyleListsOnProvider", settingFactory<BoolSetting>(setting::kLifestyleListsOn));
+const NotifierProvider<BoolSetting> adultAgeVerifiedProvider(
+    "adultAgeVerifiedProvider", settingFactory<BoolSetting>(setting::kAdultAgeVerified));
+const NotifierProvider<TextSetting> lastScanSummaryProvider(
+    "lastScanSummaryProvider", settingFactory<TextSetting>(setting::kLastScanSummary));
+const NotifierProvider<TextSetting> replacementLastProvider(
+    "replacementLastProvider", settingFactory<TextSetting>(setting::kReplacementLast));
+const NotifierProvider<TimeSetting> epgLastRefreshProvider(
+    "epgLastRefreshProvider", settingFactory<TimeSetting>(setting::kEpgLastRefresh));
+const NotifierProvider<TimeSetting> updateLastCheckProvider(
+    "updateLastCheckProvider", settingFactory<TimeSetting>(setting::kUpdateLastCheck));
+const NotifierProvider<TextSetting> captionLangProvider("captionLangProvider",
+                                                        settingFactory<TextSetting>(setting::kCaptionLang));
+const NotifierProvider<TextSetting> captionModelProvider("captionModelProvider",
+                                                         settingFactory<TextSetting>(setting::kCaptionModel));
 
 }  // namespace solvane

@@ -1,144 +1,153 @@
 #pragma once
 
-// The settings of the application core: each is one preference key held by
-// one notifier that reads the key the first time it is used (a missing key,
-// or one stored with another type, gives the default) and writes it on every
-// `set`. `set` changes the state first, so every watcher sees the new value
-// at once, and then returns the store's write: a failed write fails the
-// future but leaves the new state in effect for this run. The integer
-// settings with a range (settingRange) are held to it when read and when set,
+// The typed settings: each row of the setting table (setting_table.h) read
+// and written with the type of its kind, by readSetting and settingChange,
+// and held by one notifier per setting that reads its key the first time it
+// is used (a missing key, or one stored with another kind, gives the row's
+// default) and writes it on every `set`. `set` changes the state first, so
+// every watcher sees the new value at once, and then returns the store's
+// write: a failed write fails the future but leaves the new state in effect
+// for this run. Integers with a range are held to it when read and when set,
 // so a value from an old file or a backup cannot reach a scan or the player.
 
 #include "domain/providers/provider.h"
-#include "domain/settings/setting_ranges.h"
+#include "domain/settings/preference_store.h"
+#include "domain/settings/setting_table.h"
 
 #include <QFuture>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace solvane {
 
-class BoolSetting : public Notifier<bool> {
+// The value of each kind: time and text are none while absent, texts empty.
+template <SettingKind K>
+struct SettingValueOf;
+template <>
+struct SettingValueOf<SettingKind::truth> {
+  using type = bool;
+};
+template <>
+struct SettingValueOf<SettingKind::integer> {
+  using type = int;
+};
+template <>
+struct SettingValueOf<SettingKind::time> {
+  using type = std::optional<qint64>;
+};
+template <>
+struct SettingValueOf<SettingKind::text> {
+  using type = std::optional<QString>;
+};
+template <>
+struct SettingValueOf<SettingKind::texts> {
+  using type = QStringList;
+};
+template <SettingKind K>
+using SettingValue = typename SettingValueOf<K>::type;
+
+// One key set (a value) or removed (none), as PreferenceStore::update takes it.
+using PreferenceChange = std::pair<QString, std::optional<PreferenceValue>>;
+
+// The row's value in `prefs`. An integer that does not fit an int reads as
+// the default.
+[[nodiscard]] bool readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind::truth> &def);
+[[nodiscard]] int readSetting(const PreferenceStore &prefs, const TypedSettingDef<SettingKind::integer> &def);
+[[nodiscard]] std::optional<qint64> readSetting(const PreferenceStore &prefs,
+                                                const TypedSettingDef<SettingKind::time> &def);
+[[nodiscard]] std::optional<QString> readSetting(const PreferenceStore &prefs,
+                                                 const TypedSettingDef<SettingKind::text> &def);
+[[nodiscard]] QStringList readSetting(const PreferenceStore &prefs,
+                                      const TypedSettingDef<SettingKind::texts> &def);
+
+// The change that stores `value` (none removes the key; integers held to
+// their range). Several changes given to one PreferenceStore::update land in
+// one write.
+[[nodiscard]] PreferenceChange settingChange(const TypedSettingDef<SettingKind::truth> &def, bool value);
+[[nodiscard]] PreferenceChange settingChange(const TypedSettingDef<SettingKind::integer> &def, int value);
+[[nodiscard]] PreferenceChange settingChange(const TypedSettingDef<SettingKind::time> &def,
+                                             std::optional<qint64> value);
+[[nodiscard]] PreferenceChange settingChange(const TypedSettingDef<SettingKind::text> &def,
+                                             std::optional<QString> value);
+[[nodiscard]] PreferenceChange settingChange(const TypedSettingDef<SettingKind::texts> &def,
+                                             QStringList value);
+
+template <SettingKind K>
+class TypedSetting : public Notifier<SettingValue<K>> {
  public:
-  BoolSetting(QString key, bool defaultValue) : key_(std::move(key)), default_(defaultValue) {}
-  QFuture<void> set(bool value);
-  [[nodiscard]] const QString &key() const { return key_; }
+  explicit TypedSetting(const TypedSettingDef<K> &def) : def_(def) {}
+  QFuture<void> set(SettingValue<K> value);
+  [[nodiscard]] const TypedSettingDef<K> &def() const { return def_; }
+  [[nodiscard]] QString key() const { return def_.name(); }
 
  protected:
-  bool build() override;
+  SettingValue<K> build() override;
 
  private:
-  QString key_;
-  bool default_;
+  const TypedSettingDef<K> &def_;
 };
 
-class IntSetting : public Notifier<int> {
- public:
-  IntSetting(QString key, int defaultValue) : key_(std::move(key)), default_(defaultValue) {}
-  QFuture<void> set(int value);
-  [[nodiscard]] const QString &key() const { return key_; }
+extern template class TypedSetting<SettingKind::truth>;
+extern template class TypedSetting<SettingKind::integer>;
+extern template class TypedSetting<SettingKind::time>;
+extern template class TypedSetting<SettingKind::text>;
+extern template class TypedSetting<SettingKind::texts>;
 
- protected:
-  int build() override;
-
- private:
-  QString key_;
-  int default_;
-};
-
-// A text; none while the key is absent, and set(none) removes the key.
-class TextSetting : public Notifier<std::optional<QString>> {
- public:
-  explicit TextSetting(QString key) : key_(std::move(key)) {}
-  QFuture<void> set(std::optional<QString> value);
-  [[nodiscard]] const QString &key() const { return key_; }
-
- protected:
-  std::optional<QString> build() override;
-
- private:
-  QString key_;
-};
-
-// A list of texts; empty while the key is absent.
-class TextListSetting : public Notifier<QStringList> {
- public:
-  explicit TextListSetting(QString key) : key_(std::move(key)) {}
-  QFuture<void> set(QStringList value);
-  [[nodiscard]] const QString &key() const { return key_; }
-
- protected:
-  QStringList build() override;
-
- private:
-  QString key_;
-};
-
-// A moment in milliseconds since the epoch (a 64-bit integer); none while the
-// key is absent.
-class TimeSetting : public Notifier<std::optional<qint64>> {
- public:
-  explicit TimeSetting(QString key) : key_(std::move(key)) {}
-  QFuture<void> set(qint64 msSinceEpoch);
-  [[nodiscard]] const QString &key() const { return key_; }
-
- protected:
-  std::optional<qint64> build() override;
-
- private:
-  QString key_;
-};
+using BoolSetting = TypedSetting<SettingKind::truth>;
+using IntSetting = TypedSetting<SettingKind::integer>;
+using TimeSetting = TypedSetting<SettingKind::time>;
+using TextSetting = TypedSetting<SettingKind::text>;
+using TextListSetting = TypedSetting<SettingKind::texts>;
 
 class ScanConcurrency : public IntSetting {
  public:
-  ScanConcurrency();
+  ScanConcurrency() : IntSetting(setting::kScanConcurrency) {}
 };
 
 class TimeshiftMinutes : public IntSetting {
  public:
-  TimeshiftMinutes();
+  TimeshiftMinutes() : IntSetting(setting::kTimeshiftMinutes) {}
 };
 
 class HideAdultController : public BoolSetting {
  public:
-  HideAdultController();
+  HideAdultController() : BoolSetting(setting::kHideAdult) {}
 };
 
 // The language chosen by the user (a bare language code), or none to follow
 // the device. The stored code is kept as it is, even when it is not one of
 // the supported languages; resolution happens where it is used.
-class LocaleController : public Notifier<std::optional<QString>> {
+class LocaleController : public TextSetting {
  public:
+  LocaleController() : TextSetting(setting::kLocale) {}
   // None removes the key; a code is written in its current form ("iw" as "he").
   QFuture<void> set(std::optional<QString> locale);
-
- protected:
-  std::optional<QString> build() override;
 };
 
-extern const NotifierProvider<BoolSetting> qualityOnlyProvider;            // "qualityOnly", true
-extern const NotifierProvider<IntSetting> minQualityProvider;              // "minQualityHeight", 0
-extern const NotifierProvider<IntSetting> maxLoadMsProvider;               // "maxLoadMs", 5000
-extern const NotifierProvider<BoolSetting> scanWifiOnlyProvider;           // "scanWifiOnly", true
-extern const NotifierProvider<BoolSetting> autoScanProvider;               // "autoScan", true
-extern const NotifierProvider<BoolSetting> dataSaverProvider;              // "dataSaver", false
-extern const NotifierProvider<ScanConcurrency> scanConcurrencyProvider;    // 48
-extern const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider;  // 30
-extern const NotifierProvider<HideAdultController> hideAdultProvider;      // true
-extern const NotifierProvider<LocaleController> localeProvider;            // none
+extern const NotifierProvider<BoolSetting> qualityOnlyProvider;
+extern const NotifierProvider<IntSetting> minQualityProvider;
+extern const NotifierProvider<IntSetting> maxLoadMsProvider;
+extern const NotifierProvider<BoolSetting> scanWifiOnlyProvider;
+extern const NotifierProvider<BoolSetting> autoScanProvider;
+extern const NotifierProvider<BoolSetting> dataSaverProvider;
+extern const NotifierProvider<ScanConcurrency> scanConcurrencyProvider;
+extern const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider;
+extern const NotifierProvider<HideAdultController> hideAdultProvider;
+extern const NotifierProvider<LocaleController> localeProvider;
 
 // Kept by the start-up job, the adult section, health, the guide, update and
 // captions.
-extern const NotifierProvider<TextListSetting> seededCatalogIdsProvider;  // "seededCatalogIds", empty
-extern const NotifierProvider<BoolSetting> lifestyleListsOnProvider;      // "lifestyleListsOn", false
-extern const NotifierProvider<BoolSetting> adultAgeVerifiedProvider;      // "adultAgeVerified", false
-extern const NotifierProvider<TextSetting> lastScanSummaryProvider;       // "lastScanSummary", none
-extern const NotifierProvider<TextSetting> replacementLastProvider;       // "replacementLast", none
-extern const NotifierProvider<TimeSetting> epgLastRefreshProvider;        // "epgLastRefresh", none
-extern const NotifierProvider<TimeSetting> updateLastCheckProvider;       // "updateLastCheck", none
-extern const NotifierProvider<TextSetting> captionLangProvider;           // "captionLang", none
-extern const NotifierProvider<TextSetting> captionModelProvider;          // "captionModel", none
+extern const NotifierProvider<TextListSetting> seededCatalogIdsProvider;
+extern const NotifierProvider<BoolSetting> lifestyleListsOnProvider;
+extern const NotifierProvider<BoolSetting> adultAgeVerifiedProvider;
+extern const NotifierProvider<TextSetting> lastScanSummaryProvider;
+extern const NotifierProvider<TextSetting> replacementLastProvider;
+extern const NotifierProvider<TimeSetting> epgLastRefreshProvider;
+extern const NotifierProvider<TimeSetting> updateLastCheckProvider;
+extern const NotifierProvider<TextSetting> captionLangProvider;
+extern const NotifierProvider<TextSetting> captionModelProvider;
 
 }  // namespace solvane

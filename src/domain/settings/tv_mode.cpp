@@ -1,11 +1,10 @@
 #include "domain/settings/tv_mode.h"
 
 #include "domain/graph/roots.h"
-#include "domain/settings/preference_keys.h"
 
 namespace solvane {
 
-TvModeSetting::TvModeSetting() : BoolSetting(QString::fromLatin1(prefkeys::kTvMode), false) {}
+TvModeSetting::TvModeSetting() : BoolSetting(setting::kTvMode) {}
 
 const NotifierProvider<TvModeSetting> tvModeProvider("tvModeProvider");
 

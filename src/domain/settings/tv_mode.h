@@ -9,7 +9,7 @@
 
 namespace solvane {
 
-// The TV-mode setting, preference "tvMode", false when absent.
+// The TV-mode setting.
 class TvModeSetting : public BoolSetting {
  public:
   TvModeSetting();
