@@ -128,7 +128,8 @@ PlayerScreenController::PlayerScreenController(QObject *parent)
       captions_(scope() ? std::unique_ptr<CaptionFollower>(std::make_unique<ScopeCaptionFollower>(*scope()))
                         : std::make_unique<NoCaptions>()),
       texts_(std::make_unique<L10nTexts>()),
-      host_(std::make_unique<Host>(*this)) {
+      host_(std::make_unique<Host>(*this)),
+      playbackView_(*player_) {
   connect(player_, &MediaPlayer::tracksChanged, &tracksView_, &PlayerTracks::tracksChanged);
   connect(player_, &MediaPlayer::selectedTracksChanged, &tracksView_, &PlayerTracks::tracksChanged);
   // The channel's number and the count follow the page's list and index.
@@ -233,11 +234,15 @@ void PlayerScreenController::start() {
   input_ = std::make_unique<PlayerInput>(*playback_, *host_, *timers_, *texts_);
   shownIndex_ = first;
   connect(playback_.get(), &ChannelPlayback::changed, this, &PlayerScreenController::sessionChanged);
-  connect(playback_.get(), &ChannelPlayback::controlsRequested, input_.get(), &PlayerInput::showControls);
+  connect(playback_.get(), &ChannelPlayback::controlsRequested, &input_->overlays(),
+          &PlayerOverlayRules::showControls);
   connect(playback_.get(), &ChannelPlayback::snackBarRequested, this,
           &PlayerScreenController::snackBarRequested);
   connect(playback_.get(), &ChannelPlayback::closeRequested, this, &PlayerScreenController::closeRequested);
   connect(input_.get(), &PlayerInput::changed, this, &PlayerScreenController::refreshViews);
+  playbackView_.attach(*playback_);
+  overlaysView_.attach(*input_);
+  inputView_.attach(*input_);
   try {
     subs_ = listenNowNext(scope, [this] { queueUpdate(); });
     subs_.push_back(
@@ -256,7 +261,7 @@ void PlayerScreenController::start() {
   }
   playback_->start();
   // The controls show when the page opens and hide 4 s later.
-  input_->showControls();
+  input_->overlays().showControls();
   emit changed();
   recomputeNow();
 }
@@ -289,12 +294,10 @@ void PlayerScreenController::sessionChanged() {
   refreshViews();
 }
 
+// The stream, the overlays and the input layer follow their own values.
 void PlayerScreenController::refreshViews() {
-  playbackView_.refresh();
   channelView_.refresh();
-  overlaysView_.refresh();
   tracksView_.refresh();
-  inputView_.refresh();
 }
 
 void PlayerScreenController::focusPage() {

@@ -7,14 +7,14 @@
 //   PlayerScreenController { id: c; channels: page.channels; index: page.index
 //                            page: page; playButton: play.focusItem }
 //   MpvVideo { player: c.mediaPlayer }
-//   Text { text: c.channel.name; visible: !c.playback.failed }
+//   Text { text: c.channel.name; visible: !c.playback.status.failed }
 //   Component.onCompleted: c.start()
 //
 // Keys reach the input layer before the focused control sees them (an event
 // filter on the page's window while the focus is inside the page), so the key
 // table holds with a control focused too; QML only forwards gestures.
 // The page's own `failed` is the base's (the provider graph could not be
-// read); the stream's is `playback.failed`.
+// read); the stream's is `playback.status.failed`.
 
 #include "domain/channels/player_channels.h"
 #include "domain/graph/provider_controller.h"
@@ -169,9 +169,9 @@ class PlayerScreenController : public solvane::ProviderController {
   std::shared_ptr<RecordingService> recordings_;
   std::vector<Subscription> subs_;
   QMetaObject::Connection jobsConnection_;
-  PlayerPlayback playbackView_{*this};
+  PlayerPlayback playbackView_;
   PlayerChannel channelView_{*this};
-  PlayerOverlays overlaysView_{*this};
+  PlayerOverlays overlaysView_;
   PlayerTracks tracksView_{*this};
   PlayerInputLayer inputView_{*this};
 };

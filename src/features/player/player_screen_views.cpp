@@ -25,54 +25,36 @@ const AppLocalizations &uiTexts() { return L10n::create(nullptr, nullptr)->local
 
 // The stream.
 
-QString PlayerPlayback::behindText() const { return formatBehind(timeshift_.behind); }
-bool PlayerPlayback::behindLive() const { return solvane::behindLive(timeshift_.behind); }
-bool PlayerPlayback::timeshiftBarShown() const { return solvane::timeshiftBarShown(timeshift_.window); }
-int PlayerPlayback::nowNextBottom() const { return solvane::nowNextBottom(timeshiftBarShown()); }
+void PlayerPlayback::attach(ChannelPlayback &session) {
+  session_ = &session;
+  connect(&session, &ChannelPlayback::statusChanged, this, &PlayerPlayback::show);
+  show(session.status());
+}
 
-void PlayerPlayback::refresh() {
-  const ChannelPlayback *s = page_.session();
-  Status status;
-  status.playing = page_.player().playing();
-  Timeshift timeshift;
-  if (s) {
-    status.started = s->started();
-    status.buffering = s->buffering();
-    status.failed = s->failed();
-    status.searching = s->searching();
-    status.locked = s->locked();
-    status.notice = s->notice().value_or(QString());
-    status.linkIndex = s->linkIndex();
-    timeshift = {page_.player().onDemand(), s->behind(), s->window()};
-  }
-  if (status != status_) {
-    status_ = std::move(status);
-    emit changed();
-  }
-  if (timeshift != timeshift_) {
-    timeshift_ = timeshift;
-    emit timeshiftChanged();
-  }
+void PlayerPlayback::show(const PlaybackStatus &status) {
+  if (status == status_) return;
+  status_ = status;
+  emit statusChanged();
 }
 
 void PlayerPlayback::open() {
-  if (ChannelPlayback *s = page_.session()) s->open();
+  if (session_) session_->open();
 }
 void PlayerPlayback::retry() {
-  if (ChannelPlayback *s = page_.session()) s->retry();
+  if (session_) session_->retry();
 }
 void PlayerPlayback::hideChannel() {
-  if (ChannelPlayback *s = page_.session()) detach(s->hideBrokenChannel());
+  if (session_) detach(session_->hideBrokenChannel());
 }
-void PlayerPlayback::pause() { page_.player().pause(); }
+void PlayerPlayback::pause() { player_.pause(); }
 void PlayerPlayback::goLive() {
-  if (ChannelPlayback *s = page_.session()) s->goLive();
+  if (session_) session_->goLive();
 }
 void PlayerPlayback::seekBy(double seconds) {
-  if (ChannelPlayback *s = page_.session()) s->seekBy(microsFromSeconds(seconds));
+  if (session_) session_->seekBy(microsFromSeconds(seconds));
 }
 void PlayerPlayback::seekBehind(double seconds) {
-  if (ChannelPlayback *s = page_.session()) s->seekBehind(microsFromSeconds(seconds));
+  if (session_) session_->seekBehind(microsFromSeconds(seconds));
 }
 QString PlayerPlayback::clock(double seconds) const { return clockText(microsFromSeconds(seconds)); }
 
@@ -139,7 +121,7 @@ void PlayerChannel::toggleFavorite() {
   const ChannelPlayback *s = page_.session();
   if (!s || !page_.providerScope()) return;
   detach(solvane::toggleFavorite(*page_.providerScope(), s->channel()));
-  if (PlayerInput *input = page_.inputLayer()) input->showControls();
+  if (PlayerInput *input = page_.inputLayer()) input->overlays().showControls();
 }
 
 void PlayerChannel::toggleRecording() {
@@ -153,42 +135,43 @@ void PlayerChannel::toggleRecording() {
   } else {
     service->add(recordNowJob(s->channel(), *s->link().channel, QDateTime::currentDateTime()));
   }
-  if (PlayerInput *input = page_.inputLayer()) input->showControls();
+  if (PlayerInput *input = page_.inputLayer()) input->overlays().showControls();
   refresh();
 }
 
 // What lies over the picture.
 
-void PlayerOverlays::refresh() {
-  Shown shown;
-  if (const PlayerInput *input = page_.inputLayer())
-    shown = {input->controlsVisible(), input->zapOpen(), input->bannerShown()};
-  if (shown != shown_) {
-    shown_ = shown;
-    emit changed();
-  }
+void PlayerOverlays::attach(PlayerInput &input) {
+  input_ = &input;
+  const auto show = [this](const OverlayState &state) {
+    if (state == state_) return;
+    state_ = state;
+    emit stateChanged();
+  };
+  connect(&input.overlays(), &PlayerOverlayRules::stateChanged, this, show);
+  show(input.overlays().state());
 }
 
 void PlayerOverlays::showControls() {
-  if (PlayerInput *input = page_.inputLayer()) input->showControls();
+  if (input_) input_->overlays().showControls();
 }
 void PlayerOverlays::hideControls() {
-  if (PlayerInput *input = page_.inputLayer()) input->hideControls();
+  if (input_) input_->overlays().hideControls();
 }
 void PlayerOverlays::sheetOpened() {
-  if (PlayerInput *input = page_.inputLayer()) input->sheetOpened();
+  if (input_) input_->overlays().sheetOpened();
 }
 void PlayerOverlays::sheetClosed() {
-  if (PlayerInput *input = page_.inputLayer()) input->sheetClosed();
+  if (input_) input_->overlays().sheetClosed();
 }
 void PlayerOverlays::openZap() {
-  if (PlayerInput *input = page_.inputLayer()) input->openZap();
+  if (input_) input_->overlays().openZap();
 }
 void PlayerOverlays::closeZap() {
-  if (PlayerInput *input = page_.inputLayer()) input->closeZap();
+  if (input_) input_->overlays().closeZap();
 }
 void PlayerOverlays::pickFromZap(int position) {
-  if (PlayerInput *input = page_.inputLayer()) input->pickFromZap(position);
+  if (input_) input_->pickFromZap(position);
 }
 
 // The settings sheet.
@@ -260,52 +243,52 @@ void PlayerTracks::watchFromStart() {
 
 // Keys and gestures.
 
-void PlayerInputLayer::refresh() {
-  Shown shown;
-  if (const PlayerInput *input = page_.inputLayer()) shown = {input->muted(), input->fullscreen()};
-  if (shown != shown_) {
-    shown_ = shown;
-    emit changed();
-  }
+void PlayerInputLayer::attach(PlayerInput &input) {
+  input_ = &input;
+  const auto show = [this](const InputState &state) {
+    if (state == state_) return;
+    state_ = state;
+    emit stateChanged();
+  };
+  connect(&input, &PlayerInput::stateChanged, this, show);
+  show(input.state());
 }
 
 bool PlayerInputLayer::handleKey(int key, int modifiers, bool autoRepeat) {
-  PlayerInput *input = page_.inputLayer();
-  return input && input->handleKey(key, Qt::KeyboardModifiers(modifiers), autoRepeat);
+  return input_ && input_->handleKey(key, Qt::KeyboardModifiers(modifiers), autoRepeat);
 }
 void PlayerInputLayer::tap() {
-  if (PlayerInput *input = page_.inputLayer()) input->tap();
+  if (input_) input_->tap();
 }
 void PlayerInputLayer::doubleTap() {
-  if (PlayerInput *input = page_.inputLayer()) input->doubleTap();
+  if (input_) input_->doubleTap();
 }
 void PlayerInputLayer::dragEnded(double velocityY) {
-  if (PlayerInput *input = page_.inputLayer()) input->dragEnded(velocityY);
+  if (input_) input_->dragEnded(velocityY);
 }
 void PlayerInputLayer::pointerMoved() {
-  if (PlayerInput *input = page_.inputLayer()) input->pointerMoved();
+  if (input_) input_->pointerMoved();
 }
 void PlayerInputLayer::requestBack() {
-  if (PlayerInput *input = page_.inputLayer()) {
-    input->requestBack();
+  if (input_) {
+    input_->requestBack();
   } else {
     emit page_.closeRequested();
   }
 }
 void PlayerInputLayer::playOrPause() {
-  if (PlayerInput *input = page_.inputLayer()) input->playOrPause();
+  if (input_) input_->playOrPause();
 }
 void PlayerInputLayer::toggleMute() {
-  PlayerInput *input = page_.inputLayer();
-  if (!input) return;
-  input->toggleMute();
-  input->showControls();
+  if (!input_) return;
+  input_->toggleMute();
+  input_->overlays().showControls();
 }
 void PlayerInputLayer::toggleFullscreen() {
-  if (PlayerInput *input = page_.inputLayer()) input->toggleFullscreen();
+  if (input_) input_->toggleFullscreen();
 }
 void PlayerInputLayer::switchBy(int delta) {
-  if (PlayerInput *input = page_.inputLayer()) input->switchBy(delta);
+  if (input_) input_->switchBy(delta);
 }
 
 }  // namespace solvane

@@ -12,11 +12,14 @@
 //   c.tracks    the settings sheet and the sleep timer
 //   c.input     keys, gestures, mute and full screen
 //
-// Each keeps the values it last published and, when the session moves on,
-// notifies only the group of values that changed.
+// The stream, the overlays and the input layer each show the one value their
+// domain object publishes (PlaybackStatus, OverlayState, InputState), which
+// comes only when it changed; the channel and the settings sheet keep the
+// values they last read and notify only the group that changed.
 
 #include "domain/guide/now_next.h"
-#include "domain/player/timeshift.h"
+#include "domain/player/channel_playback.h"
+#include "domain/player/player_input.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -25,48 +28,21 @@
 
 namespace solvane {
 
+class MediaPlayer;
 class PlayerScreenController;
 
 class PlayerPlayback : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("given by PlayerScreenController")
-  Q_PROPERTY(bool started READ started NOTIFY changed)
-  Q_PROPERTY(bool buffering READ buffering NOTIFY changed)
-  Q_PROPERTY(bool failed READ failed NOTIFY changed)
-  Q_PROPERTY(bool searching READ searching NOTIFY changed)
-  Q_PROPERTY(bool locked READ locked NOTIFY changed)
-  Q_PROPERTY(QString notice READ notice NOTIFY changed)
-  Q_PROPERTY(int linkIndex READ linkIndex NOTIFY changed)
-  Q_PROPERTY(bool playing READ playing NOTIFY changed)
-  // An on-demand stream: no live badge; the bar shows the position (window
-  // minus behind) and the length (window) and seeks in them.
-  Q_PROPERTY(bool onDemand READ onDemand NOTIFY timeshiftChanged)
-  Q_PROPERTY(double behindSeconds READ behindSeconds NOTIFY timeshiftChanged)
-  Q_PROPERTY(double windowSeconds READ windowSeconds NOTIFY timeshiftChanged)
-  Q_PROPERTY(QString behindText READ behindText NOTIFY timeshiftChanged)
-  Q_PROPERTY(bool behindLive READ behindLive NOTIFY timeshiftChanged)
-  Q_PROPERTY(bool timeshiftBarShown READ timeshiftBarShown NOTIFY timeshiftChanged)
-  Q_PROPERTY(int nowNextBottom READ nowNextBottom NOTIFY timeshiftChanged)
+  Q_PROPERTY(solvane::PlaybackStatus status READ status NOTIFY statusChanged USER true)
 
  public:
-  explicit PlayerPlayback(PlayerScreenController &page) : page_(page) {}
+  explicit PlayerPlayback(MediaPlayer &player) : player_(player) {}
 
-  [[nodiscard]] bool started() const { return status_.started; }
-  [[nodiscard]] bool buffering() const { return status_.buffering; }
-  [[nodiscard]] bool failed() const { return status_.failed; }
-  [[nodiscard]] bool searching() const { return status_.searching; }
-  [[nodiscard]] bool locked() const { return status_.locked; }
-  [[nodiscard]] QString notice() const { return status_.notice; }
-  [[nodiscard]] int linkIndex() const { return status_.linkIndex; }
-  [[nodiscard]] bool playing() const { return status_.playing; }
-  [[nodiscard]] bool onDemand() const { return timeshift_.onDemand; }
-  [[nodiscard]] double behindSeconds() const { return secondsOf(timeshift_.behind); }
-  [[nodiscard]] double windowSeconds() const { return secondsOf(timeshift_.window); }
-  [[nodiscard]] QString behindText() const;
-  [[nodiscard]] bool behindLive() const;
-  [[nodiscard]] bool timeshiftBarShown() const;
-  [[nodiscard]] int nowNextBottom() const;
+  [[nodiscard]] const PlaybackStatus &status() const { return status_; }
+  // The session the page started; its status from now on.
+  void attach(ChannelPlayback &session);
 
   Q_INVOKABLE void open();
   Q_INVOKABLE void retry();
@@ -78,34 +54,15 @@ class PlayerPlayback : public QObject {
   // Duration texts of the timeshift bar.
   Q_INVOKABLE QString clock(double seconds) const;
 
-  void refresh();
-
  signals:
-  void changed();
-  void timeshiftChanged();
+  void statusChanged();
 
  private:
-  struct Status {
-    bool started = false;
-    bool buffering = true;
-    bool failed = false;
-    bool searching = false;
-    bool locked = false;
-    QString notice;
-    int linkIndex = 0;
-    bool playing = false;
-    bool operator==(const Status &) const = default;
-  };
-  struct Timeshift {
-    bool onDemand = false;
-    Micros behind{0};
-    Micros window{0};
-    bool operator==(const Timeshift &) const = default;
-  };
+  void show(const PlaybackStatus &status);
 
-  PlayerScreenController &page_;
-  Status status_;
-  Timeshift timeshift_;
+  MediaPlayer &player_;
+  ChannelPlayback *session_ = nullptr;
+  PlaybackStatus status_;
 };
 
 class PlayerChannel : public QObject {
@@ -182,16 +139,12 @@ class PlayerOverlays : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("given by PlayerScreenController")
-  Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
-  Q_PROPERTY(bool zapOpen READ zapOpen NOTIFY changed)
-  Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY changed)
+  Q_PROPERTY(solvane::OverlayState state READ state NOTIFY stateChanged USER true)
 
  public:
-  explicit PlayerOverlays(PlayerScreenController &page) : page_(page) {}
-
-  [[nodiscard]] bool controlsVisible() const { return shown_.controlsVisible; }
-  [[nodiscard]] bool zapOpen() const { return shown_.zapOpen; }
-  [[nodiscard]] bool bannerShown() const { return shown_.bannerShown; }
+  [[nodiscard]] const OverlayState &state() const { return state_; }
+  // The rules of the input layer the page started.
+  void attach(PlayerInput &input);
 
   Q_INVOKABLE void showControls();
   Q_INVOKABLE void hideControls();
@@ -202,21 +155,13 @@ class PlayerOverlays : public QObject {
   Q_INVOKABLE void closeZap();
   Q_INVOKABLE void pickFromZap(int position);
 
-  void refresh();
-
  signals:
-  void changed();
+  void stateChanged();
 
  private:
-  struct Shown {
-    bool controlsVisible = true;
-    bool zapOpen = false;
-    bool bannerShown = false;
-    bool operator==(const Shown &) const = default;
-  };
-
-  PlayerScreenController &page_;
-  Shown shown_;
+  // Picking from the list switches the channel through the input layer.
+  PlayerInput *input_ = nullptr;
+  OverlayState state_;
 };
 
 class PlayerTracks : public QObject {
@@ -257,14 +202,13 @@ class PlayerInputLayer : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("given by PlayerScreenController")
-  Q_PROPERTY(bool muted READ muted NOTIFY changed)
-  Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY changed)
+  Q_PROPERTY(solvane::InputState state READ state NOTIFY stateChanged USER true)
 
  public:
   explicit PlayerInputLayer(PlayerScreenController &page) : page_(page) {}
 
-  [[nodiscard]] bool muted() const { return shown_.muted; }
-  [[nodiscard]] bool fullscreen() const { return shown_.fullscreen; }
+  [[nodiscard]] const InputState &state() const { return state_; }
+  void attach(PlayerInput &input);
 
   // Key-down events; true when handled.
   Q_INVOKABLE bool handleKey(int key, int modifiers = 0, bool autoRepeat = false);
@@ -278,20 +222,13 @@ class PlayerInputLayer : public QObject {
   Q_INVOKABLE void toggleFullscreen();
   Q_INVOKABLE void switchBy(int delta);
 
-  void refresh();
-
  signals:
-  void changed();
+  void stateChanged();
 
  private:
-  struct Shown {
-    bool muted = false;
-    bool fullscreen = false;
-    bool operator==(const Shown &) const = default;
-  };
-
   PlayerScreenController &page_;
-  Shown shown_;
+  PlayerInput *input_ = nullptr;
+  InputState state_;
 };
 
 }  // namespace solvane
