@@ -440,6 +440,46 @@ TEST_F(PlayerInputTest, SleepTimer) {
   EXPECT_FALSE(input->overlays().controlsVisible());
 }
 
+// The overlays publish their state once for each step that changes which of
+// them show, and nothing for a step that leaves it as it was.
+TEST_F(PlayerInputTest, TheOverlayStateIsPublishedOnlyWhenItChanges) {
+  begin(channels(3));
+  std::vector<OverlayState> published;
+  QObject::connect(&input->overlays(), &PlayerOverlayRules::stateChanged,
+                   [&](const OverlayState &state) { published.push_back(state); });
+  struct Step {
+    const char *name;
+    std::function<void()> act;
+    std::optional<OverlayState> publishes;  // none: nothing published
+  };
+  const auto shown = [](bool controls, bool zap, bool banner) {
+    return std::optional<OverlayState>(OverlayState{controls, zap, banner});
+  };
+  const Step steps[] = {
+      {"the controls show again", [&] { input->overlays().showControls(); }, std::nullopt},
+      {"a tap hides them", [&] { input->tap(); }, shown(false, false, false)},
+      {"hidden again", [&] { input->overlays().hideControls(); }, std::nullopt},
+      {"a switch shows the banner", [&] { key(Qt::Key_Down); }, shown(false, false, true)},
+      {"the next switch keeps it", [&] { key(Qt::Key_Down); }, std::nullopt},
+      {"its 4 s", [&] { clock.advance(4s); }, shown(false, false, false)},
+      {"the list opens", [&] { key(Qt::Key_C); }, shown(false, true, false)},
+      {"the pointer moves over it", [&] { input->pointerMoved(); }, std::nullopt},
+      {"the list closes", [&] { key(Qt::Key_C); }, shown(false, false, false)},
+      {"the pointer moves", [&] { input->pointerMoved(); }, shown(true, false, false)},
+      {"their 4 s", [&] { clock.advance(4s); }, shown(false, false, false)},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t before = published.size();
+    step.act();
+    ASSERT_EQ(published.size() - before, step.publishes ? 1u : 0u);
+    if (step.publishes) {
+      EXPECT_EQ(published.back(), *step.publishes);
+    }
+    EXPECT_EQ(input->overlays().state(), published.empty() ? OverlayState{} : published.back());
+  }
+}
+
 TEST(PlayerOverlays, ZapListAndTimeshiftRules) {
   for (const auto &[index, offset] :
        {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 0}, std::pair{3, 0}, std::pair{10, 476}}) {
