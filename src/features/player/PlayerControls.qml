@@ -17,6 +17,7 @@ Item {
     // The error or locked view stands in the middle: no play button there.
     property bool centreTaken: false
     readonly property playbackStatus status: controller.playback.status
+    readonly property playingChannel channel: controller.channel.info
     // Where Select takes the focus.
     readonly property Item playFocusItem: playButton.focusItem
     readonly property color accent: "#1FC7A8"
@@ -63,8 +64,8 @@ Item {
             Layout.preferredHeight: 36
             radius: 6
             fontSize: 14
-            name: controls.controller.channel.name
-            logo: controls.controller.channel.logo
+            name: controls.channel.name
+            logo: controls.channel.logo
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -76,16 +77,16 @@ Item {
                 font.bold: true
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
-                text: controls.controller.channel.name
+                text: controls.channel.name
             }
             Text {
                 Layout.fillWidth: true
-                visible: controls.controller.channel.groupsLine.length > 0
+                visible: controls.channel.groupsLine.length > 0
                 color: "#A0A0AE"
                 font.pixelSize: 13
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
-                text: controls.controller.channel.groupsLine
+                text: controls.channel.groupsLine
             }
         }
         Row {
@@ -117,9 +118,9 @@ Item {
         }
         IconButton {
             objectName: "favoriteButton"
-            toolTip: L10n.tr.text(controls.controller.channel.favorite ? "playerRemoveFavorite" : "playerAddFavorite")
-            icon: controls.controller.channel.favorite ? "heart" : "heart_outline"
-            color: controls.controller.channel.favorite ? controls.accent : "white"
+            toolTip: L10n.tr.text(controls.channel.favorite ? "playerRemoveFavorite" : "playerAddFavorite")
+            icon: controls.channel.favorite ? "heart" : "heart_outline"
+            color: controls.channel.favorite ? controls.accent : "white"
             onClicked: controls.controller.channel.toggleFavorite()
         }
         // The live badge: the red tag while live, else the back-to-live chip.
@@ -203,7 +204,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             color: "white"
             font.pixelSize: 12
-            text: controls.controller.channel.number + "/" + controls.controller.channel.count
+            text: controls.channel.number + "/" + controls.channel.count
             LayoutMirroring.enabled: false
         }
         PlayerButton {
@@ -238,8 +239,8 @@ Item {
     }
 
     NowNextPanel {
-        channel: controls.controller.channel
-        visible: controls.controller.channel.hasNowNext
+        channel: controls.channel
+        visible: controls.channel.hasNowNext
         anchors.left: parent.left
         anchors.leftMargin: 20
         anchors.right: parent.right
@@ -289,9 +290,9 @@ Item {
             spacing: 4
             IconButton {
                 objectName: "recordButton"
-                toolTip: L10n.tr.text(controls.controller.channel.recording ? "playerStopRecording" : "playerRecord")
-                icon: controls.controller.channel.recording ? "stop" : "record_outline"
-                color: controls.controller.channel.recording ? controls.liveRed : "white"
+                toolTip: L10n.tr.text(controls.channel.recording ? "playerStopRecording" : "playerRecord")
+                icon: controls.channel.recording ? "stop" : "record_outline"
+                color: controls.channel.recording ? controls.liveRed : "white"
                 onClicked: controls.controller.channel.toggleRecording()
             }
             IconButton {

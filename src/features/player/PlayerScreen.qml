@@ -33,7 +33,7 @@ FocusScope {
     LayoutMirroring.enabled: L10n.rtl
     LayoutMirroring.childrenInherit: true
     Accessible.role: Accessible.Pane
-    Accessible.name: controller.channel.name
+    Accessible.name: controller.channel.info.name
 
     function close() {
         if (page.opener)
@@ -104,7 +104,7 @@ FocusScope {
         anchors.fill: parent
         player: controller.mediaPlayer
         Accessible.role: Accessible.Animation
-        Accessible.name: controller.channel.name
+        Accessible.name: controller.channel.info.name
     }
 
     PlayerGestures {
@@ -161,7 +161,7 @@ FocusScope {
 
     // 7. The channel banner after a switch.
     ChannelInfoBanner {
-        channel: controller.channel
+        channel: controller.channel.info
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24

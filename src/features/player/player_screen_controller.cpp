@@ -6,6 +6,7 @@
 #include "domain/captions/caption_controller.h"
 #include "domain/channels/channel_variant.h"
 #include "domain/guide/guide_services.h"
+#include "domain/guide/recording_actions.h"
 #include "domain/home/favorites.h"
 #include "domain/player/player_overlays.h"
 #include "domain/player/scope_services.h"
@@ -129,11 +130,12 @@ PlayerScreenController::PlayerScreenController(QObject *parent)
                         : std::make_unique<NoCaptions>()),
       texts_(std::make_unique<L10nTexts>()),
       host_(std::make_unique<Host>(*this)),
-      playbackView_(*player_) {
+      playbackView_(*player_),
+      tracksView_(*player_) {
   connect(player_, &MediaPlayer::tracksChanged, &tracksView_, &PlayerTracks::tracksChanged);
   connect(player_, &MediaPlayer::selectedTracksChanged, &tracksView_, &PlayerTracks::tracksChanged);
   // The channel's number and the count follow the page's list and index.
-  connect(this, &PlayerScreenController::changed, &channelView_, &PlayerChannel::refresh);
+  connect(this, &PlayerScreenController::changed, this, &PlayerScreenController::refreshChannel);
   refreshViews();
 }
 
@@ -243,6 +245,7 @@ void PlayerScreenController::start() {
   playbackView_.attach(*playback_);
   overlaysView_.attach(*input_);
   inputView_.attach(*input_);
+  tracksView_.attach(*playback_, *input_);
   try {
     subs_ = listenNowNext(scope, [this] { queueUpdate(); });
     subs_.push_back(
@@ -255,6 +258,8 @@ void PlayerScreenController::start() {
   } catch (...) {
     logSwallowed("player recording service");
   }
+  channelView_.attach(*playback_, *input_, scope, recordings_.get());
+  connect(&channelView_, &PlayerChannel::recordingToggled, this, &PlayerScreenController::refreshChannel);
   if (recordings_ && recordings_->engine()) {
     jobsConnection_ = connect(recordings_->engine(), &RecordingEngine::jobsChanged, this,
                               &PlayerScreenController::refreshViews);
@@ -278,7 +283,9 @@ void PlayerScreenController::end() {
 void PlayerScreenController::update() {
   if (!playback_) return;
   if (auto keys = readSafely(favoriteKeysProvider)) favoriteKeys_ = std::move(*keys);
-  channelView_.setNowNext(nowNextAt(playback_->index()));
+  nowNext_ = nowNextAt(playback_->index());
+  guideReadAt_ = QDateTime::currentDateTime();
+  tracksView_.setProgramme(nowNext_.current);
   zapModel_.refresh();
   refreshViews();
 }
@@ -296,8 +303,21 @@ void PlayerScreenController::sessionChanged() {
 
 // The stream, the overlays and the input layer follow their own values.
 void PlayerScreenController::refreshViews() {
-  channelView_.refresh();
+  refreshChannel();
   tracksView_.refresh();
+}
+
+void PlayerScreenController::refreshChannel() {
+  PlayingChannelFacts facts{
+      .index = index(), .count = static_cast<int>(channelList().size()), .nowNext = nowNext_};
+  if (playback_) {
+    const MergedChannel &c = playback_->channel();
+    facts.channel = &c;
+    facts.favorite = favoriteKeys_ && favoriteKeys_->contains(c.key);
+    if (recordings_ && recordings_->engine())
+      facts.recording = activeRecordingFor(recordings_->engine()->jobs(), c).has_value();
+  }
+  channelView_.show(playingChannel(facts, uiTexts(), guideReadAt_));
 }
 
 void PlayerScreenController::focusPage() {

@@ -149,6 +149,7 @@ class PlayerScreenController : public solvane::ProviderController {
   void update() override;
   void sessionChanged();
   void refreshViews();
+  void refreshChannel();
   void watchWindow();
 
   PlayerChannels channelsIn_;
@@ -166,13 +167,17 @@ class PlayerScreenController : public solvane::ProviderController {
   std::unique_ptr<PlayerInput> input_;
   int shownIndex_ = 0;
   std::shared_ptr<const QSet<QString>> favoriteKeys_;
+  NowNext nowNext_;
+  // The progress of the programme is taken when the guide is read, so the
+  // channel's view moves on with the guide, not with every refresh.
+  QDateTime guideReadAt_;
   std::shared_ptr<RecordingService> recordings_;
   std::vector<Subscription> subs_;
   QMetaObject::Connection jobsConnection_;
   PlayerPlayback playbackView_;
-  PlayerChannel channelView_{*this};
+  PlayerChannel channelView_;
   PlayerOverlays overlaysView_;
-  PlayerTracks tracksView_{*this};
+  PlayerTracks tracksView_;
   PlayerInputLayer inputView_{*this};
 };
 

@@ -12,14 +12,15 @@
 //   c.tracks    the settings sheet and the sleep timer
 //   c.input     keys, gestures, mute and full screen
 //
-// The stream, the overlays and the input layer each show the one value their
-// domain object publishes (PlaybackStatus, OverlayState, InputState), which
-// comes only when it changed; the channel and the settings sheet keep the
-// values they last read and notify only the group that changed.
+// Each shows one value: the stream, the overlays and the input layer the one
+// their domain object publishes (PlaybackStatus, OverlayState, InputState),
+// the channel the PlayingChannel the page composes; each notifies only when
+// its value changed. They act on the session's objects directly.
 
 #include "domain/guide/now_next.h"
 #include "domain/player/channel_playback.h"
 #include "domain/player/player_input.h"
+#include "domain/player/playing_channel.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -30,6 +31,8 @@ namespace solvane {
 
 class MediaPlayer;
 class PlayerScreenController;
+class ProviderScope;
+class RecordingService;
 
 class PlayerPlayback : public QObject {
   Q_OBJECT
@@ -69,70 +72,29 @@ class PlayerChannel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("given by PlayerScreenController")
-  Q_PROPERTY(QString name READ name NOTIFY changed)
-  Q_PROPERTY(QString logo READ logo NOTIFY changed)
-  Q_PROPERTY(QString groupsLine READ groupsLine NOTIFY changed)
-  Q_PROPERTY(int number READ number NOTIFY changed)
-  Q_PROPERTY(int count READ count NOTIFY changed)
-  Q_PROPERTY(bool favorite READ favorite NOTIFY favoriteChanged)
-  Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
-  // The now-and-next panel and the banner: empty titles when absent;
-  // progress -1 when no bar is drawn.
-  Q_PROPERTY(QString nowTitle READ nowTitle NOTIFY guideChanged)
-  Q_PROPERTY(QString nowRange READ nowRange NOTIFY guideChanged)
-  Q_PROPERTY(double nowProgress READ nowProgress NOTIFY guideChanged)
-  Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY guideChanged)
-  Q_PROPERTY(QString nextRange READ nextRange NOTIFY guideChanged)
-  Q_PROPERTY(QString nextStart READ nextStart NOTIFY guideChanged)
-  Q_PROPERTY(bool hasNowNext READ hasNowNext NOTIFY guideChanged)
+  Q_PROPERTY(solvane::PlayingChannel info READ info NOTIFY changed USER true)
 
  public:
-  explicit PlayerChannel(PlayerScreenController &page) : page_(page) {}
-
-  [[nodiscard]] QString name() const { return shown_.name; }
-  [[nodiscard]] QString logo() const { return shown_.logo; }
-  [[nodiscard]] QString groupsLine() const { return shown_.groupsLine; }
-  [[nodiscard]] int number() const { return shown_.number; }
-  [[nodiscard]] int count() const { return shown_.count; }
-  [[nodiscard]] bool favorite() const { return favorite_; }
-  [[nodiscard]] bool recording() const { return recording_; }
-  [[nodiscard]] QString nowTitle() const;
-  [[nodiscard]] QString nowRange() const;
-  [[nodiscard]] double nowProgress() const;
-  [[nodiscard]] QString nextTitle() const;
-  [[nodiscard]] QString nextRange() const;
-  [[nodiscard]] QString nextStart() const;
-  [[nodiscard]] bool hasNowNext() const { return nowNext_.current || nowNext_.next; }
+  [[nodiscard]] const PlayingChannel &info() const { return info_; }
+  // What the toggles act on once the page started; `recordings` may be null.
+  void attach(ChannelPlayback &session, PlayerInput &input, ProviderScope &scope,
+              RecordingService *recordings);
+  void show(const PlayingChannel &info);
 
   Q_INVOKABLE void toggleFavorite();
   Q_INVOKABLE void toggleRecording();
 
-  [[nodiscard]] const NowNext &nowNext() const { return nowNext_; }
-  // The guide was read again (it always notifies: the progress moves on).
-  void setNowNext(NowNext nowNext);
-  void refresh();
-
  signals:
   void changed();
-  void favoriteChanged();
-  void recordingChanged();
-  void guideChanged();
+  // A recording of the channel started or stopped from here.
+  void recordingToggled();
 
  private:
-  struct Shown {
-    QString name;
-    QString logo;
-    QString groupsLine;
-    int number = 1;
-    int count = 0;
-    bool operator==(const Shown &) const = default;
-  };
-
-  PlayerScreenController &page_;
-  Shown shown_;
-  bool favorite_ = false;
-  bool recording_ = false;
-  NowNext nowNext_;
+  ChannelPlayback *session_ = nullptr;
+  PlayerInput *input_ = nullptr;
+  ProviderScope *scope_ = nullptr;
+  RecordingService *recordings_ = nullptr;
+  PlayingChannel info_;
 };
 
 class PlayerOverlays : public QObject {
@@ -172,9 +134,12 @@ class PlayerTracks : public QObject {
   Q_PROPERTY(int sleepMinutes READ sleepMinutes NOTIFY sleepChanged)
 
  public:
-  explicit PlayerTracks(PlayerScreenController &page) : page_(page) {}
+  explicit PlayerTracks(MediaPlayer &player) : player_(player) {}
 
   [[nodiscard]] int sleepMinutes() const { return sleepMinutes_; }
+  void attach(ChannelPlayback &session, PlayerInput &input);
+  // The playing channel's programme now, for watching from its start.
+  void setProgramme(std::optional<EpgProgram> programme) { programme_ = std::move(programme); }
 
   // The settings sheet, read when it opens and after each choice:
   // {noChoice, sections: [{kind, title, options: [{id, label}], selected}],
@@ -186,6 +151,7 @@ class PlayerTracks : public QObject {
   Q_INVOKABLE void setSleep(int minutes);
   Q_INVOKABLE void watchFromStart();
 
+  // Minutes left count down with the clock: read whenever the session moves.
   void refresh();
 
  signals:
@@ -194,7 +160,10 @@ class PlayerTracks : public QObject {
   void sleepChanged();
 
  private:
-  PlayerScreenController &page_;
+  MediaPlayer &player_;
+  ChannelPlayback *session_ = nullptr;
+  PlayerInput *input_ = nullptr;
+  std::optional<EpgProgram> programme_;
   int sleepMinutes_ = -1;
 };
 

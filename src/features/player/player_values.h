@@ -1,10 +1,11 @@
 #pragma once
 
-// The player's published values as QML value types: `playbackStatus`,
-// `overlayState` and `inputState`.
+// The values the player's views show, as QML value types: `playbackStatus`,
+// `playingChannel`, `overlayState` and `inputState`.
 
 #include "domain/player/channel_playback.h"
 #include "domain/player/player_input.h"
+#include "domain/player/playing_channel.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -14,6 +15,12 @@ struct PlaybackStatusForeign {
   Q_GADGET
   QML_FOREIGN(solvane::PlaybackStatus)
   QML_VALUE_TYPE(playbackStatus)
+};
+
+struct PlayingChannelForeign {
+  Q_GADGET
+  QML_FOREIGN(solvane::PlayingChannel)
+  QML_VALUE_TYPE(playingChannel)
 };
 
 struct OverlayStateForeign {

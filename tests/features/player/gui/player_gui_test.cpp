@@ -125,9 +125,8 @@ TEST_F(PlayerGui, TheErrorAndLockedViewsStayReadableOverAWhitePicture) {
 TEST_F(PlayerGui, EachViewNotifiesOnlyItsOwnValues) {
   openPlayer(test::PlayerWorld::testPattern);
   ASSERT_TRUE(test::waitUntil([&] { return state("playback", "started"); }, 30s));
-  QObject *channel = world.controller("channel");
   QObject *tracks = world.controller("tracks");
-  QSignalSpy channelShown(channel, SIGNAL(changed()));
+  QSignalSpy channelShown(world.controller("channel"), SIGNAL(changed()));
   QSignalSpy sleepShown(tracks, SIGNAL(sleepChanged()));
   QSignalSpy status(world.controller("playback"), SIGNAL(statusChanged()));
   // The clip plays on: its position moves, the channel and the sleep timer
@@ -135,8 +134,8 @@ TEST_F(PlayerGui, EachViewNotifiesOnlyItsOwnValues) {
   ASSERT_TRUE(test::waitUntil([&] { return status.count() >= 2; }, 20s)) << status.count();
   EXPECT_EQ(channelShown.count(), 0);
   EXPECT_EQ(sleepShown.count(), 0);
-  EXPECT_EQ(channel->property("name").toString(), QStringLiteral("Test Pattern"));
-  EXPECT_EQ(channel->property("nowTitle").toString(), QStringLiteral("Morning News"));
+  EXPECT_EQ(world.shown("channel", "name").toString(), QStringLiteral("Test Pattern"));
+  EXPECT_EQ(world.shown("channel", "nowTitle").toString(), QStringLiteral("Morning News"));
   EXPECT_TRUE(world.item("nowNextPanel")->isVisible());
 
   // The sleep timer reaches the top bar's indicator.

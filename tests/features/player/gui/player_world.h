@@ -111,7 +111,7 @@ class PlayerWorld {
     return c ? c->property(view).value<QObject *>() : nullptr;
   }
   // A field of the value a view shows (its user property: the playback's
-  // status, the overlays' and the input layer's state).
+  // status, the channel's info, the overlays' and the input layer's state).
   [[nodiscard]] QVariant shown(const char *view, const char *field) const {
     QObject *v = controller(view);
     if (!v) return {};
