@@ -246,6 +246,8 @@ void PlayerScreenController::start() {
   overlaysView_.attach(*input_);
   inputView_.attach(*input_);
   tracksView_.attach(*playback_, *input_);
+  // The controls that come up show the sleep timer's minutes as they are now.
+  connect(&input_->overlays(), &PlayerOverlayRules::stateChanged, &tracksView_, &PlayerTracks::refresh);
   try {
     subs_ = listenNowNext(scope, [this] { queueUpdate(); });
     subs_.push_back(

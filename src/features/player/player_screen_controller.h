@@ -2,12 +2,13 @@
 
 // The live player page for QML: one media player for the page's life, the
 // playback rules and the input layer over it (the session), the channels it
-// zaps through, and the views of what the page draws (player_screen_views.h).
+// zaps through, and the views of what the page draws (player_screen_views.h),
+// which it hands the session's objects in start().
 //
 //   PlayerScreenController { id: c; channels: page.channels; index: page.index
 //                            page: page; playButton: play.focusItem }
 //   MpvVideo { player: c.mediaPlayer }
-//   Text { text: c.channel.name; visible: !c.playback.status.failed }
+//   Text { text: c.channel.info.name; visible: !c.playback.status.failed }
 //   Component.onCompleted: c.start()
 //
 // Keys reach the input layer before the focused control sees them (an event
@@ -111,17 +112,6 @@ class PlayerScreenController : public solvane::ProviderController {
   // The now-and-next of channel `i` of the page (the zap list's rows).
   [[nodiscard]] NowNext nowNextAt(int i) const;
   [[nodiscard]] const MergedChannelList &channelList() const;
-
-  // What the page's views read and act through; the session and its input
-  // layer are null before start().
-  [[nodiscard]] ChannelPlayback *session() const { return playback_.get(); }
-  [[nodiscard]] PlayerInput *inputLayer() const { return input_.get(); }
-  [[nodiscard]] MpvPlayer &player() const { return *player_; }
-  [[nodiscard]] ProviderScope *providerScope() const { return scope(); }
-  // Null until read.
-  [[nodiscard]] const std::shared_ptr<const QSet<QString>> &favoriteKeys() const { return favoriteKeys_; }
-  // Null before start() or without one.
-  [[nodiscard]] RecordingService *recordingService() const { return recordings_.get(); }
 
   // The start step: nothing plays before it. Runs once.
   Q_INVOKABLE void start();

@@ -4,13 +4,13 @@
 // playback session (PlayerScreenController owns the session and hands these
 // out as properties):
 //
-//   c.playback  the stream: start, buffering, failover, the error and locked
-//               states, notices, the timeshift bar
-//   c.channel   the playing channel: its name, place, guide, favourite and
-//               recording
-//   c.overlays  whether the controls, the zap list and the banner show
-//   c.tracks    the settings sheet and the sleep timer
-//   c.input     keys, gestures, mute and full screen
+//   c.playback.status  the stream: start, buffering, failover, the error and
+//                      locked states, notices, the timeshift bar
+//   c.channel.info     the playing channel: its name, place, guide,
+//                      favourite and recording
+//   c.overlays.state   whether the controls, the zap list and the banner show
+//   c.tracks           the settings sheet and the sleep timer
+//   c.input.state      mute and full screen; keys and gestures go in here
 //
 // Each shows one value: the stream, the overlays and the input layer the one
 // their domain object publishes (PlaybackStatus, OverlayState, InputState),
