@@ -41,6 +41,7 @@ void ChannelPlayback::start() {
   open_ = true;
   updateScreenAwake();
   subs_.push_back(connect(this, &ChannelPlayback::changed, this, &ChannelPlayback::updateScreenAwake));
+  subs_.push_back(connect(this, &ChannelPlayback::changed, this, &ChannelPlayback::publishStatus));
   auto *p = parts_.player;
   subs_.push_back(connect(p, &MediaPlayer::errorOccurred, this, &ChannelPlayback::onPlayerError));
   subs_.push_back(connect(p, &MediaPlayer::bufferingChanged, this, &ChannelPlayback::onBuffering));
@@ -74,6 +75,24 @@ void ChannelPlayback::start() {
   historyTimer_->arm(kHistoryPeriod, [this] {
     if (open_ && started_ && parts_.player->playing()) recordHistory(kHistorySeconds);
   });
+}
+
+void ChannelPlayback::publishStatus() {
+  const MediaPlayer &p = *parts_.player;
+  PlaybackStatus next{.started = started_,
+                      .buffering = buffering_,
+                      .failed = failed_,
+                      .searching = searching_,
+                      .locked = locked_,
+                      .notice = notice_.value_or(QString()),
+                      .linkIndex = linkIndex_,
+                      .playing = p.playing(),
+                      .onDemand = p.onDemand(),
+                      .behind = published_.behind,
+                      .window = published_.window};
+  if (next == status_) return;
+  status_ = std::move(next);
+  emit statusChanged(status_);
 }
 
 void ChannelPlayback::end() {

@@ -5,12 +5,14 @@
 // a started live link that was lost, the early error words, one replacement search per channel per page, the
 // error and locked states, watch history, timeshift tracking and seeking.
 //
-// Everything runs on the user-interface thread. `changed` asks the page to
-// draw itself again; the other signals are requests to the page.
+// Everything runs on the user-interface thread. `changed` tells of any
+// move; `statusChanged` carries what the page shows, only when it differs
+// from the last one; the other signals are requests to the page.
 
 #include "data/channels/channel_merge.h"
 #include "data/db/companions.h"
 #include "data/db/rows.h"
+#include "domain/player/playback_status.h"
 #include "domain/player/playback_timers.h"
 #include "domain/player/timeshift.h"
 #include "media/media_player.h"
@@ -155,9 +157,12 @@ class ChannelPlayback : public QObject {
   [[nodiscard]] Micros window() const { return published_.window; }
   [[nodiscard]] bool isOpen() const { return open_; }
   [[nodiscard]] MediaPlayer &player() const { return *parts_.player; }
+  // The last published status.
+  [[nodiscard]] const PlaybackStatus &status() const { return status_; }
 
  signals:
   void changed();
+  void statusChanged(const solvane::PlaybackStatus &status);
   // The controls show again (and their hide timer restarts).
   void controlsRequested();
   void snackBarRequested(const QString &text);
@@ -175,6 +180,7 @@ class ChannelPlayback : public QObject {
   // The started link ended, failed or stalled.
   void onPlaybackLost();
   void scheduleReconnect();
+  void publishStatus();
 
   Parts parts_;
   MergedChannelList channels_;
@@ -193,6 +199,7 @@ class ChannelPlayback : public QObject {
   QSet<QString> searchedKeys_;
   std::optional<QString> notice_;
   BehindWindow published_;
+  PlaybackStatus status_;
   bool reconnecting_ = false;
   int reconnects_ = 0;  // attempts made since the link was lost
   // True from an open or a go-live until a pause or a seek: the engine plays

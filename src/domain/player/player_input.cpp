@@ -22,8 +22,7 @@ PlayerInput::PlayerInput(ChannelPlayback &playback, PlayerInputHost &host, Timer
       playback_(playback),
       host_(host),
       texts_(texts),
-      hideTimer_(timers.oneShot()),
-      bannerTimer_(timers.oneShot()),
+      overlays_(timers, {[this] { return active(); }, [this] { host_.focusPage(); }}),
       digitTimer_(timers.oneShot()),
       sleepTimer_(timers.oneShot()) {}
 
@@ -32,32 +31,34 @@ PlayerInput::~PlayerInput() { end(); }
 void PlayerInput::end() {
   if (ended_) return;
   ended_ = true;
-  for (auto *t : {hideTimer_.get(), bannerTimer_.get(), digitTimer_.get(), sleepTimer_.get()}) t->cancel();
-  if (fullscreen_) {
-    fullscreen_ = false;
+  overlays_.end();
+  digitTimer_->cancel();
+  sleepTimer_->cancel();
+  if (state_.fullscreen) {
+    state_.fullscreen = false;
     host_.setFullscreen(false);
   }
 }
 
 bool PlayerInput::handleKey(int key, Qt::KeyboardModifiers, bool autoRepeat) {
   if (autoRepeat || ended_) return false;
-  if (zapOpen_) {
+  if (overlays_.zapOpen()) {
     if (key == Qt::Key_C) {
-      closeZap();
+      overlays_.closeZap();
       return true;
     }
     return false;  // the list and focus traversal take it
   }
   if (key == Qt::Key_C || key == Qt::Key_Guide) {
-    openZap();
+    overlays_.openZap();
     return true;
   }
   if (const int digit = digitOf(key); digit >= 0) {
     typeDigit(digit);
     return true;
   }
-  if (controlsVisible_ && !host_.pageHasFocus()) {
-    scheduleHide();
+  if (overlays_.controlsVisible() && !host_.pageHasFocus()) {
+    overlays_.scheduleHide();
     switch (key) {
       case Qt::Key_Select:
       case Qt::Key_Return:
@@ -73,7 +74,7 @@ bool PlayerInput::handleKey(int key, Qt::KeyboardModifiers, bool autoRepeat) {
     case Qt::Key_Select:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      showControls();
+      overlays_.showControls();
       host_.focusPlayButton();
       return true;
     case Qt::Key_Space:
@@ -87,40 +88,40 @@ bool PlayerInput::handleKey(int key, Qt::KeyboardModifiers, bool autoRepeat) {
     case Qt::Key_Left:
     case Qt::Key_Right:
       if (host_.isTv()) {
-        openZap();
+        overlays_.openZap();
       } else {
         playback_.seekBy(std::chrono::seconds(key == Qt::Key_Left ? -10 : 10));
-        showControls();
+        overlays_.showControls();
       }
       return true;
     case Qt::Key_L:
       playback_.goLive();
-      showControls();
+      overlays_.showControls();
       return true;
     case Qt::Key_F:
       toggleFullscreen();
-      showControls();
+      overlays_.showControls();
       return true;
     case Qt::Key_M:
       toggleMute();
-      showControls();
+      overlays_.showControls();
       return true;
     case Qt::Key_Escape: {
-      if (fullscreen_) {
+      if (state_.fullscreen) {
         toggleFullscreen();
-        showControls();
+        overlays_.showControls();
         return true;
       }
       // The decision is taken on the state before the controls show, its
       // reaction after: a blocked back ends as the back rules say.
       const bool allowed = backAllowed();
-      showControls();
+      overlays_.showControls();
       if (allowed) {
         host_.closePage();
-      } else if (zapOpen_) {
-        closeZap();
+      } else if (overlays_.zapOpen()) {
+        overlays_.closeZap();
       } else {
-        hideControls();
+        overlays_.hideControls();
       }
       return true;
     }
@@ -129,16 +130,18 @@ bool PlayerInput::handleKey(int key, Qt::KeyboardModifiers, bool autoRepeat) {
   }
 }
 
-bool PlayerInput::backAllowed() { return !zapOpen_ && (!host_.isTv() || !controlsVisible_); }
+bool PlayerInput::backAllowed() {
+  return !overlays_.zapOpen() && (!host_.isTv() || !overlays_.controlsVisible());
+}
 
 void PlayerInput::requestBack() {
   if (ended_) return;
   if (backAllowed()) {
     host_.closePage();
-  } else if (zapOpen_) {
-    closeZap();
+  } else if (overlays_.zapOpen()) {
+    overlays_.closeZap();
   } else {
-    hideControls();
+    overlays_.hideControls();
   }
 }
 
@@ -151,20 +154,13 @@ void PlayerInput::dragEnded(double velocityY) {
 }
 
 void PlayerInput::pointerMoved() {
-  if (!controlsVisible_) showControls();
+  if (!overlays_.controlsVisible()) overlays_.showControls();
 }
 
 void PlayerInput::switchBy(int delta) {
   if (!active() || playback_.channels().size() < 2) return;
-  bannerTimer_->cancel();
   playback_.switchBy(delta);
-  bannerName_ = playback_.channel().name;
-  bannerTimer_->arm(kBannerTime, [this] {
-    if (!active()) return;
-    bannerName_.reset();
-    emit changed();
-  });
-  if (controlsVisible_) scheduleHide();
+  overlays_.showBanner(playback_.channel().name);
   emit changed();
 }
 
@@ -190,83 +186,26 @@ void PlayerInput::commitDigits() {
   emit changed();
 }
 
-void PlayerInput::showControls() {
-  // The open zap list keeps the controls hidden: their hide would take the
-  // focus off its rows.
-  if (ended_ || zapOpen_) return;
-  controlsVisible_ = true;
-  scheduleHide();
-  emit changed();
-}
-
-void PlayerInput::scheduleHide() {
-  if (ended_) return;
-  hideTimer_->cancel();
-  hideTimer_->arm(kControlsHideTime, [this] {
-    if (active()) hideControls();
-  });
-}
-
-void PlayerInput::hideControls() {
-  hideTimer_->cancel();
-  controlsVisible_ = false;
-  host_.focusPage();
-  emit changed();
-}
-
-void PlayerInput::toggleControls() {
-  if (controlsVisible_) {
-    hideTimer_->cancel();
-    controlsVisible_ = false;
-    emit changed();
-  } else {
-    showControls();
-  }
-}
-
-void PlayerInput::sheetOpened() { hideTimer_->cancel(); }
-
-void PlayerInput::sheetClosed() {
-  if (active()) scheduleHide();
-}
-
 void PlayerInput::toggleMute() {
   if (ended_) return;
-  muted_ = !muted_;
-  playback_.player().setVolume(muted_ ? 0 : 100);
-  emit changed();
+  setState({!state_.muted, state_.fullscreen});
+  playback_.player().setVolume(state_.muted ? 0 : 100);
 }
 
 void PlayerInput::toggleFullscreen() {
   if (ended_) return;
-  fullscreen_ = !fullscreen_;
-  host_.setFullscreen(fullscreen_);
-  emit changed();
+  setState({state_.muted, !state_.fullscreen});
+  host_.setFullscreen(state_.fullscreen);
 }
 
 void PlayerInput::playOrPause() {
   if (ended_) return;
   playback_.player().playOrPause();
-  showControls();
-}
-
-void PlayerInput::openZap() {
-  if (ended_) return;
-  hideTimer_->cancel();
-  zapOpen_ = true;
-  controlsVisible_ = false;
-  bannerName_.reset();
-  emit changed();
-}
-
-void PlayerInput::closeZap() {
-  zapOpen_ = false;
-  host_.focusPage();
-  emit changed();
+  overlays_.showControls();
 }
 
 void PlayerInput::pickFromZap(int position) {
-  closeZap();
+  overlays_.closeZap();
   if (position != playback_.index()) switchBy(position - playback_.index());
 }
 
@@ -285,6 +224,13 @@ void PlayerInput::setSleep(std::optional<int> minutes) {
     playback_.player().pause();
     if (active()) requestBack();
   });
+}
+
+void PlayerInput::setState(InputState next) {
+  if (next == state_) return;
+  state_ = next;
+  emit changed();
+  emit stateChanged(state_);
 }
 
 std::optional<int> PlayerInput::sleepMinutes() {

@@ -1,13 +1,14 @@
 #pragma once
 
 // The live player's input layer: the page's key handler, back rules,
-// gestures, channel switching (step, typed number, zap list), the controls'
-// visibility with its auto-hide, the channel banner, mute, full screen and
-// the sleep timer. It acts through ChannelPlayback and asks the page
-// (PlayerInputHost) for focus, the window and closing.
+// gestures, channel switching (step, typed number, zap list), mute, full
+// screen and the sleep timer. It acts through ChannelPlayback and the
+// overlays' rules (player_overlays.h), and asks the page (PlayerInputHost)
+// for focus, the window and closing.
 
 #include "domain/player/channel_playback.h"
 #include "domain/player/playback_timers.h"
+#include "domain/player/player_overlays.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -19,8 +20,6 @@
 
 namespace solvane {
 
-inline constexpr std::chrono::milliseconds kControlsHideTime{4'000};
-inline constexpr std::chrono::milliseconds kBannerTime{4'000};
 inline constexpr std::chrono::milliseconds kDigitTime{1'500};
 inline constexpr double kFlingVelocity = 250;  // logical pixels per second
 inline constexpr int kMaxDigits = 4;
@@ -48,6 +47,19 @@ class PlayerInputHost {
 // deadline gives 0 or less).
 [[nodiscard]] int sleepMinutesLeft(const QDateTime &deadline, const QDateTime &now);
 
+// Mute and full screen, as one value.
+class InputState {
+  Q_GADGET
+  Q_PROPERTY(bool muted MEMBER muted CONSTANT)
+  Q_PROPERTY(bool fullscreen MEMBER fullscreen CONSTANT)
+
+ public:
+  bool muted = false;
+  bool fullscreen = false;
+
+  bool operator==(const InputState &) const = default;
+};
+
 class PlayerInput : public QObject {
   Q_OBJECT
 
@@ -64,7 +76,7 @@ class PlayerInput : public QObject {
   [[nodiscard]] bool backAllowed();
 
   // Gestures.
-  void tap() { toggleControls(); }
+  void tap() { overlays_.toggleControls(); }
   void doubleTap() { toggleFullscreen(); }
   void dragEnded(double velocityY);
   void pointerMoved();
@@ -72,21 +84,10 @@ class PlayerInput : public QObject {
   void switchBy(int delta);
   void typeDigit(int digit);
 
-  void showControls();
-  void scheduleHide();
-  void hideControls();
-  void toggleControls();
-  // A sheet over the page (settings, captions): no auto-hide while it is
-  // open, a fresh 4 s once it closed.
-  void sheetOpened();
-  void sheetClosed();
-
   void toggleMute();
   void toggleFullscreen();
   void playOrPause();
 
-  void openZap();
-  void closeZap();
   void pickFromZap(int position);
 
   // None switches the sleep timer off.
@@ -95,21 +96,23 @@ class PlayerInput : public QObject {
   // The end step: timers stop, full screen is left. Nothing acts afterwards.
   void end();
 
-  [[nodiscard]] bool controlsVisible() const { return controlsVisible_; }
-  [[nodiscard]] bool zapOpen() const { return zapOpen_; }
-  [[nodiscard]] const std::optional<QString> &bannerName() const { return bannerName_; }
-  [[nodiscard]] bool bannerShown() const { return bannerName_ && !controlsVisible_ && !zapOpen_; }
-  [[nodiscard]] bool muted() const { return muted_; }
-  [[nodiscard]] bool fullscreen() const { return fullscreen_; }
+  [[nodiscard]] PlayerOverlayRules &overlays() { return overlays_; }
+  [[nodiscard]] const PlayerOverlayRules &overlays() const { return overlays_; }
+  [[nodiscard]] bool muted() const { return state_.muted; }
+  [[nodiscard]] bool fullscreen() const { return state_.fullscreen; }
+  [[nodiscard]] const InputState &state() const { return state_; }
   [[nodiscard]] const QString &digits() const { return digits_; }
   [[nodiscard]] const std::optional<QDateTime> &sleepAt() const { return sleepAt_; }
   [[nodiscard]] std::optional<int> sleepMinutes();
 
  signals:
   void changed();
+  // Only with a state that differs from the last one.
+  void stateChanged(const solvane::InputState &state);
 
  private:
   void commitDigits();
+  void setState(InputState next);
   [[nodiscard]] bool active() const { return !ended_ && playback_.isOpen(); }
 
   ChannelPlayback &playback_;
@@ -117,16 +120,11 @@ class PlayerInput : public QObject {
   const PlaybackTexts &texts_;
   bool ended_ = false;
 
-  bool controlsVisible_ = true;
-  bool zapOpen_ = false;
-  std::optional<QString> bannerName_;
-  bool muted_ = false;
-  bool fullscreen_ = false;
+  PlayerOverlayRules overlays_;
+  InputState state_;
   QString digits_;
   std::optional<QDateTime> sleepAt_;
 
-  std::unique_ptr<PlaybackTimer> hideTimer_;
-  std::unique_ptr<PlaybackTimer> bannerTimer_;
   std::unique_ptr<PlaybackTimer> digitTimer_;
   std::unique_ptr<PlaybackTimer> sleepTimer_;
 };

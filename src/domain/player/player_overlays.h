@@ -1,16 +1,27 @@
 #pragma once
 
-// Layout rules of the player's overlays that depend on state: the zap list's
-// size and first scroll offset, programme progress, and when the timeshift
-// indicators show.
+// What lies over the player's picture and when: the controls with their
+// auto-hide, the zap list, the channel banner after a switch; and the layout
+// rules of the overlays that depend on state: the zap list's size and first
+// scroll offset, programme progress, and when the timeshift indicators show.
 
+#include "domain/player/playback_timers.h"
 #include "domain/player/timeshift.h"
 
 #include <QDateTime>
+#include <QObject>
+#include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace solvane {
+
+inline constexpr std::chrono::milliseconds kControlsHideTime{4'000};
+inline constexpr std::chrono::milliseconds kBannerTime{4'000};
 
 inline constexpr int kZapRowHeight = 68;
 inline constexpr double kZapPanelWidth = 400;
@@ -41,5 +52,75 @@ inline constexpr double kZapNarrowShare = 0.86;
 [[nodiscard]] inline bool timeshiftBarShown(Micros window) { return wholeSeconds(window) >= 20; }
 // The now-and-next panel sits above the timeshift bar when it shows.
 [[nodiscard]] inline int nowNextBottom(bool barShown) { return barShown ? 104 : 64; }
+
+// Which overlays show, as one value. The zap list and the controls never
+// show together; the banner shows only over a clear picture.
+class OverlayState {
+  Q_GADGET
+  Q_PROPERTY(bool controlsVisible MEMBER controlsVisible CONSTANT)
+  Q_PROPERTY(bool zapOpen MEMBER zapOpen CONSTANT)
+  Q_PROPERTY(bool bannerShown MEMBER bannerShown CONSTANT)
+
+ public:
+  bool controlsVisible = true;
+  bool zapOpen = false;
+  bool bannerShown = false;
+
+  bool operator==(const OverlayState &) const = default;
+};
+
+class PlayerOverlayRules : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Hooks {
+    // Whether the session still plays: the timers act only then.
+    std::function<bool()> active;
+    // The page takes the focus back from a control that goes away.
+    std::function<void()> focusPage;
+  };
+
+  PlayerOverlayRules(TimerFactory &timers, Hooks hooks, QObject *parent = nullptr);
+
+  void showControls();
+  // Restarts the controls' 4 s.
+  void scheduleHide();
+  void hideControls();
+  // A tap: hides without taking the focus back.
+  void toggleControls();
+  // A sheet over the page (settings, captions): no auto-hide while it is
+  // open, a fresh 4 s once it closed.
+  void sheetOpened();
+  void sheetClosed();
+  void openZap();
+  void closeZap();
+  // Another channel plays: its banner for 4 s.
+  void showBanner(const QString &name);
+  // Timers stop; nothing shows anew afterwards.
+  void end();
+
+  [[nodiscard]] bool controlsVisible() const { return controlsVisible_; }
+  [[nodiscard]] bool zapOpen() const { return zapOpen_; }
+  [[nodiscard]] const std::optional<QString> &bannerName() const { return bannerName_; }
+  [[nodiscard]] bool bannerShown() const { return bannerName_ && !controlsVisible_ && !zapOpen_; }
+  // The last published state.
+  [[nodiscard]] const OverlayState &state() const { return state_; }
+
+ signals:
+  // Only with a state that differs from the last one.
+  void stateChanged(const solvane::OverlayState &state);
+
+ private:
+  void publish();
+
+  Hooks hooks_;
+  bool ended_ = false;
+  bool controlsVisible_ = true;
+  bool zapOpen_ = false;
+  std::optional<QString> bannerName_;
+  OverlayState state_;
+  std::unique_ptr<PlaybackTimer> hideTimer_;
+  std::unique_ptr<PlaybackTimer> bannerTimer_;
+};
 
 }  // namespace solvane

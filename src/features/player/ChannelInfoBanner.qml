@@ -7,7 +7,7 @@ import Solvane
 Rectangle {
     id: banner
 
-    required property PlayerChannel channel
+    required property playingChannel channel
     readonly property color accent: "#1FC7A8"
 
     objectName: "channelBanner"

@@ -5,7 +5,7 @@ import Solvane
 Column {
     id: panel
 
-    required property PlayerChannel channel
+    required property playingChannel channel
     readonly property color accent: "#1FC7A8"
 
     objectName: "nowNextPanel"

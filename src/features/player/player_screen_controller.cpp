@@ -6,6 +6,7 @@
 #include "domain/captions/caption_controller.h"
 #include "domain/channels/channel_variant.h"
 #include "domain/guide/guide_services.h"
+#include "domain/guide/recording_actions.h"
 #include "domain/home/favorites.h"
 #include "domain/player/player_overlays.h"
 #include "domain/player/scope_services.h"
@@ -128,11 +129,13 @@ PlayerScreenController::PlayerScreenController(QObject *parent)
       captions_(scope() ? std::unique_ptr<CaptionFollower>(std::make_unique<ScopeCaptionFollower>(*scope()))
                         : std::make_unique<NoCaptions>()),
       texts_(std::make_unique<L10nTexts>()),
-      host_(std::make_unique<Host>(*this)) {
+      host_(std::make_unique<Host>(*this)),
+      playbackView_(*player_),
+      tracksView_(*player_) {
   connect(player_, &MediaPlayer::tracksChanged, &tracksView_, &PlayerTracks::tracksChanged);
   connect(player_, &MediaPlayer::selectedTracksChanged, &tracksView_, &PlayerTracks::tracksChanged);
   // The channel's number and the count follow the page's list and index.
-  connect(this, &PlayerScreenController::changed, &channelView_, &PlayerChannel::refresh);
+  connect(this, &PlayerScreenController::changed, this, &PlayerScreenController::refreshChannel);
   refreshViews();
 }
 
@@ -233,11 +236,18 @@ void PlayerScreenController::start() {
   input_ = std::make_unique<PlayerInput>(*playback_, *host_, *timers_, *texts_);
   shownIndex_ = first;
   connect(playback_.get(), &ChannelPlayback::changed, this, &PlayerScreenController::sessionChanged);
-  connect(playback_.get(), &ChannelPlayback::controlsRequested, input_.get(), &PlayerInput::showControls);
+  connect(playback_.get(), &ChannelPlayback::controlsRequested, &input_->overlays(),
+          &PlayerOverlayRules::showControls);
   connect(playback_.get(), &ChannelPlayback::snackBarRequested, this,
           &PlayerScreenController::snackBarRequested);
   connect(playback_.get(), &ChannelPlayback::closeRequested, this, &PlayerScreenController::closeRequested);
   connect(input_.get(), &PlayerInput::changed, this, &PlayerScreenController::refreshViews);
+  playbackView_.attach(*playback_);
+  overlaysView_.attach(*input_);
+  inputView_.attach(*input_);
+  tracksView_.attach(*playback_, *input_);
+  // The controls that come up show the sleep timer's minutes as they are now.
+  connect(&input_->overlays(), &PlayerOverlayRules::stateChanged, &tracksView_, &PlayerTracks::refresh);
   try {
     subs_ = listenNowNext(scope, [this] { queueUpdate(); });
     subs_.push_back(
@@ -250,13 +260,15 @@ void PlayerScreenController::start() {
   } catch (...) {
     logSwallowed("player recording service");
   }
+  channelView_.attach(*playback_, *input_, scope, recordings_.get());
+  connect(&channelView_, &PlayerChannel::recordingToggled, this, &PlayerScreenController::refreshChannel);
   if (recordings_ && recordings_->engine()) {
     jobsConnection_ = connect(recordings_->engine(), &RecordingEngine::jobsChanged, this,
                               &PlayerScreenController::refreshViews);
   }
   playback_->start();
   // The controls show when the page opens and hide 4 s later.
-  input_->showControls();
+  input_->overlays().showControls();
   emit changed();
   recomputeNow();
 }
@@ -273,7 +285,9 @@ void PlayerScreenController::end() {
 void PlayerScreenController::update() {
   if (!playback_) return;
   if (auto keys = readSafely(favoriteKeysProvider)) favoriteKeys_ = std::move(*keys);
-  channelView_.setNowNext(nowNextAt(playback_->index()));
+  nowNext_ = nowNextAt(playback_->index());
+  guideReadAt_ = QDateTime::currentDateTime();
+  tracksView_.setProgramme(nowNext_.current);
   zapModel_.refresh();
   refreshViews();
 }
@@ -289,12 +303,23 @@ void PlayerScreenController::sessionChanged() {
   refreshViews();
 }
 
+// The stream, the overlays and the input layer follow their own values.
 void PlayerScreenController::refreshViews() {
-  playbackView_.refresh();
-  channelView_.refresh();
-  overlaysView_.refresh();
+  refreshChannel();
   tracksView_.refresh();
-  inputView_.refresh();
+}
+
+void PlayerScreenController::refreshChannel() {
+  PlayingChannelFacts facts{
+      .index = index(), .count = static_cast<int>(channelList().size()), .nowNext = nowNext_};
+  if (playback_) {
+    const MergedChannel &c = playback_->channel();
+    facts.channel = &c;
+    facts.favorite = favoriteKeys_ && favoriteKeys_->contains(c.key);
+    if (recordings_ && recordings_->engine())
+      facts.recording = activeRecordingFor(recordings_->engine()->jobs(), c).has_value();
+  }
+  channelView_.show(playingChannel(facts, uiTexts(), guideReadAt_));
 }
 
 void PlayerScreenController::focusPage() {

@@ -2,19 +2,20 @@
 
 // The live player page for QML: one media player for the page's life, the
 // playback rules and the input layer over it (the session), the channels it
-// zaps through, and the views of what the page draws (player_screen_views.h).
+// zaps through, and the views of what the page draws (player_screen_views.h),
+// which it hands the session's objects in start().
 //
 //   PlayerScreenController { id: c; channels: page.channels; index: page.index
 //                            page: page; playButton: play.focusItem }
 //   MpvVideo { player: c.mediaPlayer }
-//   Text { text: c.channel.name; visible: !c.playback.failed }
+//   Text { text: c.channel.info.name; visible: !c.playback.status.failed }
 //   Component.onCompleted: c.start()
 //
 // Keys reach the input layer before the focused control sees them (an event
 // filter on the page's window while the focus is inside the page), so the key
 // table holds with a control focused too; QML only forwards gestures.
 // The page's own `failed` is the base's (the provider graph could not be
-// read); the stream's is `playback.failed`.
+// read); the stream's is `playback.status.failed`.
 
 #include "domain/channels/player_channels.h"
 #include "domain/graph/provider_controller.h"
@@ -112,17 +113,6 @@ class PlayerScreenController : public solvane::ProviderController {
   [[nodiscard]] NowNext nowNextAt(int i) const;
   [[nodiscard]] const MergedChannelList &channelList() const;
 
-  // What the page's views read and act through; the session and its input
-  // layer are null before start().
-  [[nodiscard]] ChannelPlayback *session() const { return playback_.get(); }
-  [[nodiscard]] PlayerInput *inputLayer() const { return input_.get(); }
-  [[nodiscard]] MpvPlayer &player() const { return *player_; }
-  [[nodiscard]] ProviderScope *providerScope() const { return scope(); }
-  // Null until read.
-  [[nodiscard]] const std::shared_ptr<const QSet<QString>> &favoriteKeys() const { return favoriteKeys_; }
-  // Null before start() or without one.
-  [[nodiscard]] RecordingService *recordingService() const { return recordings_.get(); }
-
   // The start step: nothing plays before it. Runs once.
   Q_INVOKABLE void start();
   // The end step (also on destruction).
@@ -149,6 +139,7 @@ class PlayerScreenController : public solvane::ProviderController {
   void update() override;
   void sessionChanged();
   void refreshViews();
+  void refreshChannel();
   void watchWindow();
 
   PlayerChannels channelsIn_;
@@ -166,13 +157,17 @@ class PlayerScreenController : public solvane::ProviderController {
   std::unique_ptr<PlayerInput> input_;
   int shownIndex_ = 0;
   std::shared_ptr<const QSet<QString>> favoriteKeys_;
+  NowNext nowNext_;
+  // The progress of the programme is taken when the guide is read, so the
+  // channel's view moves on with the guide, not with every refresh.
+  QDateTime guideReadAt_;
   std::shared_ptr<RecordingService> recordings_;
   std::vector<Subscription> subs_;
   QMetaObject::Connection jobsConnection_;
-  PlayerPlayback playbackView_{*this};
-  PlayerChannel channelView_{*this};
-  PlayerOverlays overlaysView_{*this};
-  PlayerTracks tracksView_{*this};
+  PlayerPlayback playbackView_;
+  PlayerChannel channelView_;
+  PlayerOverlays overlaysView_;
+  PlayerTracks tracksView_;
   PlayerInputLayer inputView_{*this};
 };
 

@@ -63,7 +63,7 @@ class PlayerInputTest : public ::testing::Test {
         ChannelPlayback::Parts{&player, services, finder, &captions, &clock, &texts}, std::move(list), index);
     playback->start();
     input = std::make_unique<PlayerInput>(*playback, host, clock, texts);
-    input->showControls();  // as the page does when it opens
+    input->overlays().showControls();  // as the page does when it opens
   }
   bool key(int k, bool repeat = false) { return input->handleKey(k, Qt::NoModifier, repeat); }
   [[nodiscard]] QString lastOpened() const {
@@ -91,20 +91,22 @@ TEST_F(PlayerInputTest, KeyTable) {
     std::function<void(PlayerInputTest &)> check;
   };
   const Case cases[] = {
-      {"C closes the open list", zapOpen, Qt::Key_C, true, [](auto &t) { EXPECT_FALSE(t.input->zapOpen()); }},
+      {"C closes the open list", zapOpen, Qt::Key_C, true,
+       [](auto &t) { EXPECT_FALSE(t.input->overlays().zapOpen()); }},
       {"other keys go to the open list", zapOpen, Qt::Key_Down, false,
        [](auto &t) {
-         EXPECT_TRUE(t.input->zapOpen());
+         EXPECT_TRUE(t.input->overlays().zapOpen());
          EXPECT_EQ(t.playback->index(), 2);
        }},
       {"Escape goes to the open list", zapOpen, Qt::Key_Escape, false,
        [](auto &t) { EXPECT_EQ(t.host.closes, 0); }},
       {"C opens the list", plain, Qt::Key_C, true,
        [](auto &t) {
-         EXPECT_TRUE(t.input->zapOpen());
-         EXPECT_FALSE(t.input->controlsVisible());
+         EXPECT_TRUE(t.input->overlays().zapOpen());
+         EXPECT_FALSE(t.input->overlays().controlsVisible());
        }},
-      {"Guide opens the list", plain, Qt::Key_Guide, true, [](auto &t) { EXPECT_TRUE(t.input->zapOpen()); }},
+      {"Guide opens the list", plain, Qt::Key_Guide, true,
+       [](auto &t) { EXPECT_TRUE(t.input->overlays().zapOpen()); }},
       {"a digit types with a control focused", controlFocused, Qt::Key_7, true,
        [](auto &t) { EXPECT_EQ(t.input->digits(), "7"); }},
       {"Enter is the focused control's", controlFocused, Qt::Key_Return, false,
@@ -115,7 +117,7 @@ TEST_F(PlayerInputTest, KeyTable) {
        [](auto &t) { EXPECT_TRUE(t.player.playing_); }},
       {"Enter on the page focuses play", controlsHidden, Qt::Key_Enter, true,
        [](auto &t) {
-         EXPECT_TRUE(t.input->controlsVisible());
+         EXPECT_TRUE(t.input->overlays().controlsVisible());
          EXPECT_FALSE(t.host.pageFocus);
        }},
       {"Select on the page focuses play", plain, Qt::Key_Select, true,
@@ -123,7 +125,7 @@ TEST_F(PlayerInputTest, KeyTable) {
       {"K toggles play", controlsHidden, Qt::Key_K, true,
        [](auto &t) {
          EXPECT_TRUE(t.player.playing_);
-         EXPECT_TRUE(t.input->controlsVisible());
+         EXPECT_TRUE(t.input->overlays().controlsVisible());
        }},
       {"Up is the previous channel", plain, Qt::Key_Up, true,
        [](auto &t) { EXPECT_EQ(t.playback->index(), 1); }},
@@ -132,12 +134,12 @@ TEST_F(PlayerInputTest, KeyTable) {
       {"Channel Down is the next", plain, Qt::Key_ChannelDown, true,
        [](auto &t) { EXPECT_EQ(t.playback->index(), 3); }},
       {"Left opens the list in TV mode", tvMode, Qt::Key_Left, true,
-       [](auto &t) { EXPECT_TRUE(t.input->zapOpen()); }},
+       [](auto &t) { EXPECT_TRUE(t.input->overlays().zapOpen()); }},
       {"Right seeks outside TV mode", controlsHidden, Qt::Key_Right, true,
        [](auto &t) {
          EXPECT_EQ(t.player.calls.last(), "play");  // a paused player plays on after the seek
          EXPECT_TRUE(t.player.calls.contains("seek 49.0000"));
-         EXPECT_TRUE(t.input->controlsVisible());
+         EXPECT_TRUE(t.input->overlays().controlsVisible());
        }},
       {"Left seeks back", plain, Qt::Key_Left, true,
        [](auto &t) { EXPECT_TRUE(t.player.calls.contains("seek 30.0000")); }},
@@ -147,7 +149,7 @@ TEST_F(PlayerInputTest, KeyTable) {
        [](auto &t) {
          EXPECT_TRUE(t.input->fullscreen());
          EXPECT_EQ(t.host.fullscreenCalls, std::vector<bool>{true});
-         EXPECT_TRUE(t.input->controlsVisible());
+         EXPECT_TRUE(t.input->overlays().controlsVisible());
        }},
       {"M mutes", plain, Qt::Key_M, true, [](auto &t) { EXPECT_TRUE(t.input->muted()); }},
       {"Escape in full screen only leaves it", fullscreen, Qt::Key_Escape, true,
@@ -168,9 +170,9 @@ TEST_F(PlayerInputTest, KeyTable) {
     begin(channels(5), 2);
     switch (c.setup) {
       case plain: break;
-      case zapOpen: input->openZap(); break;
+      case zapOpen: input->overlays().openZap(); break;
       case controlFocused: host.pageFocus = false; break;
-      case controlsHidden: input->hideControls(); break;
+      case controlsHidden: input->overlays().hideControls(); break;
       case tvMode: host.tv = true; break;
       case fullscreen: input->toggleFullscreen(); break;
     }
@@ -190,9 +192,9 @@ TEST_F(PlayerInputTest, RepeatsAreNeverHandledAndFocusedControlsKeepTheControlsU
   clock.advance(3s);
   EXPECT_FALSE(key(Qt::Key_Left));  // re-arms the 4 s
   clock.advance(3s);
-  EXPECT_TRUE(input->controlsVisible());
+  EXPECT_TRUE(input->overlays().controlsVisible());
   clock.advance(1s);
-  EXPECT_FALSE(input->controlsVisible());
+  EXPECT_FALSE(input->overlays().controlsVisible());
   EXPECT_TRUE(host.pageFocus);
 }
 
@@ -228,13 +230,13 @@ TEST_F(PlayerInputTest, BackRules) {
     host = FakeHost{};
     host.tv = c.tv;
     begin(channels(3));
-    if (!c.controls) input->hideControls();
-    if (c.zap) input->openZap();
+    if (!c.controls) input->overlays().hideControls();
+    if (c.zap) input->overlays().openZap();
     input->requestBack();
     EXPECT_EQ(host.closes, c.closes ? 1 : 0);
-    EXPECT_FALSE(input->zapOpen());
+    EXPECT_FALSE(input->overlays().zapOpen());
     if (!c.closes) {
-      EXPECT_EQ(input->controlsVisible(), c.controlsAfter);
+      EXPECT_EQ(input->overlays().controlsVisible(), c.controlsAfter);
     }
   }
   // TV mode: Escape with the controls up hides them; the second closes.
@@ -243,28 +245,28 @@ TEST_F(PlayerInputTest, BackRules) {
   begin(channels(3));
   EXPECT_TRUE(key(Qt::Key_Escape));
   EXPECT_EQ(host.closes, 0);
-  EXPECT_FALSE(input->controlsVisible());
+  EXPECT_FALSE(input->overlays().controlsVisible());
   EXPECT_TRUE(key(Qt::Key_Escape));
   EXPECT_EQ(host.closes, 1);
 }
 
 TEST_F(PlayerInputTest, StepsWrapWithTheBannerAndOneChannelDoesNothing) {
   begin(channels(3));
-  input->hideControls();
+  input->overlays().hideControls();
   key(Qt::Key_Up);
   EXPECT_EQ(playback->index(), 2);
   EXPECT_EQ(lastOpened(), "http://s/3/0");
-  EXPECT_EQ(input->bannerName(), "Channel 3");
-  EXPECT_TRUE(input->bannerShown());
+  EXPECT_EQ(input->overlays().bannerName(), "Channel 3");
+  EXPECT_TRUE(input->overlays().bannerShown());
   key(Qt::Key_Down);
   EXPECT_EQ(playback->index(), 0);
   clock.advance(3999ms);
-  EXPECT_TRUE(input->bannerName());
+  EXPECT_TRUE(input->overlays().bannerName());
   clock.advance(1ms);
-  EXPECT_FALSE(input->bannerName());
-  input->showControls();
+  EXPECT_FALSE(input->overlays().bannerName());
+  input->overlays().showControls();
   key(Qt::Key_Down);
-  EXPECT_FALSE(input->bannerShown());  // the controls cover it
+  EXPECT_FALSE(input->overlays().bannerShown());  // the controls cover it
 
   player.calls.clear();
   begin(channels(1));
@@ -272,7 +274,7 @@ TEST_F(PlayerInputTest, StepsWrapWithTheBannerAndOneChannelDoesNothing) {
   key(Qt::Key_Up);
   input->dragEnded(-900);
   EXPECT_EQ(player.opened().size(), 1u);
-  EXPECT_FALSE(input->bannerName());
+  EXPECT_FALSE(input->overlays().bannerName());
 }
 
 TEST_F(PlayerInputTest, FlingsSwitchAndSlowDragsDoNot) {
@@ -324,32 +326,32 @@ TEST_F(PlayerInputTest, TypedNumbers) {
   clock.advance(1500ms);
   EXPECT_EQ(playback->linkIndex(), 0);
   EXPECT_EQ(lastOpened(), "http://s/2/0");
-  EXPECT_EQ(input->bannerName(), "Channel 2");
+  EXPECT_EQ(input->overlays().bannerName(), "Channel 2");
 }
 
 TEST_F(PlayerInputTest, ZapListPickAndControlsToggle) {
   begin(channels(5), 2);
-  input->openZap();
+  input->overlays().openZap();
   input->pickFromZap(2);  // the playing channel only closes the list
-  EXPECT_FALSE(input->zapOpen());
+  EXPECT_FALSE(input->overlays().zapOpen());
   EXPECT_EQ(player.opened().size(), 1u);
-  input->openZap();
+  input->overlays().openZap();
   input->pickFromZap(4);
   EXPECT_EQ(playback->index(), 4);
 
-  input->showControls();
+  input->overlays().showControls();
   host.pageFocus = false;
   input->tap();  // hides without taking the focus back
-  EXPECT_FALSE(input->controlsVisible());
+  EXPECT_FALSE(input->overlays().controlsVisible());
   EXPECT_FALSE(host.pageFocus);
   input->pointerMoved();
-  EXPECT_TRUE(input->controlsVisible());
-  input->sheetOpened();
+  EXPECT_TRUE(input->overlays().controlsVisible());
+  input->overlays().sheetOpened();
   clock.advance(10s);
-  EXPECT_TRUE(input->controlsVisible());
-  input->sheetClosed();
+  EXPECT_TRUE(input->overlays().controlsVisible());
+  input->overlays().sheetClosed();
   clock.advance(4s);
-  EXPECT_FALSE(input->controlsVisible());
+  EXPECT_FALSE(input->overlays().controlsVisible());
   input->doubleTap();
   EXPECT_TRUE(input->fullscreen());
 }
@@ -358,19 +360,19 @@ TEST_F(PlayerInputTest, ZapListPickAndControlsToggle) {
 // seek's request for the controls leave it there and the controls hidden.
 TEST_F(PlayerInputTest, TheOpenZapListKeepsTheControlsHiddenAndTheFocus) {
   begin(channels(5), 1);
-  input->openZap();
+  input->overlays().openZap();
   host.pageFocus = false;
   input->pointerMoved();
   input->tap();
-  input->showControls();
-  EXPECT_FALSE(input->controlsVisible());
+  input->overlays().showControls();
+  EXPECT_FALSE(input->overlays().controlsVisible());
   clock.advance(5s);
-  EXPECT_TRUE(input->zapOpen());
+  EXPECT_TRUE(input->overlays().zapOpen());
   EXPECT_FALSE(host.pageFocus);
-  input->closeZap();
+  input->overlays().closeZap();
   EXPECT_TRUE(host.pageFocus);
   input->pointerMoved();
-  EXPECT_TRUE(input->controlsVisible());
+  EXPECT_TRUE(input->overlays().controlsVisible());
 }
 
 TEST_F(PlayerInputTest, MuteSetsTheVolume) {
@@ -411,7 +413,7 @@ TEST_F(PlayerInputTest, SleepTimer) {
   clock.advance(14min + 59s);
   EXPECT_EQ(host.closes, 0);
   player.playing_ = true;
-  input->hideControls();
+  input->overlays().hideControls();
   clock.advance(1s);
   EXPECT_FALSE(player.playing_);
   EXPECT_EQ(host.closes, 1);
@@ -430,12 +432,52 @@ TEST_F(PlayerInputTest, SleepTimer) {
   begin(channels(2));
   input->setSleep(30);
   clock.advance(29min + 59s);
-  input->showControls();
+  input->overlays().showControls();
   player.playing_ = true;
   clock.advance(1min);
   EXPECT_FALSE(player.playing_);
   EXPECT_EQ(host.closes, 0);
-  EXPECT_FALSE(input->controlsVisible());
+  EXPECT_FALSE(input->overlays().controlsVisible());
+}
+
+// The overlays publish their state once for each step that changes which of
+// them show, and nothing for a step that leaves it as it was.
+TEST_F(PlayerInputTest, TheOverlayStateIsPublishedOnlyWhenItChanges) {
+  begin(channels(3));
+  std::vector<OverlayState> published;
+  QObject::connect(&input->overlays(), &PlayerOverlayRules::stateChanged,
+                   [&](const OverlayState &state) { published.push_back(state); });
+  struct Step {
+    const char *name;
+    std::function<void()> act;
+    std::optional<OverlayState> publishes;  // none: nothing published
+  };
+  const auto shown = [](bool controls, bool zap, bool banner) {
+    return std::optional<OverlayState>(OverlayState{controls, zap, banner});
+  };
+  const Step steps[] = {
+      {"the controls show again", [&] { input->overlays().showControls(); }, std::nullopt},
+      {"a tap hides them", [&] { input->tap(); }, shown(false, false, false)},
+      {"hidden again", [&] { input->overlays().hideControls(); }, std::nullopt},
+      {"a switch shows the banner", [&] { key(Qt::Key_Down); }, shown(false, false, true)},
+      {"the next switch keeps it", [&] { key(Qt::Key_Down); }, std::nullopt},
+      {"its 4 s", [&] { clock.advance(4s); }, shown(false, false, false)},
+      {"the list opens", [&] { key(Qt::Key_C); }, shown(false, true, false)},
+      {"the pointer moves over it", [&] { input->pointerMoved(); }, std::nullopt},
+      {"the list closes", [&] { key(Qt::Key_C); }, shown(false, false, false)},
+      {"the pointer moves", [&] { input->pointerMoved(); }, shown(true, false, false)},
+      {"their 4 s", [&] { clock.advance(4s); }, shown(false, false, false)},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t before = published.size();
+    step.act();
+    ASSERT_EQ(published.size() - before, step.publishes ? 1u : 0u);
+    if (step.publishes) {
+      EXPECT_EQ(published.back(), *step.publishes);
+    }
+    EXPECT_EQ(input->overlays().state(), published.empty() ? OverlayState{} : published.back());
+  }
 }
 
 TEST(PlayerOverlays, ZapListAndTimeshiftRules) {

@@ -329,6 +329,46 @@ TEST_F(PlayerRules, TrackingPublishesThroughThePage) {
   EXPECT_EQ(playback->behind(), 5s);
 }
 
+// One status for each report that changes what the page shows, none for a
+// report that leaves it as it was.
+TEST_F(PlayerRules, TheStatusIsPublishedOnlyWhenItChanges) {
+  begin({channel("k", {"a"})});
+  std::vector<PlaybackStatus> published;
+  QObject::connect(playback.get(), &ChannelPlayback::statusChanged,
+                   [&](const PlaybackStatus &status) { published.push_back(status); });
+  struct Step {
+    const char *name;
+    std::function<void()> report;
+    bool publishes;
+  };
+  const Step steps[] = {
+      {"the picture starts", [&] { player.startPicture(); }, true},
+      {"the engine plays", [&] { player.reportPlaying(true); }, true},
+      {"other tracks", [&] { emit player.tracksChanged({}); }, false},
+      {"playing again", [&] { player.reportPlaying(true); }, false},
+      {"a pause", [&] { player.reportPlaying(false); }, true},
+      {"5 s behind", [&] { player.reportTimes(10, 15); }, true},
+      {"a notice", [&] { playback->showNotice(QStringLiteral("n")); }, true},
+      {"the same notice", [&] { playback->showNotice(QStringLiteral("n")); }, false},
+      {"its 3 s", [&] { clock.advance(3s); }, true},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t before = published.size();
+    step.report();
+    ASSERT_EQ(published.size() - before, step.publishes ? 1u : 0u);
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(playback->status(), published.back());
+  }
+  const PlaybackStatus &last = published.back();
+  EXPECT_TRUE(last.started);
+  EXPECT_FALSE(last.playing);
+  EXPECT_EQ(last.behind, 5s);
+  EXPECT_EQ(last.window, 15s);
+  EXPECT_TRUE(last.isBehindLive());
+  EXPECT_TRUE(last.notice.isEmpty());
+}
+
 TEST(Timeshift, ClockTexts) {
   const std::pair<double, const char *> cases[] = {{5, "-00:05"},    {65, "-01:05"},     {3725, "-1:02:05"},
                                                    {59.9, "-00:59"}, {3600, "-1:00:00"}, {0, "-00:00"}};

@@ -6,6 +6,7 @@
 
 #include "domain/channels/player_channels.h"
 #include "domain/graph/roots.h"
+#include "domain/player/playing_channel.h"
 #include "domain/settings/language.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/settings.h"
@@ -172,7 +173,8 @@ TEST_F(GuideWindow, WatchOnTheSheetPlaysItsChannelAfterTheSheetIsGone) {
   EXPECT_EQ(channels.at(0)->key, "b");
   QObject *channel = player->property("channel").value<QObject *>();
   ASSERT_NE(channel, nullptr);
-  EXPECT_TRUE(test::waitUntil([&] { return channel->property("name") == "Sport 5"; }));
+  EXPECT_TRUE(
+      test::waitUntil([&] { return channel->property("info").value<PlayingChannel>().name == "Sport 5"; }));
 }
 
 // Back from the player, the grid has the focus with the cursor in the row of

@@ -36,9 +36,7 @@ class PlayerGui : public ::testing::Test {
     QQuickItem *page = world.item("playerScreen");
     return page && world.view.activeFocusItem() == page;
   }
-  bool state(const char *view, const char *name) const {
-    return world.controller(view)->property(name).toBool();
-  }
+  bool state(const char *view, const char *name) const { return world.shown(view, name).toBool(); }
 
   test::PlayerWorld world{QStringLiteral("en")};
 };
@@ -60,7 +58,7 @@ TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
       20s))
       << colours.size();
   EXPECT_FALSE(state("playback", "failed"));
-  EXPECT_EQ(world.controller("playback")->property("linkIndex").toInt(), 0);
+  EXPECT_EQ(world.shown("playback", "linkIndex").toInt(), 0);
   // The Referer of the channel row travels with the request.
   EXPECT_EQ(world.server.requestsTo("/hls/master.m3u8").at(0).header("Referer"), "https://example.org/");
 }
@@ -127,18 +125,17 @@ TEST_F(PlayerGui, TheErrorAndLockedViewsStayReadableOverAWhitePicture) {
 TEST_F(PlayerGui, EachViewNotifiesOnlyItsOwnValues) {
   openPlayer(test::PlayerWorld::testPattern);
   ASSERT_TRUE(test::waitUntil([&] { return state("playback", "started"); }, 30s));
-  QObject *channel = world.controller("channel");
   QObject *tracks = world.controller("tracks");
-  QSignalSpy channelShown(channel, SIGNAL(changed()));
+  QSignalSpy channelShown(world.controller("channel"), SIGNAL(changed()));
   QSignalSpy sleepShown(tracks, SIGNAL(sleepChanged()));
-  QSignalSpy timeshift(world.controller("playback"), SIGNAL(timeshiftChanged()));
+  QSignalSpy status(world.controller("playback"), SIGNAL(statusChanged()));
   // The clip plays on: its position moves, the channel and the sleep timer
   // stay as they were.
-  ASSERT_TRUE(test::waitUntil([&] { return timeshift.count() >= 2; }, 20s)) << timeshift.count();
+  ASSERT_TRUE(test::waitUntil([&] { return status.count() >= 2; }, 20s)) << status.count();
   EXPECT_EQ(channelShown.count(), 0);
   EXPECT_EQ(sleepShown.count(), 0);
-  EXPECT_EQ(channel->property("name").toString(), QStringLiteral("Test Pattern"));
-  EXPECT_EQ(channel->property("nowTitle").toString(), QStringLiteral("Morning News"));
+  EXPECT_EQ(world.shown("channel", "name").toString(), QStringLiteral("Test Pattern"));
+  EXPECT_EQ(world.shown("channel", "nowTitle").toString(), QStringLiteral("Morning News"));
   EXPECT_TRUE(world.item("nowNextPanel")->isVisible());
 
   // The sleep timer reaches the top bar's indicator.
@@ -205,9 +202,8 @@ TEST_F(PlayerGui, BackAfterAnOnDemandStreamEndedFocusesItsCard) {
 TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
   openPlayer(test::PlayerWorld::testPattern);
   QObject *c = world.controller();
-  QObject *overlays = world.controller("overlays");
   QTest::keyClick(&world.view, Qt::Key_C);
-  ASSERT_TRUE(overlays->property("zapOpen").toBool());
+  ASSERT_TRUE(world.shown("overlays", "zapOpen").toBool());
   ASSERT_TRUE(test::waitUntil([&] { return world.item("zapList") != nullptr; }));
   // The playing channel's row has the focus; Down and Enter pick the next.
   ASSERT_TRUE(test::waitUntil([&] {
@@ -217,13 +213,14 @@ TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
   QTest::keyClick(&world.view, Qt::Key_Down);
   QTest::keyClick(&world.view, Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return c->property("index").toInt() == 1; }));
-  EXPECT_FALSE(overlays->property("zapOpen").toBool());
+  EXPECT_FALSE(world.shown("overlays", "zapOpen").toBool());
   EXPECT_TRUE(world.item("playerScreen")->hasActiveFocus());
-  EXPECT_TRUE(overlays->property("bannerShown").toBool() || overlays->property("controlsVisible").toBool());
+  EXPECT_TRUE(world.shown("overlays", "bannerShown").toBool() ||
+              world.shown("overlays", "controlsVisible").toBool());
 
   // Typed number 3: the locked channel, 1.5 s after the digit.
   QTest::keyClick(&world.view, Qt::Key_3);
-  EXPECT_EQ(world.controller("playback")->property("notice").toString(), QStringLiteral("▸ 3"));
+  EXPECT_EQ(world.shown("playback", "notice").toString(), QStringLiteral("▸ 3"));
   ASSERT_TRUE(test::waitUntil([&] { return c->property("index").toInt() == 2; }));
   EXPECT_TRUE(state("playback", "locked"));
 
@@ -240,8 +237,7 @@ TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
 
 TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
   openPlayer(test::PlayerWorld::testPattern);
-  ASSERT_TRUE(
-      test::waitUntil([&] { return world.controller("playback")->property("started").toBool(); }, 30s));
+  ASSERT_TRUE(test::waitUntil([&] { return world.shown("playback", "started").toBool(); }, 30s));
   const auto focused = [&](const char *name) {
     QQuickItem *i = world.item(name);
     return i && i->property("focused").toBool();

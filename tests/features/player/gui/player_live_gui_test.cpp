@@ -31,8 +31,7 @@ class PlayerLiveGui : public ::testing::Test {
     QMetaObject::invokeMethod(world.channelsTab(), "openPlayer", Q_ARG(QVariant, 0));
     ASSERT_TRUE(test::waitUntil([&] { return world.controller() != nullptr; }));
     ASSERT_TRUE(test::waitUntil([&] { return world.item("playerScreen")->hasActiveFocus(); }));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return world.controller("playback")->property("started").toBool(); }, 30s));
+    ASSERT_TRUE(test::waitUntil([&] { return world.shown("playback", "started").toBool(); }, 30s));
   }
   [[nodiscard]] MediaPlayer *player() const {
     return qobject_cast<MediaPlayer *>(world.controller()->property("mediaPlayer").value<QObject *>());
@@ -76,7 +75,7 @@ TEST_F(PlayerLiveGui, AnOnDemandStreamShowsItsPositionAndLength) {
   openPatternAs(true);
   ASSERT_TRUE(test::waitUntil([&] { return player()->onDemand() && shown("timeshiftBar"); }, 20s))
       << "on demand " << player()->onDemand() << ", window "
-      << world.controller("playback")->property("windowSeconds").toDouble();
+      << world.shown("playback", "windowSeconds").toDouble();
   EXPECT_FALSE(shown("liveTag"));
   EXPECT_FALSE(shown("backToLive"));
   EXPECT_EQ(text("timeshiftEnd"), "02:00");

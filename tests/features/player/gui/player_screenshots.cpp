@@ -56,7 +56,7 @@ int main(int argc, char **argv) {
   if (parser.isSet(goAway)) {
     hls.goAway();
     const QDeadlineTimer deadline(30'000);
-    while (world.controller() && world.controller("playback")->property("notice").toString().isEmpty() &&
+    while (world.controller() && world.shown("playback", "notice").toString().isEmpty() &&
            !deadline.hasExpired())
       shot::settle(50);
   }

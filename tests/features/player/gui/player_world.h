@@ -110,6 +110,16 @@ class PlayerWorld {
     QObject *c = controller();
     return c ? c->property(view).value<QObject *>() : nullptr;
   }
+  // A field of the value a view shows (its user property: the playback's
+  // status, the channel's info, the overlays' and the input layer's state).
+  [[nodiscard]] QVariant shown(const char *view, const char *field) const {
+    QObject *v = controller(view);
+    if (!v) return {};
+    const QVariant value = v->metaObject()->userProperty().read(v);
+    const QMetaObject *type = value.metaType().metaObject();
+    const int i = type ? type->indexOfProperty(field) : -1;
+    return i < 0 ? QVariant() : type->property(i).readOnGadget(value.constData());
+  }
 
   HttpServer server;
   QTemporaryDir dir;

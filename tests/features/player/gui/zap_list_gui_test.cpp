@@ -25,7 +25,7 @@ class ZapListGui : public ::testing::Test {
     ASSERT_TRUE(test::waitUntil([&] { return world.item("playerScreen")->hasActiveFocus(); }));
   }
   QObject *controller() const { return world.controller(); }
-  bool zapOpen() const { return world.controller("overlays")->property("zapOpen").toBool(); }
+  bool zapOpen() const { return world.shown("overlays", "zapOpen").toBool(); }
   // The zap row that holds the keyboard focus, or null.
   QQuickItem *focusedRow() const {
     for (QQuickItem *i = world.view.activeFocusItem(); i; i = i->parentItem()) {
@@ -91,12 +91,11 @@ TEST_F(ZapListGui, AnEndingStreamAndThePointerLeaveTheListWorking) {
   ASSERT_TRUE(test::waitUntil([&] { return focusedIndex() == 0; }));
   QTest::keyClick(&world.view, Qt::Key_Down);
   ASSERT_TRUE(test::waitUntil([&] { return focusedIndex() == 1; }));
-  QObject *overlays = world.controller("overlays");
   for (const QPoint p : {QPoint(700, 300), QPoint(720, 320)}) QTest::mouseMove(&world.view, p);
-  EXPECT_FALSE(overlays->property("controlsVisible").toBool());
+  EXPECT_FALSE(world.shown("overlays", "controlsVisible").toBool());
   ASSERT_TRUE(test::waitFor(
       "the end, with the controls hidden",
-      [&] { return ended && !overlays->property("controlsVisible").toBool(); }, 30s));
+      [&] { return ended && !world.shown("overlays", "controlsVisible").toBool(); }, 30s));
   ASSERT_TRUE(zapOpen());
   EXPECT_EQ(focusedIndex(), 1) << world.view.activeFocusItem();
   QTest::keyClick(&world.view, Qt::Key_Down);

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Solvane
+
+// The timeshift bar, always left to right with the live end at the right.
+// An on-demand stream's bar reads its position and length instead. A drag
+// shows where it would go and seeks on release.
+RowLayout {
+    id: bar
+
+    required property PlayerPlayback playback
+    readonly property playbackStatus status: playback.status
+    readonly property color accent: "#1FC7A8"
+
+    property real dragBehind: -1
+    readonly property int total: Math.floor(status.windowSeconds)
+    readonly property real shownBehind: Math.max(0, Math.min(total, dragBehind >= 0 ? dragBehind : Math.floor(status.behindSeconds)))
+
+    objectName: "timeshiftBar"
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+    visible: status.timeshiftBarShown
+    spacing: 8
+
+    Text {
+        objectName: "timeshiftStart"
+        color: "white"
+        font.pixelSize: 12
+        text: bar.status.onDemand ? bar.playback.clock(bar.total - bar.shownBehind)
+                                  : "\u200E-" + bar.playback.clock(bar.status.windowSeconds)
+    }
+    Slider {
+        id: slider
+        objectName: "timeshiftSlider"
+        Layout.fillWidth: true
+        from: 0
+        to: Math.max(1, bar.total)
+        stepSize: 1
+        value: bar.total - bar.shownBehind
+        Accessible.name: bar.status.onDemand ? bar.playback.clock(bar.total - bar.shownBehind) + " / " + bar.playback.clock(bar.total)
+                                             : L10n.tr.text("playerLive")
+        onMoved: bar.dragBehind = bar.total - value
+        onPressedChanged: {
+            if (pressed) return
+            const behind = Math.round(bar.total - value)
+            bar.dragBehind = -1
+            bar.playback.seekBehind(behind)
+        }
+        background: Rectangle {
+            x: slider.leftPadding
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: slider.availableWidth
+            height: 3
+            radius: 1.5
+            color: Qt.rgba(1, 1, 1, 0.24)
+            Rectangle { width: slider.visualPosition * parent.width; height: parent.height; radius: 1.5; color: bar.accent }
+        }
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            width: 14; height: 14; radius: 7
+            color: bar.accent
+            border.width: slider.activeFocus ? 2 : 0
+            border.color: "white"
+        }
+    }
+    Text {
+        objectName: "timeshiftEnd"
+        color: "white"
+        font.pixelSize: 12
+        text: bar.status.onDemand ? bar.playback.clock(bar.total)
+              : bar.shownBehind >= 3 ? "\u200E-" + bar.playback.clock(Math.round(bar.shownBehind))
+                                     : L10n.tr.text("playerLive")
+    }
+}
