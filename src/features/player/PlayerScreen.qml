@@ -19,8 +19,11 @@ FocusScope {
     property int index: 0
     // The screen's opener, told the channel that played last as the page closes.
     property PlayerOpener opener: null
-    // Captions: the caption sheet, opened from the controls' captions button.
-    property Component captionSheet: Component { CaptionSheet { captions: captionState } }
+    // Captions, given by the shell: their state (`switchedOn`), the overlay
+    // over the picture and the sheet the controls' captions button opens.
+    property var captions: null
+    property Component captionOverlay: null
+    property Component captionSheet: null
 
     readonly property alias controller: controller
     readonly property bool controlsVisible: controller.overlays.controlsVisible
@@ -52,12 +55,12 @@ FocusScope {
     }
 
     function cast() {
-        openDialog(castSheet, { channel: controller.currentChannel, onStart: () => controller.playback.pause() })
+        SharedPages.open(SharedPages.CastSheet, page, { channel: controller.currentChannel, onStart: () => controller.playback.pause() })
     }
 
     function openTrackSheet() {
         const sheet = openDialog(trackSheet, { controller: controller }) as TrackSheet
-        sheet.guideMatchRequested.connect(() => page.openDialog(guideMatch, { channel: controller.currentChannel }))
+        sheet.guideMatchRequested.connect(() => SharedPages.open(SharedPages.GuideMatch, page, { channel: controller.currentChannel }))
     }
 
     // The captions button: no auto-hide while the caption sheet is open.
@@ -69,10 +72,7 @@ FocusScope {
         sheet.closed.connect(() => controller.overlays.sheetClosed())
     }
 
-    Component { id: castSheet; CastSheet {} }
-    CaptionsScreenController { id: captionState }
     Component { id: trackSheet; TrackSheet { controller: controller } }
-    Component { id: guideMatch; GuideMatchDialog {} }
 
     PlayerScreenController {
         id: controller
@@ -310,10 +310,9 @@ FocusScope {
 
     // 8. Captions, told whether the controls show; hidden while the zap list
     // is open.
-    CaptionOverlay {
+    Loader {
         anchors.fill: parent
-        captions: captionState
-        controlsVisible: page.controlsVisible
+        sourceComponent: page.captionOverlay
         visible: !controller.overlays.zapOpen
     }
 
@@ -653,8 +652,9 @@ FocusScope {
                 IconButton {
                     objectName: "captionsButton"
                     toolTip: L10n.tr.text("playerCaptions")
-                    icon: captionState.switchedOn ? "closed_caption" : "closed_caption_off"
-                    color: captionState.switchedOn ? page.accent : "white"
+                    readonly property bool switchedOn: page.captions ? page.captions.switchedOn : false
+                    icon: switchedOn ? "closed_caption" : "closed_caption_off"
+                    color: switchedOn ? page.accent : "white"
                     onClicked: page.openCaptionSheet()
                 }
                 IconButton {

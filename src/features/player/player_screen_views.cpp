@@ -253,9 +253,9 @@ void PlayerTracks::setSleep(int minutes) {
 void PlayerTracks::watchFromStart() {
   const ChannelPlayback *s = page_.session();
   const NowNext &nowNext = page_.channel()->nowNext();
-  if (!s || !nowNext.current) return;
+  if (!s || !nowNext.current || !page_.providerScope()) return;
   page_.player().pause();
-  (void)playCatchup(s->channel(), *nowNext.current);
+  (void)playCatchup(*page_.providerScope(), s->channel(), *nowNext.current);
 }
 
 // Keys and gestures.
