@@ -54,7 +54,7 @@ Item {
             case SharedPages.AdultSection: AdultSection.open(owner); return
             }
             const dialogs = [castSheet, guideMatchDialog, channelActionsSheet]
-            const dialog = dialogs[kind - SharedPages.CastSheet].createObject(owner, properties) as Popup
+            const dialog = dialogs[kind - SharedPages.CastSheet].createObject(owner, properties)
             dialog.closed.connect(dialog.destroy)
             dialog.open()
         }

@@ -22,7 +22,7 @@ FocusScope {
     // Captions, given by the shell: their state (`switchedOn`), the overlay
     // over the picture and the sheet the controls' captions button opens.
     property var captions: null
-    property Component captionOverlay: null
+    property Item captionOverlay: null
     property Component captionSheet: null
 
     readonly property alias controller: controller
@@ -68,7 +68,7 @@ FocusScope {
         if (!page.captionSheet)
             return
         controller.overlays.sheetOpened()
-        const sheet = openDialog(page.captionSheet, {})
+        const sheet = openDialog(page.captionSheet, { captions: page.captions })
         sheet.closed.connect(() => controller.overlays.sheetClosed())
     }
 
@@ -310,10 +310,10 @@ FocusScope {
 
     // 8. Captions, told whether the controls show; hidden while the zap list
     // is open.
-    Loader {
+    Item {
         anchors.fill: parent
-        sourceComponent: page.captionOverlay
         visible: !controller.overlays.zapOpen
+        children: page.captionOverlay ? [page.captionOverlay] : []
     }
 
     // 9. The controls: faded out while hidden, never removed.
