@@ -308,8 +308,7 @@ FocusScope {
         visible: controller.overlays.bannerShown
     }
 
-    // 8. Captions, told whether the controls show; hidden while the zap list
-    // is open.
+    // 8. Captions: the shell's overlay, hidden while the zap list is open.
     Item {
         anchors.fill: parent
         visible: !controller.overlays.zapOpen
