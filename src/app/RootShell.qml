@@ -34,9 +34,33 @@ Item {
         onSettingsResetNoticeRequested: resetSnack.show(L10n.tr.text("settingsWereReset"))
     }
 
-    Component { id: playerPage; PlayerScreen {} }
-    Component { id: recordingsPage; RecordingsScreen {} }
+    // The pages and dialogs that several screens open (SharedPages).
+    Component { id: playerPage; PlayerPage {} }
     Component { id: filePlayerPage; FilePlayerScreen {} }
+    Component { id: multiviewPage; MultiviewScreen {} }
+    Component { id: channelCheckPage; HealthScreen {} }
+    Component { id: castSheet; CastSheet {} }
+    Component { id: guideMatchDialog; GuideMatchDialog {} }
+    Component { id: channelActionsSheet; ChannelActionsSheet {} }
+
+    Connections {
+        target: SharedPages
+        function onOpenRequested(kind: int, owner: Item, properties: var) {
+            switch (kind) {
+            case SharedPages.Player: PageStack.push(playerPage, properties); return
+            case SharedPages.FilePlayer: PageStack.push(filePlayerPage, properties); return
+            case SharedPages.Multiview: PageStack.push(multiviewPage, properties); return
+            case SharedPages.ChannelCheck: PageStack.push(channelCheckPage, properties); return
+            case SharedPages.AdultSection: AdultSection.open(owner); return
+            }
+            const dialogs = [castSheet, guideMatchDialog, channelActionsSheet]
+            const dialog = dialogs[kind - SharedPages.CastSheet].createObject(owner, properties)
+            dialog.closed.connect(dialog.destroy)
+            dialog.open()
+        }
+    }
+
+    Component { id: recordingsPage; RecordingsScreen {} }
 
     // "My recordings", opened from the home screen.
     function openRecordings() { PageStack.push(recordingsPage) }
@@ -44,7 +68,7 @@ Item {
     Connections {
         target: RecordingActions
         function onFilePlayerRequested(url: string, title: string, headers: var) {
-            PageStack.push(filePlayerPage, { url: url, title: title, headers: headers })
+            SharedPages.open(SharedPages.FilePlayer, null, { url: url, title: title, headers: headers })
         }
     }
 

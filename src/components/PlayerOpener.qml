@@ -1,19 +1,18 @@
 import QtQuick
 import Solvane
 
-// Opens the player page over a screen and, once the page has gone, gives
-// the focus to the screen's item of the channel that played last. The
-// screen supplies `focusChannel(key)`: focus that channel's card or row
-// (focusInView does it for a list) and answer whether it has one.
+// Opens the player page over a screen (through SharedPages: the shell makes
+// the page) and, once the page has gone, gives the focus to the screen's
+// item of the channel that played last. The screen supplies
+// `focusChannel(key)`: focus that channel's card or row (focusInView does it
+// for a list) and answer whether it has one.
 //
-//   PlayerOpener { id: opener; page: playerPage
+//   PlayerOpener { id: opener
 //                  focusChannel: key => opener.focusInView(list, ctl.playerChannels().indexOf(key)) }
 //   onActivated: opener.open(ctl.playerChannels(), index)
 QtObject {
     id: opener
 
-    // The player page, a Component of PlayerScreen.
-    required property Component page
     // function (key: string) -> bool
     property var focusChannel: null
     // The channel the page left on, until the focus has gone to it.
@@ -21,7 +20,7 @@ QtObject {
 
     function open(channels, index: int) {
         opener.returnKey = ""
-        PageStack.push(opener.page, { channels: channels, index: index, opener: opener })
+        SharedPages.open(SharedPages.Player, null, { channels: channels, index: index, opener: opener })
     }
 
     // Called by the player page as it closes.

@@ -6,16 +6,10 @@
 
 namespace solvane {
 
-namespace {
-CatchupOpener &opener() {
-  static CatchupOpener o;
-  return o;
-}
-}  // namespace
+const Provider<std::shared_ptr<CatchupPlayer>> catchupPlayerProvider(
+    "catchupPlayerProvider", [](Ref &) { return std::make_shared<CatchupPlayer>(); });
 
-CatchupOpener setCatchupOpener(CatchupOpener o) { return std::exchange(opener(), std::move(o)); }
-
-bool playCatchup(const MergedChannel &channel, const EpgProgram &programme) {
+bool playCatchup(ProviderScope &scope, const MergedChannel &channel, const EpgProgram &programme) {
   const std::optional<Channel> link = catchupLinkFor(channel, programme.start);
   if (!link) return false;
   const std::optional<QString> url = buildCatchupUrl(*link, programme.start, programme.stop);
@@ -26,7 +20,7 @@ bool playCatchup(const MergedChannel &channel, const EpgProgram &programme) {
                       .arg(QLatin1String(kAllowedStreamSchemesText), redactUrl(*url)));
     return false;
   }
-  if (opener()) opener()({*url, channel.name + QStringLiteral(" · ") + programme.title, httpHeaders(*link)});
+  scope.read(catchupPlayerProvider)->open({*url, channel.name + QStringLiteral(" · ") + programme.title, httpHeaders(*link)});
   return true;
 }
 

@@ -15,14 +15,15 @@ AppDialog {
     objectName: "castSheet"
     title: ""
     standardButtons: Dialog.NoButton
-    Accessible.role: Accessible.Dialog
-    Accessible.name: L10n.tr.text("castDialogTitle")
 
     onOpened: okButton.forceActiveFocus()
 
+    // A popup is no item: its content carries the dialog's role and name.
     ColumnLayout {
         width: parent.width
         spacing: 16
+        Accessible.role: Accessible.Dialog
+        Accessible.name: L10n.tr.text("castDialogTitle")
 
         SvgIcon {
             Layout.alignment: Qt.AlignHCenter

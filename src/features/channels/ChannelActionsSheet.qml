@@ -25,14 +25,8 @@ BottomSheet {
     }
 
     // The tab that opened the sheet: it outlives the sheet and owns the
-    // pages and dialogs the actions open.
+    // dialogs the actions open.
     property var tab
-
-    function openDialog(component, properties) {
-        const dialog = component.createObject(sheet.tab, properties)
-        dialog.closed.connect(dialog.destroy)
-        dialog.open()
-    }
 
     Column {
         width: parent.width
@@ -118,11 +112,11 @@ BottomSheet {
             break
         case "multiview":
             sheet.close()
-            PageStack.push(sheet.tab.multiviewPage, { channel: channel })
+            SharedPages.open(SharedPages.Multiview, null, { channel: channel })
             break
         case "cast":
             sheet.close()
-            openDialog(sheet.tab.castSheet, { channel: channel })
+            SharedPages.open(SharedPages.CastSheet, sheet.tab, { channel: channel })
             break
         case "lock": {
             const snack = sheet.snackBar
@@ -134,7 +128,7 @@ BottomSheet {
         }
         case "guide":
             sheet.close()
-            openDialog(sheet.tab.guideMatch, { channel: channel })
+            SharedPages.open(SharedPages.GuideMatch, sheet.tab, { channel: channel })
             break
         }
     }

@@ -21,19 +21,13 @@ Item {
 
     ChannelsScreenController {
         id: controller
-        onAdultSectionRequested: AdultSection.open(tab)
+        onAdultSectionRequested: SharedPages.open(SharedPages.AdultSection, tab)
     }
 
-    Component { id: playerPage; PlayerScreen {} }
-    Component { id: healthPage; HealthScreen {} }
     Component { id: actionsSheet; ChannelActionsSheet {} }
-    readonly property Component multiviewPage: Component { MultiviewScreen {} }
-    readonly property Component castSheet: Component { CastSheet {} }
-    readonly property Component guideMatch: Component { GuideMatchDialog {} }
 
     PlayerOpener {
         id: opener
-        page: playerPage
         focusChannel: key => opener.focusInView(grid, controller.playerChannels().indexOf(key))
     }
 
@@ -63,7 +57,7 @@ Item {
                 icon.color: Theme.onSurface
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.tr.text("channelsCheck")
-                onClicked: PageStack.push(healthPage)
+                onClicked: SharedPages.open(SharedPages.ChannelCheck)
                 FocusRing { control: checkButton; radius: height / 2 }
             }
         }
@@ -133,7 +127,7 @@ Item {
             Layout.preferredHeight: visible ? 32 : 0
             radius: 0
             accessibleName: controller.scanText
-            tapAction: () => PageStack.push(healthPage)
+            tapAction: () => SharedPages.open(SharedPages.ChannelCheck)
 
             Rectangle {
                 anchors.fill: parent

@@ -15,13 +15,11 @@ Item {
 
     GuideScreenController { id: guide }
 
-    Component { id: playerPage; PlayerScreen {} }
     Component { id: programSheet; ProgramSheet {} }
     Component { id: remindersSheet; RemindersSheet {} }
 
     PlayerOpener {
         id: opener
-        page: playerPage
         focusChannel: key => grid.focusRow(guide.playerChannels().indexOf(key))
     }
 

@@ -75,7 +75,7 @@ QString ProgramSheetController::timeRangeText() const {
 }
 
 void ProgramSheetController::watchCatchup() {
-  if (channel_) (void)playCatchup(*channel_, programme_);
+  if (channel_ && scope()) (void)playCatchup(*scope(), *channel_, programme_);
 }
 
 QString ProgramSheetController::record() {

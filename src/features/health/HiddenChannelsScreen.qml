@@ -21,11 +21,9 @@ Rectangle {
     Keys.onBackPressed: PageStack.pop()
 
     HiddenChannelsController { id: controller }
-    Component { id: playerPage; PlayerScreen {} }
 
     PlayerOpener {
         id: opener
-        page: playerPage
         focusChannel: key => opener.focusInView(list, controller.playerChannels().indexOf(key))
     }
 

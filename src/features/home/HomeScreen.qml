@@ -25,17 +25,10 @@ Item {
 
     HomeScreenController { id: controller }
 
-    Component { id: playerPage; PlayerScreen {} }
     Component { id: reorderPage; ReorderFavoritesScreen {} }
-    Component { id: actionsSheet; ChannelActionsSheet {} }
-    // Opened by the actions sheet, which reaches them through `tab`.
-    readonly property Component multiviewPage: Component { MultiviewScreen {} }
-    readonly property Component castSheet: Component { CastSheet {} }
-    readonly property Component guideMatch: Component { GuideMatchDialog {} }
 
     PlayerOpener {
         id: opener
-        page: playerPage
         focusChannel: key => home.focusChannel(key)
     }
     // The hero or the row whose card opened the player: the focus goes back
@@ -72,13 +65,11 @@ Item {
     }
 
     function openActions(channel) {
-        const sheet = actionsSheet.createObject(home, { channelValue: channel, snackBar: snack, tab: home }) as ChannelActionsSheet
-        sheet.closed.connect(sheet.destroy)
-        sheet.open()
+        SharedPages.open(SharedPages.ChannelActions, home, { channelValue: channel, snackBar: snack, tab: home })
     }
 
     function openMultiview() {
-        PageStack.push(multiviewPage, { channel: controller.multiviewChannel() })
+        SharedPages.open(SharedPages.Multiview, null, { channel: controller.multiviewChannel() })
     }
 
     function openReorder() {

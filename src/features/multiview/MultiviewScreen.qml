@@ -15,7 +15,6 @@ FocusScope {
     readonly property bool wide: Theme.isWide(width)
     readonly property color accent: "#1FC7A8"
     readonly property var layoutLabels: ["2 × 1", "2 × 2", "1 + 3"]
-    readonly property Component playerPage: Component { PlayerScreen {} }
 
     objectName: "multiviewScreen"
     focus: true
@@ -73,7 +72,7 @@ FocusScope {
         if (!controller.tiles[position].hasChannel) return
         controller.pauseAll()
         page.inFullPlayer = true
-        PageStack.push(page.playerPage, { channels: controller.playerChannels(position), index: 0 })
+        SharedPages.open(SharedPages.Player, null, { channels: controller.playerChannels(position), index: 0 })
     }
 
     // Back from the full player: every tile plays on.

@@ -13,7 +13,9 @@ Item {
     id: controls
 
     required property PlayerScreenController controller
-    required property CaptionsScreenController captions
+    // The shell's captions state (`switchedOn`); none without captions.
+    property var captions: null
+    readonly property bool captionsOn: captions ? captions.switchedOn : false
     // The error or locked view stands in the middle: no play button there.
     property bool centreTaken: false
     readonly property playbackStatus status: controller.playback.status
@@ -298,8 +300,8 @@ Item {
             IconButton {
                 objectName: "captionsButton"
                 toolTip: L10n.tr.text("playerCaptions")
-                icon: controls.captions.switchedOn ? "closed_caption" : "closed_caption_off"
-                color: controls.captions.switchedOn ? controls.accent : "white"
+                icon: controls.captionsOn ? "closed_caption" : "closed_caption_off"
+                color: controls.captionsOn ? controls.accent : "white"
                 onClicked: controls.captionsRequested()
             }
             IconButton {

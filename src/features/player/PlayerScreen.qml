@@ -18,8 +18,11 @@ FocusScope {
     property int index: 0
     // The screen's opener, told the channel that played last as the page closes.
     property PlayerOpener opener: null
-    // Captions: the caption sheet, opened from the controls' captions button.
-    property Component captionSheet: Component { CaptionSheet { captions: captionState } }
+    // Captions, given by the shell: their state (`switchedOn`), the overlay
+    // over the picture and the sheet the controls' captions button opens.
+    property var captions: null
+    property Item captionOverlay: null
+    property Component captionSheet: null
 
     readonly property alias controller: controller
     readonly property bool controlsVisible: controller.overlays.state.controlsVisible
@@ -49,12 +52,12 @@ FocusScope {
     }
 
     function cast() {
-        openDialog(castSheet, { channel: controller.currentChannel, onStart: () => controller.playback.pause() })
+        SharedPages.open(SharedPages.CastSheet, page, { channel: controller.currentChannel, onStart: () => controller.playback.pause() })
     }
 
     function openTrackSheet() {
         const sheet = openDialog(trackSheet, { controller: controller }) as TrackSheet
-        sheet.guideMatchRequested.connect(() => page.openDialog(guideMatch, { channel: controller.currentChannel }))
+        sheet.guideMatchRequested.connect(() => SharedPages.open(SharedPages.GuideMatch, page, { channel: controller.currentChannel }))
     }
 
     // The captions button: no auto-hide while the caption sheet is open.
@@ -62,14 +65,11 @@ FocusScope {
         if (!page.captionSheet)
             return
         controller.overlays.sheetOpened()
-        const sheet = openDialog(page.captionSheet, {})
+        const sheet = openDialog(page.captionSheet, { captions: page.captions })
         sheet.closed.connect(() => controller.overlays.sheetClosed())
     }
 
-    Component { id: castSheet; CastSheet {} }
-    CaptionsScreenController { id: captionState }
     Component { id: trackSheet; TrackSheet { controller: controller } }
-    Component { id: guideMatch; GuideMatchDialog {} }
 
     PlayerScreenController {
         id: controller
@@ -168,13 +168,11 @@ FocusScope {
         visible: controller.overlays.state.bannerShown
     }
 
-    // 8. Captions, told whether the controls show; hidden while the zap list
-    // is open.
-    CaptionOverlay {
+    // 8. Captions: the shell's overlay, hidden while the zap list is open.
+    Item {
         anchors.fill: parent
-        captions: captionState
-        controlsVisible: page.controlsVisible
         visible: !controller.overlays.state.zapOpen
+        children: page.captionOverlay ? [page.captionOverlay] : []
     }
 
     // 9. The controls.
@@ -182,7 +180,7 @@ FocusScope {
         id: controls
         anchors.fill: parent
         controller: controller
-        captions: captionState
+        captions: page.captions
         centreTaken: errorView.visible || lockedView.visible
         onCastRequested: page.cast()
         onCaptionsRequested: page.openCaptionSheet()

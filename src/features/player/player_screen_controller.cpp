@@ -245,7 +245,7 @@ void PlayerScreenController::start() {
   playbackView_.attach(*playback_);
   overlaysView_.attach(*input_);
   inputView_.attach(*input_);
-  tracksView_.attach(*playback_, *input_);
+  tracksView_.attach(*playback_, *input_, scope);
   // The controls that come up show the sleep timer's minutes as they are now.
   connect(&input_->overlays(), &PlayerOverlayRules::stateChanged, &tracksView_, &PlayerTracks::refresh);
   try {

@@ -126,9 +126,10 @@ void PlayerOverlays::pickFromZap(int position) {
 
 // The settings sheet.
 
-void PlayerTracks::attach(ChannelPlayback &session, PlayerInput &input) {
+void PlayerTracks::attach(ChannelPlayback &session, PlayerInput &input, ProviderScope &scope) {
   session_ = &session;
   input_ = &input;
+  scope_ = &scope;
 }
 
 void PlayerTracks::refresh() {
@@ -181,9 +182,9 @@ void PlayerTracks::setSleep(int minutes) {
 }
 
 void PlayerTracks::watchFromStart() {
-  if (!session_ || !programme_) return;
+  if (!session_ || !programme_ || !scope_) return;
   player_.pause();
-  (void)playCatchup(session_->channel(), *programme_);
+  (void)playCatchup(*scope_, session_->channel(), *programme_);
 }
 
 // Keys and gestures.

@@ -137,7 +137,7 @@ class PlayerTracks : public QObject {
   explicit PlayerTracks(MediaPlayer &player) : player_(player) {}
 
   [[nodiscard]] int sleepMinutes() const { return sleepMinutes_; }
-  void attach(ChannelPlayback &session, PlayerInput &input);
+  void attach(ChannelPlayback &session, PlayerInput &input, ProviderScope &scope);
   // The playing channel's programme now, for watching from its start.
   void setProgramme(std::optional<EpgProgram> programme) { programme_ = std::move(programme); }
 
@@ -163,6 +163,7 @@ class PlayerTracks : public QObject {
   MediaPlayer &player_;
   ChannelPlayback *session_ = nullptr;
   PlayerInput *input_ = nullptr;
+  ProviderScope *scope_ = nullptr;
   std::optional<EpgProgram> programme_;
   int sleepMinutes_ = -1;
 };

@@ -31,14 +31,16 @@ RecordingActions::RecordingActions(ProviderScope *scope, QObject *parent)
 void RecordingActions::setUp() {
   watch(recordingJobsProvider);
   recomputeNow();
-  setCatchupOpener([this](const CatchupRequest &r) {
-    QVariantMap headers;
-    for (const auto &[name, value] : r.headers) headers.insert(name, value);
-    emit filePlayerRequested(r.url, r.title, headers);
-  });
+  // Catch-ups play in the file player; the connection ends with this object.
+  if (const auto player = readSafely(catchupPlayerProvider))
+    connect(player->get(), &CatchupPlayer::opened, this, [this](const CatchupRequest &r) {
+      QVariantMap headers;
+      for (const auto &[name, value] : r.headers) headers.insert(name, value);
+      emit filePlayerRequested(r.url, r.title, headers);
+    });
 }
 
-RecordingActions::~RecordingActions() { setCatchupOpener({}); }
+RecordingActions::~RecordingActions() = default;
 
 void RecordingActions::update() {
   const auto jobs = readSafely(recordingJobsProvider);

@@ -204,7 +204,7 @@ Rectangle {
                     icon: ctl.adultOpen ? "lock_open" : "lock"
                     title: L10n.tr.text("settingsAdultSection")
                     subtitle: L10n.tr.text("settingsAdultSectionNote")
-                    tapAction: () => AdultSection.open(adultTile)
+                    tapAction: () => SharedPages.open(SharedPages.AdultSection, adultTile)
 
                     SvgIcon {
                         name: L10n.rtl ? "arrow_back" : "arrow_forward"

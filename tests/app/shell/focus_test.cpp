@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/spatial_navigation.h"
+#include "components/spatial_navigation.h"
 #include "shell_window.h"
 
 namespace solvane {

@@ -16,8 +16,10 @@ TEST(PlayCatchup, OpensOnlyNetworkAddresses) {
       {"/srv/replay/{utc}.ts", false},
       {"av://lavfi:sine", false},
   };
+  ProviderScope scope;
   std::optional<CatchupRequest> opened;
-  const CatchupOpener previous = setCatchupOpener([&](const CatchupRequest &r) { opened = r; });
+  QObject::connect(scope.read(catchupPlayerProvider).get(), &CatchupPlayer::opened,
+                   [&](const CatchupRequest &r) { opened = r; });
   EpgProgram programme;
   programme.title = QStringLiteral("News");
   programme.start = QDateTime::currentDateTime().addSecs(-3600);
@@ -35,14 +37,13 @@ TEST(PlayCatchup, OpensOnlyNetworkAddresses) {
     channel.name = QStringLiteral("K");
     channel.links.push_back({std::make_shared<const Channel>(row), nullptr});
     opened.reset();
-    EXPECT_EQ(playCatchup(channel, programme), c.opens);
+    EXPECT_EQ(playCatchup(scope, channel, programme), c.opens);
     EXPECT_EQ(opened.has_value(), c.opens);
     if (opened) {
       EXPECT_TRUE(opened->url.startsWith(QStringLiteral("http://s/replay?start=")))
           << opened->url.toStdString();
     }
   }
-  setCatchupOpener(previous);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "data/channels/channel_merge.h"
 #include "domain/graph/roots.h"
+#include "domain/guide/catchup_player.h"
 #include "domain/guide/guide_services.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
@@ -66,6 +67,42 @@ TEST(RecordingActionsForQml, RecordStopAndTheCloseQuestion) {
       test::waitUntil([&] { return !actions.recording() && actions.activeJobFor(asQml).isEmpty(); }, 10s));
   EXPECT_EQ(service->engine()->jobs().at(0).status, "done");
   EXPECT_EQ(service->engine()->jobs().at(0).url, server.url("/live.ts").toString());
+  service->dispose();
+}
+
+// A catch-up the guide or the player asks for opens the file player through
+// the actions while they live.
+TEST(RecordingActionsForQml, CatchupsOpenTheFilePlayer) {
+  QTemporaryDir dir;
+  auto service =
+      std::make_shared<RecordingService>([&] { return recordingsDir(dir.filePath("Recordings")); });
+  ProviderScope scope({
+      prefsProvider.overrideWithValue(PreferenceStore::load(dir.filePath("preferences.json"))),
+      recordingServiceProvider.overrideWithValue(service),
+  });
+  Channel row;
+  row.url = QStringLiteral("http://127.0.0.1:9/live.m3u8");
+  row.catchupType = QStringLiteral("default");
+  row.catchupDays = 1;
+  row.setCatchupSource(QStringLiteral("http://127.0.0.1:9/replay?start={utc}"));
+  MergedChannel channel{.key = "news", .name = "News"};
+  channel.links.push_back({std::make_shared<const Channel>(row), nullptr});
+  EpgProgram programme;
+  programme.title = QStringLiteral("Headlines");
+  programme.start = QDateTime::currentDateTime().addSecs(-3600);
+  programme.stop = programme.start.addSecs(1800);
+
+  auto actions = std::make_unique<RecordingActions>(&scope, nullptr);
+  QStringList opened;
+  QObject::connect(actions.get(), &RecordingActions::filePlayerRequested,
+                   [&](const QString &url, const QString &title, const QVariantMap &) { opened << url << title; });
+  EXPECT_TRUE(playCatchup(scope, channel, programme));
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_TRUE(opened[0].startsWith("http://127.0.0.1:9/replay?start=")) << opened[0].toStdString();
+  EXPECT_EQ(opened[1], "News · Headlines");
+
+  actions.reset();
+  EXPECT_TRUE(playCatchup(scope, channel, programme));
   service->dispose();
 }
 

@@ -1,5 +1,6 @@
 // The channels tab in the real root application, over a fixed channel list.
 
+#include "components/page_stack.h"
 #include "domain/channels/player_channels.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/roots.h"
@@ -167,6 +168,22 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->name, chosen);
   EXPECT_EQ(opened->links.front().channel->url, url);
+  // The shell's player page brings the captions: the overlay and the sheet
+  // share one state.
+  auto *overlay = page->findChild<QQuickItem *>(QStringLiteral("captionOverlay"));
+  ASSERT_NE(overlay, nullptr);
+  auto *captions = page->property("captions").value<QObject *>();
+  ASSERT_NE(captions, nullptr);
+  EXPECT_EQ(overlay->property("captions").value<QObject *>(), captions);
+  QMetaObject::invokeMethod(page, "openCaptionSheet");
+  QObject *captionSheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    captionSheet = page->findChild<QObject *>(QStringLiteral("captionSheet"));
+    return captionSheet && captionSheet->property("opened").toBool();
+  }));
+  EXPECT_EQ(captionSheet->property("captions").value<QObject *>(), captions);
+  QMetaObject::invokeMethod(captionSheet, "close");
+  ASSERT_TRUE(waitUntil([&] { return page->findChild<QObject *>(QStringLiteral("captionSheet")) == nullptr; }));
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
 
@@ -180,6 +197,45 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
     return sheet && sheet->property("opened").toBool();
   }));
   EXPECT_EQ(sheet->property("row").toInt(), 3);
+}
+
+// What the actions sheet opens the shell makes: the dialogs over the tab,
+// the page over the shell.
+TEST_F(ChannelsTabGui, TheActionsSheetOpensTheSharedDialogsAndPages) {
+  const struct {
+    const char *action;
+    const char *shown;
+    bool dialog;
+  } cases[] = {
+      {"cast", "castSheet", true},
+      {"guide", "guideMatchDialog", true},
+      {"multiview", "multiviewScreen", false},
+  };
+  auto *pages = view_->engine()->singletonInstance<PageStack *>(qmlTypeId("Solvane", 1, 0, "PageStack"));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.action);
+    focusOf(cards()[1])->forceActiveFocus();
+    key(Qt::Key_Menu);
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      sheet = view_->rootObject()->findChild<QObject *>(QStringLiteral("channelActionsSheet"));
+      return sheet && sheet->property("opened").toBool();
+    }));
+    QMetaObject::invokeMethod(sheet, "run", Q_ARG(QVariant, QString::fromLatin1(c.action)));
+    QObject *shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      shown = view_->rootObject()->findChild<QObject *>(QLatin1String(c.shown));
+      return shown && (!c.dialog || shown->property("opened").toBool());
+    }));
+    if (c.dialog) {
+      EXPECT_EQ(shown->parent(), item("channelsScreen"));
+      EXPECT_TRUE(shown->property("channel").isValid());
+      QMetaObject::invokeMethod(shown, "close");
+    } else {
+      pages->pop();
+    }
+    ASSERT_TRUE(waitUntil([&] { return view_->rootObject()->findChild<QObject *>(QLatin1String(c.shown)) == nullptr; }));
+  }
 }
 
 }  // namespace

@@ -3,12 +3,11 @@
 // The multiview page pushed over the root application of the player's
 // loopback world.
 
-#include "components/page_stack.h"
+#include "components/shared_pages.h"
 #include "domain/channels/channel_variant.h"
 #include "domain/channels/player_channels.h"
 #include "features/player/gui/player_world.h"
 
-#include <QQmlComponent>
 #include <QVariantMap>
 
 namespace solvane::test {
@@ -17,7 +16,7 @@ class MultiviewWorld : public PlayerWorld {
  public:
   using PlayerWorld::PlayerWorld;
 
-  // Pushes the page from the channels tab with its first channel in tile 0.
+  // Opens the page as the channels tab does, its first channel in tile 0.
   QQuickItem *open() {
     auto *tab = channelsTab();
     PlayerChannels list;
@@ -25,9 +24,8 @@ class MultiviewWorld : public PlayerWorld {
                               Q_RETURN_ARG(solvane::PlayerChannels, list));
     channels.clear();
     for (const MergedChannelPtr &c : list.list()) channels.append(channelToVariant(c));
-    auto *component = tab->property("multiviewPage").value<QQmlComponent *>();
-    auto *pages = view.engine()->singletonInstance<PageStack *>(qmlTypeId("Solvane", 1, 0, "PageStack"));
-    pages->push(QVariant::fromValue<QObject *>(component), {{QStringLiteral("channel"), channels.value(0)}});
+    auto *pages = view.engine()->singletonInstance<SharedPages *>(qmlTypeId("Solvane", 1, 0, "SharedPages"));
+    pages->open(SharedPages::Multiview, nullptr, {{QStringLiteral("channel"), channels.value(0)}});
     return item("multiviewScreen");
   }
   [[nodiscard]] QObject *controller() const {

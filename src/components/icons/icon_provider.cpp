@@ -1,4 +1,4 @@
-#include "app/icons/icon_provider.h"
+#include "components/icons/icon_provider.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "features/player/frame_pacing.h"
+#include "components/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

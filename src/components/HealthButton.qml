@@ -1,9 +1,9 @@
 import QtQuick
 import Solvane
 
-// A button of the channel check screens, reachable with the arrow keys and a
-// remote: "filled" (accent), "tonal" (dim accent) or "outlined". A disabled
-// one is dimmed and skipped by the arrow keys.
+// A button of the channel check screens and the quality filter's empty view,
+// reachable with the arrow keys and a remote: "filled" (accent), "tonal" (dim
+// accent) or "outlined". A disabled one is dimmed and skipped by the arrow keys.
 TvFocusable {
     id: button
 

@@ -1,6 +1,6 @@
-#include "features/player/mpv_video_item.h"
+#include "components/mpv_video_item.h"
 
-#include "features/player/frame_pacing.h"
+#include "components/frame_pacing.h"
 
 #include "media/mpv_api.h"
 #include "media/mpv_player.h"

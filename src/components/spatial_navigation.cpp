@@ -1,4 +1,4 @@
-#include "app/shell/spatial_navigation.h"
+#include "components/spatial_navigation.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>

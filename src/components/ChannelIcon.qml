@@ -1,7 +1,7 @@
 import QtQuick
 import Solvane
 
-// The icons of the channels tab and the actions sheet, named in camel case
+// An icon of the icon set named in camel case
 // ("searchOff" is the file search_off.svg).
 SvgIcon {
     property string icon

@@ -1,4 +1,4 @@
-#include "features/channels/channel_tiles.h"
+#include "components/channel_tiles.h"
 
 #include "core/name_keys.h"
 

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Solvane
 
-// A text button of the error and locked views; Enter, Return and a remote's
-// Select press it as well as Space.
+// A text button over a dark page (the player's error and locked views, the
+// cast sheet); Enter, Return and a remote's Select press it as well as Space.
 Button {
     id: button
 

@@ -1,4 +1,4 @@
-#include "app/shell/theme.h"
+#include "components/theme.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
