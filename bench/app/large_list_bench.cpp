@@ -8,7 +8,7 @@
 #include "data/m3u/playlist_gen.h"
 #include "domain/channels/channel_filter.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
 

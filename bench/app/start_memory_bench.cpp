@@ -11,7 +11,7 @@
 #include "data/sources/source_repository.h"
 #include "domain/channels/channel_filter.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/root_scope.h"
+#include "domain/roots/root_scope.h"
 #include "domain/settings/preference_store.h"
 #include "support/large_list.h"
 #include "support/peak_memory.h"

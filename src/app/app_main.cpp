@@ -19,8 +19,8 @@
 #include "core/background_scan.h"
 #include "core/legacy_database.h"
 #include "data/db/app_database.h"
-#include "domain/graph/root_scope.h"
-#include "domain/settings/backup.h"
+#include "domain/backup/backup.h"
+#include "domain/roots/root_scope.h"
 #include "domain/settings/preference_store.h"
 #include "media/mpv_api.h"
 

@@ -1,7 +1,7 @@
 // The file picker in a real window, driven by keys.
 
 #include "components/file_picker_paths.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 #include "support/quick_host.h"

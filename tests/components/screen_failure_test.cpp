@@ -4,7 +4,7 @@
 #include "data/db/schema.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/graph/provider_controller.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 #include "domain/settings/preference_store.h"
 #include "features/channels/channels_screen_controller.h"

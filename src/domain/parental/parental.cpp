@@ -2,7 +2,7 @@
 
 #include "data/channels/channel_merge.h"
 #include "domain/channels/channel_filter.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
 

@@ -1,6 +1,6 @@
 #include "domain/settings/settings.h"
 
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
 #include "l10n/app_localizations.h"

@@ -6,10 +6,10 @@
 #include "data/db/schema.h"
 #include "data/db/sqlite_db.h"
 #include "data/sources/source_catalog.h"
-#include "domain/graph/refreshing_sources.h"
-#include "domain/graph/roots.h"
-#include "domain/graph/startup.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_store.h"
+#include "domain/sources/refreshing_sources.h"
+#include "domain/startup/startup.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -3,8 +3,8 @@
 #include "core/network/unmetered_network.h"
 #include "data/db/app_database.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/epg_controller.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_store.h"
 
 #include <QCoro/QCoroTimer>

@@ -1,7 +1,7 @@
 #include "domain/parental/parental.h"
 
 #include "domain/channels/channel_test_data.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
 #include "support/fake_pin_dialogs.h"

@@ -1,8 +1,8 @@
 #include "domain/settings/settings.h"
 
-#include "domain/graph/roots.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/recordings/recordings_lists.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

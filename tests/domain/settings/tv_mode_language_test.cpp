@@ -1,4 +1,4 @@
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/tv_mode.h"

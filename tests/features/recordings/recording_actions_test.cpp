@@ -1,8 +1,8 @@
 #include "features/recordings/recording_actions_bridge.h"
 
 #include "data/channels/channel_merge.h"
-#include "domain/graph/roots.h"
-#include "domain/guide/guide_services.h"
+#include "domain/recordings/recording_service.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 #include "support/http_server.h"

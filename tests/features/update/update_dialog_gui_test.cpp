@@ -2,7 +2,7 @@
 // update controller.
 #include "domain/update/update_controller.h"
 
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_store.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"

@@ -2,7 +2,7 @@
 
 #include "domain/channels/player_channels.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 #include "features/channels/channels_screen_controller.h"

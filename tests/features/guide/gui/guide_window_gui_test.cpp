@@ -5,7 +5,7 @@
 // sheet with the minutes really left.
 
 #include "domain/channels/player_channels.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/settings.h"

@@ -1,10 +1,10 @@
-#include "domain/settings/backup.h"
+#include "domain/backup/backup.h"
 
 #include "core/app_log.h"
 #include "core/moved_result.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
-#include "domain/adult/adult_controller.h"
+#include "domain/graph/adult_controller.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/preference_store.h"
 

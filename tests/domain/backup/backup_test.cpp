@@ -1,6 +1,6 @@
 // Backup and restore over real database files and preference files in a
 // temporary folder.
-#include "domain/settings/backup.h"
+#include "domain/backup/backup.h"
 
 #include "core/app_log.h"
 #include "core/app_paths.h"
