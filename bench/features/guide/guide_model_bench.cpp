@@ -7,8 +7,8 @@
 #include "data/logos/logo_catalog.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/guide/guide_data.h"
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
-#include "domain/settings/preference_store.h"
 #include "features/guide/guide_screen_controller.h"
 
 #include <QCoreApplication>

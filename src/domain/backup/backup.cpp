@@ -5,8 +5,8 @@
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
 #include "domain/graph/adult_controller.h"
+#include "domain/roots/preference_store.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 
 #include <QStringDecoder>
 #include <QtConcurrent>

@@ -2,9 +2,9 @@
 
 #include "data/channels/channel_merge.h"
 #include "domain/channels/channel_filter.h"
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 
 #include <QCryptographicHash>
 #include <QFuture>

@@ -1,8 +1,8 @@
 #include "domain/settings/settings.h"
 
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "l10n/app_localizations.h"
 
 #include <limits>

@@ -3,8 +3,8 @@
 #include "data/db/app_database.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/parental/parental.h"
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
-#include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 #include "domain/startup/startup.h"
 

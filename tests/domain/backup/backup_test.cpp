@@ -6,7 +6,7 @@
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

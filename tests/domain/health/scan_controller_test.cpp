@@ -4,8 +4,8 @@
 #include "data/db/app_database.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/guide/epg_controller.h"
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
-#include "domain/settings/preference_store.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPromise>

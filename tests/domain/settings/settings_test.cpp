@@ -2,8 +2,8 @@
 
 #include "domain/guide/epg_controller.h"
 #include "domain/recordings/recordings_lists.h"
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
-#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -13,8 +13,8 @@
 #include "domain/graph/adult_controller.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/parental/parental.h"
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
-#include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 #include "support/screenshot_tool.h"
 

@@ -9,8 +9,8 @@
 #include "domain/graph/channel_providers.h"
 #include "domain/guide/guide_data.h"
 #include "domain/guide/reminders.h"
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
-#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -2,8 +2,8 @@
 
 #include "data/channels/channel_merge.h"
 #include "domain/recordings/recording_service.h"
+#include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
-#include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 #include "support/http_server.h"
 #include "support/wait.h"
