@@ -37,6 +37,7 @@ class DomainOrder(unittest.TestCase):
             ("domain/guide/a.cpp", '#include "domain/home/home.h"', "domain/guide may not include domain/home"),
             ("domain/roots/a.h", '#include "domain/home/home.h"', "domain/roots may not include domain/home"),
             ("domain/extras/a.h", '#include "domain/providers/provider.h"', "domain/extras: not in the domain order"),
+            ("domain/extras/a.qml", "Item {}", "domain/extras: not in the domain order"),
         ]
         for file, include, complaint in cases:
             with self.subTest(file=file, include=include):
