@@ -4,7 +4,7 @@
 // write (accepted addresses, settings of their kind and range); and a backup
 // read, written and read again gives the same content, through the bytes and
 // through their decoded text alike.
-#include "domain/settings/backup_reader.h"
+#include "domain/backup/backup_reader.h"
 #include "domain/settings/setting_ranges.h"
 #include "domain/settings/setting_table.h"
 #include "domain/settings/settings_page.h"

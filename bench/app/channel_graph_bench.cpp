@@ -3,8 +3,8 @@
 // with a health record for every address, then the summaries.
 #include "data/channels/generated_rows.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -8,9 +8,9 @@
 #include "data/m3u/playlist_gen.h"
 #include "domain/channels/channel_filter.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

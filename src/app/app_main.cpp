@@ -19,9 +19,9 @@
 #include "core/background_scan.h"
 #include "core/legacy_database.h"
 #include "data/db/app_database.h"
-#include "domain/graph/root_scope.h"
-#include "domain/settings/backup.h"
-#include "domain/settings/preference_store.h"
+#include "domain/backup/backup.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/root_scope.h"
 #include "media/mpv_api.h"
 
 namespace solvane {

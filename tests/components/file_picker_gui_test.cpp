@@ -1,8 +1,8 @@
 // The file picker in a real window, driven by keys.
 
 #include "components/file_picker_paths.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"

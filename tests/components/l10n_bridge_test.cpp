@@ -1,8 +1,8 @@
 #include "components/l10n_bridge.h"
 
-#include "domain/graph/roots.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
-#include "domain/settings/preference_store.h"
 #include "domain/settings/settings.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

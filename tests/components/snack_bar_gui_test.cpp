@@ -1,8 +1,8 @@
 // The snack bar in a real window: its side and its reading order are the
 // interface language's, also for a message that begins with a Latin name.
 
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"

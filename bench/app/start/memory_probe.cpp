@@ -14,8 +14,8 @@
 
 #include "data/db/app_database.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
-#include "domain/graph/startup.h"
+#include "domain/roots/roots.h"
+#include "domain/startup/startup.h"
 #include "main_window.h"
 #include "support/large_list.h"
 #include "support/peak_memory.h"

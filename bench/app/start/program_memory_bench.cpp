@@ -15,8 +15,8 @@
 // SOLVANE_BENCH_FULL=1.
 #include "data/db/app_database.h"
 #include "data/sources/source_catalog.h"
+#include "domain/roots/preference_store.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "support/http_server.h"
 #include "support/large_list.h"
 #include "support/wait.h"

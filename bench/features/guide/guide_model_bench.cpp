@@ -6,9 +6,9 @@
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/guide_data.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "features/guide/guide_screen_controller.h"
 
 #include <QCoreApplication>

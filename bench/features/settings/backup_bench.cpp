@@ -7,8 +7,8 @@
 // 100,000 otherwise, so the CTest run stays short.
 
 #include "data/db/app_database.h"
-#include "domain/settings/backup.h"
-#include "domain/settings/preference_store.h"
+#include "domain/backup/backup.h"
+#include "domain/roots/preference_store.h"
 #include "support/peak_memory.h"
 #include "support/wait.h"
 

@@ -5,12 +5,12 @@
 #include "core/detach.h"
 #include "domain/channels/channel_filter.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
-#include "domain/graph/startup.h"
 #include "domain/guide/guide_services.h"
 #include "domain/providers/provider.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/tv_mode.h"
+#include "domain/startup/startup.h"
 #include "domain/update/update_controller.h"
 
 #include <QObject>

@@ -5,11 +5,11 @@
 #include "core/white_space.h"
 #include "data/db/app_database.h"
 #include "data/sources/source_repository.h"
-#include "domain/adult/adult_controller.h"
+#include "domain/graph/adult_controller.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/refreshing_sources.h"
-#include "domain/graph/roots.h"
 #include "domain/health/scan_controller.h"
+#include "domain/roots/roots.h"
+#include "domain/sources/refreshing_sources.h"
 
 #include <QRegularExpression>
 #include <QSet>

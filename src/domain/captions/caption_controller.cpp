@@ -3,7 +3,7 @@
 #include "core/detach.h"
 #include "core/error.h"
 #include "data/db/app_database.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 
 #include <QCoro/QCoroFuture>
 

@@ -1,6 +1,6 @@
 #include "domain/channels/channel_filter.h"
 
-#include "domain/guide/channel_country.h"
+#include "data/epg/epg_urls.h"
 
 #include <QCoro/QCoroFuture>
 #include <QSet>

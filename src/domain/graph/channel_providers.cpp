@@ -6,10 +6,10 @@
 #include "data/m3u/content_filter.h"
 #include "data/m3u/m3u_parser.h"
 #include "data/sources/source_repository.h"
-#include "domain/adult/adult_controller.h"
+#include "domain/graph/adult_controller.h"
 #include "domain/graph/health_throttle.h"
-#include "domain/graph/roots.h"
 #include "domain/graph/user_scrolling.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
 #include <QFuture>

@@ -5,7 +5,7 @@
 #include "core/http/http_client.h"
 #include "core/network/unmetered_network.h"
 #include "data/db/app_database.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
 #include <exception>

@@ -3,8 +3,8 @@
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/minute_ticker.h"
+#include "domain/roots/roots.h"
 
 #include <QFutureWatcher>
 

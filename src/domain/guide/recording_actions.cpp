@@ -1,7 +1,7 @@
 #include "domain/guide/recording_actions.h"
 
 #include "data/db/app_database.h"
-#include "domain/guide/guide_services.h"
+#include "domain/recordings/recording_service.h"
 #include "domain/recordings/recordings_lists.h"
 
 namespace solvane {

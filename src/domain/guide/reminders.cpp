@@ -1,6 +1,6 @@
 #include "domain/guide/reminders.h"
 
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 
 #include <qcoro/qcorofuture.h>

@@ -7,8 +7,8 @@
 #include "data/db/app_database.h"
 #include "data/health/checker_worker.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/epg_controller.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/settings.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/db/app_database.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 
 namespace solvane {
 

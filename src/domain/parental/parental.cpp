@@ -2,8 +2,8 @@
 
 #include "data/channels/channel_merge.h"
 #include "domain/channels/channel_filter.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
 #include <QCryptographicHash>

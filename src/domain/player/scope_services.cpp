@@ -5,8 +5,8 @@
 #include "core/http/http_client.h"
 #include "core/moved_result.h"
 #include "data/db/app_database.h"
-#include "domain/graph/roots.h"
 #include "domain/parental/parental.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
 #include <QCoro/QCoroFuture>

@@ -1,7 +1,7 @@
 #include "domain/recordings/recordings_lists.h"
 
-#include "domain/graph/roots.h"
-#include "domain/guide/guide_services.h"
+#include "domain/recordings/recording_service.h"
+#include "domain/roots/roots.h"
 #include "l10n/date_formats.h"
 
 #include <QDir>

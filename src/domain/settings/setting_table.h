@@ -17,7 +17,7 @@
 //   range    between(min, max) for an integer held to it, else {}
 //   backup   carried or local; the carried rows stand in the backup file's order
 
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
 #include "domain/settings/setting_ranges.h"
 
 #include <optional>

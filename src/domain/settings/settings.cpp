@@ -1,6 +1,6 @@
 #include "domain/settings/settings.h"
 
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "l10n/app_localizations.h"
 
 #include <limits>

@@ -11,7 +11,7 @@
 // so a value from an old file or a backup cannot reach a scan or the player.
 
 #include "domain/providers/provider.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
 #include "domain/settings/setting_table.h"
 
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "domain/settings/tv_mode.h"
 
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 
 namespace solvane {
 

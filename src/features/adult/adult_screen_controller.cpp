@@ -5,11 +5,11 @@
 #include "components/parental_lock.h"
 #include "core/detach.h"
 #include "data/sources/source_repository.h"
-#include "domain/adult/adult_controller.h"
+#include "domain/graph/adult_controller.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/refreshing_sources.h"
 #include "domain/parental/parental.h"
 #include "domain/settings/language.h"
+#include "domain/sources/refreshing_sources.h"
 
 #include <QPointer>
 #include <QQmlEngine>

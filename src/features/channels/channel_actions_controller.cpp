@@ -3,9 +3,9 @@
 #include "components/l10n_bridge.h"
 #include "components/parental_lock.h"
 #include "core/detach.h"
-#include "domain/channels/channel_actions.h"
 #include "domain/channels/channel_variant.h"
 #include "domain/home/favorites.h"
+#include "domain/parental/channel_actions.h"
 #include "features/channels/channels_screen_controller.h"
 
 namespace solvane {

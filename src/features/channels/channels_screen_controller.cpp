@@ -1,12 +1,12 @@
 #include "features/channels/channels_screen_controller.h"
 
-#include "domain/adult/adult_controller.h"
 #include "domain/channels/channel_variant.h"
+#include "domain/graph/adult_controller.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/refreshing_sources.h"
 #include "domain/guide/now_next.h"
 #include "domain/parental/parental.h"
 #include "domain/settings/language.h"
+#include "domain/sources/refreshing_sources.h"
 
 namespace solvane {
 

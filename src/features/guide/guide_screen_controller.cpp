@@ -3,9 +3,9 @@
 #include "core/detach.h"
 #include "data/epg/catchup.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/guide/reminders.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 
 #include <QFutureWatcher>

@@ -3,7 +3,6 @@
 #include "core/app_log.h"
 #include "core/detach.h"
 #include "data/epg/catchup.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/catchup_player.h"
 #include "domain/guide/guide_data.h"
 #include "domain/guide/guide_grid.h"
@@ -11,6 +10,8 @@
 #include "domain/guide/guide_sheets.h"
 #include "domain/guide/recording_actions.h"
 #include "domain/guide/reminders.h"
+#include "domain/recordings/recording_service.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 #include "features/guide/guide_screen_controller.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/detach.h"
 #include "data/db/app_database.h"
-#include "domain/graph/roots.h"
 #include "domain/home/favorites.h"
+#include "domain/roots/roots.h"
 
 namespace solvane {
 

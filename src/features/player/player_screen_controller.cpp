@@ -5,11 +5,11 @@
 #include "core/detach.h"
 #include "domain/captions/caption_controller.h"
 #include "domain/channels/channel_variant.h"
-#include "domain/guide/guide_services.h"
 #include "domain/guide/recording_actions.h"
 #include "domain/home/favorites.h"
 #include "domain/player/player_overlays.h"
 #include "domain/player/scope_services.h"
+#include "domain/recordings/recording_service.h"
 #include "domain/settings/tv_mode.h"
 #include "media/mpv_player.h"
 

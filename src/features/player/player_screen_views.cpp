@@ -4,10 +4,10 @@
 #include "core/detach.h"
 #include "data/epg/catchup.h"
 #include "domain/guide/catchup_player.h"
-#include "domain/guide/guide_services.h"
 #include "domain/guide/recording_actions.h"
 #include "domain/home/favorites.h"
 #include "domain/player/track_sheet.h"
+#include "domain/recordings/recording_service.h"
 #include "features/player/player_screen_controller.h"
 
 namespace solvane {

@@ -3,8 +3,8 @@
 #include "core/app_log.h"
 #include "data/channels/channel_merge.h"
 #include "domain/guide/catchup_player.h"
-#include "domain/guide/guide_services.h"
 #include "domain/guide/recording_actions.h"
+#include "domain/recordings/recording_service.h"
 #include "domain/settings/language.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "features/recordings/recordings_controller.h"
 
 #include "core/detach.h"
-#include "domain/guide/guide_services.h"
+#include "domain/recordings/recording_service.h"
 #include "domain/settings/language.h"
 
 #include <QFile>

@@ -7,10 +7,10 @@
 #include "core/detach.h"
 #include "data/db/app_database.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/refreshing_sources.h"
-#include "domain/graph/roots.h"
 #include "domain/health/scan_controller.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
+#include "domain/sources/refreshing_sources.h"
 
 #include <qcoro/qcorotask.h>
 

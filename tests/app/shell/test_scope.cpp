@@ -1,7 +1,7 @@
 #include "test_scope.h"
 
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
 namespace solvane::test {

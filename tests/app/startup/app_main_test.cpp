@@ -17,7 +17,7 @@
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

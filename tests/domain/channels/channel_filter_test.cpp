@@ -1,5 +1,5 @@
 #include "domain/channels/channel_filter.h"
-#include "domain/guide/channel_country.h"
+#include "data/epg/epg_urls.h"
 
 #include "domain/channels/channel_test_data.h"
 

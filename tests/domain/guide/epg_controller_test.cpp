@@ -3,9 +3,9 @@
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "core/network/unmetered_network.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -3,9 +3,9 @@
 #include "core/network/unmetered_network.h"
 #include "data/db/app_database.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/epg_controller.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPromise>

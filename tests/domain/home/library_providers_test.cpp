@@ -3,9 +3,9 @@
 #include "data/db/app_database.h"
 #include "data/m3u/m3u_parser.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/home/favorites.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

@@ -1,9 +1,9 @@
 #include "domain/parental/parental.h"
 
 #include "domain/channels/channel_test_data.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
-#include "domain/settings/preference_store.h"
 #include "support/fake_pin_dialogs.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

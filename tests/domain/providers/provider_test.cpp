@@ -1,5 +1,5 @@
 #include "domain/providers/provider.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "support/wait.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "domain/recordings/recordings_lists.h"
 
-#include "domain/graph/roots.h"
-#include "domain/guide/guide_services.h"
-#include "domain/settings/preference_store.h"
+#include "domain/recordings/recording_service.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "support/wait.h"
 
 #include <QDir>

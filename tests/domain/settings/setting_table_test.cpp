@@ -3,8 +3,8 @@
 #include "domain/settings/setting_table.h"
 
 #include "data/db/app_database.h"
-#include "domain/settings/backup.h"
-#include "domain/settings/preference_store.h"
+#include "domain/backup/backup.h"
+#include "domain/roots/preference_store.h"
 #include "domain/settings/settings.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

@@ -1,9 +1,9 @@
 #include "domain/settings/settings.h"
 
-#include "domain/graph/roots.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/recordings/recordings_lists.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

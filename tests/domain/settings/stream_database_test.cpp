@@ -1,7 +1,7 @@
 // A stream provider over a real database watch.
 #include "data/db/app_database.h"
-#include "domain/graph/roots.h"
 #include "domain/providers/provider.h"
+#include "domain/roots/roots.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

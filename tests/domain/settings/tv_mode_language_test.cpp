@@ -1,6 +1,6 @@
-#include "domain/graph/roots.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
-#include "domain/settings/preference_store.h"
 #include "domain/settings/tv_mode.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

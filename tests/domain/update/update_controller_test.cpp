@@ -3,8 +3,8 @@
 
 #include "core/app_log.h"
 #include "core/app_paths.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/update/installer_launcher.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"

@@ -1,7 +1,7 @@
 // The adult page's card list: only the section's sources, changed row by row.
 #include "features/adult/adult_screen_controller.h"
 
-#include "domain/adult/adult_controller.h"
+#include "domain/graph/adult_controller.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

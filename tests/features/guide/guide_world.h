@@ -7,10 +7,10 @@
 #include "data/db/app_database.h"
 #include "data/logos/logo_catalog.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/guide_data.h"
 #include "domain/guide/reminders.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

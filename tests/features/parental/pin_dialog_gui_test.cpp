@@ -2,8 +2,8 @@
 // answers that reach the caller through then().
 #include "domain/parental/parental.h"
 
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

@@ -1,10 +1,10 @@
 #include "features/recordings/recording_actions_bridge.h"
 
 #include "data/channels/channel_merge.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/catchup_player.h"
-#include "domain/guide/guide_services.h"
-#include "domain/settings/preference_store.h"
+#include "domain/recordings/recording_service.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "support/http_server.h"
 #include "support/wait.h"

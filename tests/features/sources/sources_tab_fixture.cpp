@@ -6,8 +6,8 @@
 #include "data/logos/logo_catalog.h"
 #include "data/sources/source_repository.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
 #include <QCoreApplication>

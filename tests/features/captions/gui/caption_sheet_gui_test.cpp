@@ -3,8 +3,8 @@
 
 #include "domain/captions/caption_controller.h"
 #include "domain/captions/fake_caption_services.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "support/contrast.h"
 #include "support/quick_host.h"

@@ -4,8 +4,8 @@
 
 #include "domain/captions/caption_controller.h"
 #include "domain/captions/fake_caption_services.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "support/screenshot_tool.h"
 

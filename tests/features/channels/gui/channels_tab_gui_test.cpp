@@ -3,8 +3,8 @@
 #include "components/page_stack.h"
 #include "domain/channels/player_channels.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "features/channels/channels_screen_controller.h"
 

@@ -2,8 +2,8 @@
 // says why the list is empty and where the filter is switched off.
 
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
 #include "domain/channels/channel_test_data.h"

@@ -2,7 +2,7 @@
 // blocks and rows, reaches the channel cell and opens the programme sheet;
 // a row makes blocks only for the stretch around the view.
 
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "features/guide/guide_world.h"
 #include "support/local_zone.h"

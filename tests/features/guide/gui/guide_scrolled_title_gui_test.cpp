@@ -2,7 +2,7 @@
 // title and time in sight at that edge while the grid scrolls, in either
 // direction of the interface.
 
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "features/guide/guide_world.h"
 #include "support/local_zone.h"

@@ -4,10 +4,10 @@
 // guide destination and waits until its grid stands at now.
 
 #include "data/sources/source_catalog.h"
-#include "domain/graph/roots.h"
-#include "domain/graph/startup.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/settings.h"
+#include "domain/startup/startup.h"
 #include "features/guide/guide_world.h"
 #include "support/quick_host.h"
 #include "support/wait.h"

@@ -5,8 +5,8 @@
 // sheet with the minutes really left.
 
 #include "domain/channels/player_channels.h"
-#include "domain/graph/roots.h"
 #include "domain/player/playing_channel.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/settings.h"

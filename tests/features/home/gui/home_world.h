@@ -9,10 +9,10 @@
 #include "data/db/sqlite_db.h"
 #include "data/logos/logo_catalog.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
-#include "domain/graph/startup.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
+#include "domain/startup/startup.h"
 #include "support/wait.h"
 
 #include <QDateTime>

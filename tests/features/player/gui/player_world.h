@@ -6,10 +6,10 @@
 // plain channels after them.
 
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/guide_data.h"
 #include "domain/parental/parental.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "features/player/test_media.h"
 #include "support/http_server.h"

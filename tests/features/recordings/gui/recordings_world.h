@@ -5,11 +5,11 @@
 // recording service recording into a temporary folder.
 
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
-#include "domain/guide/guide_services.h"
 #include "domain/guide/recording_actions.h"
+#include "domain/recordings/recording_service.h"
 #include "domain/recordings/recordings_lists.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "features/player/test_media.h"
 #include "support/http_server.h"

@@ -3,12 +3,12 @@
 // behind the PIN and the guide-address dialog.
 
 #include "data/db/app_database.h"
-#include "domain/graph/roots.h"
-#include "domain/graph/startup.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/parental/parental.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
+#include "domain/startup/startup.h"
 #include "features/settings/settings_controller.h"
 #include "support/http_server.h"
 #include "support/quick_host.h"

@@ -1,12 +1,12 @@
 // Backup and restore over real database files and preference files in a
 // temporary folder.
-#include "domain/settings/backup.h"
+#include "domain/backup/backup.h"
 
 #include "core/app_log.h"
 #include "core/app_paths.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

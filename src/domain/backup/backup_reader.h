@@ -16,7 +16,7 @@
 
 #include "core/error.h"
 #include "data/db/backup_rows.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
 
 #include <QDateTime>
 #include <QString>

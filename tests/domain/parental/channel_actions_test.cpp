@@ -1,7 +1,7 @@
-#include "domain/channels/channel_actions.h"
+#include "domain/parental/channel_actions.h"
 
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "support/fake_pin_dialogs.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

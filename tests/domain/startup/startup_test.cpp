@@ -1,7 +1,7 @@
 // The start-up job over a real database and a loopback playlist server: due
 // sources, the three refresh workers, the order of the services, a rerun
 // after invalidation and a logged failure.
-#include "domain/graph/startup.h"
+#include "domain/startup/startup.h"
 
 #include "core/app_log.h"
 #include "core/app_paths.h"
@@ -11,11 +11,12 @@
 #include "data/sources/source_catalog.h"
 #include "data/sources/source_repository.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/refreshing_sources.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/guide_services.h"
 #include "domain/health/scan_controller.h"
-#include "domain/settings/preference_store.h"
+#include "domain/recordings/recording_service.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
+#include "domain/sources/refreshing_sources.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
 #include "support/wait.h"

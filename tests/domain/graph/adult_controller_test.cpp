@@ -1,7 +1,7 @@
-#include "domain/adult/adult_controller.h"
+#include "domain/graph/adult_controller.h"
 
-#include "domain/graph/roots.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 

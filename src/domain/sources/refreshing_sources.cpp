@@ -1,4 +1,4 @@
-#include "domain/graph/refreshing_sources.h"
+#include "domain/sources/refreshing_sources.h"
 
 #include "core/detach.h"
 #include "data/sources/source_repository.h"

@@ -1,11 +1,11 @@
-#include "domain/settings/backup.h"
+#include "domain/backup/backup.h"
 
 #include "core/app_log.h"
 #include "core/moved_result.h"
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
-#include "domain/adult/adult_controller.h"
-#include "domain/settings/preference_store.h"
+#include "domain/graph/adult_controller.h"
+#include "domain/roots/preference_store.h"
 #include "domain/settings/setting_table.h"
 #include "domain/settings/settings.h"
 

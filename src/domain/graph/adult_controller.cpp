@@ -1,7 +1,7 @@
-#include "domain/adult/adult_controller.h"
+#include "domain/graph/adult_controller.h"
 
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
 #include <QCoro/QCoroFuture>

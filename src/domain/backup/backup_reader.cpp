@@ -1,4 +1,4 @@
-#include "domain/settings/backup_reader.h"
+#include "domain/backup/backup_reader.h"
 
 #include "domain/settings/setting_ranges.h"
 #include "domain/settings/setting_table.h"

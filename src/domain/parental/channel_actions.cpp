@@ -1,4 +1,4 @@
-#include "domain/channels/channel_actions.h"
+#include "domain/parental/channel_actions.h"
 
 namespace solvane {
 

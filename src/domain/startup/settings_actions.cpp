@@ -1,12 +1,12 @@
-#include "domain/settings/settings_actions.h"
+#include "domain/startup/settings_actions.h"
 
 #include "data/db/app_database.h"
-#include "domain/graph/roots.h"
-#include "domain/graph/startup.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/parental/parental.h"
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
+#include "domain/startup/startup.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>

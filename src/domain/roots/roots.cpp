@@ -1,4 +1,4 @@
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 
 namespace solvane {
 

@@ -1,4 +1,4 @@
-#include "domain/settings/preference_store.h"
+#include "domain/roots/preference_store.h"
 
 #include "core/app_log.h"
 #include "core/app_paths.h"

@@ -1,6 +1,6 @@
-#include "domain/graph/root_scope.h"
+#include "domain/roots/root_scope.h"
 
-#include "domain/graph/roots.h"
+#include "domain/roots/roots.h"
 
 namespace solvane {
 

@@ -22,7 +22,7 @@
 // log). The database part is one transaction: a failure there writes none of
 // it, and no settings.
 
-#include "domain/settings/backup_reader.h"
+#include "domain/backup/backup_reader.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "domain/graph/startup.h"
+#include "domain/startup/startup.h"
 
 #include "core/app_log.h"
 #include "core/background_scan.h"
@@ -6,12 +6,13 @@
 #include "data/db/app_database.h"
 #include "data/sources/source_repository.h"
 #include "domain/graph/channel_providers.h"
-#include "domain/graph/refreshing_sources.h"
-#include "domain/graph/roots.h"
 #include "domain/guide/guide_services.h"
 #include "domain/health/scan_controller.h"
+#include "domain/recordings/recording_service.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/settings.h"
+#include "domain/sources/refreshing_sources.h"
 
 #include <QCoro/QCoroFuture>
 

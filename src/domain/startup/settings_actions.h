@@ -3,7 +3,7 @@
 // The settings page's flows that pass the parental lock or touch several
 // providers, apart from the screen so they run against fake dialogs.
 
-#include "domain/settings/backup.h"
+#include "domain/backup/backup.h"
 
 #include "domain/providers/provider.h"
 
