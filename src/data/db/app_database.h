@@ -154,32 +154,32 @@ class AppDatabase {
 
   // A large guide is stored in steps, each one short job, so other jobs run
   // between them; readers see the address's old guide until the swap.
-  // Programmes belong to a generation, and readers see only the current
-  // generation of each address.
+  // Each import is a generation with a table of its own; readers see only
+  // the current generation of each address (the view epg_programs).
   //
-  // A new hidden generation for the address.
+  // A new hidden generation for the address, with its empty table.
   QFuture<std::int64_t> beginEpgImport(QString sourceUrl);
-  // Writes programmes into a hidden generation (the rows' ids and source
-  // addresses are ignored; they are set here). With `onePerStart`, a
-  // programme whose channel and start the generation already holds (or an
-  // earlier one of `programs` has) is left out.
+  // Appends programmes to a hidden generation in the order given (the rows'
+  // ids and source addresses are ignored; they are set here).
   QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                     std::vector<EpgProgram> programs, bool onePerStart = false);
-  // In one transaction: the address's channels are replaced (insert-or-
-  // replace on the id) and the generation becomes its current one. Gives
-  // the generations it replaced, whose rows are now hidden.
+                                     std::vector<EpgProgram> programs);
+  // Indexes the generation's table; then, in one short transaction, the
+  // address's channels are replaced (insert-or-replace on the id) and the
+  // generation becomes its current one. With `onePerStart`, only the first
+  // written programme of each channel and start stays. Gives the
+  // generations it replaced, whose rows are now hidden.
   QFuture<QList<std::int64_t>> commitEpgImport(std::int64_t generation, QString sourceUrl,
-                                               std::vector<EpgChannelsCompanion> channels);
-  // Removes up to `maxRows` programmes of a generation that is not current,
-  // and the generation once it has none; true when it is gone. A current
-  // generation is left alone (true).
-  QFuture<bool> dropEpgGeneration(std::int64_t generation, std::int64_t maxRows);
+                                               std::vector<EpgChannelsCompanion> channels,
+                                               bool onePerStart = false);
+  // Drops the table and the row of a generation that is not current; a
+  // current generation is left alone.
+  QFuture<void> dropEpgGeneration(std::int64_t generation);
   // Generations that are not current: imports that failed or were cut short,
   // and replaced ones not yet removed.
   QFuture<QList<std::int64_t>> hiddenEpgGenerations();
   // Removes programmes that end before `cutoff`, whose stop is not after
-  // their start or that last over 7 days, and every guide row of an address
-  // not kept.
+  // their start or that last over 7 days, every generation and guide
+  // channel of an address not kept, and channel keys no table holds.
   QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
   // The guide addresses that have stored guide channels.
   QFuture<QSet<QString>> storedEpgSourceUrls();

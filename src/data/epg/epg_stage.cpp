@@ -5,7 +5,10 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QHash>
+
 #include <deque>
+#include <limits>
 #include <exception>
 
 namespace solvane {
@@ -30,6 +33,7 @@ class ImportWriter final : public XmltvSink {
         EpgChannelsCompanion::insert(std::move(c.id), std::move(names), url_, OptText(c.icon)));
   }
   void programme(XmltvProgramme &&p) override {
+    noteStart(p.channelId, p.start.toSecsSinceEpoch());
     EpgProgram row;
     row.channelId = std::move(p.channelId);
     row.start = p.start;
@@ -69,6 +73,9 @@ class ImportWriter final : public XmltvSink {
   }
 
   std::vector<EpgChannelsCompanion> takeChannels() { return std::move(channels_); }
+  // Whether a programme started no later than an earlier one of its channel:
+  // only then may a channel and start repeat.
+  [[nodiscard]] bool startsRepeat() const { return startsRepeat_; }
   [[nodiscard]] std::int64_t programmes() const { return programmes_; }
   [[nodiscard]] std::int64_t channelCount() const { return static_cast<std::int64_t>(channels_.size()); }
 
@@ -82,9 +89,22 @@ class ImportWriter final : public XmltvSink {
       lastLogCopy_ = programmes_;
     }
     programmes_ += static_cast<std::int64_t>(chunk_.size());
-    writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_), true));
+    writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_)));
     chunk_ = {};
     chunk_.reserve(static_cast<std::size_t>(options_.chunkRows));
+  }
+  // A guide lists a channel's programmes in time order, mostly one channel
+  // after another: the common case is one comparison.
+  void noteStart(const QString &channel, std::int64_t start) {
+    if (startsRepeat_) return;
+    if (channel != lastChannel_) {
+      if (!lastChannel_.isNull()) latest_[lastChannel_] = lastStart_;
+      const auto it = latest_.constFind(channel);
+      lastChannel_ = channel;
+      lastStart_ = it == latest_.cend() ? std::numeric_limits<std::int64_t>::min() : *it;
+    }
+    if (start <= lastStart_) startsRepeat_ = true;
+    lastStart_ = start;
   }
   void settleOldest() {
     QFuture<void> f = writing_.front();
@@ -103,20 +123,13 @@ class ImportWriter final : public XmltvSink {
   std::int64_t programmes_ = 0;
   std::int64_t lastLogCopy_ = 0;
   std::exception_ptr failure_;
+  QHash<QString, std::int64_t> latest_;  // the latest start of each channel but the last
+  QString lastChannel_;
+  std::int64_t lastStart_ = 0;
+  bool startsRepeat_ = false;
 };
 
 }  // namespace
-
-void dropEpgGeneration(AppDatabase &db, std::int64_t generation, int rowsPerJob) {
-  std::int64_t sinceLogCopy = 0;
-  while (!db.dropEpgGeneration(generation, rowsPerJob).result()) {
-    sinceLogCopy += rowsPerJob;
-    if (sinceLogCopy >= kRowsPerLogCopy) {
-      db.copyLogBack().waitForFinished();
-      sinceLogCopy = 0;
-    }
-  }
-}
 
 StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &guidePath,
                            const QDateTime &windowStart, const QDateTime &windowEnd,
@@ -130,12 +143,12 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
     writer.finish();
     stored.channels = writer.channelCount();
     stored.programmes = writer.programmes();
-    replaced = db.commitEpgImport(generation, url, writer.takeChannels()).result();
+    replaced = db.commitEpgImport(generation, url, writer.takeChannels(), writer.startsRepeat()).result();
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     writer.abandon();
     try {
-      dropEpgGeneration(db, generation, options.dropRows);
+      db.dropEpgGeneration(generation).waitForFinished();
     } catch (...) {
       // Left hidden (a full disk): removed at the next start or refresh.
       logSwallowed("dropping a failed guide import");
@@ -143,7 +156,7 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
     std::rethrow_exception(failure);
   }
   try {
-    for (std::int64_t old : replaced) dropEpgGeneration(db, old, options.dropRows);
+    for (std::int64_t old : replaced) db.dropEpgGeneration(old).waitForFinished();
   } catch (...) {
     logSwallowed("dropping a replaced guide");  // stored all the same; the next refresh removes what is left
   }

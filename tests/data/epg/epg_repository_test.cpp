@@ -81,14 +81,19 @@ class EpgRepositoryTest : public ::testing::Test {
     test::await(db_->updateSource(sourceId_, change));
   }
 
-  // source url -> (channels, programmes)
+  // source url -> (channels, programmes in the file, hidden ones included)
   std::map<QString, std::pair<int, int>> stored() {
     return test::await(db_->runJob<std::map<QString, std::pair<int, int>>>([](dbdetail::SqliteDb &db) {
       std::map<QString, std::pair<int, int>> out;
       auto st = db.prepare("SELECT source_url, COUNT(*) FROM epg_channels GROUP BY source_url");
       while (st.step()) out[st.text(0)].first = static_cast<int>(st.int64(1));
-      auto sp = db.prepare("SELECT source_url, COUNT(*) FROM epg_programs GROUP BY source_url");
-      while (sp.step()) out[sp.text(0)].second = static_cast<int>(sp.int64(1));
+      std::vector<std::pair<std::int64_t, QString>> imports;
+      auto si = db.prepare("SELECT generation, source_url FROM epg_imports");
+      while (si.step()) imports.emplace_back(si.int64(0), si.text(1));
+      for (const auto &[generation, source] : imports) {
+        auto sp = db.prepare("SELECT COUNT(*) FROM epg_programs_" + std::to_string(generation));
+        if (sp.step() && sp.int64(0) > 0) out[source].second += static_cast<int>(sp.int64(0));
+      }
       return out;
     }));
   }
