@@ -624,6 +624,7 @@ std::int64_t newGeneration(SqliteDb &db, const QString &url, bool current) {
   st.exec();
   const std::int64_t generation = sqlite3_last_insert_rowid(db.handle());
   db.execScript(schema::createEpgGenerationSql(generation));
+  db.execScript(schema::createEpgGenerationIndexSql(generation));
   return generation;
 }
 
@@ -787,11 +788,8 @@ class EncodedPrograms {
   std::vector<Row> rows_;
 };
 
-// Builds the generation's index after its bulk write; with `onePerStart`,
-// keeps only the first (lowest id) programme of each channel and start.
-void sealGeneration(SqliteDb &db, std::int64_t generation, bool onePerStart) {
-  db.execScript(schema::createEpgGenerationIndexSql(generation));
-  if (!onePerStart) return;
+// Keeps only the first (lowest id) programme of each channel and start.
+void keepFirstPerStart(SqliteDb &db, std::int64_t generation) {
   const std::string t = quotedTable(generation);
   db.prepare("DELETE FROM " + t + " WHERE \"id\" IN (SELECT \"id\" FROM (SELECT \"id\", \"start\", lag(\"start\") "
              "OVER (PARTITION BY \"channel\" ORDER BY \"start\", \"id\") AS \"previous\" FROM " + t +
@@ -824,7 +822,6 @@ QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgCh
       const std::int64_t generation = newGeneration(db, url, true);
       db.insertAll(channels, InsertMode::OrReplace);
       encoded.insert(db, generation);
-      sealGeneration(db, generation, false);
       refreshProgramsView(db);
       db.announce(kGuideTables);
     });
@@ -854,11 +851,13 @@ QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generatio
                                                           bool onePerStart) {
   return runJob<QList<std::int64_t>>([generation, onePerStart, url = std::move(sourceUrl),
                                       channels = std::move(channels)](SqliteDb &db) {
-    // The index is written in a transaction of its own: the swap stays short.
-    db.transaction([&] {
-      requireHidden(db, generation, url);
-      sealGeneration(db, generation, onePerStart);
-    });
+    // In a transaction of its own: the swap stays short.
+    if (onePerStart) {
+      db.transaction([&] {
+        requireHidden(db, generation, url);
+        keepFirstPerStart(db, generation);
+      });
+    }
     return db.transaction([&] {
       requireHidden(db, generation, url);
       dbdetail::execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);

@@ -163,10 +163,10 @@ class AppDatabase {
   // ids and source addresses are ignored; they are set here).
   QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
                                      std::vector<EpgProgram> programs);
-  // Indexes the generation's table; then, in one short transaction, the
-  // address's channels are replaced (insert-or-replace on the id) and the
-  // generation becomes its current one. With `onePerStart`, only the first
-  // written programme of each channel and start stays. Gives the
+  // In one short transaction: the address's channels are replaced (insert-
+  // or-replace on the id) and the generation becomes its current one. With
+  // `onePerStart`, only the first written programme of each channel and
+  // start stays (one pass over the generation's index first). Gives the
   // generations it replaced, whose rows are now hidden.
   QFuture<QList<std::int64_t>> commitEpgImport(std::int64_t generation, QString sourceUrl,
                                                std::vector<EpgChannelsCompanion> channels,

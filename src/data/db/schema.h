@@ -74,7 +74,9 @@ inline constexpr const char *kEpgProgramsGenerationIndex =
 // the columns earlier versions stored.
 QString epgGenerationTable(std::int64_t generation);
 QString createEpgGenerationSql(std::int64_t generation);
-// Made after the bulk write.
+// Made with an import's table: a guide lists a channel's programmes in time
+// order and the channels one after another, and keys follow the order
+// channels first came in, so an import appends to its index.
 QString createEpgGenerationIndexSql(std::int64_t generation);
 QString dropEpgGenerationSql(std::int64_t generation);
 // Drops and creates the view over these generations' tables.

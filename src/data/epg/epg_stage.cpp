@@ -155,11 +155,11 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
     }
     std::rethrow_exception(failure);
   }
-  try {
-    for (std::int64_t old : replaced) db.dropEpgGeneration(old).waitForFinished();
-  } catch (...) {
-    logSwallowed("dropping a replaced guide");  // stored all the same; the next refresh removes what is left
-  }
+  // Not waited for: the drop is queued before any later job, so no reader
+  // meets the replaced table. A failed drop leaves it hidden for the next
+  // refresh to remove.
+  for (std::int64_t old : replaced)
+    db.dropEpgGeneration(old).onFailed([] { logSwallowed("dropping a replaced guide"); });
   return stored;
 }
 

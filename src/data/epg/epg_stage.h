@@ -3,9 +3,8 @@
 // Storing a guide file while it is read, without holding the database for
 // long: programmes go into the table of a hidden generation of the address
 // a chunk at a time (each chunk one short job, so other jobs run in
-// between), the table is indexed, then the channels and the generation are
-// swapped in with one short transaction, and the replaced generation's
-// table is dropped. Readers see the
+// between), then the channels and the generation are swapped in with one
+// short transaction, and the replaced generation's table is dropped. Readers see the
 // old guide until the swap and the new one after it. Memory stays flat
 // however large the guide is: at most a few chunks are held.
 
@@ -37,8 +36,9 @@ struct StoredGuide {
 };
 
 // Reads the guide file and stores it under `url`, one programme per channel
-// and start (the first in the file); blocks until the replaced guide is
-// removed too. Throws XmltvError for an unreadable guide and
+// and start (the first in the file); blocks until the new guide is current.
+// The replaced guide's table is dropped by a job queued then, so every later
+// database job finds it gone. Throws XmltvError for an unreadable guide and
 // DatabaseException for a failed write; either way the stored guide of the
 // address stays as it was and what this call wrote is removed (when that
 // fails too, for lack of space, it stays hidden until
