@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <string>
@@ -690,103 +691,46 @@ class ChannelKeys {
   bool hasLast_ = false;
 };
 
-// Programmes encoded as UTF-8 texts in one buffer by the caller's thread, so
-// the database job neither converts nor frees texts one by one. Rows go in
-// the order given, which is the table's rowid order.
-class EncodedPrograms {
- public:
-  EncodedPrograms() = default;
-  explicit EncodedPrograms(const std::vector<EpgProgram> &programs) {
-    rows_.reserve(programs.size());
-    for (const EpgProgram &p : programs) add(p.channelId, p.start, p.stop, p.title, p.subTitle, p.description,
-                                             p.category);
-  }
-
-  void add(QStringView channel, const QDateTime &start, const QDateTime &stop, QStringView title,
-           const OptText &subTitle, const OptText &description, const OptText &category,
-           std::optional<std::int64_t> id = std::nullopt) {
-    Row r;
-    r.id = id;
-    r.start = start.toSecsSinceEpoch();
-    r.stop = stop.toSecsSinceEpoch();
-    r.texts[0] = addText(channel);
-    r.texts[1] = addText(title);
-    r.texts[2] = addOpt(subTitle);
-    r.texts[3] = addOpt(description);
-    r.texts[4] = addOpt(category);
-    rows_.push_back(r);
-  }
-
-  // One run of an insert statement costs about as much as the rows it
-  // writes, so the rows go 64 to a statement, the rest in halving groups.
-  // A row without an id takes the next one of the generation.
-  void insert(SqliteDb &db, std::int64_t generation) const {
-    ChannelKeys keys(db);
-    std::int64_t nextFree = nextId(db, generation);
-    std::size_t i = 0;
-    for (std::size_t rows = kMaxRowsPerInsert; rows > 0; rows /= 2) {
-      if (rows_.size() - i < rows) continue;
-      Stmt ins = db.prepare(insertSql(generation, rows));
-      for (; rows_.size() - i >= rows; i += rows) {
-        ins.reset();
-        for (std::size_t k = 0; k < rows; ++k) {
-          const Row &r = rows_[i + k];
-          const int at = 1 + static_cast<int>(k) * kValuesPerRow;
-          ins.bind(at, r.id ? *r.id : nextFree++);
-          ins.bind(at + 1, keys(text(r.texts[0])));
-          ins.bind(at + 2, r.start);
-          ins.bind(at + 3, r.stop);
-          for (int t = 1; t < 5; ++t) bind(ins, at + 3 + t, r.texts[t]);
-        }
-        ins.exec();
-      }
-    }
-  }
-
- private:
-  static constexpr std::size_t kMaxRowsPerInsert = 64;
-  static constexpr int kValuesPerRow = 8;
-
-  static std::string insertSql(std::int64_t generation, std::size_t rows) {
-    std::string sql = "INSERT INTO " + quotedTable(generation) +
-                      " (\"id\", \"channel\", \"start\", \"stop\", \"title\", \"sub_title\", \"description\", "
-                      "\"category\") VALUES ";
-    for (std::size_t k = 0; k < rows; ++k) sql += k > 0 ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
-    return sql;
-  }
-
-  struct Span {
-    std::uint32_t offset = 0;
-    std::int32_t size = -1;  // -1: null
-  };
-  struct Row {
-    std::optional<std::int64_t> id;
-    std::int64_t start = 0;
-    std::int64_t stop = 0;
-    Span texts[5];
-  };
-
-  Span addText(QStringView text) {
-    Span s{static_cast<std::uint32_t>(bytes_.size()), 0};
-    const QByteArray utf8 = text.toUtf8();
-    bytes_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    s.size = static_cast<std::int32_t>(utf8.size());
-    return s;
-  }
-  Span addOpt(const OptText &text) { return text ? addText(QStringView(*text)) : Span{}; }
-  [[nodiscard]] std::string_view text(Span s) const {
-    return {bytes_.data() + s.offset, static_cast<std::size_t>(std::max(s.size, 0))};
-  }
-  void bind(Stmt &ins, int i, Span s) const {
+// One run of an insert statement costs about as much as the rows it
+// writes, so the rows go 64 to a statement, the rest in halving groups. A
+// row without an id takes the next one of the generation.
+void insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProgramChunk &chunk) {
+  constexpr std::size_t kMaxRowsPerInsert = 64;
+  constexpr int kValuesPerRow = 8;
+  const auto bind = [&chunk](Stmt &ins, int i, EpgProgramChunk::Span s) {
     if (s.size < 0)
       ins.bindNull(i);
     else
-      ins.bindUtf8(i, text(s));
+      ins.bindUtf8(i, chunk.text(s));
+  };
+  const std::vector<EpgProgramChunk::Row> &rows = chunk.rows();
+  ChannelKeys keys(db);
+  std::int64_t nextFree = nextId(db, generation);
+  std::size_t i = 0;
+  for (std::size_t n = kMaxRowsPerInsert; n > 0; n /= 2) {
+    if (rows.size() - i < n) continue;
+    std::string sql = "INSERT INTO " + quotedTable(generation) +
+                      " (\"id\", \"channel\", \"start\", \"stop\", \"title\", \"sub_title\", \"description\", "
+                      "\"category\") VALUES ";
+    for (std::size_t k = 0; k < n; ++k) sql += k > 0 ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
+    Stmt ins = db.prepare(sql);
+    for (; rows.size() - i >= n; i += n) {
+      ins.reset();
+      for (std::size_t k = 0; k < n; ++k) {
+        const EpgProgramChunk::Row &r = rows[i + k];
+        const int at = 1 + static_cast<int>(k) * kValuesPerRow;
+        ins.bind(at, r.id ? *r.id : nextFree++);
+        ins.bind(at + 1, keys(chunk.text(r.texts[0])));
+        ins.bind(at + 2, r.start);
+        ins.bind(at + 3, r.stop);
+        for (int t = 1; t < 5; ++t) bind(ins, at + 3 + t, r.texts[t]);
+      }
+      ins.exec();
+    }
   }
+}
 
-  std::string bytes_;
-  std::vector<Row> rows_;
-};
+const QString *textPointer(const OptText &t) { return t ? &*t : nullptr; }
 
 // Keeps only the first (lowest id) programme of each channel and start.
 void keepFirstPerStart(SqliteDb &db, std::int64_t generation) {
@@ -802,14 +746,13 @@ QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgCh
                                             std::vector<EpgProgramsCompanion> programs) {
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
                        programs = std::move(programs)](SqliteDb &db) mutable {
-    EncodedPrograms encoded;
+    EpgProgramChunk chunk;
+    const auto optional = [](const Value<OptText> &v) { return v.present() ? textPointer(v.value()) : nullptr; };
     for (const EpgProgramsCompanion &p : programs) {
       dbdetail::validate(p, true);
-      encoded.add(p.channelId.value(), p.start.value(), p.stop.value(), p.title.value(),
-                  p.subTitle.present() ? p.subTitle.value() : OptText(),
-                  p.description.present() ? p.description.value() : OptText(),
-                  p.category.present() ? p.category.value() : OptText(),
-                  p.id.present() ? std::optional<std::int64_t>(p.id.value()) : std::nullopt);
+      chunk.add(p.channelId.value(), p.start.value().toSecsSinceEpoch(), p.stop.value().toSecsSinceEpoch(),
+                p.title.value(), optional(p.subTitle), optional(p.description), optional(p.category),
+                p.id.present() ? std::optional<std::int64_t>(p.id.value()) : std::nullopt);
     }
     db.transaction([&] {
       Stmt of = db.prepare("SELECT \"generation\" FROM \"epg_imports\" WHERE \"source_url\" = ?");
@@ -821,7 +764,7 @@ QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgCh
       dbdetail::execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);
       const std::int64_t generation = newGeneration(db, url, true);
       db.insertAll(channels, InsertMode::OrReplace);
-      encoded.insert(db, generation);
+      insertPrograms(db, generation, chunk);
       refreshProgramsView(db);
       db.announce(kGuideTables);
     });
@@ -834,14 +777,49 @@ QFuture<std::int64_t> AppDatabase::beginEpgImport(QString sourceUrl) {
   });
 }
 
+void EpgProgramChunk::add(QStringView channelId, std::int64_t start, std::int64_t stop, QStringView title,
+                          const QString *subTitle, const QString *description, const QString *category,
+                          std::optional<std::int64_t> id) {
+  Row r;
+  r.id = id;
+  r.start = start;
+  r.stop = stop;
+  r.texts[0] = addText(channelId);
+  r.texts[1] = addText(title);
+  if (subTitle) r.texts[2] = addText(*subTitle);
+  if (description) r.texts[3] = addText(*description);
+  if (category) r.texts[4] = addText(*category);
+  rows_.push_back(r);
+}
+
+EpgProgramChunk::Span EpgProgramChunk::addText(QStringView text) {
+  // Straight into the buffer: at most three bytes per UTF-16 unit.
+  const std::size_t at = bytes_.size();
+  if (bytes_.capacity() < at + 3 * static_cast<std::size_t>(text.size()))
+    bytes_.reserve(std::max(2 * bytes_.capacity(), at + 3 * static_cast<std::size_t>(text.size())));
+  bytes_.resize(at + 3 * static_cast<std::size_t>(text.size()));
+  QStringEncoder utf8(QStringEncoder::Utf8);
+  char *end = utf8.appendToBuffer(bytes_.data() + at, text);
+  bytes_.resize(static_cast<std::size_t>(end - bytes_.data()));
+  return {static_cast<std::uint32_t>(at), static_cast<std::int32_t>(bytes_.size() - at)};
+}
+
 QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
                                                 std::vector<EpgProgram> programs) {
-  auto encoded = std::make_shared<const EncodedPrograms>(programs);
-  programs.clear();
-  return runJob<void>([generation, url = std::move(sourceUrl), encoded = std::move(encoded)](SqliteDb &db) {
+  EpgProgramChunk chunk;
+  for (const EpgProgram &p : programs)
+    chunk.add(p.channelId, p.start.toSecsSinceEpoch(), p.stop.toSecsSinceEpoch(), p.title, textPointer(p.subTitle),
+              textPointer(p.description), textPointer(p.category));
+  return addEpgImportPrograms(generation, std::move(sourceUrl), std::move(chunk));
+}
+
+QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                                EpgProgramChunk programs) {
+  auto chunk = std::make_shared<const EpgProgramChunk>(std::move(programs));
+  return runJob<void>([generation, url = std::move(sourceUrl), chunk = std::move(chunk)](SqliteDb &db) {
     db.transaction([&] {
       requireHidden(db, generation, url);
-      encoded->insert(db, generation);
+      insertPrograms(db, generation, *chunk);
     });
   });
 }

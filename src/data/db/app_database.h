@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,40 @@ using TextHeaders = QList<std::pair<QString, QString>>;
 using EnabledStreams = QList<std::pair<QString, TextHeaders>>;
 
 enum class ConnectionState { Connecting, Connected, Failed };
+
+// Programmes of a guide import, encoded by the caller's thread as UTF-8
+// texts in one buffer, so the database job neither converts nor frees texts
+// one by one. Rows stay in the order added.
+class EpgProgramChunk {
+ public:
+  struct Span {
+    std::uint32_t offset = 0;
+    std::int32_t size = -1;  // -1: null
+  };
+  struct Row {
+    std::optional<std::int64_t> id;
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    Span texts[5];  // channel id, title, sub-title, description, category
+  };
+
+  // A null pointer stands for a null text.
+  void add(QStringView channelId, std::int64_t start, std::int64_t stop, QStringView title,
+           const QString *subTitle, const QString *description, const QString *category,
+           std::optional<std::int64_t> id = std::nullopt);
+  [[nodiscard]] std::size_t size() const { return rows_.size(); }
+  [[nodiscard]] bool empty() const { return rows_.empty(); }
+  [[nodiscard]] const std::vector<Row> &rows() const { return rows_; }
+  [[nodiscard]] std::string_view text(Span s) const {
+    return {bytes_.data() + s.offset, static_cast<std::size_t>(s.size < 0 ? 0 : s.size)};
+  }
+
+ private:
+  Span addText(QStringView text);
+
+  std::string bytes_;
+  std::vector<Row> rows_;
+};
 
 class AppDatabase {
  public:
@@ -163,6 +198,7 @@ class AppDatabase {
   // ids and source addresses are ignored; they are set here).
   QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
                                      std::vector<EpgProgram> programs);
+  QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl, EpgProgramChunk programs);
   // In one short transaction: the address's channels are replaced (insert-
   // or-replace on the id) and the generation becomes its current one. With
   // `onePerStart`, only the first written programme of each channel and

@@ -23,9 +23,7 @@ constexpr std::int64_t kRowsPerLogCopy = 40000;
 class ImportWriter final : public XmltvSink {
  public:
   ImportWriter(AppDatabase &db, QString url, std::int64_t generation, const GuideStoreOptions &options)
-      : db_(db), url_(std::move(url)), generation_(generation), options_(options) {
-    chunk_.reserve(static_cast<std::size_t>(options_.chunkRows));
-  }
+      : db_(db), url_(std::move(url)), generation_(generation), options_(options) {}
 
   void channel(XmltvChannel &&c) override {
     QString names = c.displayNames.isEmpty() ? c.id : c.displayNames.join(u'\n');
@@ -33,17 +31,12 @@ class ImportWriter final : public XmltvSink {
         EpgChannelsCompanion::insert(std::move(c.id), std::move(names), url_, OptText(c.icon)));
   }
   void programme(XmltvProgramme &&p) override {
-    noteStart(p.channelId, p.start.toSecsSinceEpoch());
-    EpgProgram row;
-    row.channelId = std::move(p.channelId);
-    row.start = p.start;
-    row.stop = p.stop;
-    row.title = std::move(p.title);
-    row.subTitle = std::move(p.subTitle);
-    row.description = std::move(p.description);
-    row.category = std::move(p.category);
+    const std::int64_t start = p.start.toSecsSinceEpoch();
+    noteStart(p.channelId, start);
     if (failure_) return;
-    chunk_.push_back(std::move(row));
+    const auto text = [](const std::optional<QString> &t) { return t ? &*t : nullptr; };
+    chunk_.add(p.channelId, start, p.stop.toSecsSinceEpoch(), p.title, text(p.subTitle), text(p.description),
+               text(p.category));
     if (chunk_.size() < static_cast<std::size_t>(options_.chunkRows)) return;
     // Called from inside the XML reader, which must not be unwound: a failed
     // write is thrown after the read.
@@ -91,7 +84,6 @@ class ImportWriter final : public XmltvSink {
     programmes_ += static_cast<std::int64_t>(chunk_.size());
     writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_)));
     chunk_ = {};
-    chunk_.reserve(static_cast<std::size_t>(options_.chunkRows));
   }
   // A guide lists a channel's programmes in time order, mostly one channel
   // after another: the common case is one comparison.
@@ -118,7 +110,7 @@ class ImportWriter final : public XmltvSink {
   std::int64_t generation_;
   const GuideStoreOptions &options_;
   std::vector<EpgChannelsCompanion> channels_;
-  std::vector<EpgProgram> chunk_;
+  EpgProgramChunk chunk_;
   std::deque<QFuture<void>> writing_;
   std::int64_t programmes_ = 0;
   std::int64_t lastLogCopy_ = 0;
