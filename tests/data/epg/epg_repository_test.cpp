@@ -98,6 +98,21 @@ class EpgRepositoryTest : public ::testing::Test {
     }));
   }
 
+  // The address of each programme table in the file ("none" for a table of
+  // no import), and the stored channel keys.
+  std::pair<QStringList, QStringList> guideTables() {
+    return test::await(db_->runJob<std::pair<QStringList, QStringList>>([](dbdetail::SqliteDb &db) {
+      std::pair<QStringList, QStringList> out;
+      auto st = db.prepare(
+          "SELECT COALESCE(i.source_url, 'none') FROM sqlite_master AS m LEFT JOIN epg_imports AS i ON m.name = "
+          "'epg_programs_' || i.generation WHERE m.type = 'table' AND m.name GLOB 'epg_programs_[0-9]*' ORDER BY 1");
+      while (st.step()) out.first << st.text(0);
+      auto sk = db.prepare("SELECT channel_id FROM epg_channel_ids ORDER BY 1");
+      while (sk.step()) out.second << sk.text(0);
+      return out;
+    }));
+  }
+
   QString url(const QString &path) const { return server_.url(path).toString(); }
 
   test::TempDir home_;
@@ -135,13 +150,18 @@ TEST_F(EpgRepositoryTest, AddressesNoLongerChosenAreCleanedUp) {
   announce({"/a.xml", "/b.xml"});
   (void)test::await(repo_->refresh({}));
   EXPECT_EQ(stored().size(), 2u);
+  // One table per address, after a refresh that replaced both too.
+  const std::pair<QStringList, QStringList> both{{url("/a.xml"), url("/b.xml")}, {"a.il", "b.il"}};
+  EXPECT_EQ(guideTables(), both);
 
   announce({"/a.xml"});
   const EpgRefreshResult manual = test::await(repo_->refresh({url("/a.xml"), url("/b.xml")}));
   EXPECT_EQ(manual.ok, (QStringList{url("/a.xml"), url("/b.xml")}));  // b now as a manual address
+  EXPECT_EQ(guideTables(), both);
   announce({});
   (void)test::await(repo_->refresh({}));
   EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(guideTables(), (std::pair<QStringList, QStringList>{}));
 }
 
 TEST_F(EpgRepositoryTest, TheFirstStoredChannelOwnsASharedName) {
