@@ -709,10 +709,12 @@ void insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProgramChunk
   std::size_t i = 0;
   for (std::size_t n = kMaxRowsPerInsert; n > 0; n /= 2) {
     if (rows.size() - i < n) continue;
-    std::string sql = "INSERT INTO " + quotedTable(generation) +
-                      " (\"id\", \"channel\", \"start\", \"stop\", \"title\", \"sub_title\", \"description\", "
-                      "\"category\") VALUES ";
-    for (std::size_t k = 0; k < n; ++k) sql += k > 0 ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
+    std::string sql =
+        "INSERT INTO " + quotedTable(generation) +
+        " (\"id\", \"channel\", \"start\", \"stop\", \"title\", \"sub_title\", \"description\", "
+        "\"category\") VALUES ";
+    for (std::size_t k = 0; k < n; ++k)
+      sql += k > 0 ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
     Stmt ins = db.prepare(sql);
     for (; rows.size() - i >= n; i += n) {
       ins.reset();
@@ -735,9 +737,10 @@ const QString *textPointer(const OptText &t) { return t ? &*t : nullptr; }
 // Keeps only the first (lowest id) programme of each channel and start.
 void keepFirstPerStart(SqliteDb &db, std::int64_t generation) {
   const std::string t = quotedTable(generation);
-  db.prepare("DELETE FROM " + t + " WHERE \"id\" IN (SELECT \"id\" FROM (SELECT \"id\", \"start\", lag(\"start\") "
-             "OVER (PARTITION BY \"channel\" ORDER BY \"start\", \"id\") AS \"previous\" FROM " + t +
-             ") WHERE \"start\" = \"previous\")")
+  db.prepare("DELETE FROM " + t +
+             " WHERE \"id\" IN (SELECT \"id\" FROM (SELECT \"id\", \"start\", lag(\"start\") "
+             "OVER (PARTITION BY \"channel\" ORDER BY \"start\", \"id\") AS \"previous\" FROM " +
+             t + ") WHERE \"start\" = \"previous\")")
       .exec();
 }
 }  // namespace
@@ -747,7 +750,9 @@ QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgCh
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
                        programs = std::move(programs)](SqliteDb &db) mutable {
     EpgProgramChunk chunk;
-    const auto optional = [](const Value<OptText> &v) { return v.present() ? textPointer(v.value()) : nullptr; };
+    const auto optional = [](const Value<OptText> &v) {
+      return v.present() ? textPointer(v.value()) : nullptr;
+    };
     for (const EpgProgramsCompanion &p : programs) {
       dbdetail::validate(p, true);
       chunk.add(p.channelId.value(), p.start.value().toSecsSinceEpoch(), p.stop.value().toSecsSinceEpoch(),
@@ -808,8 +813,8 @@ QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString
                                                 std::vector<EpgProgram> programs) {
   EpgProgramChunk chunk;
   for (const EpgProgram &p : programs)
-    chunk.add(p.channelId, p.start.toSecsSinceEpoch(), p.stop.toSecsSinceEpoch(), p.title, textPointer(p.subTitle),
-              textPointer(p.description), textPointer(p.category));
+    chunk.add(p.channelId, p.start.toSecsSinceEpoch(), p.stop.toSecsSinceEpoch(), p.title,
+              textPointer(p.subTitle), textPointer(p.description), textPointer(p.category));
   return addEpgImportPrograms(generation, std::move(sourceUrl), std::move(chunk));
 }
 
@@ -827,32 +832,33 @@ QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString
 QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generation, QString sourceUrl,
                                                           std::vector<EpgChannelsCompanion> channels,
                                                           bool onePerStart) {
-  return runJob<QList<std::int64_t>>([generation, onePerStart, url = std::move(sourceUrl),
-                                      channels = std::move(channels)](SqliteDb &db) {
-    // In a transaction of its own: the swap stays short.
-    if (onePerStart) {
-      db.transaction([&] {
-        requireHidden(db, generation, url);
-        keepFirstPerStart(db, generation);
+  return runJob<QList<std::int64_t>>(
+      [generation, onePerStart, url = std::move(sourceUrl), channels = std::move(channels)](SqliteDb &db) {
+        // In a transaction of its own: the swap stays short.
+        if (onePerStart) {
+          db.transaction([&] {
+            requireHidden(db, generation, url);
+            keepFirstPerStart(db, generation);
+          });
+        }
+        return db.transaction([&] {
+          requireHidden(db, generation, url);
+          dbdetail::execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);
+          db.insertAll(channels, InsertMode::OrReplace);
+          QList<std::int64_t> replaced;
+          Stmt old = db.prepare(
+              "SELECT \"generation\" FROM \"epg_imports\" WHERE \"source_url\" = ? AND \"current\" = 1");
+          old.bind(1, url);
+          while (old.step()) replaced.append(old.int64(0));
+          old.reset();
+          dbdetail::execWith(db, "UPDATE \"epg_imports\" SET \"current\" = 0 WHERE \"source_url\" = ?", url);
+          dbdetail::execWith(db, "UPDATE \"epg_imports\" SET \"current\" = 1 WHERE \"generation\" = ?",
+                             generation);
+          refreshProgramsView(db);
+          db.announce(kGuideTables);
+          return replaced;
+        });
       });
-    }
-    return db.transaction([&] {
-      requireHidden(db, generation, url);
-      dbdetail::execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);
-      db.insertAll(channels, InsertMode::OrReplace);
-      QList<std::int64_t> replaced;
-      Stmt old =
-          db.prepare("SELECT \"generation\" FROM \"epg_imports\" WHERE \"source_url\" = ? AND \"current\" = 1");
-      old.bind(1, url);
-      while (old.step()) replaced.append(old.int64(0));
-      old.reset();
-      dbdetail::execWith(db, "UPDATE \"epg_imports\" SET \"current\" = 0 WHERE \"source_url\" = ?", url);
-      dbdetail::execWith(db, "UPDATE \"epg_imports\" SET \"current\" = 1 WHERE \"generation\" = ?", generation);
-      refreshProgramsView(db);
-      db.announce(kGuideTables);
-      return replaced;
-    });
-  });
 }
 
 QFuture<void> AppDatabase::dropEpgGeneration(std::int64_t generation) {
@@ -888,7 +894,8 @@ QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourc
     const QString keepJson = dbdetail::jsonArray(keep);
     // Addresses no longer kept lose every generation, hidden ones included.
     Stmt gone = db.prepare(
-        "SELECT \"generation\", \"current\" FROM \"epg_imports\" WHERE \"source_url\" NOT IN (SELECT value FROM "
+        "SELECT \"generation\", \"current\" FROM \"epg_imports\" WHERE \"source_url\" NOT IN (SELECT value "
+        "FROM "
         "json_each(?))");
     gone.bind(1, keepJson);
     std::vector<std::pair<std::int64_t, bool>> dropped;
@@ -941,18 +948,18 @@ std::unique_ptr<Watch<std::vector<EpgChannel>>> AppDatabase::watchEpgChannels() 
 
 QFuture<std::vector<EpgProgram>> AppDatabase::programsBetween(QDateTime from, QDateTime to,
                                                               std::optional<QList<QString>> channelIds) {
-  return runJob<std::vector<EpgProgram>>([from = std::move(from), to = std::move(to),
-                                          ids = std::move(channelIds)](SqliteDb &db) {
-    // The view holds the current generations only.
-    std::string sql = "FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ?";
-    if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
-    sql += " ORDER BY \"channel_id\", \"start\"";
-    return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
-      st.bind(1, from);
-      st.bind(2, to);
-      if (ids) st.bind(3, dbdetail::jsonArray(*ids));
-    });
-  });
+  return runJob<std::vector<EpgProgram>>(
+      [from = std::move(from), to = std::move(to), ids = std::move(channelIds)](SqliteDb &db) {
+        // The view holds the current generations only.
+        std::string sql = "FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ?";
+        if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
+        sql += " ORDER BY \"channel_id\", \"start\"";
+        return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
+          st.bind(1, from);
+          st.bind(2, to);
+          if (ids) st.bind(3, dbdetail::jsonArray(*ids));
+        });
+      });
 }
 
 std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {

@@ -286,18 +286,19 @@ void upgrade(int from, Migration &db) {
         QStringLiteral("SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1 ORDER BY 1");
     if (db.hasTable("epg_programs")) {
       db.exec(QStringLiteral(
-          "INSERT OR IGNORE INTO \"epg_channel_ids\" (\"channel_id\") SELECT \"channel_id\" FROM "
-          "\"epg_programs\" WHERE \"generation\" IN (") +
+                  "INSERT OR IGNORE INTO \"epg_channel_ids\" (\"channel_id\") SELECT \"channel_id\" FROM "
+                  "\"epg_programs\" WHERE \"generation\" IN (") +
               current + QStringLiteral(") ORDER BY \"id\";"));
       for (const std::int64_t g : db.integers(current)) {
         db.exec(createEpgGenerationSql(g));
-        db.exec(QStringLiteral(
-                    "INSERT INTO \"%1\" SELECT p.\"id\", k.\"id\", p.\"start\", p.\"stop\", p.\"title\", "
-                    "p.\"sub_title\", p.\"description\", p.\"category\" FROM \"epg_programs\" AS p JOIN "
-                    "\"epg_channel_ids\" AS k ON k.\"channel_id\" = p.\"channel_id\" WHERE p.\"generation\" = %2 "
-                    "ORDER BY p.\"id\";")
-                    .arg(epgGenerationTable(g))
-                    .arg(g));
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO \"%1\" SELECT p.\"id\", k.\"id\", p.\"start\", p.\"stop\", p.\"title\", "
+                "p.\"sub_title\", p.\"description\", p.\"category\" FROM \"epg_programs\" AS p JOIN "
+                "\"epg_channel_ids\" AS k ON k.\"channel_id\" = p.\"channel_id\" WHERE p.\"generation\" = %2 "
+                "ORDER BY p.\"id\";")
+                .arg(epgGenerationTable(g))
+                .arg(g));
         db.exec(createEpgGenerationIndexSql(g));
       }
       db.exec(QStringLiteral("DELETE FROM \"epg_imports\" WHERE \"current\" = 0;"));

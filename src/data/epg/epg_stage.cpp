@@ -8,8 +8,8 @@
 #include <QHash>
 
 #include <deque>
-#include <limits>
 #include <exception>
+#include <limits>
 
 namespace solvane {
 

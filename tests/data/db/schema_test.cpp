@@ -68,7 +68,8 @@ const char *kV7 =
 const char *kV8 =
     "DROP INDEX epg_programs_channel_start; DROP INDEX epg_programs_stop; DROP INDEX epg_programs_generation;"
     "CREATE INDEX epg_programs_generation_channel_start ON epg_programs (generation, channel_id, start);";
-const char *kV9 = "CREATE TABLE IF NOT EXISTS \"pending_settings\" (\"file\" TEXT NOT NULL, PRIMARY KEY (\"file\"));";
+const char *kV9 =
+    "CREATE TABLE IF NOT EXISTS \"pending_settings\" (\"file\" TEXT NOT NULL, PRIMARY KEY (\"file\"));";
 
 // Builds a file of `version` with one source, one channel and, where the
 // tables exist, one health row, one favourite and programmes of two guides.
@@ -141,12 +142,12 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
   }
   EXPECT_EQ(userVersion(path("new.sqlite")), schema::kVersion);
   RawDb raw(path("new.sqlite"));
-  EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index', 'view') AND name NOT "
-                     "LIKE 'sqlite_%' ORDER BY rowid"),
-            (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
-                                      "epg_channels", "epg_matches", "reminders", "epg_imports",
-                                      "pending_settings", "epg_channel_ids", "channels_source",
-                                      "epg_programs"}));
+  EXPECT_EQ(
+      raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index', 'view') AND name NOT "
+               "LIKE 'sqlite_%' ORDER BY rowid"),
+      (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
+                                "epg_channels", "epg_matches", "reminders", "epg_imports", "pending_settings",
+                                "epg_channel_ids", "channels_source", "epg_programs"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
 }
@@ -184,10 +185,10 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
                       .arg(p.stop.toSecsSinceEpoch())
                       .arg(p.title, p.sourceUrl);
       }
-      const QStringList expectedStored = version >= 4 ? QStringList{"c1 100-200 A1 http://g/a",
-                                                                    "c1 200-300 A2 http://g/a",
-                                                                    "c2 100-200 B1 http://g/b"}
-                                                      : QStringList{};
+      const QStringList expectedStored =
+          version >= 4 ? QStringList{"c1 100-200 A1 http://g/a", "c1 200-300 A2 http://g/a",
+                                     "c2 100-200 B1 http://g/b"}
+                       : QStringList{};
       EXPECT_EQ(stored, expectedStored);
       EXPECT_TRUE(awaitBlocking(db.hiddenEpgGenerations()).empty());
       if (version >= 4) {

@@ -104,8 +104,10 @@ class EpgRepositoryTest : public ::testing::Test {
     return test::await(db_->runJob<std::pair<QStringList, QStringList>>([](dbdetail::SqliteDb &db) {
       std::pair<QStringList, QStringList> out;
       auto st = db.prepare(
-          "SELECT COALESCE(i.source_url, 'none') FROM sqlite_master AS m LEFT JOIN epg_imports AS i ON m.name = "
-          "'epg_programs_' || i.generation WHERE m.type = 'table' AND m.name GLOB 'epg_programs_[0-9]*' ORDER BY 1");
+          "SELECT COALESCE(i.source_url, 'none') FROM sqlite_master AS m LEFT JOIN epg_imports AS i ON "
+          "m.name = "
+          "'epg_programs_' || i.generation WHERE m.type = 'table' AND m.name GLOB 'epg_programs_[0-9]*' "
+          "ORDER BY 1");
       while (st.step()) out.first << st.text(0);
       auto sk = db.prepare("SELECT channel_id FROM epg_channel_ids ORDER BY 1");
       while (sk.step()) out.second << sk.text(0);

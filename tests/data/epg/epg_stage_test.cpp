@@ -70,7 +70,8 @@ class EpgStageTest : public ::testing::Test {
     return test::awaitBlocking(db_.runJob<QStringList>([](dbdetail::SqliteDb &db) {
       QStringList names;
       auto st = db.prepare(
-          "SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 'epg_programs_[0-9]*' ORDER BY 1");
+          "SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 'epg_programs_[0-9]*' ORDER BY "
+          "1");
       while (st.step()) names << st.text(0);
       return names;
     }));
