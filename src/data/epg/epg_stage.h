@@ -4,9 +4,9 @@
 // long: programmes go into the table of a hidden generation of the address
 // a chunk at a time (each chunk one short job, so other jobs run in
 // between), then the channels and the generation are swapped in with one
-// short transaction, and the replaced generation's table is dropped. Readers see the
-// old guide until the swap and the new one after it. Memory stays flat
-// however large the guide is: at most a few chunks are held.
+// short transaction, and the replaced generation's table is dropped.
+// Readers see the old guide until the swap and the new one after it. Memory
+// stays flat however large the guide is: at most a few chunks are held.
 
 #include "data/epg/xmltv_parser.h"
 
