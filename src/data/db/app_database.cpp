@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -49,11 +51,6 @@ std::int64_t execWith(SqliteDb &db, const char *sql, const V &value) {
   return st.exec();
 }
 
-// Drops what one guide source stored, before it is stored again.
-void clearEpgSource(SqliteDb &db, const QString &url) {
-  execWith(db, "DELETE FROM \"epg_programs\" WHERE \"source_url\" = ?", url);
-  execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);
-}
 }  // namespace
 
 }  // namespace dbdetail
@@ -599,42 +596,54 @@ QFuture<void> AppDatabase::setEpgMatch(QString channelKey, std::optional<QString
 }
 
 namespace {
-// The condition that keeps a programme row to the current generations; it
-// leads a read into the generations' key ranges of the programme index.
-constexpr const char *kCurrentGeneration =
-    "\"generation\" IN (SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1)";
-
 constexpr std::uint32_t kGuideTables = tb::kEpgPrograms | tb::kEpgChannels | tb::kEpgImports;
+
+// A generation's table as it stands quoted in every statement, so the
+// statements of one table are found by it.
+std::string quotedTable(std::int64_t generation) {
+  return "\"" + schema::epgGenerationTable(generation).toStdString() + "\"";
+}
+
+std::vector<std::int64_t> generations(SqliteDb &db, const char *sql) {
+  Stmt st = db.prepare(sql);
+  std::vector<std::int64_t> out;
+  while (st.step()) out.push_back(st.int64(0));
+  return out;
+}
+
+std::vector<std::int64_t> currentGenerations(SqliteDb &db) {
+  return generations(db, "SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1 ORDER BY 1");
+}
+
+// Points the programme view at the current generations' tables.
+void refreshProgramsView(SqliteDb &db) { db.execScript(schema::epgProgramsViewSql(currentGenerations(db))); }
 
 std::int64_t newGeneration(SqliteDb &db, const QString &url, bool current) {
   Stmt st = db.prepare("INSERT INTO \"epg_imports\" (\"source_url\", \"current\") VALUES (?, ?)");
   st.bind(1, url);
   st.bind(2, current);
   st.exec();
-  return sqlite3_last_insert_rowid(db.handle());
+  const std::int64_t generation = sqlite3_last_insert_rowid(db.handle());
+  db.execScript(schema::createEpgGenerationSql(generation));
+  db.execScript(schema::createEpgGenerationIndexSql(generation));
+  return generation;
 }
 
-// A generation's programmes take the ids from generation << 32 on, in the
-// order written, so its rows lie in one range of the table too and are
-// removed as one.
+// Drops a generation's table and its row, whatever it is.
+void removeGeneration(SqliteDb &db, std::int64_t generation) {
+  db.execScript(schema::dropEpgGenerationSql(generation));
+  dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"generation\" = ?", generation);
+  db.forgetStatements(quotedTable(generation));
+}
+
+// A generation's programmes take the ids from generation << 32 on, so ids
+// stay unique across generations.
 constexpr int kIdBitsPerGeneration = 32;
 
-std::int64_t firstIdOf(std::int64_t generation) { return generation << kIdBitsPerGeneration; }
-std::int64_t endIdOf(std::int64_t generation) { return firstIdOf(generation + 1); }
-
-// The smallest or the largest id (as `sql` asks) in the generation's range.
-std::optional<std::int64_t> idInRange(SqliteDb &db, const char *sql, std::int64_t generation) {
-  Stmt st = db.prepare(sql);
-  st.bind(1, firstIdOf(generation));
-  st.bind(2, endIdOf(generation));
-  if (!st.step() || st.isNull(0)) return std::nullopt;
-  return st.int64(0);
-}
-
 std::int64_t nextId(SqliteDb &db, std::int64_t generation) {
-  const auto last =
-      idInRange(db, "SELECT MAX(\"id\") FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ?", generation);
-  return last ? *last + 1 : firstIdOf(generation);
+  Stmt st = db.prepare("SELECT MAX(\"id\") FROM " + quotedTable(generation));
+  if (st.step() && !st.isNull(0)) return st.int64(0) + 1;
+  return generation << kIdBitsPerGeneration;
 }
 
 // Fails unless `generation` is a hidden generation of `url`.
@@ -648,212 +657,190 @@ void requireHidden(SqliteDb &db, std::int64_t generation, const QString &url) {
         DatabaseException::Kind::NoSuchRow,
         QStringLiteral("No guide import %1 in progress for this address").arg(generation));
 }
+
+// The key of each channel id, added where missing; a run of rows of one
+// channel costs one comparison.
+class ChannelKeys {
+ public:
+  explicit ChannelKeys(SqliteDb &db) : db_(db) {}
+  std::int64_t operator()(std::string_view channel) {
+    if (hasLast_ && channel == last_) return lastKey_;
+    auto it = known_.find(std::string(channel));
+    if (it == known_.end()) it = known_.emplace(std::string(channel), lookUp(channel)).first;
+    last_ = it->first;
+    lastKey_ = it->second;
+    hasLast_ = true;
+    return lastKey_;
+  }
+
+ private:
+  std::int64_t lookUp(std::string_view channel) {
+    Stmt find = db_.prepare("SELECT \"id\" FROM \"epg_channel_ids\" WHERE \"channel_id\" = ?");
+    find.bindUtf8(1, channel);
+    if (find.step()) return find.int64(0);
+    Stmt add = db_.prepare("INSERT INTO \"epg_channel_ids\" (\"channel_id\") VALUES (?)");
+    add.bindUtf8(1, channel);
+    add.exec();
+    return sqlite3_last_insert_rowid(db_.handle());
+  }
+
+  SqliteDb &db_;
+  std::unordered_map<std::string, std::int64_t> known_;
+  std::string_view last_;
+  std::int64_t lastKey_ = 0;
+  bool hasLast_ = false;
+};
+
+// One run of an insert statement costs about as much as the rows it
+// writes, so the rows go 64 to a statement, the rest in halving groups. A
+// row without an id takes the next one of the generation.
+void insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProgramChunk &chunk) {
+  constexpr std::size_t kMaxRowsPerInsert = 64;
+  constexpr int kValuesPerRow = 8;
+  const auto bind = [&chunk](Stmt &ins, int i, EpgProgramChunk::Span s) {
+    if (s.size < 0)
+      ins.bindNull(i);
+    else
+      ins.bindUtf8(i, chunk.text(s));
+  };
+  const std::vector<EpgProgramChunk::Row> &rows = chunk.rows();
+  ChannelKeys keys(db);
+  std::int64_t nextFree = nextId(db, generation);
+  std::size_t i = 0;
+  for (std::size_t n = kMaxRowsPerInsert; n > 0; n /= 2) {
+    if (rows.size() - i < n) continue;
+    std::string sql =
+        "INSERT INTO " + quotedTable(generation) +
+        " (\"id\", \"channel\", \"start\", \"stop\", \"title\", \"sub_title\", \"description\", "
+        "\"category\") VALUES ";
+    for (std::size_t k = 0; k < n; ++k)
+      sql += k > 0 ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
+    Stmt ins = db.prepare(sql);
+    for (; rows.size() - i >= n; i += n) {
+      ins.reset();
+      for (std::size_t k = 0; k < n; ++k) {
+        const EpgProgramChunk::Row &r = rows[i + k];
+        const int at = 1 + static_cast<int>(k) * kValuesPerRow;
+        ins.bind(at, r.id ? *r.id : nextFree++);
+        ins.bind(at + 1, keys(chunk.text(r.texts[0])));
+        ins.bind(at + 2, r.start);
+        ins.bind(at + 3, r.stop);
+        for (int t = 1; t < 5; ++t) bind(ins, at + 3 + t, r.texts[t]);
+      }
+      ins.exec();
+    }
+  }
+}
+
+const QString *textPointer(const OptText &t) { return t ? &*t : nullptr; }
+
+// Keeps only the first (lowest id) programme of each channel and start.
+void keepFirstPerStart(SqliteDb &db, std::int64_t generation) {
+  const std::string t = quotedTable(generation);
+  db.prepare("DELETE FROM " + t +
+             " WHERE \"id\" IN (SELECT \"id\" FROM (SELECT \"id\", \"start\", lag(\"start\") "
+             "OVER (PARTITION BY \"channel\" ORDER BY \"start\", \"id\") AS \"previous\" FROM " +
+             t + ") WHERE \"start\" = \"previous\")")
+      .exec();
+}
 }  // namespace
 
 QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgChannelsCompanion> channels,
                                             std::vector<EpgProgramsCompanion> programs) {
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
                        programs = std::move(programs)](SqliteDb &db) mutable {
+    EpgProgramChunk chunk;
+    const auto optional = [](const Value<OptText> &v) {
+      return v.present() ? textPointer(v.value()) : nullptr;
+    };
+    for (const EpgProgramsCompanion &p : programs) {
+      dbdetail::validate(p, true);
+      chunk.add(p.channelId.value(), p.start.value().toSecsSinceEpoch(), p.stop.value().toSecsSinceEpoch(),
+                p.title.value(), optional(p.subTitle), optional(p.description), optional(p.category),
+                p.id.present() ? std::optional<std::int64_t>(p.id.value()) : std::nullopt);
+    }
     db.transaction([&] {
-      dbdetail::clearEpgSource(db, url);
-      dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"source_url\" = ?", url);
+      Stmt of = db.prepare("SELECT \"generation\" FROM \"epg_imports\" WHERE \"source_url\" = ?");
+      of.bind(1, url);
+      std::vector<std::int64_t> old;
+      while (of.step()) old.push_back(of.int64(0));
+      of.reset();
+      for (const std::int64_t g : old) removeGeneration(db, g);
+      dbdetail::execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);
       const std::int64_t generation = newGeneration(db, url, true);
       db.insertAll(channels, InsertMode::OrReplace);
-      std::int64_t id = firstIdOf(generation);
-      for (EpgProgramsCompanion &p : programs)
-        if (!p.id.present()) p.id = id++;
-      db.insertAll(programs);
-      // The typed insert leaves the column's default.
-      dbdetail::execWith(db, "UPDATE \"epg_programs\" SET \"generation\" = ? WHERE \"generation\" = 0",
-                         generation);
+      insertPrograms(db, generation, chunk);
+      refreshProgramsView(db);
       db.announce(kGuideTables);
     });
   });
 }
 
 QFuture<std::int64_t> AppDatabase::beginEpgImport(QString sourceUrl) {
-  return runJob<std::int64_t>(
-      [url = std::move(sourceUrl)](SqliteDb &db) { return newGeneration(db, url, false); });
+  return runJob<std::int64_t>([url = std::move(sourceUrl)](SqliteDb &db) {
+    return db.transaction([&] { return newGeneration(db, url, false); });
+  });
 }
 
-namespace {
-// Programmes encoded as UTF-8 texts in one buffer by the caller's thread, so
-// the database job neither converts nor frees texts one by one.
-class EncodedPrograms {
- public:
-  EncodedPrograms(const std::vector<EpgProgram> &programs, bool onePerStart) : onePerStart_(onePerStart) {
-    rows_.reserve(programs.size());
-    for (const EpgProgram &p : programs) {
-      Row r;
-      r.start = p.start.toSecsSinceEpoch();
-      r.stop = p.stop.toSecsSinceEpoch();
-      r.texts[0] = add(p.channelId);
-      r.texts[1] = add(p.title);
-      r.texts[2] = addOpt(p.subTitle);
-      r.texts[3] = addOpt(p.description);
-      r.texts[4] = addOpt(p.category);
-      rows_.push_back(r);
-    }
-    // In the order of the programme index, so a chunk fills few of its
-    // pages; equal keys keep the file's order.
-    std::stable_sort(rows_.begin(), rows_.end(), [this](const Row &a, const Row &b) {
-      const int c = text(a.texts[0]).compare(text(b.texts[0]));
-      return c != 0 ? c < 0 : a.start < b.start;
-    });
-    if (onePerStart_) {
-      // The first of each channel and start stays.
-      rows_.erase(std::unique(rows_.begin(), rows_.end(),
-                              [this](const Row &a, const Row &b) {
-                                return a.start == b.start && text(a.texts[0]) == text(b.texts[0]);
-                              }),
-                  rows_.end());
-    }
-  }
+void EpgProgramChunk::add(QStringView channelId, std::int64_t start, std::int64_t stop, QStringView title,
+                          const QString *subTitle, const QString *description, const QString *category,
+                          std::optional<std::int64_t> id) {
+  Row r;
+  r.id = id;
+  r.start = start;
+  r.stop = stop;
+  r.texts[0] = addText(channelId);
+  r.texts[1] = addText(title);
+  if (subTitle) r.texts[2] = addText(*subTitle);
+  if (description) r.texts[3] = addText(*description);
+  if (category) r.texts[4] = addText(*category);
+  rows_.push_back(r);
+}
 
-  // One run of an insert statement costs about as much as the rows it
-  // writes, so the rows go 64 to a statement, the rest in halving groups.
-  void insert(SqliteDb &db, std::string_view url, std::int64_t generation, std::int64_t firstId) const {
-    std::vector<std::uint32_t> order(rows_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::size_t unchecked = rows_.size();
-    if (onePerStart_) {
-      // A channel's rows are one run in start order. Those after every
-      // programme the generation holds for the channel go in unchecked (a
-      // guide that lists each channel in time order has only such rows).
-      std::vector<char> check(rows_.size(), 0);
-      Stmt latest = db.prepare(
-          "SELECT MAX(\"start\") FROM \"epg_programs\" WHERE \"generation\" = ? AND \"channel_id\" = ?");
-      for (std::size_t b = 0, e = 0; b < rows_.size(); b = e) {
-        const std::string_view channel = text(rows_[b].texts[0]);
-        for (e = b + 1; e < rows_.size() && text(rows_[e].texts[0]) == channel; ++e) {
-        }
-        latest.reset();
-        latest.bind(1, generation);
-        latest.bindUtf8(2, channel);
-        if (!latest.step() || latest.isNull(0)) continue;
-        const std::int64_t last = latest.int64(0);
-        for (std::size_t i = b; i < e && rows_[i].start <= last; ++i) check[i] = 1;
-      }
-      const auto firstChecked = std::stable_partition(order.begin(), order.end(),
-                                                      [&check](std::uint32_t i) { return check[i] == 0; });
-      unchecked = static_cast<std::size_t>(firstChecked - order.begin());
-    }
-    insertRows(db, url, generation, firstId, order, 0, unchecked, false);
-    insertRows(db, url, generation, firstId, order, unchecked, order.size(), true);
-  }
-
- private:
-  static constexpr std::size_t kMaxRowsPerInsert = 64;
-  static constexpr int kValuesPerRow = 8;
-
-  // The rows order[from, to), the one at position p with id firstId + p;
-  // with `checked`, those whose channel and start the generation holds are
-  // left out.
-  void insertRows(SqliteDb &db, std::string_view url, std::int64_t generation, std::int64_t firstId,
-                  const std::vector<std::uint32_t> &order, std::size_t from, std::size_t to,
-                  bool checked) const {
-    std::size_t i = from;
-    for (std::size_t rows = kMaxRowsPerInsert; rows > 0; rows /= 2) {
-      if (to - i < rows) continue;
-      Stmt ins = db.prepare(insertSql(rows, checked));
-      for (; to - i >= rows; i += rows) {
-        ins.reset();
-        ins.bindUtf8(1, url);
-        ins.bind(2, generation);
-        for (std::size_t k = 0; k < rows; ++k) {
-          const Row &r = rows_[order[i + k]];
-          const int at = 3 + static_cast<int>(k) * kValuesPerRow;
-          ins.bind(at, firstId + static_cast<std::int64_t>(i + k));
-          bind(ins, at + 1, r.texts[0]);
-          ins.bind(at + 2, r.start);
-          ins.bind(at + 3, r.stop);
-          for (int t = 1; t < 5; ++t) bind(ins, at + 3 + t, r.texts[t]);
-        }
-        ins.exec();
-      }
-    }
-  }
-
-  // ?1 the address, ?2 the generation, then the values of each row. The
-  // rows of one channel and start that the generation holds already are
-  // found on the programme index.
-  static const std::string &insertSql(std::size_t rows, bool checked) {
-    static const std::vector<std::string> all = [] {
-      std::vector<std::string> out(2 * (kMaxRowsPerInsert + 1));
-      for (std::size_t n = 1; n <= kMaxRowsPerInsert; n *= 2) {
-        std::string values;
-        for (std::size_t k = 0; k < n; ++k) {
-          values += k > 0 ? ", (" : "(";
-          for (int c = 0; c < kValuesPerRow; ++c)
-            values += "?" + std::to_string(3 + k * kValuesPerRow + static_cast<std::size_t>(c)) + ", ";
-          values += "?1, ?2)";
-        }
-        const std::string into =
-            "INSERT INTO \"epg_programs\" (\"id\", \"channel_id\", \"start\", \"stop\", \"title\", "
-            "\"sub_title\", \"description\", \"category\", \"source_url\", \"generation\") ";
-        out[n] = into + "VALUES " + values;
-        out[kMaxRowsPerInsert + 1 + n] =
-            into + "SELECT * FROM (VALUES " + values +
-            ") AS v WHERE NOT EXISTS (SELECT 1 FROM \"epg_programs\" AS e WHERE e.\"generation\" = ?2 AND "
-            "e.\"channel_id\" = v.column2 AND e.\"start\" = v.column3)";
-      }
-      return out;
-    }();
-    return all[(checked ? kMaxRowsPerInsert + 1 : 0) + rows];
-  }
-
-  struct Span {
-    std::uint32_t offset = 0;
-    std::int32_t size = -1;  // -1: null
-  };
-  struct Row {
-    std::int64_t start = 0;
-    std::int64_t stop = 0;
-    Span texts[5];
-  };
-
-  Span add(QStringView text) {
-    Span s{static_cast<std::uint32_t>(bytes_.size()), 0};
-    const QByteArray utf8 = text.toUtf8();
-    bytes_.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    s.size = static_cast<std::int32_t>(utf8.size());
-    return s;
-  }
-  Span addOpt(const OptText &text) { return text ? add(QStringView(*text)) : Span{}; }
-  [[nodiscard]] std::string_view text(Span s) const {
-    return {bytes_.data() + s.offset, static_cast<std::size_t>(std::max(s.size, 0))};
-  }
-  void bind(Stmt &ins, int i, Span s) const {
-    if (s.size < 0)
-      ins.bindNull(i);
-    else
-      ins.bindUtf8(i, text(s));
-  }
-
-  bool onePerStart_;
-  std::string bytes_;
-  std::vector<Row> rows_;
-};
-}  // namespace
+EpgProgramChunk::Span EpgProgramChunk::addText(QStringView text) {
+  // Straight into the buffer: at most three bytes per UTF-16 unit.
+  const std::size_t at = bytes_.size();
+  if (bytes_.capacity() < at + 3 * static_cast<std::size_t>(text.size()))
+    bytes_.reserve(std::max(2 * bytes_.capacity(), at + 3 * static_cast<std::size_t>(text.size())));
+  bytes_.resize(at + 3 * static_cast<std::size_t>(text.size()));
+  QStringEncoder utf8(QStringEncoder::Utf8);
+  char *end = utf8.appendToBuffer(bytes_.data() + at, text);
+  bytes_.resize(static_cast<std::size_t>(end - bytes_.data()));
+  return {static_cast<std::uint32_t>(at), static_cast<std::int32_t>(bytes_.size() - at)};
+}
 
 QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                                std::vector<EpgProgram> programs, bool onePerStart) {
-  auto encoded = std::make_shared<const EncodedPrograms>(programs, onePerStart);
-  programs.clear();
-  return runJob<void>([generation, url = std::move(sourceUrl), encoded = std::move(encoded)](SqliteDb &db) {
+                                                std::vector<EpgProgram> programs) {
+  EpgProgramChunk chunk;
+  for (const EpgProgram &p : programs)
+    chunk.add(p.channelId, p.start.toSecsSinceEpoch(), p.stop.toSecsSinceEpoch(), p.title,
+              textPointer(p.subTitle), textPointer(p.description), textPointer(p.category));
+  return addEpgImportPrograms(generation, std::move(sourceUrl), std::move(chunk));
+}
+
+QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                                EpgProgramChunk programs) {
+  auto chunk = std::make_shared<const EpgProgramChunk>(std::move(programs));
+  return runJob<void>([generation, url = std::move(sourceUrl), chunk = std::move(chunk)](SqliteDb &db) {
     db.transaction([&] {
       requireHidden(db, generation, url);
-      const QByteArray urlBytes = url.toUtf8();
-      encoded->insert(db, std::string_view(urlBytes.constData(), static_cast<std::size_t>(urlBytes.size())),
-                      generation, nextId(db, generation));
+      insertPrograms(db, generation, *chunk);
     });
   });
 }
 
 QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generation, QString sourceUrl,
-                                                          std::vector<EpgChannelsCompanion> channels) {
+                                                          std::vector<EpgChannelsCompanion> channels,
+                                                          bool onePerStart) {
   return runJob<QList<std::int64_t>>(
-      [generation, url = std::move(sourceUrl), channels = std::move(channels)](SqliteDb &db) {
+      [generation, onePerStart, url = std::move(sourceUrl), channels = std::move(channels)](SqliteDb &db) {
+        // In a transaction of its own: the swap stays short.
+        if (onePerStart) {
+          db.transaction([&] {
+            requireHidden(db, generation, url);
+            keepFirstPerStart(db, generation);
+          });
+        }
         return db.transaction([&] {
           requireHidden(db, generation, url);
           dbdetail::execWith(db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" = ?", url);
@@ -863,47 +850,26 @@ QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generatio
               "SELECT \"generation\" FROM \"epg_imports\" WHERE \"source_url\" = ? AND \"current\" = 1");
           old.bind(1, url);
           while (old.step()) replaced.append(old.int64(0));
+          old.reset();
           dbdetail::execWith(db, "UPDATE \"epg_imports\" SET \"current\" = 0 WHERE \"source_url\" = ?", url);
           dbdetail::execWith(db, "UPDATE \"epg_imports\" SET \"current\" = 1 WHERE \"generation\" = ?",
                              generation);
+          refreshProgramsView(db);
           db.announce(kGuideTables);
           return replaced;
         });
       });
 }
 
-QFuture<bool> AppDatabase::dropEpgGeneration(std::int64_t generation, std::int64_t maxRows) {
-  return runJob<bool>([generation, maxRows](SqliteDb &db) {
-    return db.transaction([&] {
+QFuture<void> AppDatabase::dropEpgGeneration(std::int64_t generation) {
+  return runJob<void>([generation](SqliteDb &db) {
+    db.transaction([&] {
       Stmt current = db.prepare("SELECT 1 FROM \"epg_imports\" WHERE \"generation\" = ? AND \"current\" = 1");
       current.bind(1, generation);
-      if (current.step()) return true;
+      if (current.step()) return;
       current.reset();
-      // Hidden rows: nothing to announce. First the generation's own range,
-      // then rows it holds with other ids (stored by an earlier version or
-      // given their ids).
-      std::int64_t removed = 0;
-      if (const auto first = idInRange(
-              db, "SELECT MIN(\"id\") FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ?", generation)) {
-        // The unary plus keeps the programme index out: the range is the way in.
-        Stmt range = db.prepare(
-            "DELETE FROM \"epg_programs\" WHERE \"id\" >= ? AND \"id\" < ? AND +\"generation\" = ?");
-        range.bind(1, *first);
-        range.bind(2, std::min(*first + maxRows, endIdOf(generation)));
-        range.bind(3, generation);
-        removed = range.exec();
-      }
-      if (removed < maxRows) {
-        Stmt rest = db.prepare(
-            "DELETE FROM \"epg_programs\" WHERE rowid IN (SELECT rowid FROM \"epg_programs\" WHERE "
-            "\"generation\" = ? LIMIT ?)");
-        rest.bind(1, generation);
-        rest.bind(2, maxRows - removed);
-        removed += rest.exec();
-      }
-      if (removed >= maxRows) return false;
-      dbdetail::execWith(db, "DELETE FROM \"epg_imports\" WHERE \"generation\" = ?", generation);
-      return true;
+      // Hidden rows: nothing to announce.
+      removeGeneration(db, generation);
     });
   });
 }
@@ -911,8 +877,9 @@ QFuture<bool> AppDatabase::dropEpgGeneration(std::int64_t generation, std::int64
 QFuture<QList<std::int64_t>> AppDatabase::hiddenEpgGenerations() {
   return runJob<QList<std::int64_t>>([](SqliteDb &db) {
     QList<std::int64_t> out;
-    Stmt st = db.prepare("SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 0 ORDER BY 1");
-    while (st.step()) out.append(st.int64(0));
+    for (const std::int64_t g :
+         generations(db, "SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 0 ORDER BY 1"))
+      out.append(g);
     return out;
   });
 }
@@ -925,25 +892,45 @@ constexpr std::int64_t kLongestProgrammeSeconds = 7 * 24 * 3600;
 QFuture<void> AppDatabase::cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls) {
   return runJob<void>([cutoff = std::move(cutoff), keep = std::move(keepSourceUrls)](SqliteDb &db) {
     const QString keepJson = dbdetail::jsonArray(keep);
-    // One pass over the programmes: no index serves any condition. Times no
+    // Addresses no longer kept lose every generation, hidden ones included.
+    Stmt gone = db.prepare(
+        "SELECT \"generation\", \"current\" FROM \"epg_imports\" WHERE \"source_url\" NOT IN (SELECT value "
+        "FROM "
+        "json_each(?))");
+    gone.bind(1, keepJson);
+    std::vector<std::pair<std::int64_t, bool>> dropped;
+    while (gone.step()) dropped.emplace_back(gone.int64(0), gone.int64(1) != 0);
+    gone.reset();
+    if (!dropped.empty()) {
+      db.transaction([&] {
+        for (const auto &[g, current] : dropped) removeGeneration(db, g);
+        refreshProgramsView(db);
+        db.announce(tb::kEpgImports | tb::kEpgPrograms);
+      });
+    }
+    // One pass over each table: no index serves any condition. Times no
     // programme has (stored by an earlier version) would never end.
-    Stmt old = db.prepare(
-        "DELETE FROM \"epg_programs\" WHERE \"stop\" < ? OR \"stop\" <= \"start\" OR \"stop\" - \"start\" > "
-        "? OR "
-        "\"source_url\" NOT IN (SELECT value FROM json_each(?))");
-    old.bind(1, cutoff);
-    old.bind(2, kLongestProgrammeSeconds);
-    old.bind(3, keepJson);
-    if (old.exec() > 0) db.announce(tb::kEpgPrograms);
+    for (const std::int64_t g : currentGenerations(db)) {
+      Stmt old = db.prepare("DELETE FROM " + quotedTable(g) +
+                            " WHERE \"stop\" < ? OR \"stop\" <= \"start\" OR \"stop\" - \"start\" > ?");
+      old.bind(1, cutoff);
+      old.bind(2, kLongestProgrammeSeconds);
+      if (old.exec() > 0) db.announce(tb::kEpgPrograms);
+    }
     if (dbdetail::execWith(
             db, "DELETE FROM \"epg_channels\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
             keepJson) > 0) {
       db.announce(tb::kEpgChannels);
     }
-    if (dbdetail::execWith(
-            db, "DELETE FROM \"epg_imports\" WHERE \"source_url\" NOT IN (SELECT value FROM json_each(?))",
-            keepJson) > 0) {
-      db.announce(tb::kEpgImports);
+    // Channel keys no table holds; only while no import writes (a hidden
+    // table has no index to look them up in).
+    if (generations(db, "SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 0 LIMIT 1").empty()) {
+      std::string unused = "DELETE FROM \"epg_channel_ids\" WHERE 1";
+      for (const std::int64_t g : currentGenerations(db))
+        unused += " AND NOT EXISTS (SELECT 1 FROM " + quotedTable(g) +
+                  " AS p WHERE p.\"channel\" = \"epg_channel_ids\".\"id\")";
+      Stmt prune = db.prepare(unused);
+      prune.exec();
     }
   });
 }
@@ -961,31 +948,33 @@ std::unique_ptr<Watch<std::vector<EpgChannel>>> AppDatabase::watchEpgChannels() 
 
 QFuture<std::vector<EpgProgram>> AppDatabase::programsBetween(QDateTime from, QDateTime to,
                                                               std::optional<QList<QString>> channelIds) {
-  return runJob<std::vector<EpgProgram>>([from = std::move(from), to = std::move(to),
-                                          ids = std::move(channelIds)](SqliteDb &db) {
-    std::string sql =
-        std::string("FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ? AND ") + kCurrentGeneration;
-    if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
-    sql += " ORDER BY \"channel_id\", \"start\"";
-    return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
-      st.bind(1, from);
-      st.bind(2, to);
-      if (ids) st.bind(3, dbdetail::jsonArray(*ids));
-    });
-  });
+  return runJob<std::vector<EpgProgram>>(
+      [from = std::move(from), to = std::move(to), ids = std::move(channelIds)](SqliteDb &db) {
+        // The view holds the current generations only.
+        std::string sql = "FROM \"epg_programs\" WHERE \"stop\" > ? AND \"start\" < ?";
+        if (ids) sql += " AND \"channel_id\" IN (SELECT value FROM json_each(?))";
+        sql += " ORDER BY \"channel_id\", \"start\"";
+        return db.selectRows<EpgProgram>(sql, [&](Stmt &st) {
+          st.bind(1, from);
+          st.bind(2, to);
+          if (ids) st.bind(3, dbdetail::jsonArray(*ids));
+        });
+      });
 }
 
 std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
   return makeWatch<std::int64_t>(tb::kEpgPrograms, [](SqliteDb &db) {
-    // Counted on the programme index.
-    Stmt st = db.prepare(
-        "SELECT COUNT(*) AS c, MAX(id) AS m FROM epg_programs WHERE generation IN (SELECT generation FROM "
-        "epg_imports WHERE current = 1)");
-    if (!st.step())
-      throw DatabaseException(DatabaseException::Kind::NoSuchRow,
-                              QStringLiteral("Guide version query returned no row"));
-    const std::int64_t c = st.int64(0);
-    const std::int64_t m = st.isNull(1) ? 0 : st.int64(1);
+    // Counted on each table's index.
+    std::int64_t c = 0;
+    std::int64_t m = 0;
+    for (const std::int64_t g : currentGenerations(db)) {
+      Stmt st = db.prepare("SELECT COUNT(*), MAX(\"id\") FROM " + quotedTable(g));
+      if (!st.step())
+        throw DatabaseException(DatabaseException::Kind::NoSuchRow,
+                                QStringLiteral("Guide version query returned no row"));
+      c += st.int64(0);
+      if (!st.isNull(1)) m = std::max(m, st.int64(1));
+    }
     return (c * 31) ^ m;
   });
 }

@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,40 @@ using TextHeaders = QList<std::pair<QString, QString>>;
 using EnabledStreams = QList<std::pair<QString, TextHeaders>>;
 
 enum class ConnectionState { Connecting, Connected, Failed };
+
+// Programmes of a guide import, encoded by the caller's thread as UTF-8
+// texts in one buffer, so the database job neither converts nor frees texts
+// one by one. Rows stay in the order added.
+class EpgProgramChunk {
+ public:
+  struct Span {
+    std::uint32_t offset = 0;
+    std::int32_t size = -1;  // -1: null
+  };
+  struct Row {
+    std::optional<std::int64_t> id;
+    std::int64_t start = 0;
+    std::int64_t stop = 0;
+    Span texts[5];  // channel id, title, sub-title, description, category
+  };
+
+  // A null pointer stands for a null text.
+  void add(QStringView channelId, std::int64_t start, std::int64_t stop, QStringView title,
+           const QString *subTitle, const QString *description, const QString *category,
+           std::optional<std::int64_t> id = std::nullopt);
+  [[nodiscard]] std::size_t size() const { return rows_.size(); }
+  [[nodiscard]] bool empty() const { return rows_.empty(); }
+  [[nodiscard]] const std::vector<Row> &rows() const { return rows_; }
+  [[nodiscard]] std::string_view text(Span s) const {
+    return {bytes_.data() + s.offset, static_cast<std::size_t>(s.size < 0 ? 0 : s.size)};
+  }
+
+ private:
+  Span addText(QStringView text);
+
+  std::string bytes_;
+  std::vector<Row> rows_;
+};
 
 class AppDatabase {
  public:
@@ -154,32 +189,33 @@ class AppDatabase {
 
   // A large guide is stored in steps, each one short job, so other jobs run
   // between them; readers see the address's old guide until the swap.
-  // Programmes belong to a generation, and readers see only the current
-  // generation of each address.
+  // Each import is a generation with a table of its own; readers see only
+  // the current generation of each address (the view epg_programs).
   //
-  // A new hidden generation for the address.
+  // A new hidden generation for the address, with its empty table.
   QFuture<std::int64_t> beginEpgImport(QString sourceUrl);
-  // Writes programmes into a hidden generation (the rows' ids and source
-  // addresses are ignored; they are set here). With `onePerStart`, a
-  // programme whose channel and start the generation already holds (or an
-  // earlier one of `programs` has) is left out.
+  // Appends programmes to a hidden generation in the order given (the rows'
+  // ids and source addresses are ignored; they are set here).
   QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                     std::vector<EpgProgram> programs, bool onePerStart = false);
-  // In one transaction: the address's channels are replaced (insert-or-
-  // replace on the id) and the generation becomes its current one. Gives
-  // the generations it replaced, whose rows are now hidden.
+                                     std::vector<EpgProgram> programs);
+  QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl, EpgProgramChunk programs);
+  // In one short transaction: the address's channels are replaced (insert-
+  // or-replace on the id) and the generation becomes its current one. With
+  // `onePerStart`, only the first written programme of each channel and
+  // start stays (one pass over the generation's index first). Gives the
+  // generations it replaced, whose rows are now hidden.
   QFuture<QList<std::int64_t>> commitEpgImport(std::int64_t generation, QString sourceUrl,
-                                               std::vector<EpgChannelsCompanion> channels);
-  // Removes up to `maxRows` programmes of a generation that is not current,
-  // and the generation once it has none; true when it is gone. A current
-  // generation is left alone (true).
-  QFuture<bool> dropEpgGeneration(std::int64_t generation, std::int64_t maxRows);
+                                               std::vector<EpgChannelsCompanion> channels,
+                                               bool onePerStart = false);
+  // Drops the table and the row of a generation that is not current; a
+  // current generation is left alone.
+  QFuture<void> dropEpgGeneration(std::int64_t generation);
   // Generations that are not current: imports that failed or were cut short,
   // and replaced ones not yet removed.
   QFuture<QList<std::int64_t>> hiddenEpgGenerations();
   // Removes programmes that end before `cutoff`, whose stop is not after
-  // their start or that last over 7 days, and every guide row of an address
-  // not kept.
+  // their start or that last over 7 days, every generation and guide
+  // channel of an address not kept, and channel keys no table holds.
   QFuture<void> cleanupEpg(QDateTime cutoff, QList<QString> keepSourceUrls);
   // The guide addresses that have stored guide channels.
   QFuture<QSet<QString>> storedEpgSourceUrls();

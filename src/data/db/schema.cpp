@@ -91,7 +91,8 @@ std::vector<TableDef> makeTables() {
         {"source_url", "TEXT", false, nullptr, nullptr},
         {"generation", "INTEGER", false, "0", nullptr}},
        nullptr,
-       kEpgPrograms},
+       kEpgPrograms,
+       true},
       {"epg_matches",
        {{"channel_key", "TEXT", false, nullptr, nullptr},
         {"epg_channel_id", "TEXT", false, nullptr, nullptr}},
@@ -117,6 +118,11 @@ std::vector<TableDef> makeTables() {
       // The side files of restores whose settings are not yet in the
       // preference store: a row commits with the restore's database part.
       {"pending_settings", {{"file", "TEXT", false, nullptr, nullptr}}, "file", kPendingSettings},
+      // The guide's channel ids, each once; the programme tables hold the keys.
+      {"epg_channel_ids",
+       {{"id", "INTEGER", false, nullptr, "PRIMARY KEY"}, {"channel_id", "TEXT", false, nullptr, "UNIQUE"}},
+       nullptr,
+       kEpgChannelIds},
   };
 }
 
@@ -163,10 +169,55 @@ QString addColumnSql(const char *tableName, const char *columnName) {
       .arg(QLatin1String(tableName), columnSql(column(tableName, columnName)));
 }
 
+QString epgGenerationTable(std::int64_t generation) {
+  return QStringLiteral("epg_programs_%1").arg(generation);
+}
+
+QString createEpgGenerationSql(std::int64_t generation) {
+  return QStringLiteral(
+             "CREATE TABLE IF NOT EXISTS \"%1\" (\"id\" INTEGER PRIMARY KEY, \"channel\" INTEGER NOT NULL, "
+             "\"start\" INTEGER NOT NULL, \"stop\" INTEGER NOT NULL, \"title\" TEXT NOT NULL, \"sub_title\" "
+             "TEXT NULL, \"description\" TEXT NULL, \"category\" TEXT NULL);")
+      .arg(epgGenerationTable(generation));
+}
+
+QString createEpgGenerationIndexSql(std::int64_t generation) {
+  const QString t = epgGenerationTable(generation);
+  return QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_channel_start\" ON \"%1\" (\"channel\", \"start\");")
+      .arg(t);
+}
+
+QString dropEpgGenerationSql(std::int64_t generation) {
+  return QStringLiteral("DROP TABLE IF EXISTS \"%1\";").arg(epgGenerationTable(generation));
+}
+
+QString epgProgramsViewSql(const std::vector<std::int64_t> &currentGenerations) {
+  QStringList arms;
+  for (const std::int64_t g : currentGenerations) {
+    arms << QStringLiteral(
+                "SELECT p.\"id\" AS \"id\", k.\"channel_id\" AS \"channel_id\", p.\"start\" AS \"start\", "
+                "p.\"stop\" AS \"stop\", p.\"title\" AS \"title\", p.\"sub_title\" AS \"sub_title\", "
+                "p.\"description\" AS \"description\", p.\"category\" AS \"category\", (SELECT "
+                "\"source_url\" FROM \"epg_imports\" WHERE \"generation\" = %1) AS \"source_url\", %1 AS "
+                "\"generation\" FROM \"%2\" AS p JOIN \"epg_channel_ids\" AS k ON k.\"id\" = p.\"channel\"")
+                .arg(g)
+                .arg(epgGenerationTable(g));
+  }
+  if (arms.isEmpty()) {
+    arms << QStringLiteral(
+        "SELECT NULL AS \"id\", NULL AS \"channel_id\", NULL AS \"start\", NULL AS \"stop\", NULL AS "
+        "\"title\", NULL AS \"sub_title\", NULL AS \"description\", NULL AS \"category\", NULL AS "
+        "\"source_url\", NULL AS \"generation\" WHERE 0");
+  }
+  return QStringLiteral("DROP VIEW IF EXISTS \"epg_programs\"; CREATE VIEW \"epg_programs\" AS ") +
+         arms.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';');
+}
+
 QStringList creationStatements() {
   QStringList out;
-  for (const TableDef &t : tables()) out << createTableSql(t);
-  out << QLatin1String(kChannelsSourceIndex) << QLatin1String(kEpgProgramsGenerationChannelStartIndex);
+  for (const TableDef &t : tables())
+    if (!t.view) out << createTableSql(t);
+  out << QLatin1String(kChannelsSourceIndex) << epgProgramsViewSql({});
   return out;
 }
 
@@ -190,8 +241,11 @@ void upgrade(int from, Migration &db) {
   if (from < 4) {
     for (const char *t : {"epg_channels", "epg_programs", "epg_matches", "reminders"})
       db.exec(createTableSql(table(t)));
-    db.exec(indexIfMissing(kEpgProgramsChannelStartIndex));
-    db.exec(indexIfMissing(kEpgProgramsStopIndex));
+    // From version 10 on the name is a view's, which takes no index.
+    if (db.hasTable("epg_programs")) {
+      db.exec(indexIfMissing(kEpgProgramsChannelStartIndex));
+      db.exec(indexIfMissing(kEpgProgramsStopIndex));
+    }
   }
   if (from < 5) {
     db.exec(createTableSql(table("favorites")));
@@ -212,7 +266,7 @@ void upgrade(int from, Migration &db) {
           "UPDATE epg_programs SET generation = (SELECT i.generation FROM epg_imports i WHERE i.source_url = "
           "epg_programs.source_url);"));
     }
-    db.exec(indexIfMissing(kEpgProgramsGenerationIndex));
+    if (db.hasTable("epg_programs")) db.exec(indexIfMissing(kEpgProgramsGenerationIndex));
   }
   // One index keyed by generation first replaces the three: an import then
   // writes a key range of its own and a drop removes one.
@@ -220,9 +274,38 @@ void upgrade(int from, Migration &db) {
     db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_channel_start;"));
     db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_stop;"));
     db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_generation;"));
-    db.exec(indexIfMissing(kEpgProgramsGenerationChannelStartIndex));
+    if (db.hasTable("epg_programs")) db.exec(indexIfMissing(kEpgProgramsGenerationChannelStartIndex));
   }
   if (from < 9) db.exec(createTableSql(table("pending_settings")));
+  // Each current generation's rows move into a table of its own, channel ids
+  // as keys; the rows of hidden generations (failed or replaced imports)
+  // were never shown and go with the old table.
+  if (from < 10) {
+    db.exec(createTableSql(table("epg_channel_ids")));
+    const QString current =
+        QStringLiteral("SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1 ORDER BY 1");
+    if (db.hasTable("epg_programs")) {
+      db.exec(QStringLiteral(
+                  "INSERT OR IGNORE INTO \"epg_channel_ids\" (\"channel_id\") SELECT \"channel_id\" FROM "
+                  "\"epg_programs\" WHERE \"generation\" IN (") +
+              current + QStringLiteral(") ORDER BY \"id\";"));
+      for (const std::int64_t g : db.integers(current)) {
+        db.exec(createEpgGenerationSql(g));
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO \"%1\" SELECT p.\"id\", k.\"id\", p.\"start\", p.\"stop\", p.\"title\", "
+                "p.\"sub_title\", p.\"description\", p.\"category\" FROM \"epg_programs\" AS p JOIN "
+                "\"epg_channel_ids\" AS k ON k.\"channel_id\" = p.\"channel_id\" WHERE p.\"generation\" = %2 "
+                "ORDER BY p.\"id\";")
+                .arg(epgGenerationTable(g))
+                .arg(g));
+        db.exec(createEpgGenerationIndexSql(g));
+      }
+      db.exec(QStringLiteral("DELETE FROM \"epg_imports\" WHERE \"current\" = 0;"));
+      db.exec(QStringLiteral("DROP TABLE \"epg_programs\";"));
+    }
+    db.exec(epgProgramsViewSql(db.integers(current)));
+  }
 }
 
 }  // namespace solvane::schema

@@ -1,6 +1,6 @@
 #pragma once
 
-// The schema at version 9: table descriptions, the statements that create
+// The schema at version 10: table descriptions, the statements that create
 // them, and the upgrade steps from every earlier version.
 
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace solvane::schema {
 
-inline constexpr int kVersion = 9;
+inline constexpr int kVersion = 10;
 
 // One bit per table, for change announcements.
 enum TableBit : std::uint32_t {
@@ -26,6 +26,7 @@ enum TableBit : std::uint32_t {
   kReminders = 1u << 8,
   kEpgImports = 1u << 9,
   kPendingSettings = 1u << 10,
+  kEpgChannelIds = 1u << 11,
 };
 
 struct ColumnDef {
@@ -41,9 +42,12 @@ struct TableDef {
   std::vector<ColumnDef> columns;
   const char *primaryKeyClause;  // key column for a table clause, or nullptr
   TableBit bit;
+  // Created as a view over other tables; the columns are the view's (and
+  // those of the table that earlier versions had under the name).
+  bool view = false;
 };
 
-// The eleven tables in creation order.
+// The twelve tables in creation order (one of them a view).
 const std::vector<TableDef> &tables();
 const TableDef &table(const char *name);
 const ColumnDef &column(const char *table, const char *column);
@@ -64,15 +68,32 @@ inline constexpr const char *kEpgProgramsStopIndex = "CREATE INDEX epg_programs_
 inline constexpr const char *kEpgProgramsGenerationIndex =
     "CREATE INDEX epg_programs_generation ON epg_programs (generation)";
 
+// Each import of a guide has its programmes in a table of its own, named by
+// its generation; channel ids are integer keys into epg_channel_ids.
+// epg_programs is a view over the tables of the current generations with
+// the columns earlier versions stored.
+QString epgGenerationTable(std::int64_t generation);
+QString createEpgGenerationSql(std::int64_t generation);
+// Made with an import's table: a guide lists a channel's programmes in time
+// order and the channels one after another, and keys follow the order
+// channels first came in, so an import appends to its index.
+QString createEpgGenerationIndexSql(std::int64_t generation);
+QString dropEpgGenerationSql(std::int64_t generation);
+// Drops and creates the view over these generations' tables.
+QString epgProgramsViewSql(const std::vector<std::int64_t> &currentGenerations);
+
 // Statements of the creation step (tables, then indexes).
 QStringList creationStatements();
 // What an upgrade asks of the database it runs on.
 class Migration {
  public:
   virtual ~Migration() = default;
+  // A table, not a view.
   [[nodiscard]] virtual bool hasTable(const char *table) = 0;
   [[nodiscard]] virtual bool hasColumn(const char *table, const char *column) = 0;
   virtual void exec(const QString &sql) = 0;
+  // The first column of each row of a query.
+  [[nodiscard]] virtual std::vector<std::int64_t> integers(const QString &sql) = 0;
 };
 
 // Runs the upgrade steps from `fromVersion` (1 to kVersion - 1). A step

@@ -203,6 +203,12 @@ class Upgrade final : public schema::Migration {
     return found;
   }
   void exec(const QString &sql) override { db_.execScript(sql); }
+  std::vector<std::int64_t> integers(const QString &sql) override {
+    Stmt st = db_.prepare(sql.toStdString());
+    std::vector<std::int64_t> out;
+    while (st.step()) out.push_back(st.int64(0));
+    return out;
+  }
 
  private:
   SqliteDb &db_;
@@ -321,6 +327,17 @@ Stmt SqliteDb::prepare(const std::string &sql) {
   Stmt st(db_, it->second);
   st.reset();
   return st;
+}
+
+void SqliteDb::forgetStatements(std::string_view containing) {
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (it->first.find(containing) != std::string::npos) {
+      sqlite3_finalize(it->second);
+      it = cache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void SqliteDb::execScript(const QString &sql) {

@@ -220,6 +220,9 @@ class SqliteDb {
 
   Stmt prepare(const std::string &sql);
   void execScript(const QString &sql);
+  // Finalizes the cached statements whose text holds `containing` (those of
+  // a table that is dropped).
+  void forgetStatements(std::string_view containing);
 
   // Runs f in one transaction: commit on return, roll back on a throw.
   // Announcements made inside go out after the commit only.

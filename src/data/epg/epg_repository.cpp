@@ -233,10 +233,7 @@ QCoro::Task<void> EpgRepository::removeLeftovers() {
   try {
     const QList<std::int64_t> leftovers = co_await db_->hiddenEpgGenerations();
     if (leftovers.isEmpty()) co_return;
-    auto dropping = QtConcurrent::run([db = db_, leftovers, rows = options_.store.dropRows] {
-      for (const std::int64_t generation : leftovers) dropEpgGeneration(*db, generation, rows);
-    });
-    co_await dropping;
+    for (const std::int64_t generation : leftovers) co_await db_->dropEpgGeneration(generation);
   } catch (...) {
     logSwallowed("removing hidden guide rows");
   }

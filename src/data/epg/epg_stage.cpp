@@ -5,8 +5,11 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QHash>
+
 #include <deque>
 #include <exception>
+#include <limits>
 
 namespace solvane {
 
@@ -20,9 +23,7 @@ constexpr std::int64_t kRowsPerLogCopy = 40000;
 class ImportWriter final : public XmltvSink {
  public:
   ImportWriter(AppDatabase &db, QString url, std::int64_t generation, const GuideStoreOptions &options)
-      : db_(db), url_(std::move(url)), generation_(generation), options_(options) {
-    chunk_.reserve(static_cast<std::size_t>(options_.chunkRows));
-  }
+      : db_(db), url_(std::move(url)), generation_(generation), options_(options) {}
 
   void channel(XmltvChannel &&c) override {
     QString names = c.displayNames.isEmpty() ? c.id : c.displayNames.join(u'\n');
@@ -30,16 +31,12 @@ class ImportWriter final : public XmltvSink {
         EpgChannelsCompanion::insert(std::move(c.id), std::move(names), url_, OptText(c.icon)));
   }
   void programme(XmltvProgramme &&p) override {
-    EpgProgram row;
-    row.channelId = std::move(p.channelId);
-    row.start = p.start;
-    row.stop = p.stop;
-    row.title = std::move(p.title);
-    row.subTitle = std::move(p.subTitle);
-    row.description = std::move(p.description);
-    row.category = std::move(p.category);
+    const std::int64_t start = p.start.toSecsSinceEpoch();
+    noteStart(p.channelId, start);
     if (failure_) return;
-    chunk_.push_back(std::move(row));
+    const auto text = [](const std::optional<QString> &t) { return t ? &*t : nullptr; };
+    chunk_.add(p.channelId, start, p.stop.toSecsSinceEpoch(), p.title, text(p.subTitle), text(p.description),
+               text(p.category));
     if (chunk_.size() < static_cast<std::size_t>(options_.chunkRows)) return;
     // Called from inside the XML reader, which must not be unwound: a failed
     // write is thrown after the read.
@@ -69,6 +66,9 @@ class ImportWriter final : public XmltvSink {
   }
 
   std::vector<EpgChannelsCompanion> takeChannels() { return std::move(channels_); }
+  // Whether a programme started no later than an earlier one of its channel:
+  // only then may a channel and start repeat.
+  [[nodiscard]] bool startsRepeat() const { return startsRepeat_; }
   [[nodiscard]] std::int64_t programmes() const { return programmes_; }
   [[nodiscard]] std::int64_t channelCount() const { return static_cast<std::int64_t>(channels_.size()); }
 
@@ -82,9 +82,21 @@ class ImportWriter final : public XmltvSink {
       lastLogCopy_ = programmes_;
     }
     programmes_ += static_cast<std::int64_t>(chunk_.size());
-    writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_), true));
+    writing_.push_back(db_.addEpgImportPrograms(generation_, url_, std::move(chunk_)));
     chunk_ = {};
-    chunk_.reserve(static_cast<std::size_t>(options_.chunkRows));
+  }
+  // A guide lists a channel's programmes in time order, mostly one channel
+  // after another: the common case is one comparison.
+  void noteStart(const QString &channel, std::int64_t start) {
+    if (startsRepeat_) return;
+    if (channel != lastChannel_) {
+      if (!lastChannel_.isNull()) latest_[lastChannel_] = lastStart_;
+      const auto it = latest_.constFind(channel);
+      lastChannel_ = channel;
+      lastStart_ = it == latest_.cend() ? std::numeric_limits<std::int64_t>::min() : *it;
+    }
+    if (start <= lastStart_) startsRepeat_ = true;
+    lastStart_ = start;
   }
   void settleOldest() {
     QFuture<void> f = writing_.front();
@@ -98,25 +110,18 @@ class ImportWriter final : public XmltvSink {
   std::int64_t generation_;
   const GuideStoreOptions &options_;
   std::vector<EpgChannelsCompanion> channels_;
-  std::vector<EpgProgram> chunk_;
+  EpgProgramChunk chunk_;
   std::deque<QFuture<void>> writing_;
   std::int64_t programmes_ = 0;
   std::int64_t lastLogCopy_ = 0;
   std::exception_ptr failure_;
+  QHash<QString, std::int64_t> latest_;  // the latest start of each channel but the last
+  QString lastChannel_;
+  std::int64_t lastStart_ = 0;
+  bool startsRepeat_ = false;
 };
 
 }  // namespace
-
-void dropEpgGeneration(AppDatabase &db, std::int64_t generation, int rowsPerJob) {
-  std::int64_t sinceLogCopy = 0;
-  while (!db.dropEpgGeneration(generation, rowsPerJob).result()) {
-    sinceLogCopy += rowsPerJob;
-    if (sinceLogCopy >= kRowsPerLogCopy) {
-      db.copyLogBack().waitForFinished();
-      sinceLogCopy = 0;
-    }
-  }
-}
 
 StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &guidePath,
                            const QDateTime &windowStart, const QDateTime &windowEnd,
@@ -130,23 +135,23 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
     writer.finish();
     stored.channels = writer.channelCount();
     stored.programmes = writer.programmes();
-    replaced = db.commitEpgImport(generation, url, writer.takeChannels()).result();
+    replaced = db.commitEpgImport(generation, url, writer.takeChannels(), writer.startsRepeat()).result();
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     writer.abandon();
     try {
-      dropEpgGeneration(db, generation, options.dropRows);
+      db.dropEpgGeneration(generation).waitForFinished();
     } catch (...) {
       // Left hidden (a full disk): removed at the next start or refresh.
       logSwallowed("dropping a failed guide import");
     }
     std::rethrow_exception(failure);
   }
-  try {
-    for (std::int64_t old : replaced) dropEpgGeneration(db, old, options.dropRows);
-  } catch (...) {
-    logSwallowed("dropping a replaced guide");  // stored all the same; the next refresh removes what is left
-  }
+  // Not waited for: the drop is queued before any later job, so no reader
+  // meets the replaced table. A failed drop leaves it hidden for the next
+  // refresh to remove.
+  for (std::int64_t old : replaced)
+    db.dropEpgGeneration(old).onFailed([] { logSwallowed("dropping a replaced guide"); });
   return stored;
 }
 

@@ -102,15 +102,14 @@ QFuture<std::vector<EpgProgram>> readGuidePrograms(AppDatabase &db, const EpgMat
                             .toJson(QJsonDocument::Compact));
   // The rows' times are made in UTC: a local date-time costs a time-zone
   // look-up per value, which dominated the read of 200,000 programmes. The
-  // rows come by generation and channel in start order, not in one order, so
+  // rows come by table and channel in start order, not in one order, so
   // the groups are sorted here where needed, which is cheaper than SQLite
   // sorting whole rows. Category and source are not shown and not read.
   return db.runJob<std::vector<EpgProgram>>([from, to, ids](dbdetail::SqliteDb &sql) {
     dbdetail::Stmt st = sql.prepare(
         "SELECT id, channel_id, start, stop, title, sub_title, description "
         "FROM epg_programs WHERE stop > ? AND start < ? "
-        "AND channel_id IN (SELECT value FROM json_each(?)) "
-        "AND generation IN (SELECT generation FROM epg_imports WHERE current = 1)");
+        "AND channel_id IN (SELECT value FROM json_each(?))");
     st.bind(1, std::int64_t{from});
     st.bind(2, std::int64_t{to});
     st.bind(3, ids);

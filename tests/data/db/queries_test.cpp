@@ -601,10 +601,17 @@ TEST_F(QueriesTest, GuideImportInSteps) {
   EXPECT_EQ(after, (7 * 31) ^ maxId);
   EXPECT_THROW(awaitBlocking(db_.commitEpgImport(generation, g, {})), DatabaseException);  // no longer hidden
 
-  // The replaced generation goes a row at a time; a current one is never removed.
-  EXPECT_FALSE(awaitBlocking(db_.dropEpgGeneration(replaced[0], 1)));
-  EXPECT_TRUE(awaitBlocking(db_.dropEpgGeneration(replaced[0], 1)));
-  EXPECT_TRUE(awaitBlocking(db_.dropEpgGeneration(generation, 1)));
+  // The replaced generation's table goes whole; a current one is never removed.
+  const auto hasTable = [&](std::int64_t of) {
+    return test::RawDb(db_.filePath())
+               .one("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'epg_programs_" +
+                    std::to_string(of) + "'") == "1";
+  };
+  EXPECT_TRUE(hasTable(replaced[0]));
+  awaitBlocking(db_.dropEpgGeneration(replaced[0]));
+  awaitBlocking(db_.dropEpgGeneration(generation));
+  EXPECT_FALSE(hasTable(replaced[0]));
+  EXPECT_TRUE(hasTable(generation));
   EXPECT_TRUE(awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
   EXPECT_EQ(test::RawDb(db_.filePath()).one("SELECT COUNT(*) FROM epg_programs"), "7");
   barrier(db_);
@@ -613,13 +620,19 @@ TEST_F(QueriesTest, GuideImportInSteps) {
 
 // A chunk of any size is stored whole, each programme once with its own
 // values (null and empty texts apart); programmes of one channel and start
-// keep the order they were given in. The replaced rows go at most the limit
-// a job.
+// keep the order they were given in. The replaced rows are hidden at the
+// swap and go with their table.
 TEST_F(QueriesTest, GuideImportStoresEachChunkAsGiven) {
   const QString g = QStringLiteral("http://guide");
   const auto key = [](const EpgProgram &p) { return std::make_tuple(p.channelId, p.start, p.id); };
+  // Programmes in every programme table, hidden ones included.
   const auto rowsInFile = [&] {
-    return std::stoll(test::RawDb(db_.filePath()).one("SELECT COUNT(*) FROM epg_programs"));
+    test::RawDb raw(db_.filePath());
+    std::int64_t rows = 0;
+    for (const std::string &t :
+         raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 'epg_programs_[0-9]*'"))
+      rows += std::stoll(raw.one("SELECT COUNT(*) FROM \"" + t + "\""));
+    return rows;
   };
   std::int64_t previous = 0;
   for (int size : {1, 2, 63, 64, 65, 1000}) {
@@ -641,11 +654,8 @@ TEST_F(QueriesTest, GuideImportStoresEachChunkAsGiven) {
     const QList<std::int64_t> replaced = awaitBlocking(db_.commitEpgImport(generation, g, {}));
     if (previous > 0) {
       ASSERT_EQ(replaced.size(), 1);
-      if (previous > 1) {
-        EXPECT_FALSE(awaitBlocking(db_.dropEpgGeneration(replaced[0], previous - 1)));
-        EXPECT_EQ(rowsInFile(), size + 1);
-      }
-      EXPECT_TRUE(awaitBlocking(db_.dropEpgGeneration(replaced[0], 2)));
+      EXPECT_EQ(rowsInFile(), size + previous);
+      awaitBlocking(db_.dropEpgGeneration(replaced[0]));
       EXPECT_EQ(rowsInFile(), size);
     }
     previous = size;

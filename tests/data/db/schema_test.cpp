@@ -68,6 +68,8 @@ const char *kV7 =
 const char *kV8 =
     "DROP INDEX epg_programs_channel_start; DROP INDEX epg_programs_stop; DROP INDEX epg_programs_generation;"
     "CREATE INDEX epg_programs_generation_channel_start ON epg_programs (generation, channel_id, start);";
+const char *kV9 =
+    "CREATE TABLE IF NOT EXISTS \"pending_settings\" (\"file\" TEXT NOT NULL, PRIMARY KEY (\"file\"));";
 
 // Builds a file of `version` with one source, one channel and, where the
 // tables exist, one health row, one favourite and programmes of two guides.
@@ -82,6 +84,7 @@ void buildOldFile(const QString &path, int version) {
   if (version >= 6) raw.exec(kV6);
   if (version >= 7) raw.exec(kV7);
   if (version >= 8) raw.exec(kV8);
+  if (version >= 9) raw.exec(kV9);
   raw.exec("INSERT INTO sources (name, url) VALUES ('Old', 'http://a/x.m3u');");
   raw.exec("INSERT INTO channels (source_id, position, name, url) VALUES (1, 0, 'One', 'http://s/1');");
   if (version >= 3)
@@ -102,19 +105,20 @@ void buildOldFile(const QString &path, int version) {
   raw.exec("PRAGMA user_version = " + std::to_string(version) + ";");
 }
 
-// Tables with their columns and indexes with their columns.
+// The fixed schema: tables with their columns and indexes with their
+// columns, without the programme tables of stored guides.
 std::vector<std::string> schemaOf(const QString &path) {
   RawDb raw(path);
   std::vector<std::string> out;
   for (const std::string &t :
        raw.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
-                "ORDER BY name")) {
+                "AND name NOT GLOB 'epg_programs_[0-9]*' ORDER BY name")) {
     out.push_back("table " + t);
     for (const std::string &c : raw.rows("PRAGMA table_info(\"" + t + "\")")) out.push_back("  " + c);
   }
   for (const std::string &i :
        raw.rows("SELECT name || '|' || tbl_name FROM sqlite_master WHERE type = 'index' AND name "
-                "NOT LIKE 'sqlite_autoindex%' ORDER BY name")) {
+                "NOT LIKE 'sqlite_autoindex%' AND tbl_name NOT GLOB 'epg_programs_[0-9]*' ORDER BY name")) {
     out.push_back("index " + i);
     const std::string name = i.substr(0, i.find('|'));
     for (const std::string &c : raw.rows("PRAGMA index_info(\"" + name + "\")")) out.push_back("  " + c);
@@ -138,12 +142,12 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
   }
   EXPECT_EQ(userVersion(path("new.sqlite")), schema::kVersion);
   RawDb raw(path("new.sqlite"));
-  EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT "
-                     "LIKE 'sqlite_%' ORDER BY rowid"),
-            (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
-                                      "epg_channels", "epg_programs", "epg_matches", "reminders",
-                                      "epg_imports", "pending_settings", "channels_source",
-                                      "epg_programs_generation_channel_start"}));
+  EXPECT_EQ(
+      raw.rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'index', 'view') AND name NOT "
+               "LIKE 'sqlite_%' ORDER BY rowid"),
+      (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
+                                "epg_channels", "epg_matches", "reminders", "epg_imports", "pending_settings",
+                                "epg_channel_ids", "channels_source", "epg_programs"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
 }
@@ -170,14 +174,25 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
       EXPECT_FALSE(channels[0].catchupType.has_value());
       EXPECT_FALSE(channels[0].catchupDays.has_value());
       EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), version >= 3 ? 1u : 0u);
-      // Stored programmes stay visible, each guide address its own generation.
-      EXPECT_EQ(awaitBlocking(
-                    db.programsBetween(QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(1000)))
-                    .size(),
-                version >= 4 ? 3u : 0u);
+      // Stored programmes stay visible as they were, each guide address its
+      // own generation.
+      QStringList stored;
+      for (const EpgProgram &p : awaitBlocking(
+               db.programsBetween(QDateTime::fromSecsSinceEpoch(0), QDateTime::fromSecsSinceEpoch(1000)))) {
+        stored << QStringLiteral("%1 %2-%3 %4 %5")
+                      .arg(p.channelId)
+                      .arg(p.start.toSecsSinceEpoch())
+                      .arg(p.stop.toSecsSinceEpoch())
+                      .arg(p.title, p.sourceUrl);
+      }
+      const QStringList expectedStored =
+          version >= 4 ? QStringList{"c1 100-200 A1 http://g/a", "c1 200-300 A2 http://g/a",
+                                     "c2 100-200 B1 http://g/b"}
+                       : QStringList{};
+      EXPECT_EQ(stored, expectedStored);
       EXPECT_TRUE(awaitBlocking(db.hiddenEpgGenerations()).empty());
       if (version >= 4) {
-        // A new guide replaces the stored one, whose two rows then go one a job.
+        // A new guide replaces the stored one, whose table then goes.
         const QString a = QStringLiteral("http://g/a");
         const std::int64_t generation = awaitBlocking(db.beginEpgImport(a));
         EpgProgram p;
@@ -188,9 +203,7 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
         awaitBlocking(db.addEpgImportPrograms(generation, a, {p}));
         const QList<std::int64_t> replaced = awaitBlocking(db.commitEpgImport(generation, a, {}));
         ASSERT_EQ(replaced.size(), 1);
-        EXPECT_FALSE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
-        EXPECT_FALSE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
-        EXPECT_TRUE(awaitBlocking(db.dropEpgGeneration(replaced[0], 1)));
+        awaitBlocking(db.dropEpgGeneration(replaced[0]));
         EXPECT_EQ(RawDb(file).rows("SELECT title FROM epg_programs ORDER BY title"),
                   (std::vector<std::string>{"A3", "B1"}));
       }
@@ -205,6 +218,10 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
                                  "ORDER BY 1"),
                 (std::vector<std::string>{"http://g/a|1", "http://g/b|1"}));
       EXPECT_EQ(RawDb(file).one("SELECT COUNT(DISTINCT generation) FROM epg_programs"), "2");
+      // One programme table per stored guide, no more.
+      EXPECT_EQ(RawDb(file).one("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name GLOB "
+                                "'epg_programs_[0-9]*'"),
+                "2");
     }
   }
 }

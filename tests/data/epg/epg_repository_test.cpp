@@ -81,14 +81,36 @@ class EpgRepositoryTest : public ::testing::Test {
     test::await(db_->updateSource(sourceId_, change));
   }
 
-  // source url -> (channels, programmes)
+  // source url -> (channels, programmes in the file, hidden ones included)
   std::map<QString, std::pair<int, int>> stored() {
     return test::await(db_->runJob<std::map<QString, std::pair<int, int>>>([](dbdetail::SqliteDb &db) {
       std::map<QString, std::pair<int, int>> out;
       auto st = db.prepare("SELECT source_url, COUNT(*) FROM epg_channels GROUP BY source_url");
       while (st.step()) out[st.text(0)].first = static_cast<int>(st.int64(1));
-      auto sp = db.prepare("SELECT source_url, COUNT(*) FROM epg_programs GROUP BY source_url");
-      while (sp.step()) out[sp.text(0)].second = static_cast<int>(sp.int64(1));
+      std::vector<std::pair<std::int64_t, QString>> imports;
+      auto si = db.prepare("SELECT generation, source_url FROM epg_imports");
+      while (si.step()) imports.emplace_back(si.int64(0), si.text(1));
+      for (const auto &[generation, source] : imports) {
+        auto sp = db.prepare("SELECT COUNT(*) FROM epg_programs_" + std::to_string(generation));
+        if (sp.step() && sp.int64(0) > 0) out[source].second += static_cast<int>(sp.int64(0));
+      }
+      return out;
+    }));
+  }
+
+  // The address of each programme table in the file ("none" for a table of
+  // no import), and the stored channel keys.
+  std::pair<QStringList, QStringList> guideTables() {
+    return test::await(db_->runJob<std::pair<QStringList, QStringList>>([](dbdetail::SqliteDb &db) {
+      std::pair<QStringList, QStringList> out;
+      auto st = db.prepare(
+          "SELECT COALESCE(i.source_url, 'none') FROM sqlite_master AS m LEFT JOIN epg_imports AS i ON "
+          "m.name = "
+          "'epg_programs_' || i.generation WHERE m.type = 'table' AND m.name GLOB 'epg_programs_[0-9]*' "
+          "ORDER BY 1");
+      while (st.step()) out.first << st.text(0);
+      auto sk = db.prepare("SELECT channel_id FROM epg_channel_ids ORDER BY 1");
+      while (sk.step()) out.second << sk.text(0);
       return out;
     }));
   }
@@ -130,13 +152,18 @@ TEST_F(EpgRepositoryTest, AddressesNoLongerChosenAreCleanedUp) {
   announce({"/a.xml", "/b.xml"});
   (void)test::await(repo_->refresh({}));
   EXPECT_EQ(stored().size(), 2u);
+  // One table per address, after a refresh that replaced both too.
+  const std::pair<QStringList, QStringList> both{{url("/a.xml"), url("/b.xml")}, {"a.il", "b.il"}};
+  EXPECT_EQ(guideTables(), both);
 
   announce({"/a.xml"});
   const EpgRefreshResult manual = test::await(repo_->refresh({url("/a.xml"), url("/b.xml")}));
   EXPECT_EQ(manual.ok, (QStringList{url("/a.xml"), url("/b.xml")}));  // b now as a manual address
+  EXPECT_EQ(guideTables(), both);
   announce({});
   (void)test::await(repo_->refresh({}));
   EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(guideTables(), (std::pair<QStringList, QStringList>{}));
 }
 
 TEST_F(EpgRepositoryTest, TheFirstStoredChannelOwnsASharedName) {

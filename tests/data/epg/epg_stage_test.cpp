@@ -65,11 +65,27 @@ class EpgStageTest : public ::testing::Test {
     }));
     return {titles, channels};
   }
-  std::int64_t rowsInFile() {
-    return test::awaitBlocking(db_.runJob<std::int64_t>([](dbdetail::SqliteDb &db) {
-      auto st = db.prepare("SELECT COUNT(*) FROM epg_programs");
-      return st.step() ? st.int64(0) : -1;
+  // The programme tables in the file, hidden ones included.
+  QStringList guideTables() {
+    return test::awaitBlocking(db_.runJob<QStringList>([](dbdetail::SqliteDb &db) {
+      QStringList names;
+      auto st = db.prepare(
+          "SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 'epg_programs_[0-9]*' ORDER BY "
+          "1");
+      while (st.step()) names << st.text(0);
+      return names;
     }));
+  }
+  // Programmes in every programme table.
+  std::int64_t rowsInFile() {
+    std::int64_t rows = 0;
+    for (const QString &t : guideTables()) {
+      rows += test::awaitBlocking(db_.runJob<std::int64_t>([t](dbdetail::SqliteDb &db) {
+        auto st = db.prepare("SELECT COUNT(*) FROM \"" + t.toStdString() + "\"");
+        return st.step() ? st.int64(0) : -1;
+      }));
+    }
+    return rows;
   }
 
   test::TempDir dir_;
@@ -84,7 +100,6 @@ TEST_F(EpgStageTest, ReadersSeeTheOldGuideUntilTheSwapThenTheNewOne) {
 
   GuideStoreOptions options;
   options.chunkRows = 2;
-  options.dropRows = 2;
   std::vector<std::pair<std::map<QString, int>, QStringList>> during;
   options.afterChunk = [&] { during.push_back(seen()); };
   const StoredGuide stored = store(guide("new", 3, 4), options);
@@ -95,7 +110,8 @@ TEST_F(EpgStageTest, ReadersSeeTheOldGuideUntilTheSwapThenTheNewOne) {
 
   EXPECT_EQ(seen(),
             (std::pair<std::map<QString, int>, QStringList>{{{"new", 12}}, {"new0", "new1", "new2"}}));
-  // The replaced rows are gone too, and nothing is left hidden.
+  // The replaced table is gone too, and nothing is left hidden.
+  EXPECT_EQ(guideTables().size(), 1);
   EXPECT_EQ(rowsInFile(), 12);
   EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
 }
@@ -112,6 +128,7 @@ TEST_F(EpgStageTest, AGuideThatFailsPartWayLeavesTheOldOne) {
                XmltvError);
   EXPECT_GE(chunks, 4);
   EXPECT_EQ(seen(), old);
+  EXPECT_EQ(guideTables().size(), 1);
   EXPECT_EQ(rowsInFile(), 6);
   EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
 }
@@ -130,6 +147,7 @@ TEST_F(EpgStageTest, AWriteThatFailsEndsTheImportAndLeavesNothingHidden) {
   };
   EXPECT_THROW(store(guide("new", 3, 4), options), DatabaseException);
   EXPECT_EQ(seen(), (std::pair<std::map<QString, int>, QStringList>{{}, {"mem"}}));
+  EXPECT_EQ(guideTables().size(), 1);  // the stored guide's, empty
   EXPECT_EQ(rowsInFile(), 0);
   EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
 }
@@ -174,6 +192,7 @@ TEST_F(EpgStageTest, AGuidePastItsLimitsLeavesTheOldOne) {
     EXPECT_TRUE(e.message().contains(QStringLiteral("more than 5 programmes"))) << e.message().toStdString();
   }
   EXPECT_EQ(seen(), old);
+  EXPECT_EQ(guideTables().size(), 1);
   EXPECT_EQ(rowsInFile(), 6);
   EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
 }
