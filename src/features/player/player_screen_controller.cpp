@@ -286,7 +286,10 @@ void PlayerScreenController::update() {
   if (!playback_) return;
   if (auto keys = readSafely(favoriteKeysProvider)) favoriteKeys_ = std::move(*keys);
   nowNext_ = nowNextAt(playback_->index());
-  guideReadAt_ = QDateTime::currentDateTime();
+  // The minute of the read, as the guide's own clock counts: another read of
+  // the guide within that minute shows the same progress and changes nothing.
+  const QDateTime now = QDateTime::currentDateTime();
+  guideReadAt_ = now.addMSecs(-(now.toMSecsSinceEpoch() % 60000));
   tracksView_.setProgramme(nowNext_.current);
   zapModel_.refresh();
   refreshViews();
