@@ -48,6 +48,12 @@ Item {
         }
     }
 
+    Component { id: adultPage; AdultScreen {} }
+    Connections {
+        target: AdultSection
+        function onPageRequested() { PageStack.push(adultPage) }
+    }
+
     NavigationRail {
         id: rail
         objectName: "navigationRail"

@@ -41,32 +41,7 @@ Popup {
         function onPushRequested() { if (sheet.visible) sheet.close() }
     }
 
-    // The item that had the focus when the popup opened gets it back when the
-    // popup closes (unless another popup holds the focus by then, or a page
-    // was pushed or popped meanwhile: that page has the focus). Set it
-    // before open() when the focused item will be gone by the time this
-    // closes (an entry of a sheet that led here).
-    property Item opener: null
-    property bool openerGiven: false
-    property int openedAtPage: 0
-    onOpenerChanged: if (!visible) openerGiven = opener !== null
-    onAboutToShow: {
-        if (!openerGiven)
-            opener = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
-        openerGiven = false
-        openedAtPage = PageStack.changes
-    }
-    onClosed: {
-        const item = opener
-        opener = null
-        if (!item || !item.visible || !parent || !parent.Window.window || PageStack.changes !== openedAtPage)
-            return
-        for (let p = parent.Window.window.activeFocusItem; p; p = p.parent) {
-            if (p.parent === parent && p !== contentItem.parent)
-                return
-        }
-        item.forceActiveFocus()
-    }
+    // Open it with Dialogs.open: it gives the focus back when this closes.
 
     enter: Transition { NumberAnimation { property: "dragOffset"; from: sheet.height; to: 0; duration: 200; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "dragOffset"; to: sheet.height; duration: 150 } }

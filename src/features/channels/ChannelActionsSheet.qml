@@ -27,12 +27,9 @@ BottomSheet {
     // The tab that opened the sheet: it outlives the sheet and owns the
     // pages and dialogs the actions open.
     property var tab
-
-    function openDialog(component, properties) {
-        const dialog = component.createObject(sheet.tab, properties)
-        dialog.closed.connect(dialog.destroy)
-        dialog.open()
-    }
+    // Where the focus goes back after a dialog an entry led to.
+    property Item opener: null
+    onAboutToShow: opener = Window.activeFocusItem
 
     Column {
         width: parent.width
@@ -122,7 +119,7 @@ BottomSheet {
             break
         case "cast":
             sheet.close()
-            openDialog(sheet.tab.castSheet, { channel: channel })
+            Dialogs.open(sheet.tab.castSheet, { channel: channel }, sheet.opener)
             break
         case "lock": {
             const snack = sheet.snackBar
@@ -134,7 +131,7 @@ BottomSheet {
         }
         case "guide":
             sheet.close()
-            openDialog(sheet.tab.guideMatch, { channel: channel })
+            Dialogs.open(sheet.tab.guideMatch, { channel: channel }, sheet.opener)
             break
         }
     }

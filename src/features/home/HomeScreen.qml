@@ -72,9 +72,7 @@ Item {
     }
 
     function openActions(channel) {
-        const sheet = actionsSheet.createObject(home, { channelValue: channel, snackBar: snack, tab: home }) as ChannelActionsSheet
-        sheet.closed.connect(sheet.destroy)
-        sheet.open()
+        Dialogs.open(actionsSheet, { channelValue: channel, snackBar: snack, tab: home })
     }
 
     function openMultiview() {

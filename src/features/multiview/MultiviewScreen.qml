@@ -57,13 +57,11 @@ FocusScope {
     function pick(position) {
         picker.position = position
         controller.search = ""
-        picker.opener = tileRepeater.itemAt(position)
-        picker.open()
+        Dialogs.open(picker, {}, tileRepeater.itemAt(position))
     }
 
     function tileMenu(position) {
-        menu.position = position
-        menu.open()
+        Dialogs.open(menu, { position: position })
     }
 
     // Set while the full player opened from a tile is over this page.

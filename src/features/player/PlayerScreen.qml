@@ -44,20 +44,15 @@ FocusScope {
         PageStack.pop()
     }
 
-    function openDialog(component, properties) {
-        const dialog = component.createObject(page, properties)
-        dialog.closed.connect(dialog.destroy)
-        dialog.open()
-        return dialog
-    }
-
     function cast() {
-        openDialog(castSheet, { channel: controller.currentChannel, onStart: () => controller.playback.pause() })
+        Dialogs.open(castSheet, { channel: controller.currentChannel, onStart: () => controller.playback.pause() })
     }
 
     function openTrackSheet() {
-        const sheet = openDialog(trackSheet, { controller: controller }) as TrackSheet
-        sheet.guideMatchRequested.connect(() => page.openDialog(guideMatch, { channel: controller.currentChannel }))
+        Dialogs.open(trackSheet, { controller: controller }).then(choice => {
+            if (choice === "guideMatch")
+                Dialogs.open(guideMatch, { channel: controller.currentChannel })
+        })
     }
 
     // The captions button: no auto-hide while the caption sheet is open.
@@ -65,8 +60,7 @@ FocusScope {
         if (!page.captionSheet)
             return
         controller.overlays.sheetOpened()
-        const sheet = openDialog(page.captionSheet, {})
-        sheet.closed.connect(() => controller.overlays.sheetClosed())
+        Dialogs.open(page.captionSheet).then(() => controller.overlays.sheetClosed())
     }
 
     Component { id: castSheet; CastSheet {} }
