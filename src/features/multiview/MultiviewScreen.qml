@@ -116,7 +116,7 @@ FocusScope {
                 icon: "dashboard"
                 color: "white"
                 toolTip: L10n.tr.text("multiviewLayout")
-                onClicked: layoutMenu.open()
+                onClicked: Dialogs.open(layoutMenu)
                 Menu {
                     id: layoutMenu
                     y: layoutButton.height
