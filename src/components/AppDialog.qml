@@ -6,7 +6,8 @@ import Solvane
 // The dialog style of the application: centred in the window, modal, dark
 // container with rounded corners, buttons in the primary colour. Popups live
 // in the window's overlay, outside the root item, so the dialog takes the
-// theme and the language's direction itself.
+// theme and the language's direction itself. Open it with Dialogs.open,
+// which gives the focus back when it closes.
 Dialog {
     id: dialog
 
@@ -17,8 +18,6 @@ Dialog {
     width: Math.min(parent ? parent.width - 48 : 400, 560)
     padding: 24
     topPadding: 16
-
-    // Open it with Dialogs.open: it gives the focus back when this closes.
 
     Material.theme: Material.Dark
     Material.accent: Theme.primary

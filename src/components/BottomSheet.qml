@@ -7,7 +7,8 @@ import Solvane
 // dragging it down by a third of the sheet's height, a tap outside or Escape
 // closes it. Put the content inside as children. Popups live in the window's
 // overlay, outside the root item, so the sheet takes the theme and the
-// language's direction itself.
+// language's direction itself. Open it with Dialogs.open, which gives the
+// focus back when it closes.
 Popup {
     id: sheet
 
@@ -40,8 +41,6 @@ Popup {
         target: PageStack
         function onPushRequested() { if (sheet.visible) sheet.close() }
     }
-
-    // Open it with Dialogs.open: it gives the focus back when this closes.
 
     enter: Transition { NumberAnimation { property: "dragOffset"; from: sheet.height; to: 0; duration: 200; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "dragOffset"; to: sheet.height; duration: 150 } }

@@ -1,6 +1,7 @@
 #include "components/dialog_reply.h"
 
 #include "components/page_stack.h"
+#include "core/detach.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -106,15 +107,21 @@ class DialogWatch : public QObject {
   bool closed_ = false;
 };
 
+// Adds what the popup declares of its reply and its opener.
+void addGiven(const QObject *popup, QVariantMap &properties, DialogReply *reply, QQuickItem *opener) {
+  if (declares(popup, "reply")) properties.insert(QStringLiteral("reply"), QVariant::fromValue(reply));
+  if (declares(popup, "opener")) properties.insert(QStringLiteral("opener"), QVariant::fromValue(opener));
+}
+
 QObject *create(QQmlComponent &component, QVariantMap properties, QQuickItem *host, QQmlContext *context,
-                DialogReply *reply) {
+                DialogReply *reply, QQuickItem *opener) {
   QObject *object = component.beginCreate(context);
   if (!object) {
     qWarning("dialog: %s", qPrintable(component.errorString()));
     return nullptr;
   }
   object->setParent(host);
-  if (declares(object, "reply")) properties.insert(QStringLiteral("reply"), QVariant::fromValue(reply));
+  addGiven(object, properties, reply, opener);
   component.setInitialProperties(object, properties);
   component.completeCreate();
   return object;
@@ -149,11 +156,12 @@ QCoro::Task<std::optional<QVariant>> show(QPointer<QObject> dialog, QVariantMap 
     QQmlContext *context = component->creationContext();
     QQuickItem *host = context ? itemFor(context->contextObject()) : nullptr;
     if (!opener) opener = focusIn(host);
-    QPointer<QObject> popup = host ? create(*component, std::move(properties), host, context, reply.get()) : nullptr;
+    QPointer<QObject> popup =
+        host ? create(*component, std::move(properties), host, context, reply.get(), opener) : nullptr;
     return run(popup, true, opener, std::move(reply));
   }
   if (!opener) opener = focusIn(itemFor(dialog));
-  if (declares(dialog, "reply")) properties.insert(QStringLiteral("reply"), QVariant::fromValue(reply.get()));
+  addGiven(dialog, properties, reply.get(), opener);
   for (auto it = properties.cbegin(); it != properties.cend(); ++it)
     QQmlProperty::write(dialog, it.key(), it.value());
   return run(dialog, false, opener, std::move(reply));
@@ -168,15 +176,15 @@ QCoro::Task<> answer(QCoro::Task<std::optional<QVariant>> shown, QPointer<Dialog
 }  // namespace
 
 DialogAnswer *Dialogs::open(QObject *dialog, const QVariantMap &properties, QQuickItem *opener) {
-  auto *reply = new DialogAnswer(qmlEngine(this));
+  auto *out = new DialogAnswer(qmlEngine(this));
   // Kept until the answer is given: the caller holds no reference to it.
-  QQmlEngine::setObjectOwnership(reply, QQmlEngine::CppOwnership);
+  QQmlEngine::setObjectOwnership(out, QQmlEngine::CppOwnership);
   if (!dialog) {
-    reply->deleteLater();
-    return reply;
+    out->deleteLater();
+    return out;
   }
-  answer(show(dialog, properties, opener), reply);
-  return reply;
+  detach(answer(show(dialog, properties, opener), out));
+  return out;
 }
 
 QCoro::Task<QVariant> showModuleDialog(QPointer<QQuickItem> context, QString type, QVariantMap properties) {
@@ -192,12 +200,13 @@ QCoro::Task<QVariant> showModuleDialog(QPointer<QQuickItem> context, QString typ
   }
   auto reply = std::make_unique<DialogReply>();
   QPointer<QQuickItem> opener = focusIn(context);
-  QPointer<QObject> popup =
-      create(component, std::move(properties), context->window()->contentItem(), qmlContext(context), reply.get());
+  QPointer<QObject> popup = create(component, std::move(properties), context->window()->contentItem(),
+                                  qmlContext(context), reply.get(), opener);
   const std::optional<QVariant> value = co_await run(popup, true, opener, std::move(reply));
   // Destroyed before it closed: its window went, and whoever awaits this
   // (up to a QML callback of a gone engine) is not resumed.
-  if (!value) co_await std::suspend_always{};
+  std::suspend_always never;
+  if (!value) co_await never;
   co_return *value;
 }
 

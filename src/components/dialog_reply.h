@@ -12,8 +12,9 @@
 // its child, so it goes when that item goes) and destroyed once it has
 // closed; a declared popup is opened as it is. Either way the properties are
 // set first, a dialog that declares `property DialogReply reply` gets one and
-// answers with reply.finish(value) (once; a second call is ignored), and the
-// item that had the focus (or the opener given) gets it back when the popup
+// answers with reply.finish(value) (once; a second call is ignored), one that
+// declares `property Item opener` is told it, and the item that had the
+// focus (or the opener given) gets it back when the popup
 // closes, unless another popup holds the focus by then or a page was pushed
 // or popped meanwhile (that page has the focus). A popup that gave no
 // answer answers undefined; one destroyed before it closed (its page went)

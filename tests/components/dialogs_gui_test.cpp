@@ -1,6 +1,6 @@
-// Dialogs.open in a real window: the dialog gets its properties, the answer
-// reaches the caller once the focus is back, and a dialog made from a
-// component is gone afterwards.
+// Dialogs.open in a real window: the dialog gets its properties (a function
+// too) and its opener, the answer reaches the caller once the focus is back,
+// and a dialog made from a component is gone afterwards.
 
 #include "domain/graph/roots.h"
 #include "domain/settings/preference_store.h"
@@ -27,6 +27,7 @@ Item {
     width: 800; height: 600
     property var answer: "none"
     property bool focusBackOnAnswer: false
+    property int yesCalls: 0
     property alias declared: declared
     Rectangle { id: opener; objectName: "opener"; width: 40; height: 40; focus: true }
     Rectangle { id: other; objectName: "other"; x: 50; width: 40; height: 40; activeFocusOnTab: true }
@@ -35,18 +36,20 @@ Item {
         AppDialog {
             objectName: "question"
             property DialogReply reply
+            property Item opener
             property string asked
+            property var onYes
             Button {
                 objectName: "yes"
                 focus: true
                 text: "Yes"
-                onClicked: { reply.finish("yes to " + asked); close() }
+                onClicked: { onYes(); reply.finish("yes to " + asked); close() }
             }
         }
     }
     BottomSheet { id: declared; objectName: "declared"; Button { focus: true; text: "Nothing" } }
     function answered(a) { answer = a; focusBackOnAnswer = opener.activeFocus || other.activeFocus }
-    function ask() { Dialogs.open(question, { asked: "tea" }).then(answered) }
+    function ask() { Dialogs.open(question, { asked: "tea", onYes: () => yesCalls += 1 }).then(answered) }
     function showDeclared() { Dialogs.open(declared, {}, other).then(answered) }
 }
 )";
@@ -88,11 +91,13 @@ TEST_F(DialogsTest, AComponentOpensAnswersGivesTheFocusBackAndGoes) {
     return dialog && dialog->property("opened").toBool() && focusIn(dialog);
   }));
   EXPECT_EQ(dialog->property("asked").toString(), "tea");
+  EXPECT_EQ(dialog->property("opener").value<QQuickItem *>(), view.rootObject()->findChild<QQuickItem *>("opener"));
   EXPECT_EQ(host->property("answer").toString(), "none");
 
   QTest::keyClick(&view, Qt::Key_Space);
   ASSERT_TRUE(test::waitFor("the answer", [&] { return host->property("answer").toString() != "none"; }));
   EXPECT_EQ(host->property("answer").toString(), "yes to tea");
+  EXPECT_EQ(host->property("yesCalls").toInt(), 1);
   EXPECT_TRUE(host->property("focusBackOnAnswer").toBool());
   EXPECT_TRUE(focused("opener"));
   EXPECT_TRUE(test::waitFor("the dialog's end", [&] { return dialog.isNull(); }));

@@ -28,8 +28,7 @@ BottomSheet {
     // pages and dialogs the actions open.
     property var tab
     // Where the focus goes back after a dialog an entry led to.
-    property Item opener: null
-    onAboutToShow: opener = Window.activeFocusItem
+    property Item opener
 
     Column {
         width: parent.width
