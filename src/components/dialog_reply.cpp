@@ -10,8 +10,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include <qcoro/qcorosignal.h>
-
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -67,7 +65,9 @@ void giveFocusBack(QObject *popup, QQuickItem *opener) {
 }
 
 // Follows one opening of a popup to its end: closed (the focus goes back
-// first) or destroyed.
+// first) or destroyed. Awaiting it resumes at that end, inside the popup's
+// signal: a resumption queued for later would be lost with the event loop
+// when the window goes.
 class DialogWatch : public QObject {
   Q_OBJECT
 
@@ -76,28 +76,32 @@ class DialogWatch : public QObject {
       : popup_(popup), opener_(opener), pages_(pageChanges(popup)) {
     // Connected after the popup's own handlers, so its onClosed has answered.
     connect(popup, SIGNAL(closed()), this, SLOT(popupClosed()));
-    connect(popup, &QObject::destroyed, this, &DialogWatch::end);
+    connect(popup, &QObject::destroyed, this, &DialogWatch::finish);
   }
 
-  [[nodiscard]] bool over() const { return over_; }
   [[nodiscard]] bool hasClosed() const { return closed_; }
 
- signals:
-  void ended();
+  struct End {
+    DialogWatch *watch;
+    [[nodiscard]] bool await_ready() const noexcept { return watch->over_; }
+    void await_suspend(std::coroutine_handle<> waiting) const noexcept { watch->waiting_ = waiting; }
+    void await_resume() const noexcept {}
+  };
+  [[nodiscard]] End end() { return End{this}; }
 
  private slots:
   void popupClosed() {
     if (over_ || !popup_) return;
     if (pageChanges(popup_) == pages_) giveFocusBack(popup_, opener_);
     closed_ = true;
-    end();
+    finish();
   }
 
  private:
-  void end() {
+  void finish() {
     if (over_) return;
     over_ = true;
-    emit ended();
+    if (waiting_) std::exchange(waiting_, {}).resume();
   }
 
   QPointer<QObject> popup_;
@@ -105,6 +109,7 @@ class DialogWatch : public QObject {
   int pages_ = 0;
   bool over_ = false;
   bool closed_ = false;
+  std::coroutine_handle<> waiting_;
 };
 
 // Adds what the popup declares of its reply and its opener.
@@ -133,7 +138,8 @@ QCoro::Task<std::optional<QVariant>> run(QPointer<QObject> popup, bool created, 
   if (!popup) co_return QVariant();
   DialogWatch watch(popup, opener);
   QMetaObject::invokeMethod(popup, "open");
-  if (!watch.over()) co_await qCoro(&watch, &DialogWatch::ended);
+  DialogWatch::End end = watch.end();
+  co_await end;
   if (popup) {
     if (created) {
       popup->deleteLater();
