@@ -45,6 +45,7 @@ QQuickItem *itemFor(QObject *object) {
   return nullptr;
 }
 
+// The pushes and pops of the page stack so far, as the popup's engine counts them.
 int pageChanges(QObject *object) {
   QQmlEngine *engine = qmlEngine(object);
   const int type = qmlTypeId("Solvane", 1, 0, "PageStack");

@@ -3,22 +3,22 @@
 // The one way to show a dialog or sheet and hear its answer.
 //
 // From QML:
-//   Dialogs.open(confirmDelete, { path: path }).then(ok => { if (ok) ... })
-//   Dialogs.open(castSheetComponent, { channel: channel }, entry)
+//   Dialogs.open(programSheet, { row: row }).then(channels => { if (channels) ... })
+//   Dialogs.open(confirmDelete, { sourceId: id }, card)   // focus back to card
 // From C++:
 //   const QVariant pin = co_await showModuleDialog(item, "NewPinDialog");
 //
-// A Component is created in the window of the item that declared it (as
-// its child, so it goes when that item goes) and destroyed once it has
-// closed; a declared popup is opened as it is. Either way the properties are
-// set first, a dialog that declares `property DialogReply reply` gets one and
-// answers with reply.finish(value) (once; a second call is ignored), one that
-// declares `property Item opener` is told it, and the item that had the
-// focus (or the opener given) gets it back when the popup
-// closes, unless another popup holds the focus by then or a page was pushed
-// or popped meanwhile (that page has the focus). A popup that gave no
-// answer answers undefined; one destroyed before it closed (its page went)
-// answers nothing at all.
+// A Component is created in the window of the item that declared it (as its
+// child, so it goes when that item goes) and destroyed once it has closed; a
+// declared popup is opened as it is. Either way the properties are set
+// first; a popup that declares `property DialogReply reply` gets one and
+// answers with reply.finish(value) (once; a second call is ignored), one
+// that declares `property Item opener` is told it. The item that had the
+// focus (or the opener given) gets it back when the popup closes, unless
+// another popup holds the focus by then or a page was pushed or popped
+// meanwhile (that page has the focus). A popup that gave no answer answers
+// undefined; one destroyed before it closed (its page went) answers nothing
+// at all.
 
 #include <QtQml/qqmlregistration.h>
 #include <QJSEngine>
