@@ -53,10 +53,16 @@ Item {
             case SharedPages.ChannelCheck: PageStack.push(channelCheckPage, properties); return
             case SharedPages.AdultSection: AdultSection.open(owner); return
             }
+            // Made over `owner`, so it goes with its page. `opener`, when
+            // given, is where the focus goes back; the rest are the dialog's
+            // own properties.
+            const own = {}
+            for (const name in properties) {
+                if (name !== "opener")
+                    own[name] = properties[name]
+            }
             const dialogs = [castSheet, guideMatchDialog, channelActionsSheet]
-            const dialog = dialogs[kind - SharedPages.CastSheet].createObject(owner, properties)
-            dialog.closed.connect(dialog.destroy)
-            dialog.open()
+            Dialogs.open(dialogs[kind - SharedPages.CastSheet], own, properties.opener ?? null, owner)
         }
     }
 
@@ -70,6 +76,12 @@ Item {
         function onFilePlayerRequested(url: string, title: string, headers: var) {
             SharedPages.open(SharedPages.FilePlayer, null, { url: url, title: title, headers: headers })
         }
+    }
+
+    Component { id: adultPage; AdultScreen {} }
+    Connections {
+        target: AdultSection
+        function onPageRequested() { PageStack.push(adultPage) }
     }
 
     NavigationRail {

@@ -76,7 +76,7 @@ Item {
         function onClosing(close) {
             if (!app.closeConfirmed && RecordingActions.closingStopsRecording()) {
                 close.accepted = false
-                closeQuestion.open()
+                Dialogs.open(closeQuestion)
             }
         }
     }

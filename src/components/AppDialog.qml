@@ -6,7 +6,8 @@ import Solvane
 // The dialog style of the application: centred in the window, modal, dark
 // container with rounded corners, buttons in the primary colour. Popups live
 // in the window's overlay, outside the root item, so the dialog takes the
-// theme and the language's direction itself.
+// theme and the language's direction itself. Open it with Dialogs.open,
+// which gives the focus back when it closes.
 Dialog {
     id: dialog
 
@@ -17,33 +18,6 @@ Dialog {
     width: Math.min(parent ? parent.width - 48 : 400, 560)
     padding: 24
     topPadding: 16
-
-    // The item that had the focus when the popup opened gets it back when the
-    // popup closes (unless another popup holds the focus by then, or a page
-    // was pushed or popped meanwhile: that page has the focus). Set it
-    // before open() when the focused item will be gone by the time this
-    // closes (an entry of a sheet that led here).
-    property Item opener: null
-    property bool openerGiven: false
-    property int openedAtPage: 0
-    onOpenerChanged: if (!visible) openerGiven = opener !== null
-    onAboutToShow: {
-        if (!openerGiven)
-            opener = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
-        openerGiven = false
-        openedAtPage = PageStack.changes
-    }
-    onClosed: {
-        const item = opener
-        opener = null
-        if (!item || !item.visible || !parent || !parent.Window.window || PageStack.changes !== openedAtPage)
-            return
-        for (let p = parent.Window.window.activeFocusItem; p; p = p.parent) {
-            if (p.parent === parent && p !== contentItem.parent)
-                return
-        }
-        item.forceActiveFocus()
-    }
 
     Material.theme: Material.Dark
     Material.accent: Theme.primary

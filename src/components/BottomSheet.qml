@@ -7,7 +7,8 @@ import Solvane
 // dragging it down by a third of the sheet's height, a tap outside or Escape
 // closes it. Put the content inside as children. Popups live in the window's
 // overlay, outside the root item, so the sheet takes the theme and the
-// language's direction itself.
+// language's direction itself. Open it with Dialogs.open, which gives the
+// focus back when it closes.
 Popup {
     id: sheet
 
@@ -39,33 +40,6 @@ Popup {
     Connections {
         target: PageStack
         function onPushRequested() { if (sheet.visible) sheet.close() }
-    }
-
-    // The item that had the focus when the popup opened gets it back when the
-    // popup closes (unless another popup holds the focus by then, or a page
-    // was pushed or popped meanwhile: that page has the focus). Set it
-    // before open() when the focused item will be gone by the time this
-    // closes (an entry of a sheet that led here).
-    property Item opener: null
-    property bool openerGiven: false
-    property int openedAtPage: 0
-    onOpenerChanged: if (!visible) openerGiven = opener !== null
-    onAboutToShow: {
-        if (!openerGiven)
-            opener = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
-        openerGiven = false
-        openedAtPage = PageStack.changes
-    }
-    onClosed: {
-        const item = opener
-        opener = null
-        if (!item || !item.visible || !parent || !parent.Window.window || PageStack.changes !== openedAtPage)
-            return
-        for (let p = parent.Window.window.activeFocusItem; p; p = p.parent) {
-            if (p.parent === parent && p !== contentItem.parent)
-                return
-        }
-        item.forceActiveFocus()
     }
 
     enter: Transition { NumberAnimation { property: "dragOffset"; from: sheet.height; to: 0; duration: 200; easing.type: Easing.OutCubic } }

@@ -13,7 +13,8 @@ import Solvane
 // else in Documents, else in the home folder.
 //
 //   FilePicker { mode: "save"; onChosen: (file) => ctl.saveBackup(file) }
-//   picker.openWith(suggestedUrl)
+//   picker.openWith(suggestedUrl)   // or .then(file => { if (file) ... })
+//   Dialogs.open(picker, { suggested: suggestedUrl }, opener)
 AppDialog {
     id: picker
     objectName: "filePicker"
@@ -27,18 +28,24 @@ AppDialog {
     property string problem: ""
 
     signal chosen(url file)
+    property DialogReply reply
 
     title: mode === "save" ? L10n.tr.text("filesSaveTitle")
                            : mode === "folder" ? L10n.tr.text("filesFolderTitle") : L10n.tr.text("filesOpenTitle")
 
     // Opens in the folder of `suggested` (a file or folder address), with its
-    // file name in the name field when saving.
+    // file name in the name field when saving; answers the chosen file.
+    property var suggested: ""
     function openWith(suggested) {
+        return Dialogs.open(picker, { suggested: suggested })
+    }
+    onAboutToShow: {
         picker.folder = FilePickerPaths.folderFor(suggested ? suggested : "")
         nameField.text = picker.mode === "save" && suggested ? FilePickerPaths.fileName(suggested) : ""
         picker.problem = ""
-        picker.open()
     }
+    onClosed: picker.suggested = ""
+
 
     function showFolder(url) {
         picker.folder = url
@@ -101,6 +108,8 @@ AppDialog {
     }
 
     function finish(url) {
+        if (picker.reply)
+            picker.reply.finish(url)
         picker.close()
         picker.chosen(url)
     }

@@ -10,7 +10,7 @@ namespace solvane {
 // The pages and dialogs that more than one screen opens: a screen asks for
 // one here by its kind, and the navigation shell, which alone knows their
 // types, makes it. A page goes onto the page stack; a dialog is made over
-// `owner` (which must outlive it), opened, and destroyed once closed.
+// `owner` (and goes with it), opened, and destroyed once closed.
 //
 //   SharedPages.open(SharedPages.CastSheet, page, { channel: channel })
 class SharedPages : public QObject {
@@ -31,8 +31,9 @@ class SharedPages : public QObject {
     // The adult section's way in (the PIN first when one is set), asked
     // over `owner`.
     AdultSection,
-    // Dialogs. Each takes `channel`; the cast sheet also `onStart`, called
-    // as casting starts.
+    // Dialogs, opened through Dialogs.open. Each takes `channel` and
+    // optionally `opener`, the item the focus goes back to (else the one
+    // that had it); the cast sheet also `onStart`, called as casting starts.
     CastSheet,
     GuideMatch,
     // `channelValue` (a channel as the home rows give it) or `screen` and

@@ -16,7 +16,7 @@ AppDialog {
 
     function openEmpty() {
         field.text = ""
-        open()
+        Dialogs.open(dialog)
         field.forceActiveFocus()
     }
 

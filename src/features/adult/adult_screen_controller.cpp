@@ -1,7 +1,6 @@
 #include "features/adult/adult_screen_controller.h"
 
 #include "components/dialog_reply.h"
-#include "components/page_stack.h"
 #include "components/parental_lock.h"
 #include "core/detach.h"
 #include "data/sources/source_repository.h"
@@ -12,7 +11,6 @@
 #include "domain/sources/refreshing_sources.h"
 
 #include <QPointer>
-#include <QQmlEngine>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -136,7 +134,7 @@ void AdultScreenController::addPasted(const QString &text) {
 
 namespace {
 
-QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context) {
+QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context, QPointer<AdultSection> section) {
   if (!scope || !context) co_return false;
   AdultController &adult = scope->notifier(adultProvider);
   if (!adult.state()->ageVerified) {
@@ -158,12 +156,8 @@ QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context
   QmlPinDialogs dialogs(context);
   if (!co_await askPin(dialogs, *scope)) co_return false;
   adult.open();
-  if (!context) co_return false;
-  QQmlEngine *engine = qmlEngine(context);
-  if (!engine) co_return false;
-  auto *pages = engine->singletonInstance<PageStack *>(qmlTypeId("Solvane", 1, 0, "PageStack"));
-  if (!pages) co_return false;
-  pages->push(QVariant(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/features/adult/AdultScreen.qml"))));
+  if (!context || !section) co_return false;
+  emit section->pageRequested();
   co_return true;
 }
 
@@ -171,6 +165,6 @@ QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context
 
 AdultSection::AdultSection(QObject *parent) : ProviderController(parent) { registerQmlTasks(); }
 
-QCoro::QmlTask AdultSection::open(QQuickItem *context) { return openSection(scope(), context); }
+QCoro::QmlTask AdultSection::open(QQuickItem *context) { return openSection(scope(), context, this); }
 
 }  // namespace solvane

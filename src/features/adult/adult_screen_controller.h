@@ -109,8 +109,12 @@ class AdultSection : public solvane::ProviderController {
  public:
   explicit AdultSection(QObject *parent = nullptr);
   // The way in: the one-time birth-date check, the PIN, then the page.
-  // Yields true when the page was opened.
+  // Yields true when the page was asked for.
   Q_INVOKABLE QCoro::QmlTask open(QQuickItem *context);
+
+ signals:
+  // The section is open: the shell shows its page.
+  void pageRequested();
 
  protected:
   void update() override {}  // shows nothing of its own

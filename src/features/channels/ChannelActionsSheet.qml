@@ -27,6 +27,8 @@ BottomSheet {
     // The tab that opened the sheet: it outlives the sheet and owns the
     // dialogs the actions open.
     property var tab
+    // Where the focus goes back after a dialog an entry led to.
+    property Item opener
 
     Column {
         width: parent.width
@@ -116,7 +118,7 @@ BottomSheet {
             break
         case "cast":
             sheet.close()
-            SharedPages.open(SharedPages.CastSheet, sheet.tab, { channel: channel })
+            SharedPages.open(SharedPages.CastSheet, sheet.tab, { channel: channel, opener: sheet.opener })
             break
         case "lock": {
             const snack = sheet.snackBar
@@ -128,7 +130,7 @@ BottomSheet {
         }
         case "guide":
             sheet.close()
-            SharedPages.open(SharedPages.GuideMatch, sheet.tab, { channel: channel })
+            SharedPages.open(SharedPages.GuideMatch, sheet.tab, { channel: channel, opener: sheet.opener })
             break
         }
     }

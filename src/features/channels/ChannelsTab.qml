@@ -36,9 +36,7 @@ Item {
     }
 
     function openActions(index) {
-        const sheet = actionsSheet.createObject(tab, { row: index, screen: controller, snackBar: snack, tab: tab }) as ChannelActionsSheet
-        sheet.closed.connect(sheet.destroy)
-        sheet.open()
+        Dialogs.open(actionsSheet, { row: index, screen: controller, snackBar: snack, tab: tab })
     }
 
     Rectangle { anchors.fill: parent; color: Theme.pageBackground }

@@ -28,16 +28,14 @@ Item {
     }
 
     function openProgram(row, index) {
-        const sheet = programSheet.createObject(screen, { guide: guide, row: row, index: index, snackBar: snack }) as ProgramSheet
-        sheet.watchChannel.connect(channels => screen.openPlayer(channels, 0))
-        sheet.closed.connect(sheet.destroy)
-        sheet.open()
+        Dialogs.open(programSheet, { guide: guide, row: row, index: index, snackBar: snack }).then(channels => {
+            if (channels)
+                screen.openPlayer(channels, 0)
+        })
     }
 
     function openReminders() {
-        const sheet = remindersSheet.createObject(screen) as RemindersSheet
-        sheet.closed.connect(sheet.destroy)
-        sheet.open()
+        Dialogs.open(remindersSheet)
     }
 
     Rectangle {

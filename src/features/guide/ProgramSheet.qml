@@ -13,8 +13,8 @@ BottomSheet {
     property int row: -1
     property int index: -1
     property var snackBar
-    // The channel to play, as a list of one for the player.
-    signal watchChannel(var channels)
+    // Answers the channel to watch, as a list of one for the player.
+    property DialogReply reply
 
     maxWidth: 720
 
@@ -163,9 +163,9 @@ BottomSheet {
                     font.capitalization: Font.MixedCase
                     Accessible.name: text
                     onClicked: {
-                        const channels = program.playerChannels()
+                        if (sheet.reply)
+                            sheet.reply.finish(program.playerChannels())
                         sheet.close()
-                        sheet.watchChannel(channels)
                     }
                     Component.onCompleted: SpatialNavigation.add(watchButton)
                     Component.onDestruction: SpatialNavigation.remove(watchButton)

@@ -17,8 +17,8 @@ Popup {
     }
 
     readonly property bool showing: reminder.showing
-    onShowingChanged: showing ? open() : close()
-    Component.onCompleted: if (showing) open()
+    onShowingChanged: showing ? Dialogs.open(notice) : close()
+    Component.onCompleted: if (showing) Dialogs.open(notice)
 
     Material.theme: Material.Dark
     Material.accent: Theme.primary
@@ -36,23 +36,8 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: 16
 
-    // Where the focus goes back when it closes: the item that had it, unless
-    // a page came or went meanwhile (Watch opens the player).
-    property Item opener: null
-    property int openedAtPage: 0
-    onAboutToShow: {
-        opener = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
-        openedAtPage = PageStack.changes
-    }
-    onClosed: {
-        // Escape closes the popup itself; the notice is gone then too.
-        if (reminder.showing)
-            reminder.dismiss()
-        const item = opener
-        opener = null
-        if (item && item.visible && PageStack.changes === openedAtPage)
-            item.forceActiveFocus()
-    }
+    // Escape closes the popup itself; the notice is gone then too.
+    onClosed: if (reminder.showing) reminder.dismiss()
 
     Timer {
         id: hideTimer

@@ -56,13 +56,11 @@ FocusScope {
     function pick(position) {
         picker.position = position
         controller.search = ""
-        picker.opener = tileRepeater.itemAt(position)
-        picker.open()
+        Dialogs.open(picker, {}, tileRepeater.itemAt(position))
     }
 
     function tileMenu(position) {
-        menu.position = position
-        menu.open()
+        Dialogs.open(menu, { position: position })
     }
 
     // Set while the full player opened from a tile is over this page.
@@ -117,7 +115,7 @@ FocusScope {
                 icon: "dashboard"
                 color: "white"
                 toolTip: L10n.tr.text("multiviewLayout")
-                onClicked: layoutMenu.open()
+                onClicked: Dialogs.open(layoutMenu)
                 Menu {
                     id: layoutMenu
                     y: layoutButton.height

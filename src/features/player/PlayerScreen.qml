@@ -44,20 +44,15 @@ FocusScope {
         PageStack.pop()
     }
 
-    function openDialog(component, properties) {
-        const dialog = component.createObject(page, properties)
-        dialog.closed.connect(dialog.destroy)
-        dialog.open()
-        return dialog
-    }
-
     function cast() {
         SharedPages.open(SharedPages.CastSheet, page, { channel: controller.currentChannel, onStart: () => controller.playback.pause() })
     }
 
     function openTrackSheet() {
-        const sheet = openDialog(trackSheet, { controller: controller }) as TrackSheet
-        sheet.guideMatchRequested.connect(() => SharedPages.open(SharedPages.GuideMatch, page, { channel: controller.currentChannel }))
+        Dialogs.open(trackSheet, { controller: controller }).then(choice => {
+            if (choice === "guideMatch")
+                SharedPages.open(SharedPages.GuideMatch, page, { channel: controller.currentChannel })
+        })
     }
 
     // The captions button: no auto-hide while the caption sheet is open.
@@ -65,8 +60,7 @@ FocusScope {
         if (!page.captionSheet)
             return
         controller.overlays.sheetOpened()
-        const sheet = openDialog(page.captionSheet, { captions: page.captions })
-        sheet.closed.connect(() => controller.overlays.sheetClosed())
+        Dialogs.open(page.captionSheet, { captions: page.captions }).then(() => controller.overlays.sheetClosed())
     }
 
     Component { id: trackSheet; TrackSheet { controller: controller } }

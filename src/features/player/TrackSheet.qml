@@ -11,8 +11,8 @@ BottomSheet {
     id: sheet
 
     required property PlayerScreenController controller
-    // Opens the guide match of the current channel.
-    signal guideMatchRequested()
+    // Answers "guideMatch" when the guide match of the current channel is asked for.
+    property DialogReply reply
     // Captions: the caption sheet's own entry goes under the subtitles.
     property Component captionsEntry: null
 
@@ -198,8 +198,9 @@ BottomSheet {
                 icon: "nav_guide"
                 text: L10n.tr.text("playerMatchGuide")
                 onClicked: {
+                    if (sheet.reply)
+                        sheet.reply.finish("guideMatch")
                     sheet.close()
-                    sheet.guideMatchRequested()
                 }
             }
             Item { width: 1; height: 8 }

@@ -39,10 +39,7 @@ Rectangle {
     }
 
     function askDelete(path: string, fileName: string, opener: Item) {
-        confirmDelete.path = path
-        confirmDelete.fileName = fileName
-        confirmDelete.opener = opener
-        confirmDelete.open()
+        Dialogs.open(confirmDelete, { path: path, fileName: fileName }, opener)
     }
 
     TopBar {

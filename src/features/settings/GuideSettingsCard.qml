@@ -72,7 +72,7 @@ SettingsCard {
         icon: "add"
         iconColor: Theme.primary
         title: L10n.tr.text("settingsAddGuideLink")
-        tapAction: () => addDialog.open()
+        tapAction: () => Dialogs.open(addDialog)
     }
 
     AddGuideUrlDialog {

@@ -18,7 +18,8 @@ AppDialog {
     width: Math.min(parent ? parent.width - 32 : 420, 420)
     title: L10n.tr.text(sourceId === -1 ? "sourceDialogAdd" : "sourceDialogEdit")
 
-    function openFor(id) {
+    // `opener` gets the focus back when it closes, in place of the focused item.
+    function openFor(id, opener) {
         const s = id === -1 ? null : controller.source(id)
         sourceId = s ? id : -1
         isFile = s ? s.isFile : false
@@ -29,7 +30,7 @@ AppDialog {
         nameError.text = ""
         intervals.model = controller.refreshChoices(hours)
         intervals.currentIndex = intervals.model.findIndex(c => c.value === hours)
-        open()
+        Dialogs.open(dialog, {}, opener)
         if (!isFile && sourceId === -1)
             linkField.forceActiveFocus()
         else

@@ -88,7 +88,7 @@ Rectangle {
         accessibleName: L10n.tr.text("sourcesAdd")
         // The teal frame would vanish on the teal button.
         frameColor: Theme.onSurface
-        tapAction: () => addSheet.open()
+        tapAction: () => Dialogs.open(addSheet)
 
         Rectangle {
             anchors.fill: parent
@@ -355,13 +355,10 @@ Rectangle {
     // The sheet is gone when the chosen dialog closes: focus goes back to
     // the button that opened the sheet.
     function onAddChoice(choice) {
-        if (choice === 0) {
-            sourceDialog.opener = addButton.focusItem
-            sourceDialog.openFor(-1)
-        } else {
-            fileDialog.opener = addButton.focusItem
-            fileDialog.openWith("")
-        }
+        if (choice === 0)
+            sourceDialog.openFor(-1, addButton.focusItem)
+        else
+            Dialogs.open(fileDialog, {}, addButton.focusItem)
     }
 
     // The card's menu is gone when the dialog closes: focus goes back to
@@ -370,12 +367,9 @@ Rectangle {
         if (action === "refresh") {
             ctl.refresh(sourceId)
         } else if (action === "edit") {
-            sourceDialog.opener = card
-            sourceDialog.openFor(sourceId)
+            sourceDialog.openFor(sourceId, card)
         } else if (action === "delete") {
-            confirmDelete.sourceId = sourceId
-            confirmDelete.opener = card
-            confirmDelete.open()
+            Dialogs.open(confirmDelete, { sourceId: sourceId }, card)
         }
     }
 }
