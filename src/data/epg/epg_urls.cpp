@@ -34,7 +34,7 @@ void overrideEpgEndpoints(std::optional<EpgEndpoints> endpoints) {
 std::optional<QString> channelCountry(const Channel &row) {
   static const QRegularExpression ending(QStringLiteral("\\.([A-Za-z]{2})(?:@|$)"));
   if (const auto tvgId = row.tvgId()) {
-    const QRegularExpressionMatch m = ending.match(*tvgId);
+    const QRegularExpressionMatch m = ending.match(tvgId->toString());
     if (m.hasMatch()) return m.captured(1).toUpper();
   }
   if (row.country) {

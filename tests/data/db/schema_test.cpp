@@ -166,7 +166,7 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
       EXPECT_FALSE(sources[0].catalogId.has_value());
       const auto channels = awaitBlocking(db.allChannels());
       ASSERT_EQ(channels.size(), 1u);
-      EXPECT_EQ(channels[0].url, QStringLiteral("http://s/1"));
+      EXPECT_EQ(channels[0].url().toString(), QStringLiteral("http://s/1"));
       EXPECT_FALSE(channels[0].catchupType.has_value());
       EXPECT_FALSE(channels[0].catchupDays.has_value());
       EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), version >= 3 ? 1u : 0u);

@@ -11,7 +11,7 @@ Channel row(QString name, std::optional<QString> tvgId = std::nullopt,
             std::optional<QString> country = std::nullopt) {
   Channel c;
   c.setName(name);
-  c.url = QStringLiteral("http://stream/") + name;
+  c.setUrl(QStringLiteral("http://stream/") + name);
   if (tvgId) c.setTvgId(*tvgId);
   c.country = std::move(country);
   return c;

@@ -36,7 +36,7 @@ TEST(RecordingActionsForQml, RecordStopAndTheCloseQuestion) {
   auto channel = std::make_shared<MergedChannel>(MergedChannel{.key = "news", .name = "News"});
   for (const char *path : {"/gone.ts", "/live.ts"}) {
     auto row = std::make_shared<Channel>();
-    row->url = server.url(path).toString();
+    row->setUrl(server.url(path).toString());
     channel->links.push_back(StreamLink{.channel = row});
   }
   const QVariant asQml = QVariant::fromValue(MergedChannelPtr(channel));

@@ -166,7 +166,7 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   const MergedChannelPtr opened = handed.at(page->property("index").toInt());
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->name, chosen);
-  EXPECT_EQ(opened->links.front().channel->url, url);
+  EXPECT_EQ(opened->links.front().channel->url().toString(), url);
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
 
