@@ -1,5 +1,6 @@
 #include "data/db/schema.h"
 #include "data/db/app_database.h"
+#include "data/db/channel_columns.h"
 #include "db_test_util.h"
 #include "support/temp_home.h"
 
@@ -146,6 +147,10 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
                                       "epg_programs_generation_channel_start"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
+  // The file's channel columns are the rows' columns, in order.
+  std::vector<std::string> columns;
+  for (const channelcolumns::Column &c : channelcolumns::kColumns) columns.emplace_back(c.name);
+  EXPECT_EQ(raw.rows("SELECT name FROM pragma_table_info('channels') ORDER BY cid"), columns);
 }
 
 TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
