@@ -95,6 +95,14 @@ TEST(ChannelColumns, EveryColumnTravelsFromThePlaylistToTheGrid) {
     EXPECT_EQ(linked[column.field], c->stored);
     // A bare entry has the texts every row has, and nothing else.
     EXPECT_EQ(bare[column.field].is_null(), column.kind != channelcolumns::Kind::Packed);
+    // The card reads every column of the best row by name, and the shown roles as they are shown.
+    const int columnRole = ChannelGridModel::FirstColumnRole + int(&column - channelcolumns::kColumns);
+    const QVariant value = grid.data(grid.index(0), columnRole);
+    if (c->stored.is_number())
+      EXPECT_EQ(value.toLongLong(), c->stored.get<std::int64_t>());
+    else
+      EXPECT_EQ(value.toString().toStdString(), c->stored.get<std::string>());
+    EXPECT_EQ(grid.data(grid.index(1), columnRole).isNull(), column.kind != channelcolumns::Kind::Packed);
     if (c->role) {
       EXPECT_EQ(grid.data(grid.index(0), *c->role).toString(), QString::fromUtf8(c->shown));
     }

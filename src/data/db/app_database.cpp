@@ -390,7 +390,7 @@ ChannelList readVisibleChannels(SqliteDb &db, const ChannelList &last) {
   };
   std::vector<Channel> rows;
   RepeatedTexts repeated;
-  // Blocks of 256 KiB: a list of 200,000 rows is about 40 MB of texts.
+  // Blocks from 256 KiB up to 8 MiB: a list of 200,000 rows is about 40 MB of texts.
   ChannelTextsWriter texts(count > 1000 ? 256 << 10 : 4096);
   std::size_t same = 0;  // leading rows equal to the last list's, not yet copied
   bool copying = !last;
