@@ -27,6 +27,7 @@ TEST(ChannelCountry, TakesTheTvgIdEndingThenTheCountryText) {
       {QStringLiteral("CNN.us@HD"), std::nullopt, QStringLiteral("US")},
       {QStringLiteral("bbc1.uk"), QStringLiteral("de"), QStringLiteral("UK")},
       {QStringLiteral("a.fr@x.de"), std::nullopt, QStringLiteral("FR")},  // the first such place
+      {QStringLiteral("\u05E7\u05E9\u05EA.il@HD"), std::nullopt, QStringLiteral("IL")},
       {QStringLiteral("NoEnding"), QStringLiteral(" il "), QStringLiteral("IL")},
       {QStringLiteral("x.usa"), QStringLiteral("ISR"), std::nullopt},
       {std::nullopt, QStringLiteral("i"), std::nullopt},
