@@ -295,22 +295,17 @@ class UrlIndex {
     }
   }
 
-  // Of the address's UTF-8 bytes, as rows hold it: a health record's key
-  // is hashed in UTF-8 as well.
+  // Of the address in UTF-16, as a health record's key is hashed at every
+  // publication; a row's UTF-8 address is widened for it once per row list.
+  std::uint64_t hash(QStringView url) const { return qHash(url, seed_); }
   std::uint64_t hash(std::string_view url) const {
-    return qHash(QByteArrayView(url.data(), qsizetype(url.size())), seed_);
-  }
-  std::uint64_t hash(QStringView url) const {
-    QVarLengthArray<char, 256> ascii(url.size());
-    for (qsizetype i = 0; i < url.size(); ++i) {
-      const char16_t c = url[i].unicode();
-      if (c >= 0x80) {
-        const QByteArray utf8 = url.toUtf8();
-        return hash(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-      }
-      ascii[i] = char(c);
+    QVarLengthArray<char16_t, 256> wide(qsizetype(url.size()));
+    for (std::size_t i = 0; i < url.size(); ++i) {
+      const auto c = static_cast<unsigned char>(url[i]);
+      if (c >= 0x80) return hash(QStringView(QString::fromUtf8(url.data(), qsizetype(url.size()))));
+      wide[qsizetype(i)] = char16_t(c);
     }
-    return hash(std::string_view(ascii.constData(), std::size_t(ascii.size())));
+    return hash(QStringView(wide.constData(), wide.size()));
   }
 
   static bool same(std::string_view url, QStringView key) {
