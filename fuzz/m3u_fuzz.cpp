@@ -48,7 +48,9 @@ void checkName(QStringView s, const char *field) {
   }
 }
 
-void checkName(const std::optional<QStringView> &s, const char *field) {
+void checkName(Utf8Text s, const char *field) { checkName(QStringView(s.toString()), field); }
+
+void checkName(const std::optional<Utf8Text> &s, const char *field) {
   if (s) checkName(*s, field);
 }
 
@@ -56,9 +58,10 @@ void checkName(const OptText &s, const char *field) {
   if (s) checkName(QStringView(*s), field);
 }
 
-template <typename Text>
-void checkTrimmed(const std::optional<Text> &s, const char *field) {
-  if (s) checkTrimmed(QStringView(*s), field);
+void checkTrimmed(Utf8Text s, const char *field) { checkTrimmed(QStringView(s.toString()), field); }
+
+void checkTrimmed(const std::optional<Utf8Text> &s, const char *field) {
+  if (s) checkTrimmed(*s, field);
 }
 
 void checkTrimmed(const OptText &s, const char *field) {
@@ -79,8 +82,8 @@ void checkEntry(const M3uEntry &e) {
   checkName(e.name(), "name");
   checkName(e.tvgName(), "tvgName");
   checkName(e.groupTitle, "groupTitle");
-  if (e.logo() && !e.logo()->startsWith(u"http://", Qt::CaseInsensitive) &&
-      !e.logo()->startsWith(u"https://", Qt::CaseInsensitive))
+  if (e.logo() && !e.logo()->toString().startsWith(u"http://", Qt::CaseInsensitive) &&
+      !e.logo()->toString().startsWith(u"https://", Qt::CaseInsensitive))
     fail("logo not a web address", e.logo()->toString());
   // A quoted player option keeps the blanks inside its quotes.
   if ((e.userAgent && e.userAgent->isEmpty()) || (e.referrer && e.referrer->isEmpty()))

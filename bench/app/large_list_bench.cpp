@@ -53,11 +53,11 @@ Graph &graph() {
       c.sourceId = 1;
       c.position = id;
       c.setName(e.name().toString());
-      c.url = e.url().toString();
+      c.setUrl(e.url().toString());
       // One channel per entry: 200,000 merged channels.
-      c.setTvgId(QStringLiteral("%1.e%2").arg(e.tvgId().value_or(u"ch")).arg(id));
+      c.setTvgId(QStringLiteral("%1.e%2").arg(e.tvgId() ? e.tvgId()->toString() : u"ch"_qs).arg(id));
       c.setTvgName(ownedText(e.tvgName()));
-      c.logo = ownedText(e.logo());
+      c.setLogo(ownedText(e.logo()));
       c.groupTitle = e.groupTitle;
       c.country = e.country;
       rows.push_back(std::move(c));

@@ -3,6 +3,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cctype>
+#include <type_traits>
 
 namespace solvane {
 
@@ -20,6 +22,26 @@ bool slowOf(const MergedChannel &c) { return c.links.front().status() == HealthS
 bool sameHealth(const MergedChannel &a, const MergedChannel &b) {
   return std::equal(a.links.begin(), a.links.end(), b.links.begin(), b.links.end(),
                     [](const StreamLink &x, const StreamLink &y) { return x.health == y.health; });
+}
+
+// The row's column `column`, in the table's order.
+QVariant columnOf(const Channel &row, int column) {
+  QVariant out;
+  int at = 0;
+  Channel::fields(row, [&](const char *, const char *, const auto &v) {
+    if (at++ != column) return;
+    using V = std::remove_cvref_t<decltype(v)>;
+    if constexpr (std::is_same_v<V, std::int64_t>) {
+      out = QVariant::fromValue(qlonglong(v));
+    } else if constexpr (std::is_same_v<V, std::optional<std::int64_t>>) {
+      if (v) out = QVariant::fromValue(qlonglong(*v));
+    } else if constexpr (std::is_same_v<V, OptText>) {
+      if (v) out = *v;
+    } else {
+      if (const auto text = v.row.packedText(v.field)) out = text->toString();
+    }
+  });
+  return out;
 }
 
 bool sameDisplay(const MergedChannel &a, const MergedChannel &b) {
@@ -113,13 +135,23 @@ QVariant ChannelGridModel::data(const QModelIndex &index, int role) const {
         ++decorated_;
       }
       return role == MarkedRole ? QVariant(r->decoration->marked) : QVariant(r->decoration->programme);
-    default: return {};
+    default:
+      if (role >= FirstColumnRole && role < FirstColumnRole + channelcolumns::kCount)
+        return columnOf(*c.links.front().channel, role - FirstColumnRole);
+      return {};
   }
 }
 
 QHash<int, QByteArray> ChannelGridModel::roleNames() const {
-  return {{KeyRole, "key"},       {NameRole, "name"}, {LogoRole, "logo"},          {BadgeRole, "badge"},
-          {MarkedRole, "marked"}, {SlowRole, "slow"}, {ProgrammeRole, "programme"}};
+  QHash<int, QByteArray> names{{KeyRole, "key"},       {NameRole, "name"}, {LogoRole, "logo"},
+                               {BadgeRole, "badge"},   {MarkedRole, "marked"}, {SlowRole, "slow"},
+                               {ProgrammeRole, "programme"}};
+  for (int i = 0; i < channelcolumns::kCount; ++i) {
+    QByteArray field(channelcolumns::kColumns[i].field);
+    field[0] = char(std::toupper(static_cast<unsigned char>(field[0])));
+    names.insert(FirstColumnRole + i, "row" + field);
+  }
+  return names;
 }
 
 }  // namespace solvane

@@ -49,6 +49,10 @@ class ChannelGridModel : public KeyedListModel<ChannelGridModel, ChannelGridRow,
     MarkedRole,     // the parental lock badge
     SlowRole,       // the best link is slow
     ProgrammeRole,  // the current programme's title, "" when none
+    // Then one role per channel column (data/db/channel_columns.h) of the
+    // best link's row, named "row" and the field ("rowTvgId"); null when
+    // absent. A card reads a column there without a role of its own.
+    FirstColumnRole,
   };
   Q_ENUM(Roles)
 

@@ -85,7 +85,9 @@ class Home {
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral(SOLVANE_MEMORY_PROBE), {QString::number(channels)});
     if (!p.waitForFinished(10 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-      throw std::runtime_error("the program did not end cleanly: " + p.readAllStandardError().toStdString());
+      throw std::runtime_error("the program did not end cleanly (" +
+                               std::string(p.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code ") +
+                               std::to_string(p.exitCode()) + "): " + p.readAllStandardError().right(2000).toStdString());
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
       if (line.startsWith("vm-hwm ")) return line.mid(7).toDouble() / 1024.0;
     }

@@ -31,9 +31,8 @@ inline GeneratedRows generateRowsWithHealth(int count) {
     c.sourceId = 1 + id % 3;
     c.position = id;
     // A share without ids merge by name.
-    c.setTexts({e.name(), (id % 5 == 0) ? std::nullopt : e.tvgId(), e.tvgName(), std::nullopt});
-    c.url = e.url().toString();
-    c.logo = ownedText(e.logo());
+    c.setTexts(e.texts());
+    if (id % 5 == 0) c.setTvgId(std::nullopt);
     c.groupTitle = e.groupTitle;
     c.country = e.country;
     c.userAgent = e.userAgent;

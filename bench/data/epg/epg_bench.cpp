@@ -281,7 +281,7 @@ MergedChannelList mergedChannels(int count) {
     auto row = std::make_shared<Channel>();
     row->setName((i % 3 == 0) ? QStringLiteral("Channel %1 HD").arg(i % 6000)
                               : QStringLiteral("Other %1").arg(i));
-    row->url = QStringLiteral("http://stream.example/%1").arg(i);
+    row->setUrl(QStringLiteral("http://stream.example/%1").arg(i));
     if (i % 2 == 0) row->setTvgId(QStringLiteral("ch%1.il@HD").arg(i % 7000));
     auto m = std::make_shared<MergedChannel>();
     m->key = QStringLiteral("k%1").arg(i);

@@ -44,7 +44,7 @@ MergedChannelList deadChannels() {
     auto m = std::make_shared<MergedChannel>();
     Channel row;
     row.setName(QStringLiteral("Dead Channel %1").arg(c));
-    row.url = QStringLiteral("http://dead.example/%1").arg(c);
+    row.setUrl(QStringLiteral("http://dead.example/%1").arg(c));
     if (c % 2 == 0) row.setTvgId(QStringLiteral("Dead%1.us").arg(c));
     row.country = QStringLiteral("US");
     m->key = row.tvgId() ? row.tvgId()->toString().toLower() : QStringLiteral("n:dead channel %1").arg(c);
@@ -60,7 +60,7 @@ void BM_PickReplacements(benchmark::State &state) {
   const std::vector<M3uEntry> entries = parseM3uBytesInIsolate(bytes).result().entries;
   const MergedChannelList channels = deadChannels();
   QSet<QString> known;
-  for (const auto &c : channels) known.insert(c->links.front().channel->url);
+  for (const auto &c : channels) known.insert(c->links.front().channel->url().toString());
 
   double ours = 0, bare = 0, peakRatio = 0;
   std::size_t picked = 0;

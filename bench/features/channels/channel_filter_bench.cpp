@@ -25,7 +25,7 @@ std::shared_ptr<const MergedChannelList> fixture() {
         row.id = static_cast<std::int64_t>(rows.size()) + 1;
         row.sourceId = 1 + link;
         row.setName(link == 0 ? name : name + QStringLiteral(" (backup)"));
-        row.url = QStringLiteral("http://127.0.0.1/%1/%2").arg(i).arg(link);
+        row.setUrl(QStringLiteral("http://127.0.0.1/%1/%2").arg(i).arg(link));
         row.setTvgId(QStringLiteral("channel%1.us@HD").arg(i));
         row.setTvgName(name);
         row.groupTitle = groups[i % groups.size()];

@@ -22,8 +22,8 @@ const Lists &lists() {
       Channel &row = (*rows)[static_cast<std::size_t>(i)];
       row.id = i + 1;
       row.setName(QStringLiteral("Channel %1 HD").arg(i));
-      row.url = QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(i);
-      row.logo = QStringLiteral("http://127.0.0.1/logo/%1.png").arg(i);
+      row.setUrl(QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(i));
+      row.setLogo(QStringLiteral("http://127.0.0.1/logo/%1.png").arg(i));
     }
     const std::shared_ptr<const std::vector<Channel>> shared = rows;
     auto all = std::make_shared<MergedChannelList>();
@@ -33,7 +33,7 @@ const Lists &lists() {
       auto c = std::make_shared<MergedChannel>();
       c->key = QStringLiteral("channel%1.us").arg(i);
       c->name = (*shared)[static_cast<std::size_t>(i)].name().toString();
-      c->logo = (*shared)[static_cast<std::size_t>(i)].logo;
+      c->logo = (*shared)[static_cast<std::size_t>(i)].sharedText(channelcolumns::kLogo);
       c->links.push_back(StreamLink{ChannelRef(shared, &(*shared)[static_cast<std::size_t>(i)]), nullptr});
       MergedChannelPtr p = c;
       all->push_back(p);

@@ -76,7 +76,7 @@ struct World {
       }
       auto link = std::make_shared<Channel>();
       link->setName(QStringLiteral("Channel %1").arg(c));
-      link->url = QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(c);
+      link->setUrl(QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(c));
       link->setTvgId(id);
       auto m = std::make_shared<MergedChannel>();
       m->key = QStringLiteral("key%1").arg(c);
@@ -173,7 +173,7 @@ void BM_GuideModelBuild(benchmark::State &state) {
   std::size_t bareRows = 0;
   EpgMatchMap match;
   for (const MergedChannelPtr &c : w.channels)
-    match.insert(c->key, c->links.front().channel->tvgId().value_or(QStringView()).toString());
+    match.insert(c->key, c->links.front().channel->tvgId().value_or(Utf8Text()).toString());
   const QByteArray ids = [&] {
     QByteArray out = "[";
     for (int c = 0; c < kChannels; ++c)

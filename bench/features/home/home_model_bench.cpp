@@ -38,7 +38,7 @@ const Fixture &fixture() {
       row.sourceId = 1;
       row.position = i;
       row.setName(QStringLiteral("Channel %1 HD").arg(i));
-      row.url = QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(i);
+      row.setUrl(QStringLiteral("http://127.0.0.1/live/%1.m3u8").arg(i));
       row.setTvgId(QStringLiteral("channel%1.us").arg(i));
       if (groups[i % 14][0] != '\0') row.groupTitle = QString::fromUtf8(groups[i % 14]);
       rows.push_back(std::move(row));

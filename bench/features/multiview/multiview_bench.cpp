@@ -134,7 +134,7 @@ Ours oursCpu() {
     channel->key = QStringLiteral("k%1").arg(i);
     channel->name = QStringLiteral("720p %1").arg(i);
     Channel row;
-    row.url = media().url();
+    row.setUrl(media().url());
     channel->links.push_back({std::make_shared<const Channel>(row), nullptr});
     const QVariantMap entry{{QStringLiteral("channel"), QVariant::fromValue(MergedChannelPtr(channel))}};
     QMetaObject::invokeMethod(controller, "set", Q_ARG(int, i), Q_ARG(QVariant, entry));

@@ -132,7 +132,7 @@ void BM_FirstFrameAfterFailover(benchmark::State &state) {
     channel->name = "K";
     for (const char *p : {"/missing.m3u8", "/hls/master.m3u8"}) {
       Channel row;
-      row.url = server().url(QString::fromLatin1(p)).toString();
+      row.setUrl(server().url(QString::fromLatin1(p)).toString());
       channel->links.push_back({std::make_shared<const Channel>(row), nullptr});
     }
     MpvPlayer player(headless());

@@ -156,8 +156,9 @@ int compareLinks(const StreamLink &a, const StreamLink &b) {
 }
 
 QString mergeKey(const Channel &row) {
-  const QString key = keyOfTexts(row.tvgId(), row.name());
-  return key.isEmpty() ? u"u:"_qs + row.url : key;
+  const auto id = row.tvgId();
+  const QString key = keyOfTexts(id ? std::optional<QString>(id->toString()) : std::nullopt, row.name().toString());
+  return key.isEmpty() ? u"u:"_qs + row.url().toString() : key;
 }
 
 QString cleanDisplayName(const QString &name) {
@@ -203,11 +204,14 @@ QString channelSearchText(const MergedChannel &channel) {
   const auto add = [&parts](QStringView part) {
     if (!part.isEmpty() && std::find(parts.begin(), parts.end(), part) == parts.end()) parts.append(part);
   };
+  // The rows' texts in UTF-16, for the folding rules.
+  QVarLengthArray<QString, 4> names;
+  names.reserve(qsizetype(channel.links.size()) + 1);
   add(channel.name);
-  if (const auto tvgName = channel.tvgName()) add(*tvgName);
+  if (const auto tvgName = channel.tvgName()) add(names.emplace_back(tvgName->toString()));
   if (channel.groups) add(*channel.groups);
   if (channel.country()) add(*channel.country());
-  for (const StreamLink &link : channel.links) add(link.channel->name());
+  for (const StreamLink &link : channel.links) add(names.emplace_back(link.channel->name().toString()));
   qsizetype size = 0;
   for (QStringView part : parts) size += part.size() + 1;
   QString text;
@@ -276,8 +280,8 @@ class UrlIndex {
   }
 
   // The index of `url` in `urls`, appending it there when it is new.
-  std::uint32_t insert(std::vector<QStringView> &urls, QStringView url) {
-    const std::uint64_t h = qHash(url, seed_);
+  std::uint32_t insert(std::vector<std::string_view> &urls, std::string_view url) {
+    const std::uint64_t h = hash(url);
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) {
@@ -291,13 +295,28 @@ class UrlIndex {
     }
   }
 
+  // Of the address in UTF-16, as a health record's key is hashed at every
+  // publication; a row's UTF-8 address is widened for it once per row list.
   std::uint64_t hash(QStringView url) const { return qHash(url, seed_); }
+  std::uint64_t hash(std::string_view url) const {
+    QVarLengthArray<char16_t, 256> wide(qsizetype(url.size()));
+    for (std::size_t i = 0; i < url.size(); ++i) {
+      const auto c = static_cast<unsigned char>(url[i]);
+      if (c >= 0x80) return hash(QStringView(QString::fromUtf8(url.data(), qsizetype(url.size()))));
+      wide[qsizetype(i)] = char16_t(c);
+    }
+    return hash(QStringView(wide.constData(), wide.size()));
+  }
 
-  std::int64_t find(const std::vector<QStringView> &urls, QStringView url, std::uint64_t h) const {
+  static bool same(std::string_view url, QStringView key) {
+    return QAnyStringView::equal(QUtf8StringView(url.data(), qsizetype(url.size())), key);
+  }
+
+  std::int64_t find(const std::vector<std::string_view> &urls, QStringView url, std::uint64_t h) const {
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const std::uint64_t slot = slots_[i];
       if (slot == 0) return -1;
-      if ((slot & kHigh) == (h & kHigh) && urls[(slot & ~kHigh) - 1] == url)
+      if ((slot & kHigh) == (h & kHigh) && same(urls[(slot & ~kHigh) - 1], url))
         return std::int64_t((slot & ~kHigh) - 1);
     }
   }
@@ -339,7 +358,7 @@ struct MergePlan {
   std::vector<const Channel *> rows;
   // What keeps `rows` alive: each run of rows of one owner (a row list) holds it once.
   std::vector<std::shared_ptr<const void>> owners;
-  std::vector<QStringView> urls;         // the distinct addresses (of `rows`), side by side for the index
+  std::vector<std::string_view> urls;    // the distinct addresses (of `rows`), side by side for the index
   std::vector<std::uint32_t> addressOf;  // per row: its address in `urls`
   // Per row of a listed channel: its display name, the row's own name
   // (kOwnName) or the index of one in `cleaned` (the names cleaning changed).
@@ -388,7 +407,7 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   std::vector<std::uint32_t> firstOf;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Channel &row = *rows[i];
-    plan->addressOf[i] = plan->index.insert(plan->urls, row.url);
+    plan->addressOf[i] = plan->index.insert(plan->urls, row.url().bytes());
     QString key = mergeKey(row);
     auto it = groupOf.constFind(key);
     if (it == groupOf.constEnd()) {
@@ -444,7 +463,7 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
     plan->members.insert(plan->members.end(), own.begin(), own.end());
     for (std::uint32_t i : own) {
       listed[plan->addressOf[i]] = 1;
-      const QStringView name = rows[i]->name();
+      const QString name = rows[i]->name().toString();
       QString clean = cleanName(name);
       if (clean != name) {
         plan->cleanNameOf[i] = std::uint32_t(plan->cleaned.size());
@@ -576,7 +595,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       auto a = std::size_t(p.address);
       QString &known = last.keyOf[a];
       if (known.isNull() || known.constData() != p.key->constData() || known.size() != p.key->size()) {
-        if (plan.urls[a] != *p.key) {
+        if (!UrlIndex::same(plan.urls[a], *p.key)) {
           p.address = plan.index.find(plan.urls, *p.key, p.hash);  // two addresses share a hash half
           if (p.address < 0) continue;
           a = std::size_t(p.address);
@@ -632,12 +651,12 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     // Category names depend on the rows only: a channel made again takes them from its last one.
     merged->groups = reuse ? last.channels[gi]->groups : joinGroups(rows, groupRows);
     const std::uint32_t cleaned = plan.cleanNameOf[bestRow];
-    merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->nameText() : plan.cleaned[cleaned];
+    merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->name().toString() : plan.cleaned[cleaned];
     const Channel &best = *merged->links.front().channel;
-    merged->logo = best.logo;
+    merged->logo = best.sharedText(channelcolumns::kLogo);
     for (std::uint32_t i : groupRows) {
       if (merged->logo) break;
-      merged->logo = rows[i]->logo;  // the first row's with one
+      merged->logo = rows[i]->sharedText(channelcolumns::kLogo);  // the first row's with one
     }
     fresh.push_back(merged.get());
     result.push_back(std::move(merged));

@@ -88,8 +88,8 @@ class StreamLinks {
 // merged channels are the same channel when their keys are equal.
 struct MergedChannel {
   QString key;
-  QString name;  // cleaned name of the best link's row
-  OptText logo;
+  QString name;     // cleaned name of the best link's row
+  SharedText logo;  // of the best link's row, else of the first row with one
   OptText groups;     // category names joined with ";"
   StreamLinks links;  // never empty, best first
   // The folded text a search looks in (see channelSearchText), in UTF-8:
@@ -99,8 +99,8 @@ struct MergedChannel {
   QByteArray searchText;
 
   // Of the best link's row.
-  std::optional<QStringView> tvgId() const { return links.front().channel->tvgId(); }
-  std::optional<QStringView> tvgName() const { return links.front().channel->tvgName(); }
+  std::optional<Utf8Text> tvgId() const { return links.front().channel->tvgId(); }
+  std::optional<Utf8Text> tvgName() const { return links.front().channel->tvgName(); }
   const OptText &country() const { return links.front().channel->country; }
 
   // The greatest known height among links that are not broken; 0 counts.

@@ -308,38 +308,46 @@ QFuture<void> AppDatabase::replaceChannels(std::int64_t sourceId, std::vector<Ch
       std::move(stamp));
 }
 
+namespace {
+// "INSERT INTO channels (source_id, position, <the entry's columns>) VALUES (?, ...)".
+const std::string &insertChannelSql() {
+  static const std::string sql = [] {
+    using channelcolumns::Kind;
+    std::string names = "\"source_id\", \"position\"";
+    std::string params = "?, ?";
+    for (const channelcolumns::Column &c : channelcolumns::kColumns) {
+      if (c.kind == Kind::Key || c.kind == Kind::Int) continue;
+      names += std::string(", \"") + c.name + "\"";
+      params += ", ?";
+    }
+    return "INSERT INTO \"channels\" (" + names + ") VALUES (" + params + ")";
+  }();
+  return sql;
+}
+}  // namespace
+
 QFuture<void> AppDatabase::replaceChannelRows(std::int64_t sourceId, std::size_t count, ChannelRowAt rowAt,
                                               std::optional<SourcesCompanion> stamp) {
   return runJob<void>([sourceId, count, rowAt = std::move(rowAt), stamp = std::move(stamp)](SqliteDb &db) {
     db.transaction([&] {
       const std::int64_t removed =
           dbdetail::execWith(db, "DELETE FROM \"channels\" WHERE \"source_id\" = ?", sourceId);
-      Stmt ins = db.prepare(
-          "INSERT INTO \"channels\" (\"source_id\", \"position\", \"name\", \"url\", \"tvg_id\", "
-          "\"tvg_name\", \"logo\", \"group_title\", \"language\", \"country\", \"user_agent\", "
-          "\"referrer\", \"catchup_type\", \"catchup_days\", \"catchup_source\") "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      Stmt ins = db.prepare(insertChannelSql());
       for (std::size_t i = 0; i < count; ++i) {
         const ChannelRowView r = rowAt(i);
         ins.reset();
+        // The source and the position first, then the entry's columns in order.
         ins.bind(1, sourceId);
         ins.bind(2, static_cast<std::int64_t>(i));
-        ins.bindStatic(3, r.name);
-        ins.bindStatic(4, r.url);
-        ins.bindStatic(5, r.tvgId);
-        ins.bindStatic(6, r.tvgName);
-        ins.bindStatic(7, r.logo);
-        ins.bindStatic(8, r.groupTitle);
-        ins.bindStatic(9, r.language);
-        ins.bindStatic(10, r.country);
-        ins.bindStatic(11, r.userAgent);
-        ins.bindStatic(12, r.referrer);
-        ins.bindStatic(13, r.catchupType);
-        if (r.catchupDays)
-          ins.bind(14, *r.catchupDays);
-        else
-          ins.bindNull(14);
-        ins.bindStatic(15, r.catchupSource);
+        for (std::size_t k = 0; k < r.size(); ++k) {
+          const int at = 3 + static_cast<int>(k);
+          if (const auto *n = std::get_if<std::int64_t>(&r[k]))
+            ins.bind(at, *n);
+          else if (const auto *t = std::get_if<QAnyStringView>(&r[k]))
+            ins.bindStatic(at, *t);
+          else
+            ins.bindNull(at);
+        }
         ins.exec();
       }
       if (removed > 0 || count > 0) db.announce(tb::kChannels);
@@ -379,16 +387,19 @@ ChannelList readVisibleChannels(SqliteDb &db, const ChannelList &last) {
   };
   std::vector<Channel> rows;
   RepeatedTexts repeated;
+  // Blocks from 256 KiB up to 8 MiB: a list of 200,000 rows is about 40 MB of texts.
+  ChannelTextsWriter texts(count > 1000 ? 256 << 10 : 4096);
   std::size_t same = 0;  // leading rows equal to the last list's, not yet copied
   bool copying = !last;
   if (copying) rows.reserve(count);
   std::size_t j = 0;
   Channel row;
   while (st.step()) {
-    row = dbdetail::readRow<Channel>(st);
+    row = dbdetail::readChannelRow(st, texts, repeated);
     if (!copying) {
       if (same < old.size() && old[same] == row) {
         ++same;
+        texts.takeBack(std::move(row).takeTexts());
         continue;
       }
       copying = true;
@@ -399,8 +410,8 @@ ChannelList readVisibleChannels(SqliteDb &db, const ChannelList &last) {
     while (j < old.size() && before(old[j], row)) ++j;
     if (j < old.size() && old[j] == row) {
       rows.push_back(old[j++]);
+      texts.takeBack(std::move(row).takeTexts());
     } else {
-      repeated.share(row);
       rows.push_back(std::move(row));
     }
   }
@@ -430,8 +441,9 @@ QFuture<void> AppDatabase::forEachVisibleCountryFields(std::function<void(const 
     Channel c;
     while (st.step()) {
       c.sourceId = st.int64(0);
-      const QString tvgId = st.isNull(1) ? QString() : st.text(1);
-      c.setTvgId(st.isNull(1) ? std::nullopt : std::optional<QStringView>(tvgId));
+      const std::string_view tvgId = st.utf8(1);
+      c.setTvgId(st.isNull(1) ? TextArg(std::nullopt)
+                              : TextArg(Utf8Text(tvgId.data(), qsizetype(tvgId.size()))));
       c.country = st.isNull(2) ? OptText() : OptText(st.text(2));
       each(c);
     }

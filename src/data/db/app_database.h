@@ -33,6 +33,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <concepts>
+#include <variant>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -147,12 +151,11 @@ class AppDatabase {
   // count and time never disagree with its channels.
   QFuture<void> replaceChannels(std::int64_t sourceId, std::vector<ChannelsCompanion> entries,
                                 std::optional<SourcesCompanion> stamp = std::nullopt);
-  // The same for playlist entries (any type with the fields name, url, tvgId,
-  // tvgName, logo, groupTitle, language, country, userAgent, referrer,
-  // catchupType, catchupDays, catchupSource). The entries are stored as they
-  // are, without a copy of their texts.
+  // The same for playlist entries or rows (any type with the read functions
+  // and members of the columns a playlist entry has, see channel_columns.h).
+  // The entries are stored as they are, without a copy of their texts.
   template <class Entry>
-    requires requires(const Entry &e) { e.catchupSource; }
+    requires std::derived_from<Entry, ChannelTextFields>
   QFuture<void> replaceChannels(std::int64_t sourceId, std::vector<Entry> entries,
                                 std::optional<SourcesCompanion> stamp = std::nullopt) {
     auto held = std::make_shared<const std::vector<Entry>>(std::move(entries));
@@ -262,59 +265,49 @@ class AppDatabase {
   QFuture<T> runJob(std::function<T(dbdetail::SqliteDb &)> job);
 
  private:
-  // One channel row to store, as views into texts that live until the store
-  // is done.
-  struct ChannelRowView {
-    QStringView name;
-    QStringView url;
-    std::optional<QStringView> tvgId, tvgName, logo, groupTitle, language, country, userAgent, referrer,
-        catchupType, catchupSource;
-    std::optional<std::int64_t> catchupDays;
-  };
+  // One channel row to store: a value per column a playlist entry has (see
+  // channel_columns.h), in column order, as views into texts that live
+  // until the store is done.
+  using BoundArg = std::variant<std::monostate, std::int64_t, QAnyStringView>;
+  using ChannelRowView = std::array<BoundArg, channelcolumns::kEntryCount>;
   using ChannelRowAt = std::function<ChannelRowView(std::size_t)>;
   QFuture<void> replaceChannelRows(std::int64_t sourceId, std::size_t count, ChannelRowAt rowAt,
                                    std::optional<SourcesCompanion> stamp);
 
-  static QStringView textOf(const QString &v) { return v; }
-  static QStringView textOf(QStringView v) { return v; }
-  static QStringView textOf(const Value<QString> &v) { return v.value(); }
-  static std::optional<QStringView> textOf(const OptText &v) { return v.view(); }
-  static std::optional<QStringView> textOf(const Value<OptText> &v) {
-    return v.present() ? v.value().view() : std::nullopt;
-  }
+  static BoundArg boundOf(Utf8Text v) { return QAnyStringView(v.view()); }
+  static BoundArg boundOf(const std::optional<Utf8Text> &v) { return v ? boundOf(*v) : BoundArg(); }
+  static BoundArg boundOf(const QString &v) { return QAnyStringView(v); }
+  static BoundArg boundOf(const OptText &v) { return v ? boundOf(*v) : BoundArg(); }
+  static BoundArg boundOf(const std::optional<std::int64_t> &v) { return v ? BoundArg(*v) : BoundArg(); }
   template <class T>
-  static std::optional<QStringView> textOf(const std::optional<T> &v) {
-    return v ? std::optional<QStringView>(QStringView(*v)) : std::nullopt;
+  static BoundArg boundOf(const Value<T> &v) {
+    return v.present() ? boundOf(v.value()) : BoundArg();
   }
-  static OptInt numberOf(const OptInt &v) { return v; }
-  static OptInt numberOf(const Value<OptInt> &v) { return v.present() ? v.value() : std::nullopt; }
 
-  // Playlist entries and change sets alike.
+  // Playlist entries, rows and change sets alike.
   template <class Entry>
   static ChannelRowView rowViewOf(const Entry &e) {
     ChannelRowView r;
+    std::size_t i = 0;
     if constexpr (requires { e.name(); }) {
       // Entries that keep their texts behind read functions.
-      r.name = e.name();
-      r.url = e.url();
-      r.tvgId = e.tvgId();
-      r.tvgName = e.tvgName();
-      r.logo = e.logo();
+#define SOLVANE_READ_Packed(member) e.member()
+#define SOLVANE_READ_OptPacked(member) e.member()
+#define SOLVANE_READ_Shared(member) e.member
+#define SOLVANE_READ_OptInt(member) e.member
+#define SOLVANE_VIEW_OF(kind, member, Member, column) \
+  SOLVANE_IF_ENTRY_##kind(r[i++] = boundOf(SOLVANE_READ_##kind(member));)
+      SOLVANE_CHANNEL_COLUMNS(SOLVANE_VIEW_OF)
+#undef SOLVANE_VIEW_OF
+#undef SOLVANE_READ_Packed
+#undef SOLVANE_READ_OptPacked
+#undef SOLVANE_READ_Shared
+#undef SOLVANE_READ_OptInt
     } else {
-      r.name = textOf(e.name);
-      r.url = textOf(e.url);
-      r.tvgId = textOf(e.tvgId);
-      r.tvgName = textOf(e.tvgName);
-      r.logo = textOf(e.logo);
+#define SOLVANE_VIEW_OF(kind, member, Member, column) SOLVANE_IF_ENTRY_##kind(r[i++] = boundOf(e.member);)
+      SOLVANE_CHANNEL_COLUMNS(SOLVANE_VIEW_OF)
+#undef SOLVANE_VIEW_OF
     }
-    r.groupTitle = textOf(e.groupTitle);
-    r.language = textOf(e.language);
-    r.country = textOf(e.country);
-    r.userAgent = textOf(e.userAgent);
-    r.referrer = textOf(e.referrer);
-    r.catchupType = textOf(e.catchupType);
-    r.catchupDays = numberOf(e.catchupDays);
-    r.catchupSource = textOf(e.catchupSource);
     return r;
   }
 

@@ -54,22 +54,9 @@ struct SourcesCompanion {
 };
 
 struct ChannelsCompanion {
-  Value<std::int64_t> id;
-  Value<std::int64_t> sourceId;
-  Value<std::int64_t> position;
-  Value<QString> name;
-  Value<QString> url;
-  Value<OptText> tvgId;
-  Value<OptText> tvgName;
-  Value<OptText> logo;
-  Value<OptText> groupTitle;
-  Value<OptText> language;
-  Value<OptText> country;
-  Value<OptText> userAgent;
-  Value<OptText> referrer;
-  Value<OptText> catchupType;
-  Value<OptInt> catchupDays;
-  Value<OptText> catchupSource;
+#define SOLVANE_COMPANION_MEMBER(kind, member, Member, column) Value<SOLVANE_CHANGE_TYPE_##kind> member;
+  SOLVANE_CHANNEL_COLUMNS(SOLVANE_COMPANION_MEMBER)
+#undef SOLVANE_COMPANION_MEMBER
 
   static constexpr const char *kTypeName = "ChannelsCompanion";
   static constexpr const char *kTable = "channels";
@@ -77,24 +64,20 @@ struct ChannelsCompanion {
   static ChannelsCompanion insert(std::int64_t sourceId, std::int64_t position, QString name, QString url);
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("sourceId", "source_id", s.sourceId);
-    f("position", "position", s.position);
-    f("name", "name", s.name);
-    f("url", "url", s.url);
-    f("tvgId", "tvg_id", s.tvgId);
-    f("tvgName", "tvg_name", s.tvgName);
-    f("logo", "logo", s.logo);
-    f("groupTitle", "group_title", s.groupTitle);
-    f("language", "language", s.language);
-    f("country", "country", s.country);
-    f("userAgent", "user_agent", s.userAgent);
-    f("referrer", "referrer", s.referrer);
-    f("catchupType", "catchup_type", s.catchupType);
-    f("catchupDays", "catchup_days", s.catchupDays);
-    f("catchupSource", "catchup_source", s.catchupSource);
+#define SOLVANE_COMPANION_FIELD(kind, member, Member, column) f(#member, column, s.member);
+    SOLVANE_CHANNEL_COLUMNS(SOLVANE_COMPANION_FIELD)
+#undef SOLVANE_COMPANION_FIELD
   }
-  static constexpr const char *kRequired[] = {"source_id", "position", "name", "url"};
+  // The numbers and texts every row has.
+#define SOLVANE_REQUIRED_Int(column) column,
+#define SOLVANE_REQUIRED_Packed(column) column,
+#define SOLVANE_REQUIRED_Key(column)
+#define SOLVANE_REQUIRED_OptPacked(column)
+#define SOLVANE_REQUIRED_Shared(column)
+#define SOLVANE_REQUIRED_OptInt(column)
+#define SOLVANE_REQUIRED(kind, member, Member, column) SOLVANE_REQUIRED_##kind(column)
+  static constexpr const char *kRequired[] = {SOLVANE_CHANNEL_COLUMNS(SOLVANE_REQUIRED)};
+#undef SOLVANE_REQUIRED
   bool operator==(const ChannelsCompanion &) const = default;
   [[nodiscard]] ColumnValues toColumns() const;
   [[nodiscard]] QString toString() const;

@@ -31,7 +31,7 @@ QString text(const std::optional<T> &v) {
 }
 template <class Row>
 QString text(const RowText<Row> &v) {
-  const auto t = v.row.text(v.field);
+  const auto t = v.row.packedText(v.field);
   return t ? t->toString() : QStringLiteral("null");
 }
 template <class T>
@@ -46,8 +46,9 @@ inline std::size_t hashOf(const QDateTime &v) { return qHash(v.toMSecsSinceEpoch
 inline std::size_t hashOf(const OptText &v) { return v ? hashOf(*v) : std::size_t{0x9e3779b9}; }
 template <class Row>
 std::size_t hashOf(const RowText<Row> &v) {
-  const auto t = v.row.text(v.field);
-  return t ? std::size_t(qHash(*t)) : std::size_t{0x9e3779b9};
+  const auto t = v.row.packedText(v.field);
+  return t ? std::size_t(qHash(QByteArrayView(t->bytes().data(), qsizetype(t->bytes().size()))))
+           : std::size_t{0x9e3779b9};
 }
 template <class T>
 std::size_t hashOf(const std::optional<T> &v) {
@@ -63,8 +64,8 @@ inline nlohmann::ordered_json json(const OptText &v) {
 }
 template <class Row>
 nlohmann::ordered_json json(const RowText<Row> &v) {
-  const auto t = v.row.text(v.field);
-  return t ? nlohmann::ordered_json(t->toString().toStdString()) : nlohmann::ordered_json(nullptr);
+  const auto t = v.row.packedText(v.field);
+  return t ? nlohmann::ordered_json(std::string(t->bytes())) : nlohmann::ordered_json(nullptr);
 }
 template <class T>
 nlohmann::ordered_json json(const std::optional<T> &v) {

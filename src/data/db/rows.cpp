@@ -123,100 +123,41 @@ RemindersCompanion RemindersCompanion::insert(QString channelKey, QString channe
   return c;
 }
 
+OptText RepeatedTexts::text(std::string_view utf8) {
+  const QByteArray key = QByteArray::fromRawData(utf8.data(), qsizetype(utf8.size()));
+  if (const auto it = pool_.constFind(key); it != pool_.constEnd()) return *it;
+  OptText text(Utf8Text(utf8.data(), qsizetype(utf8.size())).toString());
+  pool_.insert(QByteArray(utf8.data(), qsizetype(utf8.size())), text);
+  return text;
+}
+
 void RepeatedTexts::share(Channel &row) {
   const auto share = [this](OptText &text) {
     if (!text) return;
-    const auto it = pool_.constFind(*text);
-    if (it == pool_.constEnd()) {
-      pool_.insert(*text, text);
+    const auto it = byText_.constFind(*text);
+    if (it == byText_.constEnd()) {
+      byText_.insert(*text, text);
     } else {
       text = *it;
     }
   };
-  share(row.groupTitle);
-  share(row.language);
-  share(row.country);
-  share(row.userAgent);
-  share(row.referrer);
-  share(row.catchupType);
-  share(row.logo);
-}
-
-void Channel::setText(int field, std::optional<QStringView> v) {
-  Texts texts;
-  for (int f = 0; f < kTextFieldCount; ++f) texts[f] = text(f);
-  texts[field] = v;
-  setTexts(texts);  // the views stay valid until the new string replaces the old
-}
-
-void Channel::setTexts(const Texts &texts) { joinTexts(texts, nullptr); }
-
-void Channel::setTexts(const Texts &texts, QStringView address, std::optional<QStringView> logoText) {
-  const std::array<QStringView, 2> extra{address, logoText.value_or(QStringView())};
-  const std::array<qsizetype, 2> at = joinTexts(texts, &extra);
-  url = sharedText(at[0], address.size());
-  logo = logoText ? OptText(sharedText(at[1], logoText->size())) : OptText();
-}
-
-std::array<qsizetype, 2> Channel::joinTexts(const Texts &texts, const std::array<QStringView, 2> *extra) {
-  const QStringView name = texts[kName].value_or(QStringView());
-  qsizetype size = name.size();
-  for (int f = kName + 1; f < kTextFieldCount; ++f) {
-    if (texts[f] && *texts[f] != name) size += texts[f]->size();
-  }
-  if (extra) size += (*extra)[0].size() + (*extra)[1].size() + 2;
-  QString joined;
-  joined.reserve(size + 1);
-  joined += name;
-  joined += QChar(u'\0');
-  std::array<std::int32_t, kTextFieldCount> start{0, -1, -1, -1};
-  std::array<std::int32_t, kTextFieldCount> sizes{};
-  sizes[kName] = std::int32_t(name.size());
-  for (int f = kName + 1; f < kTextFieldCount; ++f) {
-    if (!texts[f]) continue;
-    sizes[f] = std::int32_t(texts[f]->size());
-    if (*texts[f] == name) {
-      start[f] = 0;
-      continue;
-    }
-    start[f] = std::int32_t(joined.size());
-    joined += *texts[f];
-  }
-  std::array<qsizetype, 2> at{};
-  if (extra) {
-    for (std::size_t k = 0; k < extra->size(); ++k) {
-      at[k] = joined.size();
-      joined += (*extra)[k];
-      joined += QChar(u'\0');
-    }
-  }
-  texts_ = std::move(joined);
-  start_ = start;
-  size_ = sizes;
-  return at;
-}
-
-QString Channel::nameText() const { return texts_.isNull() ? QString() : sharedText(0, size_[kName]); }
-
-QString Channel::sharedText(qsizetype start, qsizetype size) const {
-  // Characters of the row's string ended by a NUL of it: a string as any
-  // other, sharing the row's (and copied before a change).
-  QString::DataPointer shared = texts_.data_ptr();
-  shared.ptr += start;
-  shared.size = size;
-  return QString(std::move(shared));
+#define SOLVANE_SHARE_IF_Shared(member) share(row.member);
+#define SOLVANE_SHARE_IF_Key(member)
+#define SOLVANE_SHARE_IF_Int(member)
+#define SOLVANE_SHARE_IF_Packed(member)
+#define SOLVANE_SHARE_IF_OptPacked(member)
+#define SOLVANE_SHARE_IF_OptInt(member)
+#define SOLVANE_SHARE(kind, member, Member, column) SOLVANE_SHARE_IF_##kind(member)
+  SOLVANE_CHANNEL_COLUMNS(SOLVANE_SHARE)
+#undef SOLVANE_SHARE
 }
 
 bool operator==(const Channel &a, const Channel &b) {
-  if (a.id != b.id || a.sourceId != b.sourceId || a.position != b.position || a.url != b.url ||
-      a.logo != b.logo || a.groupTitle != b.groupTitle || a.language != b.language ||
-      a.country != b.country || a.userAgent != b.userAgent || a.referrer != b.referrer ||
-      a.catchupType != b.catchupType || a.catchupDays != b.catchupDays)
-    return false;
-  for (int f = 0; f < Channel::kTextFieldCount; ++f) {
-    if (a.text(f) != b.text(f)) return false;
-  }
-  return true;
+#define SOLVANE_SAME_MEMBER(kind, member, Member, column) \
+  SOLVANE_IF_MEMBER_##kind(if (!(a.member == b.member)) return false;)
+  SOLVANE_CHANNEL_COLUMNS(SOLVANE_SAME_MEMBER)
+#undef SOLVANE_SAME_MEMBER
+  return a.texts() == b.texts();
 }
 
 void shareRepeatedTexts(std::vector<Channel> &rows) {

@@ -8,6 +8,8 @@
 // visits (fieldName, columnName, member) in column order and drives the
 // row readers, the text form, the hash and the JSON form.
 
+#include "data/db/channel_columns.h"
+#include "data/db/channel_texts.h"
 #include "data/db/value.h"
 
 #include <QDateTime>
@@ -63,7 +65,7 @@ struct Source {
   [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
 
-// One of a row's own texts as the field visitors see it: `fields` hands
+// One of a row's packed texts as the field visitors see it: `fields` hands
 // these out where other rows hand out members.
 template <class Row>
 struct RowText {
@@ -71,75 +73,66 @@ struct RowText {
   int field;
 };
 
-struct Channel {
-  std::int64_t id = 0;
-  std::int64_t sourceId = 0;
-  std::int64_t position = 0;
-  QString url;
-  OptText logo;
-  OptText groupTitle;
-  OptText language;
-  OptText country;
-  OptText userAgent;
-  OptText referrer;
-  OptText catchupType;
-  OptInt catchupDays;
+// The read and set functions of the packed texts (see channel_columns.h),
+// as the stored row and the playlist entry both have them. A read function
+// returns a view into the texts, valid while the row lives unchanged; a set
+// function makes the row's texts anew.
+class ChannelTextFields {
+ public:
+#define SOLVANE_PACKED_ACCESSORS_Packed(member, Member)                                 \
+  [[nodiscard]] Utf8Text member() const { return texts_.text(channelcolumns::k##Member); } \
+  void set##Member(const TextArg &v) { setText(channelcolumns::k##Member, v.text() ? v : TextArg(u"")); }
+#define SOLVANE_PACKED_ACCESSORS_OptPacked(member, Member)                                             \
+  [[nodiscard]] std::optional<Utf8Text> member() const { return texts_.at(channelcolumns::k##Member); } \
+  void set##Member(const TextArg &v) { setText(channelcolumns::k##Member, v); }
+#define SOLVANE_PACKED_ACCESSORS(kind, member, Member, column) \
+  SOLVANE_IF_PACKED_##kind(SOLVANE_PACKED_ACCESSORS_##kind(member, Member))
+  SOLVANE_CHANNEL_COLUMNS(SOLVANE_PACKED_ACCESSORS)
+#undef SOLVANE_PACKED_ACCESSORS
+#undef SOLVANE_PACKED_ACCESSORS_Packed
+#undef SOLVANE_PACKED_ACCESSORS_OptPacked
 
-  // The texts that are the row's own (name, tvg id and name, catch-up
-  // source) live in one string, so that they cost the row one allocation;
-  // the read functions return views into it, valid while the row lives
-  // unchanged. A row read from the database keeps its address and logo
-  // there too, `url` and `logo` sharing that string. The name, the address
-  // and the logo are each followed by a NUL, so that they can be handed out
-  // as strings of their own (nameText, url, logo).
-  enum TextField { kName, kTvgId, kTvgName, kCatchupSource, kTextFieldCount };
-  using Texts = std::array<std::optional<QStringView>, kTextFieldCount>;
+  [[nodiscard]] std::optional<Utf8Text> packedText(int field) const { return texts_.at(field); }
+  // Keeps the row's texts alive for as long as it is held.
+  [[nodiscard]] SharedText sharedText(int field) const { return texts_.shared(field); }
+  void setText(int field, const TextArg &v) { texts_ = texts_.with(field, v); }
+  [[nodiscard]] const ChannelTexts &texts() const { return texts_; }
+  void setTexts(ChannelTexts texts) { texts_ = std::move(texts); }
+  [[nodiscard]] ChannelTexts takeTexts() && { return std::move(texts_); }
 
-  [[nodiscard]] QStringView name() const { return QStringView(texts_).sliced(start_[kName], size_[kName]); }
-  // The name as a string that shares the row's string rather than copying it.
-  [[nodiscard]] QString nameText() const;
-  [[nodiscard]] std::optional<QStringView> tvgId() const { return text(kTvgId); }
-  [[nodiscard]] std::optional<QStringView> tvgName() const { return text(kTvgName); }
-  [[nodiscard]] std::optional<QStringView> catchupSource() const { return text(kCatchupSource); }
-  // Absent only for an optional text (the name is always there).
-  [[nodiscard]] std::optional<QStringView> text(int field) const {
-    if (start_[field] < 0) return std::nullopt;
-    return QStringView(texts_).sliced(start_[field], size_[field]);
-  }
+ protected:
+  ChannelTexts texts_;
+};
 
-  void setName(QStringView v) { setText(kName, v.isNull() ? QStringView(u"") : v); }
-  void setTvgId(std::optional<QStringView> v) { setText(kTvgId, v); }
-  void setTvgName(std::optional<QStringView> v) { setText(kTvgName, v); }
-  void setCatchupSource(std::optional<QStringView> v) { setText(kCatchupSource, v); }
-  void setText(int field, std::optional<QStringView> v);
-  // All at once, in one new string; a text equal to the name takes the
-  // name's place. An absent name is an empty one.
-  void setTexts(const Texts &texts);
-  // The same with the address and the logo put into that string as well:
-  // `url` and `logo` are then strings that share it (as rows are read).
-  void setTexts(const Texts &texts, QStringView address, std::optional<QStringView> logoText);
+struct Channel : ChannelTextFields {
+#define SOLVANE_CHANNEL_MEMBER(kind, member, Member, column) \
+  SOLVANE_IF_MEMBER_##kind(SOLVANE_ROW_TYPE_##kind member{};)
+  SOLVANE_CHANNEL_COLUMNS(SOLVANE_CHANNEL_MEMBER)
+#undef SOLVANE_CHANNEL_MEMBER
 
   static constexpr const char *kTypeName = "Channel";
   static constexpr const char *kTable = "channels";
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    RowText<S> name{s, kName}, tvgId{s, kTvgId}, tvgName{s, kTvgName}, catchupSource{s, kCatchupSource};
-    f("id", "id", s.id);
-    f("sourceId", "source_id", s.sourceId);
-    f("position", "position", s.position);
-    f("name", "name", name);
-    f("url", "url", s.url);
-    f("tvgId", "tvg_id", tvgId);
-    f("tvgName", "tvg_name", tvgName);
-    f("logo", "logo", s.logo);
-    f("groupTitle", "group_title", s.groupTitle);
-    f("language", "language", s.language);
-    f("country", "country", s.country);
-    f("userAgent", "user_agent", s.userAgent);
-    f("referrer", "referrer", s.referrer);
-    f("catchupType", "catchup_type", s.catchupType);
-    f("catchupDays", "catchup_days", s.catchupDays);
-    f("catchupSource", "catchup_source", catchupSource);
+#define SOLVANE_CHANNEL_FIELD_Key(member, Member, column) f(#member, column, s.member);
+#define SOLVANE_CHANNEL_FIELD_Int SOLVANE_CHANNEL_FIELD_Key
+#define SOLVANE_CHANNEL_FIELD_Shared SOLVANE_CHANNEL_FIELD_Key
+#define SOLVANE_CHANNEL_FIELD_OptInt SOLVANE_CHANNEL_FIELD_Key
+#define SOLVANE_CHANNEL_FIELD_Packed(member, Member, column) \
+  {                                                          \
+    RowText<S> t{s, channelcolumns::k##Member};              \
+    f(#member, column, t);                                   \
+  }
+#define SOLVANE_CHANNEL_FIELD_OptPacked SOLVANE_CHANNEL_FIELD_Packed
+#define SOLVANE_CHANNEL_FIELD(kind, member, Member, column) SOLVANE_CHANNEL_FIELD_##kind(member, Member, column)
+    SOLVANE_CHANNEL_COLUMNS(SOLVANE_CHANNEL_FIELD)
+#undef SOLVANE_CHANNEL_FIELD
+#undef SOLVANE_CHANNEL_FIELD_Key
+#undef SOLVANE_CHANNEL_FIELD_Int
+#undef SOLVANE_CHANNEL_FIELD_Shared
+#undef SOLVANE_CHANNEL_FIELD_OptInt
+#undef SOLVANE_CHANNEL_FIELD_Packed
+#undef SOLVANE_CHANNEL_FIELD_OptPacked
   }
   // A copy with another group title; every other field is kept.
   [[nodiscard]] Channel copyWith(const QString &newGroupTitle) const {
@@ -147,36 +140,29 @@ struct Channel {
     c.groupTitle = newGroupTitle;
     return c;
   }
-  // Field by field: where the texts lie in the row's string does not count.
+  // Field by field: where the texts lie does not count.
   friend bool operator==(const Channel &a, const Channel &b);
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;
   [[nodiscard]] nlohmann::ordered_json toJson() const;
-
- private:
-  // Where the extra texts start, each followed by a NUL.
-  std::array<qsizetype, 2> joinTexts(const Texts &texts, const std::array<QStringView, 2> *extra);
-  [[nodiscard]] QString sharedText(qsizetype start, qsizetype size) const;
-
-  QString texts_;
-  std::array<std::int32_t, kTextFieldCount> start_{0, -1, -1, -1};
-  std::array<std::int32_t, kTextFieldCount> size_{};
 };
 
-// Makes equal texts of the fields a playlist repeats from row to row (group,
-// language, country, user agent, referrer, catch-up type, logo) share one
-// string, so a large row list holds each of them once.
-void shareRepeatedTexts(std::vector<Channel> &rows);
-
-// The same one row at a time, as rows are read: a repeated text then lives
-// only until its row is shared, not until the whole list is read.
+// Repeated texts (group, language, country, user agent, referrer, catch-up
+// settings) as rows are read: equal texts of many rows share one string,
+// found by their UTF-8 bytes without a conversion.
 class RepeatedTexts {
  public:
+  OptText text(std::string_view utf8);
+  // The row's repeated texts shared with equal ones met before.
   void share(Channel &row);
 
  private:
-  QHash<QString, OptText> pool_;
+  QHash<QByteArray, OptText> pool_;
+  QHash<QString, OptText> byText_;
 };
+
+// The same for a whole list (rows built otherwise).
+void shareRepeatedTexts(std::vector<Channel> &rows);
 
 struct StreamHealthData {
   QString url;

@@ -145,40 +145,38 @@ void readField(const Stmt &st, int c, const char *field, QDateTime &out) {
   out = QDateTime::fromSecsSinceEpoch(st.int64(c));
 }
 
-template <>
-Channel readRow<Channel>(const Stmt &st, int first) {
+Channel readChannelRow(const Stmt &st, ChannelTextsWriter &texts, RepeatedTexts &repeated, int first) {
   Channel row;
-  std::array<QString, Channel::kTextFieldCount> read;
-  Channel::Texts texts;
-  QString logo;
-  bool hasLogo = false;
+  ChannelTexts::Values values;
   int c = first;
   Channel::fields(row, [&](const char *field, const char *, auto &member) {
     using Member = std::remove_cvref_t<decltype(member)>;
-    if constexpr (std::is_same_v<Member, OptText>) {
-      if (&member == &row.logo) {
-        hasLogo = !st.isNull(c);
-        if (hasLogo) logo = st.text(c);
-        ++c;
-        return;
-      }
-    }
     if constexpr (std::is_same_v<Member, RowText<Channel>>) {
       if (!st.isNull(c)) {
-        read[member.field] = st.text(c);
-        texts[member.field] = QStringView(read[member.field]);
-      } else if (member.field == Channel::kName) {
+        const std::string_view v = st.utf8(c);
+        values[member.field] = QAnyStringView(QUtf8StringView(v.data(), qsizetype(v.size())));
+      } else if (channelcolumns::kColumns[c - first].kind == channelcolumns::Kind::Packed) {
         nullField(field);
       }
-      ++c;
+    } else if constexpr (std::is_same_v<Member, OptText>) {
+      if (st.isNull(c))
+        member.reset();
+      else
+        member = repeated.text(st.utf8(c));
     } else {
-      readField(st, c++, field, member);
+      readField(st, c, field, member);
     }
+    ++c;
   });
-  // The address (read into `url` above) and the logo join the row's string.
-  const QString url = std::move(row.url);
-  row.setTexts(texts, url, hasLogo ? std::optional<QStringView>(logo) : std::nullopt);
+  row.setTexts(texts.write(values));
   return row;
+}
+
+template <>
+Channel readRow<Channel>(const Stmt &st, int first) {
+  ChannelTextsWriter texts(0);  // a block the size of the row
+  RepeatedTexts repeated;
+  return readChannelRow(st, texts, repeated, first);
 }
 
 namespace {

@@ -64,6 +64,20 @@ class Stmt {
   void bindUtf8(int i, std::string_view v) {
     check(sqlite3_bind_text(s_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_STATIC));
   }
+  // Either encoding without a copy, under the same rule.
+  void bindStatic(int i, QAnyStringView v) {
+    v.visit([this, i](auto text) {
+      using View = decltype(text);
+      if constexpr (std::is_same_v<View, QStringView>) {
+        bindStatic(i, text);
+      } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        const QString copy = text.toString();
+        check(sqlite3_bind_text16(s_, i, copy.utf16(), static_cast<int>(copy.size() * 2), SQLITE_TRANSIENT));
+      } else {
+        bindUtf8(i, std::string_view(text.data(), std::size_t(text.size())));
+      }
+    });
+  }
   void bindStatic(int i, const std::optional<QStringView> &v) {
     if (v)
       bindStatic(i, *v);
@@ -138,6 +152,11 @@ class Stmt {
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s_, c));
     return QString::fromUtf8(p, sqlite3_column_bytes(s_, c));
   }
+  // The column's UTF-8 text as SQLite holds it, valid until the next step.
+  [[nodiscard]] std::string_view utf8(int c) const {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s_, c));
+    return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(s_, c))) : std::string_view();
+  }
   [[nodiscard]] sqlite3_stmt *handle() const { return s_; }
 
  private:
@@ -178,7 +197,9 @@ R readRow(const Stmt &st, int first = 0) {
   R::fields(r, [&](const char *field, const char *, auto &member) { readField(st, c++, field, member); });
   return r;
 }
-// A channel row's own texts go into its one string at once.
+// A channel row: its packed texts go into `texts` as SQLite holds them, its
+// repeated texts are shared through `repeated`.
+Channel readChannelRow(const Stmt &st, ChannelTextsWriter &texts, RepeatedTexts &repeated, int first = 0);
 template <>
 Channel readRow<Channel>(const Stmt &st, int first);
 
@@ -270,7 +291,13 @@ class SqliteDb {
     if (bindParams) bindParams(st);
     std::vector<R> out;
     out.reserve(expected);
-    while (st.step()) out.push_back(readRow<R>(st));
+    if constexpr (std::is_same_v<R, Channel>) {
+      ChannelTextsWriter texts;
+      RepeatedTexts repeated;
+      while (st.step()) out.push_back(readChannelRow(st, texts, repeated));
+    } else {
+      while (st.step()) out.push_back(readRow<R>(st));
+    }
     return out;
   }
 

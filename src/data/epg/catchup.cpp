@@ -53,21 +53,21 @@ std::optional<QString> buildCatchupUrl(const Channel &row, const QDateTime &star
   using namespace catchupdetail;
   if (!row.catchupType) return std::nullopt;
   const QString type = row.catchupType->toLower();
-  const std::optional<QString> source =
-      row.catchupSource() ? std::optional<QString>(row.catchupSource()->toString()) : std::nullopt;
+  const std::optional<QString> source = row.catchupSource;
+  const QString url = row.url().toString();
   std::optional<QString> pattern;
   if (type == QStringLiteral("default")) {
-    pattern = source ? *source : shiftForm(row.url);
+    pattern = source ? *source : shiftForm(url);
   } else if (type == QStringLiteral("append")) {
-    pattern = source ? row.url + *source : shiftForm(row.url);
+    pattern = source ? url + *source : shiftForm(url);
   } else if (type == QStringLiteral("shift") || type == QStringLiteral("timeshift")) {
-    pattern = shiftForm(row.url);
+    pattern = shiftForm(url);
   } else if (type == QStringLiteral("flussonic") || type == QStringLiteral("flussonic-hls") ||
              type == QStringLiteral("flussonic-ts") || type == QStringLiteral("fs")) {
-    pattern = flussonicForm(row.url);
-    if (!pattern) pattern = shiftForm(row.url);
+    pattern = flussonicForm(url);
+    if (!pattern) pattern = shiftForm(url);
   } else if (type == QStringLiteral("xc") || type == QStringLiteral("xtream")) {
-    pattern = xtreamForm(row.url);
+    pattern = xtreamForm(url);
     if (!pattern) pattern = source;
   } else {
     pattern = source;

@@ -104,7 +104,7 @@ std::optional<QString> matchEpgChannel(const MergedChannel &channel, const EpgIn
   for (const StreamLink &link : channel.links) {
     const auto tvgId = link.channel->tvgId();
     if (!tvgId) continue;
-    const QString id = tvgId->trimmed().toString();
+    const QString id = tvgId->toString().trimmed();
     if (!id.isEmpty() && !tvgIds.contains(id)) tvgIds.append(id);
   }
   auto bareId = [](const QString &id) {

@@ -32,10 +32,16 @@ void overrideEpgEndpoints(std::optional<EpgEndpoints> endpoints) {
 }
 
 std::optional<QString> channelCountry(const Channel &row) {
-  static const QRegularExpression ending(QStringLiteral("\\.([A-Za-z]{2})(?:@|$)"));
+  // The first "." and two ASCII letters ending the id or followed by "@",
+  // read on the UTF-8 bytes: this runs for every row, on the database thread
+  // as well as on the screen's.
   if (const auto tvgId = row.tvgId()) {
-    const QRegularExpressionMatch m = ending.match(*tvgId);
-    if (m.hasMatch()) return m.captured(1).toUpper();
+    const std::string_view id = tvgId->bytes();
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    for (std::size_t i = 0; i + 2 < id.size(); ++i) {
+      if (id[i] != '.' || !letter(id[i + 1]) || !letter(id[i + 2])) continue;
+      if (i + 3 == id.size() || id[i + 3] == '@') return QString::fromLatin1(id.data() + i + 1, 2).toUpper();
+    }
   }
   if (row.country) {
     const QString trimmed = row.country->trimmed();

@@ -33,11 +33,7 @@ QString trimmed(const std::optional<QString> &text) { return text ? text->trimme
 
 M3uEntry entryOf(const Channel &row) {
   M3uEntry e;
-  e.setName(row.name());
-  e.setUrl(row.url);
-  e.setTvgId(row.tvgId());
-  e.setTvgName(row.tvgName());
-  e.setLogo(row.logo.view());
+  e.setTexts(row.texts());  // name, address, tvg id and name, logo
   e.groupTitle = row.groupTitle;
   e.language = row.language;
   e.country = row.country;
@@ -123,7 +119,7 @@ std::vector<std::pair<M3uEntry, QString>> pickReplacements(const MergedChannelLi
     pick.setTvgId(tpl.tvgId());
     pick.setTvgName(tpl.tvgName());
     pick.groupTitle = tpl.groupTitle;
-    pick.setLogo(tpl.logo ? std::optional<QStringView>(*tpl.logo) : entry.logo());
+    pick.setLogo(tpl.logo() ? tpl.logo() : entry.logo());
     pick.language = tpl.language ? tpl.language : entry.language;
     pick.country = tpl.country ? tpl.country : entry.country;
     pick.userAgent = entry.userAgent;
@@ -220,9 +216,10 @@ QCoro::Task<ReplacementResult> ReplacementFinder::run(MergedChannelList channels
   QSet<QString> known;
   known.reserve(static_cast<qsizetype>(rows.size()));
   for (const Channel &row : rows) {
-    known.insert(row.url);
+    const QString url = row.url().toString();
+    known.insert(url);
     if (row.sourceId != id) continue;
-    const auto it = health.constFind(row.url);
+    const auto it = health.constFind(url);
     if (it != health.constEnd() && brokenCode(it->status)) continue;
     stored.push_back(entryOf(row));
   }

@@ -26,45 +26,19 @@ namespace solvane {
 
 QString M3uEntry::toString() const {
   QString s = u"M3uEntry("_qs;
-  s += name();
+  s += name().toString();
   s += u", ";
-  s += url();
+  s += url().toString();
   s += u')';
   return s;
 }
 
 bool operator==(const M3uEntry &a, const M3uEntry &b) {
-  return a.name() == b.name() && a.url() == b.url() && a.tvgId() == b.tvgId() && a.tvgName() == b.tvgName() &&
-         a.logo() == b.logo() && a.groupTitle == b.groupTitle && a.language == b.language &&
-         a.country == b.country && a.userAgent == b.userAgent && a.referrer == b.referrer &&
-         a.catchupType == b.catchupType && a.catchupDays == b.catchupDays &&
-         a.catchupSource == b.catchupSource;
-}
-
-void M3uEntry::replace(Field f, std::optional<QStringView> v) {
-  // Built aside first: `v` may point into the current texts.
-  std::array<std::optional<QStringView>, kFieldCount> values;
-  qsizetype total = 0;
-  for (int i = 0; i < kFieldCount; ++i) {
-    values[i] = i == f ? v : optionalText(Field(i));
-    if (values[i]) total += values[i]->size();
-  }
-  if ((f == kName || f == kUrl) && !values[f]) values[f] = QStringView();
-  QString texts;
-  texts.reserve(total);
-  Layout layout;
-  for (int i = 0; i < kFieldCount; ++i) {
-    if (!values[i]) {
-      layout.start[i] = -1;
-      layout.size[i] = 0;
-      continue;
-    }
-    layout.start[i] = std::int32_t(texts.size());
-    layout.size[i] = std::int32_t(values[i]->size());
-    texts.append(*values[i]);
-  }
-  texts_ = std::move(texts);
-  layout_ = layout;
+#define SOLVANE_SAME_MEMBER(kind, member, Member, column) \
+  SOLVANE_IF_MEMBER_##kind(SOLVANE_IF_ENTRY_##kind(if (!(a.member == b.member)) return false;))
+  SOLVANE_CHANNEL_COLUMNS(SOLVANE_SAME_MEMBER)
+#undef SOLVANE_SAME_MEMBER
+  return a.texts() == b.texts();
 }
 
 M3uFormatException::M3uFormatException(QString message)
@@ -253,27 +227,6 @@ inline bool isAscii(Span s) {
   }
   for (; i < s.n; ++i) any |= uchar(s.p[i]);
   return (any & 0x8080808080808080u) == 0;
-}
-
-// Writes s widened to UTF-16 at out and returns true when it is all ASCII;
-// otherwise returns false, and what was written at out means nothing.
-inline bool widenAscii(QChar *out, Span s) {
-  qsizetype i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= s.n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.p + i));
-    if (_mm_movemask_epi8(v)) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
-  }
-#endif
-  for (; i < s.n; ++i) {
-    const auto c = uchar(s.p[i]);
-    if (c >= 0x80) return false;
-    out[i] = QChar(c);
-  }
-  return true;
 }
 
 constexpr auto kKeyChars = [] {
@@ -801,13 +754,6 @@ class Reader {
     return v ? *v : Span{};
   }
 
-  // Writes the characters of s at out; at most s.n of them.
-  QChar *write(QChar *out, Span s) const {
-    if (widenAscii(out, s)) return out + s.n;
-    // The decoder keeps a mark at the start of a piece, as the text holds it.
-    return utf8_.appendToBuffer(out, QByteArrayView(s.p, s.n));
-  }
-
   void onAddress(Span line) {
     const Attributes &a = attrs_;
     M3uEntry &e = playlist_.entries.emplace_back();
@@ -840,40 +786,26 @@ class Reader {
         name = simplifiedRuleSpace(withoutControlChars(name));
       if (name.isEmpty()) name = simplifiedRuleSpace(withoutControlChars(text(line)));
     }
-    // UTF-16 never takes more units than UTF-8 takes bytes.
-    QChar *out = arenaSpace(line.n + (plainTitle ? title_.n : name.size()) + tvgName.n +
-                            (cleanTvgName ? cleanTvgName->size() : 0) + tvgId.n + logo.n);
-    QChar *const base = arenaBase_;
-    M3uEntry::Layout layout;
-    const auto put = [&](M3uEntry::Field f, auto &&piece) {
-      layout.start[f] = std::int32_t(out - base);
-      if constexpr (std::is_same_v<std::decay_t<decltype(piece)>, Span>) {
-        out = write(out, piece);
-      } else {
-        std::copy(piece.cbegin(), piece.cend(), out);
-        out += piece.size();
-      }
-      layout.size[f] = std::int32_t(out - base - layout.start[f]);
-    };
-    put(M3uEntry::kUrl, line);
+    // A UTF-16 unit takes at most three bytes in UTF-8.
+    namespace cc = channelcolumns;
+    texts_.begin(std::size_t(line.n + (plainTitle ? title_.n : 3 * name.size()) + tvgName.n +
+                             (cleanTvgName ? 3 * cleanTvgName->size() : 0) + tvgId.n + logo.n));
     if (plainTitle)
-      put(M3uEntry::kName, title_);
+      texts_.put(cc::kName, bytes(title_));
     else
-      put(M3uEntry::kName, name);
+      texts_.put(cc::kName, QStringView(name));
+    texts_.put(cc::kUrl, bytes(line));
+    if (!tvgId.empty()) texts_.put(cc::kTvgId, bytes(tvgId));
     if (cleanTvgName) {
-      if (!cleanTvgName->isEmpty()) put(M3uEntry::kTvgName, *cleanTvgName);
+      if (!cleanTvgName->isEmpty()) texts_.put(cc::kTvgName, QStringView(*cleanTvgName));
     } else if (!tvgName.empty()) {
-      if (plainTitle && titleIsTvgName) {
-        layout.start[M3uEntry::kTvgName] = layout.start[M3uEntry::kName];
-        layout.size[M3uEntry::kTvgName] = layout.size[M3uEntry::kName];
-      } else {
-        put(M3uEntry::kTvgName, tvgName);
-      }
+      if (plainTitle && titleIsTvgName)
+        texts_.same(cc::kTvgName, cc::kName);
+      else
+        texts_.put(cc::kTvgName, bytes(tvgName));
     }
-    if (!tvgId.empty()) put(M3uEntry::kTvgId, tvgId);
-    if (!logo.empty()) put(M3uEntry::kLogo, logo);
-    arenaUsed_ = out - base;
-    e.assignTexts(arena_, layout);
+    if (!logo.empty()) texts_.put(cc::kLogo, bytes(logo));
+    e.setTexts(texts_.finish());
     e.groupTitle = sharedName(value(a, kGroupTitle));
     if (!e.groupTitle && !group_.empty()) e.groupTitle = sharedName(group_);
     e.language = getShared(a, kTvgLanguage);
@@ -899,24 +831,7 @@ class Reader {
     clearPending();
   }
 
-  // Room for `n` characters in the shared text block, which a new block
-  // replaces when it is full. The entries share a block by reference; the
-  // reader writes only the part past every entry's texts, so it writes
-  // through a pointer kept from the block's creation (data() would copy it).
-  QChar *arenaSpace(qsizetype n) {
-    if (arena_.isNull() || arenaUsed_ + n > arena_.size()) {
-      // Blocks double up to 8 MiB: a large list lives mostly in blocks backed
-      // by large pages (a fault for every 4 KiB costs as much as the
-      // reading), while a small list keeps small blocks.
-      const qsizetype size = std::clamp(arenaTotal_, kArenaMinChars, kArenaMaxChars);
-      arena_ = QString(std::max(size, n), Qt::Uninitialized);
-      arenaBase_ = arena_.data();
-      arenaUsed_ = 0;
-      arenaTotal_ += arena_.size();
-      adviseLargeBlock(arenaBase_, std::size_t(arena_.size()) * sizeof(QChar));
-    }
-    return arenaBase_ + arenaUsed_;
-  }
+  static std::string_view bytes(Span s) { return {s.p, std::size_t(s.n)}; }
 
   void clearPending() {
     attrs_.clear();
@@ -1056,12 +971,8 @@ class Reader {
   Span optReferrer_;
   Span group_;
   QHash<QByteArrayView, OptText> interned_;
-  static constexpr qsizetype kArenaMinChars = 32 * 1024;
-  static constexpr qsizetype kArenaMaxChars = 4 * 1024 * 1024;
-  QString arena_;  // the texts of the latest entries
-  QChar *arenaBase_ = nullptr;
-  qsizetype arenaUsed_ = 0;
-  qsizetype arenaTotal_ = 0;  // characters in all blocks so far
+  // The texts of the entries, in blocks that double from 64 KiB up to 8 MiB.
+  ChannelTextsWriter texts_{64 * 1024};
 };
 
 inline int hexValue(char c) {
@@ -1150,7 +1061,7 @@ M3uPlaylist parseM3uBytes(QByteArrayView bytes) {
 
 qsizetype dropEntriesWithoutStreamLink(M3uPlaylist &playlist) {
   return static_cast<qsizetype>(
-      std::erase_if(playlist.entries, [](const M3uEntry &e) { return !isAllowedStreamUrl(e.url()); }));
+      std::erase_if(playlist.entries, [](const M3uEntry &e) { return !isAllowedStreamUrl(e.url().toString()); }));
 }
 
 QFuture<M3uPlaylist> parseM3uBytesInIsolate(QByteArray bytes) {

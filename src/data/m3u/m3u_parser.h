@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/opt_text.h"
+#include "data/db/rows.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,74 +19,33 @@
 
 namespace solvane {
 
-// One playlist entry before it is stored as a channel row. Every text field
-// is trimmed and non-empty, or absent (a quoted player-option value keeps
-// blanks inside its quotes), and at most kM3uMaxTextBytes long in UTF-8.
-// The name, tvg name and group hold no control characters; a logo is an
-// http or https address. The entry's own texts (address, name, tvg name,
-// tvg id, logo) lie in one string, which the reader shares among many
-// entries, so that an entry costs no allocation of its own; the read
-// functions return views into it, valid while the entry lives unchanged.
-// The other texts repeat across a playlist and are shared.
-struct M3uEntry {
-  QStringView name() const { return text(kName); }
-  QStringView url() const { return text(kUrl); }
-  std::optional<QStringView> tvgId() const { return optionalText(kTvgId); }
-  std::optional<QStringView> tvgName() const { return optionalText(kTvgName); }
-  std::optional<QStringView> logo() const { return optionalText(kLogo); }
-
-  void setName(QStringView v) { replace(kName, v); }
-  void setUrl(QStringView v) { replace(kUrl, v); }
-  void setTvgId(std::optional<QStringView> v) { replace(kTvgId, v); }
-  void setTvgName(std::optional<QStringView> v) { replace(kTvgName, v); }
-  void setLogo(std::optional<QStringView> v) { replace(kLogo, v); }
-
-  OptText groupTitle;
-  OptText language;
-  OptText country;
-  OptText userAgent;
-  OptText referrer;
-  OptText catchupType;                      // lower case
-  std::optional<std::int64_t> catchupDays;  // present exactly when catchupType is
-  OptText catchupSource;
+// One playlist entry before it is stored as a channel row: the columns a
+// playlist gives (see data/db/channel_columns.h), held as a stored row holds
+// them. Every text field is trimmed and non-empty, or absent (a quoted
+// player-option value keeps blanks inside its quotes), and at most
+// kM3uMaxTextBytes long in UTF-8. The name, tvg name and group hold no
+// control characters; a logo is an http or https address. The packed texts
+// (address, name, tvg id and name, logo) lie in UTF-8 blocks that the reader
+// shares among many entries, so that an entry costs no allocation of its
+// own; the other texts repeat across a playlist and are shared.
+struct M3uEntry : ChannelTextFields {
+#define SOLVANE_M3U_MEMBER(kind, member, Member, column) \
+  SOLVANE_IF_MEMBER_##kind(SOLVANE_IF_ENTRY_##kind(SOLVANE_ROW_TYPE_##kind member{};))
+  SOLVANE_CHANNEL_COLUMNS(SOLVANE_M3U_MEMBER)
+#undef SOLVANE_M3U_MEMBER
+  // catchupType is lower case; catchupDays is present exactly when it is.
 
   // "M3uEntry(<name>, <url>)"
   QString toString() const;
 
   friend bool operator==(const M3uEntry &a, const M3uEntry &b);
-
-  enum Field { kUrl, kName, kTvgId, kTvgName, kLogo, kFieldCount };
-
-  // Where each field lies in `texts`; a negative start marks an absent one.
-  // Fields may overlap (a name that equals the tvg name). 32 bits: a
-  // string of texts stays far below 2^31 characters.
-  struct Layout {
-    std::array<std::int32_t, kFieldCount> start{0, 0, -1, -1, -1};
-    std::array<std::int32_t, kFieldCount> size{};
-  };
-  // Takes a string and its layout as built by the reader.
-  void assignTexts(QString texts, const Layout &layout) {
-    texts_ = std::move(texts);
-    layout_ = layout;
-  }
-
- private:
-  QStringView text(Field f) const {
-    return layout_.start[f] < 0 ? QStringView()
-                                : QStringView(texts_).sliced(layout_.start[f], layout_.size[f]);
-  }
-  std::optional<QStringView> optionalText(Field f) const {
-    if (layout_.start[f] < 0) return std::nullopt;
-    return text(f);
-  }
-  void replace(Field f, std::optional<QStringView> v);
-
-  QString texts_;
-  Layout layout_;
 };
 
 // An owned copy of an optional text view.
 inline std::optional<QString> ownedText(std::optional<QStringView> v) {
+  return v ? std::optional<QString>(v->toString()) : std::nullopt;
+}
+inline std::optional<QString> ownedText(std::optional<Utf8Text> v) {
   return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 

@@ -85,7 +85,7 @@ QCoro::Task<void> loadAndCheckAdultSource(ProviderScope &scope, std::int64_t sou
   const std::vector<Channel> rows = co_await movedResult(db->allChannels());
   QStringList urls;
   for (const Channel &row : rows) {
-    if (row.sourceId == sourceId) urls << row.url;
+    if (row.sourceId == sourceId) urls << row.url().toString();
   }
   if (urls.isEmpty()) co_return;
   // Not awaited: a running scan ignores the request.

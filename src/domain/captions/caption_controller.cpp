@@ -49,7 +49,7 @@ QCoro::Task<void> CaptionController::follow(StreamLink link) {
     link_ = std::move(link);
     co_return;
   }
-  if (link_ && link_->channel->url == link.channel->url) co_return;
+  if (link_ && link_->channel->url() == link.channel->url()) co_return;
   co_await start(std::move(link));
 }
 
@@ -116,7 +116,7 @@ QCoro::Task<void> CaptionController::start(StreamLink link) {
                                          [this, mine](const QVector<float> &) { heardSamples(mine); });
     const Channel &row = *link.channel;
     const TextHeaders headers = httpHeaders(row);
-    auto opening = tap_->start(row.url, headers);
+    auto opening = tap_->start(row.url().toString(), headers);
     co_await opening;
     if (!*alive || generation_ != mine) co_return;
     setState(CaptionState{CaptionPhase::running});

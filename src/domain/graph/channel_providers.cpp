@@ -69,7 +69,7 @@ SourceHealthMap countSourceHealth(const std::vector<Channel> &rows, const Health
     SourceHealth &counts = out[row.sourceId];
     ++counts.total;
     if (!map) continue;
-    const auto it = map->constFind(row.url);
+    const auto it = map->constFind(row.url().toString());
     if (it == map->constEnd()) continue;
     const auto status = HealthStatus::fromCode(it->status);
     if (!status) continue;

@@ -10,7 +10,7 @@ RecordingJob recordNowJob(const MergedChannel &channel, const Channel &link, con
   return RecordingJob{.id = newJobId(),
                       .title = channel.name,
                       .channelName = channel.name,
-                      .url = link.url,
+                      .url = link.url().toString(),
                       .headers = httpHeaders(link),
                       .start = now};
 }
@@ -23,7 +23,7 @@ ScheduledRecording scheduledRecordingJob(const MergedChannel &channel, const Epg
   return {.job = RecordingJob{.id = newJobId(),
                               .title = programme.title,
                               .channelName = channel.name,
-                              .url = link.url,
+                              .url = link.url().toString(),
                               .headers = httpHeaders(link),
                               .start = start,
                               .end = programme.stop.addSecs(120)},
@@ -35,7 +35,7 @@ std::optional<RecordingJob> activeRecordingFor(const QList<RecordingJob> &jobs,
   for (const RecordingJob &job : jobs) {
     if (job.status != QLatin1String("recording")) continue;
     for (const StreamLink &link : channel.links)
-      if (link.channel->url == job.url) return job;
+      if (link.channel->url() == job.url) return job;
   }
   return std::nullopt;
 }

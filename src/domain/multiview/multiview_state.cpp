@@ -139,7 +139,7 @@ void MultiviewState::play(Tile &t) {
   const Channel &row = *t.channel->links[static_cast<std::size_t>(t.linkIndex)].channel;
   RequestHeaders headers;
   for (const auto &h : httpHeaders(row)) headers.append(h);
-  t.player->open(row.url, headers);
+  t.player->open(row.url().toString(), headers);
 }
 
 void MultiviewState::nextLink(int position) {

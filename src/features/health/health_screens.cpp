@@ -181,7 +181,7 @@ void HiddenChannelsController::tryAgain(int row) {
   if (!scope() || row < 0 || row >= static_cast<int>(hidden_->size())) return;
   QStringList urls;
   for (const StreamLink &link : (*hidden_)[static_cast<std::size_t>(row)]->links)
-    urls.append(link.channel->url);
+    urls.append(link.channel->url().toString());
   detach(scope()->notifier(scanControllerProvider).start(std::move(urls)));
 }
 

@@ -264,7 +264,7 @@ TEST_F(QueriesTest, WatcherNeverSeesASourceHalfReplaced) {
     const QString prefix = r->front().name().toString().section(QLatin1Char('-'), 0, 0);
     for (std::size_t i = 0; i < r->size(); ++i) {
       EXPECT_EQ((*r)[i].position, static_cast<std::int64_t>(i));
-      EXPECT_TRUE((*r)[i].name().startsWith(prefix + QLatin1Char('-')));
+      EXPECT_TRUE((*r)[i].name().toString().startsWith(prefix + QLatin1Char('-')));
     }
   }
 }
@@ -357,7 +357,8 @@ TEST_F(QueriesTest, VisibleChannelsReReadKeepsUnchangedRows) {
     for (std::size_t i = 0; i < n; ++i) {
       const Channel &x = now[from + i];
       const Channel &y = before[at + i];
-      if (!(x == y) || x.name().data() != y.name().data() || x.url.constData() != y.url.constData())
+      if (!(x == y) || x.texts().text(channelcolumns::kName).bytes().data() !=
+                           y.texts().text(channelcolumns::kName).bytes().data())
         return false;
     }
     return true;
@@ -416,13 +417,6 @@ TEST_F(QueriesTest, VisibleChannelsReReadKeepsUnchangedRows) {
 // Change sets and playlist entries are stored from views of their texts:
 // every field arrives as given, an empty text stays a text and not NULL.
 TEST_F(QueriesTest, ChannelTextsArriveAsGivenFromEitherKindOfEntry) {
-  struct PlaylistEntry {
-    QString name, url;
-    std::optional<QString> tvgId, tvgName, logo, groupTitle, language, country, userAgent, referrer,
-        catchupType;
-    std::optional<std::int64_t> catchupDays;
-    std::optional<QString> catchupSource;
-  };
   const auto id = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("A"))));
   const auto rows = [&] {
     auto all = awaitBlocking(db_.allChannels());
@@ -440,32 +434,34 @@ TEST_F(QueriesTest, ChannelTextsArriveAsGivenFromEitherKindOfEntry) {
   EXPECT_FALSE(rows()[0].tvgName().has_value());
   EXPECT_EQ(rows()[0].catchupDays, OptInt(2));
 
-  PlaylistEntry full{u"Kan 11"_qs,         u"http://kan/11"_qs, u"kan11.il"_qs, u"Kan 11 HD"_qs,
-                     u"http://l/k.png"_qs, u"News;Hebrew"_qs,   u"heb"_qs,      u"IL"_qs,
-                     u"UA/1"_qs,           u"http://ref"_qs,    u"shift"_qs,    3,
-                     u"?utc={utc}"_qs};
-  PlaylistEntry bare{u"Bare"_qs, u"http://bare"_qs, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-  awaitBlocking(db_.replaceChannels(id, std::vector<PlaylistEntry>{full, bare}));
+  // Rows as entries: every column arrives as given.
+  Channel full;
+  full.setName(u"Kan 11");
+  full.setUrl(u"http://kan/11");
+  full.setTvgId(u"kan11.il");
+  full.setTvgName(u"Kan 11 HD");
+  full.setLogo(u"http://l/k.png");
+  full.groupTitle = u"News;Hebrew"_qs;
+  full.language = u"heb"_qs;
+  full.country = u"IL"_qs;
+  full.userAgent = u"UA/1"_qs;
+  full.referrer = u"http://ref"_qs;
+  full.catchupType = u"shift"_qs;
+  full.catchupDays = 3;
+  full.catchupSource = u"?utc={utc}"_qs;
+  Channel bare;
+  bare.setName(u"Bare");
+  bare.setUrl(u"http://bare");
+  awaitBlocking(db_.replaceChannels(id, std::vector<Channel>{full, bare}));
   const std::vector<Channel> stored = rows();
   ASSERT_EQ(stored.size(), 2u);
-  const Channel &k = stored[0];
-  EXPECT_EQ(std::make_tuple(k.position, k.name().toString(), k.url), std::make_tuple(0, full.name, full.url));
-  const auto owned = [](std::optional<QStringView> v) { return v ? OptText(v->toString()) : OptText(); };
-  EXPECT_EQ(
-      std::vector<OptText>({owned(k.tvgId()), owned(k.tvgName()), k.logo, k.groupTitle, k.language, k.country,
-                            k.userAgent, k.referrer, k.catchupType, owned(k.catchupSource())}),
-      std::vector<OptText>({full.tvgId, full.tvgName, full.logo, full.groupTitle, full.language, full.country,
-                            full.userAgent, full.referrer, full.catchupType, full.catchupSource}));
-  EXPECT_EQ(k.catchupDays, OptInt(3));
-  const Channel &b = stored[1];
-  EXPECT_EQ(b.position, 1);
-  Channel bareRow;
-  bareRow.id = b.id;
-  bareRow.sourceId = id;
-  bareRow.position = 1;
-  bareRow.setName(u"Bare");
-  bareRow.url = u"http://bare"_qs;
-  EXPECT_EQ(b, bareRow);
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    Channel expected = i == 0 ? full : bare;
+    expected.id = stored[i].id;
+    expected.sourceId = id;
+    expected.position = static_cast<std::int64_t>(i);
+    EXPECT_EQ(stored[i], expected) << stored[i].toString().toStdString();
+  }
 }
 
 TEST_F(QueriesTest, SourceUpdatesTouchOnlyPresentColumns) {

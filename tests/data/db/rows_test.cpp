@@ -100,44 +100,47 @@ TEST(RowsTest, ColumnsCarryOnlyPresentValues) {
   EXPECT_FALSE(fav.rowid.present());
 }
 
-// A row's own texts live in one string: a text equal to the name takes the
-// name's place, and setting one text, in any order, keeps the others.
-TEST(RowsTest, ChannelTextsInOneString) {
+// A row's own texts live in one UTF-8 record: a text equal to the name
+// takes the name's place, a logo handed out keeps the record alive, and
+// setting one text, in any order, keeps the others.
+TEST(RowsTest, ChannelTextsInOneRecord) {
   Channel row;
-  row.setTexts({u"News", u"news.il", u"News", std::nullopt});
+  row.setTexts(ChannelTexts({QAnyStringView(u"News"), QAnyStringView(u"http://a"), QAnyStringView(u"news.il"),
+                             QAnyStringView(u"News"), std::nullopt}));
   EXPECT_EQ(row.name(), u"News");
+  EXPECT_EQ(row.url(), u"http://a");
   EXPECT_EQ(row.tvgId(), std::optional<QStringView>(u"news.il"));
-  EXPECT_EQ(row.tvgName()->data(), row.name().data());
-  EXPECT_FALSE(row.catchupSource());
-  // The name as a string of its own shares the row's; changing it changes only the copy.
-  QString name = row.nameText();
-  EXPECT_EQ(name, u"News"_qs);
-  EXPECT_EQ(name.constData(), row.name().data());
-  EXPECT_EQ(name.utf16()[name.size()], 0);
-  name += u'!';
-  EXPECT_EQ(row.name(), u"News");
-  EXPECT_EQ(row.tvgId(), std::optional<QStringView>(u"news.il"));
-  // As a row is read: address and logo go into that string too, and the
-  // fields share it.
-  Channel read;
-  read.setTexts({u"News", std::nullopt, u"News", std::nullopt}, u"http://a", u"http://l.png");
-  EXPECT_EQ(read.url, u"http://a"_qs);
-  EXPECT_EQ(read.logo, OptText(u"http://l.png"_qs));
-  EXPECT_EQ(read.url.constData(), read.name().data() + 5);  // after the name and its NUL
-  EXPECT_EQ(read.url.utf16()[read.url.size()], 0);
-  EXPECT_EQ(read.logo->utf16()[read.logo->size()], 0);
-  read.setTexts({u"News", std::nullopt, std::nullopt, std::nullopt}, u"http://a", std::nullopt);
-  EXPECT_FALSE(read.logo);
+  EXPECT_EQ(row.tvgName()->bytes().data(), row.name().bytes().data());
+  EXPECT_FALSE(row.logo());
+  // UTF-8 as stored, read back by the UTF-16 rules; a leading mark is kept.
+  Channel hebrew;
+  hebrew.setName(u"\uFEFF\u05DB\u05D0\u05DF 11");
+  EXPECT_EQ(hebrew.name().bytes(), "\xEF\xBB\xBF\xD7\x9B\xD7\x90\xD7\x9F 11");
+  EXPECT_EQ(hebrew.name().toString(), u"\uFEFF\u05DB\u05D0\u05DF 11"_qs);
+  EXPECT_EQ(hebrew.name(), QStringView(u"\uFEFF\u05DB\u05D0\u05DF 11"));
+
+  SharedText logo;
+  {
+    Channel read;
+    read.setName(u"News");
+    read.setLogo(u"http://l.png");
+    logo = read.sharedText(channelcolumns::kLogo);
+    read.setLogo(std::nullopt);
+    EXPECT_FALSE(read.logo());
+    EXPECT_EQ(read.name(), u"News");
+  }
+  EXPECT_EQ(logo.value_or(QString()), u"http://l.png"_qs);
 
   Channel same;
   same.setTvgName(u"News");
   same.setTvgId(u"news.il");
+  same.setUrl(u"http://a");
   same.setName(u"News");
   EXPECT_EQ(same, row);
   EXPECT_EQ(same.hashCode(), row.hashCode());
   EXPECT_EQ(same.toString(), row.toString());
 
-  same.setName(same.name().sliced(1));  // from a view of its own string
+  same.setName(Utf8Text(same.name().bytes().data() + 1, 3));  // from a view of its own record
   EXPECT_EQ(same.name(), u"ews");
   EXPECT_EQ(same.tvgName(), std::optional<QStringView>(u"News"));
   EXPECT_NE(same, row);

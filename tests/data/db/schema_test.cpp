@@ -1,5 +1,6 @@
 #include "data/db/schema.h"
 #include "data/db/app_database.h"
+#include "data/db/channel_columns.h"
 #include "db_test_util.h"
 #include "support/temp_home.h"
 
@@ -150,6 +151,10 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
                                 "epg_channel_ids", "channels_source", "epg_programs"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
+  // The file's channel columns are the rows' columns, in order.
+  std::vector<std::string> columns;
+  for (const channelcolumns::Column &c : channelcolumns::kColumns) columns.emplace_back(c.name);
+  EXPECT_EQ(raw.rows("SELECT name FROM pragma_table_info('channels') ORDER BY cid"), columns);
 }
 
 TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
@@ -170,7 +175,7 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
       EXPECT_FALSE(sources[0].catalogId.has_value());
       const auto channels = awaitBlocking(db.allChannels());
       ASSERT_EQ(channels.size(), 1u);
-      EXPECT_EQ(channels[0].url, QStringLiteral("http://s/1"));
+      EXPECT_EQ(channels[0].url().toString(), QStringLiteral("http://s/1"));
       EXPECT_FALSE(channels[0].catchupType.has_value());
       EXPECT_FALSE(channels[0].catchupDays.has_value());
       EXPECT_EQ(awaitBlocking(db.healthByUrl()).size(), version >= 3 ? 1u : 0u);

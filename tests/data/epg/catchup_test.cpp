@@ -14,10 +14,10 @@ Channel catchupRow(std::optional<QString> type, std::optional<std::int64_t> days
                    std::optional<QString> source = std::nullopt) {
   Channel c;
   c.setName(u"Channel");
-  c.url = std::move(url);
+  c.setUrl(std::move(url));
   c.catchupType = std::move(type);
   c.catchupDays = days;
-  if (source) c.setCatchupSource(*source);
+  if (source) c.catchupSource = *source;
   return c;
 }
 
@@ -181,7 +181,7 @@ TEST(CatchupLinkFor, SkipsBrokenLinks) {
     l.channel = std::make_shared<const Channel>(c);
     if (status) {
       StreamHealthData h;
-      h.url = c.url;
+      h.url = c.url().toString();
       h.status = *status;
       l.health = std::make_shared<const StreamHealthData>(h);
     }
@@ -199,7 +199,7 @@ TEST(CatchupLinkFor, SkipsBrokenLinks) {
       {link("http://geo", "geo_blocked", "shift"), link("http://plain", std::nullopt, std::nullopt),
        link("http://slow", "slow", "shift"), link("http://ok", "ok", "shift")}};
   ASSERT_TRUE(catchupLinkFor(mixed, start));
-  EXPECT_EQ(catchupLinkFor(mixed, start)->url, QStringLiteral("http://slow"));
+  EXPECT_EQ(catchupLinkFor(mixed, start)->url().toString(), QStringLiteral("http://slow"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ Channel row(QString name, std::optional<QString> tvgId = std::nullopt,
             std::optional<QString> country = std::nullopt) {
   Channel c;
   c.setName(name);
-  c.url = QStringLiteral("http://stream/") + name;
+  c.setUrl(QStringLiteral("http://stream/") + name);
   if (tvgId) c.setTvgId(*tvgId);
   c.country = std::move(country);
   return c;
@@ -27,6 +27,7 @@ TEST(ChannelCountry, TakesTheTvgIdEndingThenTheCountryText) {
       {QStringLiteral("CNN.us@HD"), std::nullopt, QStringLiteral("US")},
       {QStringLiteral("bbc1.uk"), QStringLiteral("de"), QStringLiteral("UK")},
       {QStringLiteral("a.fr@x.de"), std::nullopt, QStringLiteral("FR")},  // the first such place
+      {QStringLiteral("\u05E7\u05E9\u05EA.il@HD"), std::nullopt, QStringLiteral("IL")},
       {QStringLiteral("NoEnding"), QStringLiteral(" il "), QStringLiteral("IL")},
       {QStringLiteral("x.usa"), QStringLiteral("ISR"), std::nullopt},
       {std::nullopt, QStringLiteral("i"), std::nullopt},

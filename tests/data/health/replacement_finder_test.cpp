@@ -21,7 +21,7 @@ Channel row(QString name, QString url, std::optional<QString> tvgId = {},
             std::optional<QString> country = {}) {
   Channel c;
   c.setName(name);
-  c.url = std::move(url);
+  c.setUrl(std::move(url));
   if (tvgId) c.setTvgId(*tvgId);
   c.country = std::move(country);
   return c;
@@ -269,14 +269,14 @@ TEST_F(ReplacementFinderTest, NoChannelsDropsBrokenRowsWithoutDownloading) {
   EXPECT_TRUE(none.found.empty());
   EXPECT_EQ(server.requestCount(), 0);
   QStringList urls;
-  for (const Channel &c : rowsOf(id)) urls.append(c.url);
+  for (const Channel &c : rowsOf(id)) urls.append(c.url().toString());
   EXPECT_EQ(urls, (QStringList{u"http://r/new"_qs, u"http://r/ok"_qs}));
 
   // With a dead channel: the kept rows first, then the picks.
   const ReplacementResult some = test::await(f.run({dead}));
   ASSERT_EQ(some.found.size(), 1u);
   urls.clear();
-  for (const Channel &c : rowsOf(id)) urls.append(c.url);
+  for (const Channel &c : rowsOf(id)) urls.append(c.url().toString());
   EXPECT_EQ(urls, (QStringList{u"http://r/new"_qs, u"http://r/ok"_qs, u"http://one/0"_qs}));
   EXPECT_EQ(test::await(db.sourceById(id)).channelCount, 3);
 }
@@ -292,7 +292,7 @@ TEST_F(ReplacementFinderTest, OverlappingRunsKeepEachOthersFinds) {
   EXPECT_EQ(test::await(std::move(a)).found.size(), 1u);
   EXPECT_EQ(test::await(std::move(b)).found.size(), 1u);
   QStringList urls;
-  for (const Channel &c : rowsOf(test::await(first.sourceId()))) urls.append(c.url);
+  for (const Channel &c : rowsOf(test::await(first.sourceId()))) urls.append(c.url().toString());
   EXPECT_EQ(urls, (QStringList{u"http://kan/0"_qs, u"http://reshet/0"_qs}));
 }
 

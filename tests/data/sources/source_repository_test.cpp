@@ -86,14 +86,14 @@ TEST_F(SourceRepositoryTest, RefreshStoresChannelsWithLogosAndStampsTheSource) {
   ASSERT_EQ(rows.size(), 2U);
   EXPECT_EQ(rows[0].name(), u"Kan 11");
   EXPECT_EQ(rows[0].position, 0);
-  EXPECT_EQ(rows[0].logo, "http://logo/kan.png");
-  EXPECT_EQ(rows[1].logo, "http://own.png");
+  EXPECT_EQ(rows[0].logo(), u"http://logo/kan.png");
+  EXPECT_EQ(rows[1].logo(), u"http://own.png");
   EXPECT_EQ(rows[1].position, 1);
 
   // A later run within 14 days takes the logos from the cache file.
   SourceRepository nextRun(db_, std::make_shared<LogoCatalog>(createHttpClient(), server_.url({})));
   EXPECT_EQ(await(nextRun.refresh(id)), 2);
-  EXPECT_EQ(channels(id).at(0).logo, "http://logo/kan.png");
+  EXPECT_EQ(channels(id).at(0).logo(), u"http://logo/kan.png");
   EXPECT_EQ(server_.requestsTo("/api/logos.json").size(), 1U);
   EXPECT_EQ(server_.requestsTo("/api/channels.json").size(), 1U);
 }

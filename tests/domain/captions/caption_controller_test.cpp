@@ -13,7 +13,7 @@ using test::FakeCaptionServices;
 
 StreamLink linkTo(const QString &url) {
   Channel row;
-  row.url = url;
+  row.setUrl(url);
   row.userAgent = QStringLiteral("Box/1");
   return {std::make_shared<const Channel>(row), nullptr};
 }
@@ -113,7 +113,7 @@ TEST_F(CaptionControllerTest, FollowRules) {
   EXPECT_EQ(state().phase, CaptionPhase::off);
   EXPECT_TRUE(fake->taps.empty());
   ASSERT_TRUE(captions.link());
-  EXPECT_EQ(captions.link()->channel->url, "http://a");
+  EXPECT_EQ(captions.link()->channel->url().toString(), "http://a");
 
   // Running: the same address does nothing, another restarts.
   test::await(captions.start(*captions.link()));

@@ -28,12 +28,12 @@ inline Channel rowOf(const RowFields &fields, int n) {
   row.sourceId = fields.sourceId;
   row.position = n;
   row.setName(fields.name);
-  row.url = QStringLiteral("http://127.0.0.1/stream/%1").arg(n);
+  row.setUrl(QStringLiteral("http://127.0.0.1/stream/%1").arg(n));
   row.setTvgId(fields.tvgId);
   row.groupTitle = fields.groups;
   row.country = fields.country;
   row.language = fields.language;
-  row.logo = fields.logo;
+  row.setLogo(fields.logo);
   return row;
 }
 
@@ -56,7 +56,7 @@ inline MergedChannelPtr channelOfRows(std::initializer_list<RowFields> wanted) {
   const Channel &best = *channel->links.front().channel;
   channel->key = QStringLiteral("n:") + best.name().toString().toLower();
   channel->name = best.name().toString();
-  channel->logo = best.logo;
+  channel->logo = best.sharedText(channelcolumns::kLogo);
   channel->groups = best.groupTitle;
   return channel;
 }

@@ -204,7 +204,7 @@ TEST(AdultRowFilter, VerdictsFollowTheCurrentRows) {
       rows[static_cast<std::size_t>(i)].id = firstId + i;
       rows[static_cast<std::size_t>(i)].sourceId = i == 2 ? 9 : 1;
       rows[static_cast<std::size_t>(i)].setName(QString::fromLatin1(names[i]));
-      rows[static_cast<std::size_t>(i)].url = QStringLiteral("http://127.0.0.1/%1").arg(firstId + i);
+      rows[static_cast<std::size_t>(i)].setUrl(QStringLiteral("http://127.0.0.1/%1").arg(firstId + i));
     }
     return std::make_shared<const std::vector<Channel>>(std::move(rows));
   };
@@ -234,7 +234,7 @@ std::shared_ptr<const std::vector<Channel>> largeRows(const QString &prefix, std
     c.sourceId = 1;
     c.position = i;
     c.setName(QStringLiteral("%1 %2").arg(prefix).arg(i));
-    c.url = QStringLiteral("http://127.0.0.1/%1/%2").arg(prefix).arg(i);
+    c.setUrl(QStringLiteral("http://127.0.0.1/%1/%2").arg(prefix).arg(i));
   }
   return std::make_shared<const std::vector<Channel>>(std::move(rows));
 }

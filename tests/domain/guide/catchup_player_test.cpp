@@ -28,10 +28,10 @@ TEST(PlayCatchup, OpensOnlyNetworkAddresses) {
     SCOPED_TRACE(c.source);
     Channel row;
     row.setName(QStringLiteral("K"));
-    row.url = QStringLiteral("http://s/live.m3u8");
+    row.setUrl(QStringLiteral("http://s/live.m3u8"));
     row.catchupType = QStringLiteral("default");
     row.catchupDays = 1;
-    row.setCatchupSource(QString::fromUtf8(c.source));
+    row.catchupSource = QString::fromUtf8(c.source);
     MergedChannel channel;
     channel.key = QStringLiteral("k");
     channel.name = QStringLiteral("K");

@@ -9,7 +9,7 @@ MergedChannel channelWith(const QStringList &urls) {
   MergedChannel channel{.key = "news", .name = "News"};
   for (const QString &url : urls) {
     auto row = std::make_shared<Channel>();
-    row->url = url;
+    row->setUrl(url);
     row->userAgent = "ua";
     channel.links.push_back(StreamLink{.channel = row});
   }

@@ -266,7 +266,7 @@ MergedChannelPtr deadChannel(const QString &key, const QString &u) {
   m->key = key;
   Channel row;
   row.setName(key);
-  row.url = u;
+  row.setUrl(u);
   auto h = std::make_shared<StreamHealthData>();
   h->status = u"dead"_qs;
   m->links.push_back({std::make_shared<const Channel>(row), h});

@@ -26,7 +26,7 @@ MergedChannelPtr channel(const QString &key, const QStringList &urls) {
   m->name = key.toUpper();
   for (const auto &u : urls) {
     Channel c;
-    c.url = u;
+    c.setUrl(u);
     c.setName(key);
     m->links.push_back({std::make_shared<const Channel>(c), nullptr});
   }
@@ -62,7 +62,7 @@ class Multiview : public ::testing::Test {
 
 TEST_F(Multiview, TileOpensWithItsOwnPlayerAndProperties) {
   Channel row;
-  row.url = QStringLiteral("http://a");
+  row.setUrl(QStringLiteral("http://a"));
   row.setName(QStringLiteral("A"));
   row.referrer = QStringLiteral("http://ref/");
   auto m = std::make_shared<MergedChannel>();

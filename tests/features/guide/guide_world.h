@@ -26,7 +26,7 @@ namespace solvane::test {
 inline MergedChannelPtr guideChannel(const QString &key, const QString &tvgId, const QString &name = {}) {
   auto row = std::make_shared<Channel>();
   row->setName(name.isEmpty() ? key : name);
-  row->url = QStringLiteral("http://127.0.0.1/s/") + key;
+  row->setUrl(QStringLiteral("http://127.0.0.1/s/") + key);
   row->setTvgId(tvgId);
   auto m = std::make_shared<MergedChannel>();
   m->key = key;

@@ -64,7 +64,7 @@ struct FakeFinder : ReplacementSearch {
 struct FakeCaptions : CaptionFollower {
   QStringList followed;
   int stops = 0;
-  void follow(const StreamLink &link) override { followed << link.channel->url; }
+  void follow(const StreamLink &link) override { followed << link.channel->url().toString(); }
   void stop() override { ++stops; }
 };
 

@@ -31,7 +31,7 @@ MergedChannelList oneChannel(const QUrl &url) {
   m->key = QStringLiteral("live");
   m->name = QStringLiteral("Live");
   Channel row;
-  row.url = url.toString();
+  row.setUrl(url.toString());
   m->links.push_back({std::make_shared<const Channel>(row), nullptr});
   return {m};
 }

@@ -127,7 +127,7 @@ TEST_F(MpvPlayerTest, FailsOverFromA404AndAStalledLinkToAGoodHls) {
     m->name = "K";
     for (const char *p : {"/missing.m3u8", "/stalled.m3u8", "/hls/master.m3u8"}) {
       Channel row;
-      row.url = server.url(QString::fromLatin1(p)).toString();
+      row.setUrl(server.url(QString::fromLatin1(p)).toString());
       row.referrer = QStringLiteral("https://example.org/page");
       m->links.push_back({std::make_shared<const Channel>(row), nullptr});
     }
@@ -157,7 +157,7 @@ TEST_F(MpvPlayerTest, FailsOverToALinkThatAnotherChannelHasToo) {
   const auto row = [&](const char *name, const char *path) {
     Channel c;
     c.setName(QString::fromLatin1(name));
-    c.url = server.url(QString::fromLatin1(path)).toString();
+    c.setUrl(server.url(QString::fromLatin1(path)).toString());
     return c;
   };
   const MergedChannelList list =
@@ -241,7 +241,7 @@ TEST_F(MpvPlayerTest, ARefusedLinkFailsOverToTheNextLink) {
          {QUrl::fromLocalFile(test::TestMedia::get().path(QStringLiteral("clip.ts"))).toString(),
           QStringLiteral("av://lavfi:testsrc"), server.url(QStringLiteral("/clip.ts")).toString()}) {
       Channel row;
-      row.url = url;
+      row.setUrl(url);
       m->links.push_back({std::make_shared<const Channel>(row), nullptr});
     }
     list.push_back(m);

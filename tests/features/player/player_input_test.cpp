@@ -31,7 +31,7 @@ MergedChannelList channels(int count, int links = 1) {
     m->name = QStringLiteral("Channel %1").arg(i + 1);
     for (int l = 0; l < links; ++l) {
       Channel row;
-      row.url = QStringLiteral("http://s/%1/%2").arg(i + 1).arg(l);
+      row.setUrl(QStringLiteral("http://s/%1/%2").arg(i + 1).arg(l));
       m->links.push_back({std::make_shared<const Channel>(row), nullptr});
     }
     out.push_back(std::move(m));

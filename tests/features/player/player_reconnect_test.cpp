@@ -20,7 +20,7 @@ MergedChannelPtr channel(const QStringList &urls) {
   m->name = QStringLiteral("K");
   for (const auto &u : urls) {
     Channel row;
-    row.url = u;
+    row.setUrl(u);
     m->links.push_back({std::make_shared<const Channel>(row), nullptr});
   }
   return m;

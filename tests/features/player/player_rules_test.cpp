@@ -27,7 +27,7 @@ constexpr std::size_t kWatchdog = 0, kStall = 1;
 
 Channel row(const QString &url, std::optional<QString> referrer = {}) {
   Channel c;
-  c.url = url;
+  c.setUrl(url);
   c.setName(url);
   c.referrer = std::move(referrer);
   return c;
@@ -215,7 +215,7 @@ TEST_F(PlayerRules, ALastLinkThatStartsDuringTheSearchKeepsPlaying) {
   EXPECT_EQ(player.opened(), QStringList{"a"});
   EXPECT_EQ(playback->linkIndex(), 0);
   ASSERT_EQ(playback->channel().links.size(), 2u);
-  EXPECT_EQ(playback->channel().links[1].channel->url, "found");
+  EXPECT_EQ(playback->channel().links[1].channel->url().toString(), "found");
 }
 
 TEST_F(PlayerRules, ALockedChannelOpensNothingAndArmsNothing) {

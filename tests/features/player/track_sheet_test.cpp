@@ -12,11 +12,11 @@ const AppLocalizations &en() { return AppLocalizations::forLanguage(Language::en
 
 StreamLink link(std::optional<QString> status, OptInt height = {}) {
   Channel row;
-  row.url = QStringLiteral("http://s/1");
+  row.setUrl(QStringLiteral("http://s/1"));
   StreamLink l{std::make_shared<const Channel>(row), nullptr};
   if (status) {
     auto h = std::make_shared<StreamHealthData>();
-    h->url = row.url;
+    h->url = row.url().toString();
     h->status = *status;
     h->height = height;
     l.health = h;

@@ -37,7 +37,7 @@ TEST(RecordingActionsForQml, RecordStopAndTheCloseQuestion) {
   auto channel = std::make_shared<MergedChannel>(MergedChannel{.key = "news", .name = "News"});
   for (const char *path : {"/gone.ts", "/live.ts"}) {
     auto row = std::make_shared<Channel>();
-    row->url = server.url(path).toString();
+    row->setUrl(server.url(path).toString());
     channel->links.push_back(StreamLink{.channel = row});
   }
   const QVariant asQml = QVariant::fromValue(MergedChannelPtr(channel));
@@ -81,10 +81,10 @@ TEST(RecordingActionsForQml, CatchupsOpenTheFilePlayer) {
       recordingServiceProvider.overrideWithValue(service),
   });
   Channel row;
-  row.url = QStringLiteral("http://127.0.0.1:9/live.m3u8");
+  row.setUrl(u"http://127.0.0.1:9/live.m3u8");
   row.catchupType = QStringLiteral("default");
   row.catchupDays = 1;
-  row.setCatchupSource(QStringLiteral("http://127.0.0.1:9/replay?start={utc}"));
+  row.catchupSource = QStringLiteral("http://127.0.0.1:9/replay?start={utc}");
   MergedChannel channel{.key = "news", .name = "News"};
   channel.links.push_back({std::make_shared<const Channel>(row), nullptr});
   EpgProgram programme;

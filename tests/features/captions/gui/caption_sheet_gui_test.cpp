@@ -37,7 +37,7 @@ Item {
 
 StreamLink linkTo(const QString &url) {
   Channel row;
-  row.url = url;
+  row.setUrl(url);
   return {std::make_shared<const Channel>(row), nullptr};
 }
 

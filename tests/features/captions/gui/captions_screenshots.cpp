@@ -37,7 +37,7 @@ Rectangle {
 
 solvane::StreamLink link() {
   solvane::Channel row;
-  row.url = QStringLiteral("http://127.0.0.1/news.m3u8");
+  row.setUrl(QStringLiteral("http://127.0.0.1/news.m3u8"));
   return {std::make_shared<const solvane::Channel>(row), nullptr};
 }
 

@@ -75,21 +75,21 @@ Sample sample(const test::HttpServer &server) {
     row.sourceId = 1;
     row.position = i;
     row.setName(QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 14])).arg(i / 14 + 1));
-    row.url = QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i);
+    row.setUrl(QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i));
     if (groups[i % 10][0] != '\0') row.groupTitle = QString::fromUtf8(groups[i % 10]);
     if (countries[i % 8][0] != '\0') row.country = QString::fromUtf8(countries[i % 8]);
     if (languages[(i / 3) % 8][0] != '\0') row.language = QString::fromUtf8(languages[(i / 3) % 8]);
     switch (i % 4) {
-      case 0: row.logo = server.url(QStringLiteral("/logo/%1.png").arg(i % 40)).toString(); break;
-      case 1: row.logo = server.url(QStringLiteral("/broken/%1.png").arg(i)).toString(); break;
-      case 2: row.logo = QStringLiteral("ftp://example.invalid/logo.png"); break;
+      case 0: row.setLogo(server.url(QStringLiteral("/logo/%1.png").arg(i % 40)).toString()); break;
+      case 1: row.setLogo(server.url(QStringLiteral("/broken/%1.png").arg(i)).toString()); break;
+      case 2: row.setLogo(QStringLiteral("ftp://example.invalid/logo.png")); break;
       default: break;
     }
     StreamHealthData h;
-    h.url = row.url;
+    h.url = row.url().toString();
     h.status = i % 9 == 4 ? QStringLiteral("slow") : QStringLiteral("ok");
     if (heights[i % 8] > 0) h.height = heights[i % 8];
-    s.health.insert(row.url, h);
+    s.health.insert(row.url().toString(), h);
     s.rows.push_back(std::move(row));
   }
   return s;
@@ -106,7 +106,7 @@ QByteArray sampleGuide(const std::vector<Channel> &rows) {
   for (std::size_t i = 0; i < 200 && i < rows.size(); ++i) {
     const QByteArray id = "guide" + QByteArray::number(static_cast<qulonglong>(i));
     xml +=
-        "<channel id=\"" + id + "\"><display-name>" + rows[i].name().toUtf8() + "</display-name></channel>";
+        "<channel id=\"" + id + "\"><display-name>" + rows[i].name().toString().toUtf8() + "</display-name></channel>";
     xml += "<programme start=\"" + at(now.addSecs(-1200)) + "\" stop=\"" + at(now.addSecs(1800)) +
            "\" channel=\"" + id + "\"><title>" + titles[i % 7] + "</title></programme>";
     xml += "<programme start=\"" + at(now.addSecs(1800)) + "\" stop=\"" + at(now.addSecs(5400)) +

@@ -167,7 +167,7 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   const MergedChannelPtr opened = handed.at(page->property("index").toInt());
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->name, chosen);
-  EXPECT_EQ(opened->links.front().channel->url, url);
+  EXPECT_EQ(opened->links.front().channel->url().toString(), url);
   // The shell's player page brings the captions: the overlay and the sheet
   // share one state.
   auto *overlay = page->findChild<QQuickItem *>(QStringLiteral("captionOverlay"));

@@ -38,7 +38,7 @@ MergedChannelList sampleChannels() {
     row->position = i;
     row->setName(QStringLiteral("%1%2").arg(QString::fromUtf8(names[i % 12]),
                                             i < 12 ? QString() : QStringLiteral(" %1").arg(i / 12 + 1)));
-    row->url = QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i);
+    row->setUrl(QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i));
     row->setTvgId(QStringLiteral("ch%1").arg(i));
     if (i % 3 == 0) {
       row->catchupType = QStringLiteral("shift");

@@ -97,7 +97,7 @@ class GuideWindow : public ::testing::Test {
   MergedChannelPtr channel(const QString &key, const QString &tvgId) {
     auto row = std::make_shared<Channel>();
     row->setName(key);
-    row->url = media.url(QStringLiteral("/clip.ts")).toString();
+    row->setUrl(media.url(QStringLiteral("/clip.ts")).toString());
     row->setTvgId(tvgId);
     row->catchupType = QStringLiteral("shift");
     row->catchupDays = 2;

@@ -59,7 +59,7 @@ QByteArray sampleGuide(const std::vector<Channel> &rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const QByteArray id = "guide" + QByteArray::number(static_cast<qulonglong>(i));
     xml +=
-        "<channel id=\"" + id + "\"><display-name>" + rows[i].name().toUtf8() + "</display-name></channel>";
+        "<channel id=\"" + id + "\"><display-name>" + rows[i].name().toString().toUtf8() + "</display-name></channel>";
     xml += "<programme start=\"" + at(now.addSecs(-1200)) + "\" stop=\"" + at(now.addSecs(1800)) +
            "\" channel=\"" + id + "\"><title>" + titles[i % 7] + "</title></programme>";
   }

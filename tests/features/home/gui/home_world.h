@@ -50,11 +50,11 @@ inline std::vector<Channel> homeSampleRows(const HomeWorldOptions &options) {
     row.position = i;
     row.setName(i < 20 ? QString::fromUtf8(names[i])
                        : QStringLiteral("%1 %2").arg(QString::fromUtf8(names[i % 20])).arg(i / 20 + 1));
-    row.url = QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i);
+    row.setUrl(QStringLiteral("http://127.0.0.1/stream/%1.m3u8").arg(i));
     if (groups[i % 10][0] != '\0') row.groupTitle = QString::fromUtf8(groups[i % 10]);
     if (options.logoOf) {
       const QString logo = options.logoOf(i);
-      if (!logo.isEmpty()) row.logo = logo;
+      if (!logo.isEmpty()) row.setLogo(logo);
     }
     rows.push_back(std::move(row));
   }
@@ -70,10 +70,10 @@ class HomeWorld {
     HealthByUrl health;
     for (const Channel &row : rows_) {
       StreamHealthData h;
-      h.url = row.url;
+      h.url = row.url().toString();
       h.status = QStringLiteral("ok");
       h.height = 1080;
-      health.insert(row.url, h);
+      health.insert(row.url().toString(), h);
     }
     merged_ = mergeChannels(rows_, health);
     const auto value = AsyncValue<MergedChannelList>::data(merged_);

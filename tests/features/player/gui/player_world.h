@@ -38,7 +38,7 @@ class PlayerWorld {
       row.sourceId = 1;
       row.position = row.id;
       row.setName(name);
-      row.url = server.url(path).toString();
+      row.setUrl(server.url(path).toString());
       row.groupTitle = group;
       row.referrer = QStringLiteral("https://example.org/");
       rows.push_back(row);

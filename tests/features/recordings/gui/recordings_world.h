@@ -42,7 +42,7 @@ class RecordingsWorld {
     row.sourceId = 1;
     row.position = 1;
     row.setName(QStringLiteral("Loopback News"));
-    row.url = server.url(QStringLiteral("/live.ts")).toString();
+    row.setUrl(server.url(QStringLiteral("/live.ts")).toString());
     row.groupTitle = QStringLiteral("News");
     const auto merged =
         AsyncValue<MergedChannelList>::data(mergeChannels(std::vector<solvane::Channel>{row}, HealthByUrl{}));
