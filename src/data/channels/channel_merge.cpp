@@ -351,6 +351,9 @@ struct MergePlan {
   // Indices into `rows`, group after group, each group's in row order: one
   // array read in order at every merge.
   std::vector<std::uint32_t> members;
+  // The listed channels that link each address: linkedBy[linkedFrom[a], linkedFrom[a + 1]).
+  std::vector<std::uint32_t> linkedFrom;
+  std::vector<std::uint32_t> linkedBy;
   UrlIndex index{0};
 
   std::span<const std::uint32_t> rowsOf(const Group &g) const { return {members.data() + g.first, g.count}; }
@@ -452,6 +455,16 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
       }
     }
   }
+  plan->linkedFrom.assign(plan->urls.size() + 1, 0);
+  for (std::uint32_t i : plan->members) ++plan->linkedFrom[plan->addressOf[i] + 1];
+  for (std::size_t a = 0; a < plan->urls.size(); ++a) plan->linkedFrom[a + 1] += plan->linkedFrom[a];
+  plan->linkedBy.resize(plan->members.size());
+  {
+    std::vector<std::uint32_t> fill(plan->linkedFrom.begin(), plan->linkedFrom.end() - 1);
+    for (std::size_t gi = 0; gi < plan->groups.size(); ++gi) {
+      for (std::uint32_t i : plan->rowsOf(plan->groups[gi])) plan->linkedBy[fill[plan->addressOf[i]]++] = gi;
+    }
+  }
   return plan;
 }
 
@@ -468,6 +481,8 @@ struct LastMerge {
   // identity of those texts, without reading them. Empty until a merge with
   // health records.
   std::vector<QString> keyOf;
+  // The map merged with, which the changes of the next one may lead from.
+  std::weak_ptr<const HealthByUrl> map;
 };
 
 // Both records belong to the same address, so their addresses are not
@@ -503,6 +518,141 @@ void shareTexts(const std::vector<MergedChannel *> &fresh, const MergedChannelLi
   }
 }
 
+// Whether `a` is a map and the same one as `b` (expired or not).
+bool sameMap(const std::weak_ptr<const HealthByUrl> &a, const std::weak_ptr<const HealthByUrl> &b) {
+  const std::weak_ptr<const HealthByUrl> none;
+  const auto same = [](const auto &x, const auto &y) { return !x.owner_before(y) && !y.owner_before(x); };
+  return !same(a, none) && same(a, b);
+}
+
+// The channel of plan group `gi`, with the record `recordOf(row, address)`
+// for each of its rows, which it notes in `healthOf`. `was` is the group's
+// channel of the last merge of this plan, or null. A channel whose links
+// keep the order of `was` takes its texts; the others are added to
+// `unfolded`, to get their search texts.
+template <class RecordOf>
+std::shared_ptr<MergedChannel> buildChannel(const MergePlan &plan, std::size_t gi,
+                                            const std::vector<ChannelRef> &rows,
+                                            const std::shared_ptr<const HealthByUrl> &healthByUrl,
+                                            const RecordOf &recordOf, const MergedChannel *was,
+                                            std::vector<const StreamHealthData *> &healthOf,
+                                            std::vector<MergedChannel *> &unfolded) {
+  const MergePlan::Group &g = plan.groups[gi];
+  const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
+  auto merged = std::make_shared<MergedChannel>();
+  merged->key = was ? was->key : plan.keys.at(g.keyAt, g.keySize);
+  merged->links.reserve(groupRows.size());
+  for (std::uint32_t i : groupRows) {
+    const std::uint32_t a = plan.addressOf[i];
+    const StreamHealthData *record = recordOf(i, a);
+    healthOf[a] = record;
+    merged->links.push_back(
+        StreamLink{rows[i], record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr});
+  }
+  std::uint32_t bestRow = groupRows.front();
+  if (merged->links.size() > 1) {
+    // Ranked with their row indices, so the best row's name is known.
+    std::vector<std::pair<StreamLink, std::uint32_t>> ranked;
+    ranked.reserve(groupRows.size());
+    for (std::size_t k = 0; k < groupRows.size(); ++k)
+      ranked.emplace_back(std::move(merged->links[k]), groupRows[k]);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto &a, const auto &b) { return compareLinks(a.first, b.first) < 0; });
+    for (std::size_t k = 0; k < ranked.size(); ++k) merged->links[k] = std::move(ranked[k].first);
+    bestRow = ranked.front().second;
+  }
+  // Category names depend on the rows only; name, logo and search text on
+  // the rows in link order.
+  if (was) {
+    merged->groups = was->groups;
+    const bool sameOrder =
+        std::equal(merged->links.begin(), merged->links.end(), was->links.begin(), was->links.end(),
+                   [](const StreamLink &a, const StreamLink &b) { return a.channel == b.channel; });
+    if (sameOrder) {
+      merged->name = was->name;
+      merged->logo = was->logo;
+      merged->searchText = was->searchText;
+      return merged;
+    }
+  } else {
+    merged->groups = joinGroups(rows, groupRows);
+  }
+  const std::uint32_t cleaned = plan.cleanNameOf[bestRow];
+  merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->nameText() : plan.cleaned[cleaned];
+  const Channel &best = *merged->links.front().channel;
+  merged->logo = best.logo;
+  for (std::uint32_t i : groupRows) {
+    if (merged->logo) break;
+    merged->logo = rows[i]->logo;  // the first row's with one
+  }
+  unfolded.push_back(merged.get());
+  return merged;
+}
+
+// Folding is most of the cost of a merge of new rows; the channels are not
+// shared yet, and each worker writes only its own run of them, whose texts
+// it packs into one string.
+void foldSearchTexts(const std::vector<MergedChannel *> &unfolded) {
+  constexpr std::size_t kRun = 4096;
+  const auto fold = [&unfolded](std::size_t begin) {
+    const std::size_t end = std::min(begin + kRun, unfolded.size());
+    std::vector<QByteArray> texts;
+    texts.reserve(end - begin);
+    qsizetype bytes = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      texts.push_back(channelSearchText(*unfolded[i]).toUtf8());
+      bytes += texts.back().size() + 1;
+    }
+    PackedTexts<QByteArray> packed(bytes);
+    for (std::size_t i = begin; i < end; ++i)
+      unfolded[i]->searchText = packed.add(QByteArrayView(texts[i - begin]));
+  };
+  std::vector<std::size_t> runs;
+  for (std::size_t begin = 0; begin < unfolded.size(); begin += kRun) runs.push_back(begin);
+  if (runs.size() <= 1)
+    std::for_each(runs.begin(), runs.end(), fold);
+  else
+    QtConcurrent::blockingMap(runs, fold);
+}
+
+// The merge of the rows of `last.plan` when `changes` lead from the map of
+// the last merge: the channels that link an address whose record differs
+// from the one it was ranked with are made again, the others handed out.
+MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
+                               const std::shared_ptr<const HealthByUrl> &healthByUrl,
+                               const HealthChanges &changes, LastMerge &last) {
+  const MergePlan &plan = *last.plan;
+  std::vector<std::uint32_t> touched;
+  for (const QString &url : changes.urls) {
+    const std::int64_t found = plan.index.find(plan.urls, url, plan.index.hash(url));
+    if (found < 0) continue;
+    const auto a = std::size_t(found);
+    const auto it = healthByUrl->constFind(url);
+    const StreamHealthData *record = it == healthByUrl->cend() ? nullptr : &*it;
+    if (sameRecord(record, last.healthOf[a])) continue;
+    touched.insert(touched.end(), plan.linkedBy.begin() + plan.linkedFrom[a],
+                   plan.linkedBy.begin() + plan.linkedFrom[a + 1]);
+  }
+  if (touched.empty()) return last.channels;
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+
+  const auto recordOf = [&](std::uint32_t row, std::uint32_t) -> const StreamHealthData * {
+    const auto it = healthByUrl->constFind(rows[row]->url);
+    return it == healthByUrl->cend() ? nullptr : &*it;
+  };
+  MergedChannelList result = last.channels;
+  std::vector<MergedChannel *> unfolded;
+  for (std::uint32_t gi : touched) {
+    result[gi] =
+        buildChannel(plan, gi, rows, healthByUrl, recordOf, last.channels[gi].get(), last.healthOf, unfolded);
+  }
+  foldSearchTexts(unfolded);
+  last.channels = result;
+  last.map = healthByUrl;
+  return result;
+}
+
 }  // namespace
 
 struct MergeCache::State {
@@ -514,13 +664,21 @@ MergeCache::~MergeCache() = default;
 
 MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
                                 const std::shared_ptr<const HealthByUrl> &healthByUrl, MergeCache &cache) {
+  return mergeChannels(rows, healthByUrl, HealthChanges{}, cache);
+}
+
+MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
+                                const std::shared_ptr<const HealthByUrl> &healthByUrl,
+                                const HealthChanges &changes, MergeCache &cache) {
   MergedChannelList result;
   LastMerge &last = cache.state_->last;
   if (rows.empty()) {
     last = LastMerge{};
     return result;
   }
-
+  if (!changes.all && healthByUrl && !last.channels.empty() && sameMap(changes.since, last.map) &&
+      last.plan->madeFrom(rows))
+    return mergeChanged(rows, healthByUrl, changes, last);
   // The last merge's channels when the rows are new: their texts are shared
   // with the new channels of the same key.
   MergedChannelList previous;
@@ -597,76 +755,22 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
 
   result.reserve(plan.groups.size());
   std::vector<MergedChannel *> fresh;  // channels built now, for their search texts
+  const auto recordAt = [&recordOf](std::uint32_t, std::uint32_t a) { return recordOf[a]; };
   for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
-    const MergePlan::Group &g = plan.groups[gi];
-    const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
     bool unchanged = reuse;
-    for (std::uint32_t i : groupRows) unchanged = unchanged && unchangedAt[plan.addressOf[i]] != 0;
+    for (std::uint32_t i : plan.rowsOf(plan.groups[gi]))
+      unchanged = unchanged && unchangedAt[plan.addressOf[i]] != 0;
     if (unchanged) {
       result.push_back(last.channels[gi]);
       continue;
     }
-
-    auto merged = std::make_shared<MergedChannel>();
-    merged->key = plan.keys.at(g.keyAt, g.keySize);
-    merged->links.reserve(groupRows.size());
-    for (std::uint32_t i : groupRows) {
-      const std::uint32_t a = plan.addressOf[i];
-      const StreamHealthData *record = recordOf[a];
-      last.healthOf[a] = record;
-      merged->links.push_back(StreamLink{
-          rows[i], record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr});
-    }
-    std::uint32_t bestRow = groupRows.front();
-    if (merged->links.size() > 1) {
-      // Ranked with their row indices, so the best row's name is known.
-      std::vector<std::pair<StreamLink, std::uint32_t>> ranked;
-      ranked.reserve(groupRows.size());
-      for (std::size_t k = 0; k < groupRows.size(); ++k)
-        ranked.emplace_back(std::move(merged->links[k]), groupRows[k]);
-      std::stable_sort(ranked.begin(), ranked.end(),
-                       [](const auto &a, const auto &b) { return compareLinks(a.first, b.first) < 0; });
-      for (std::size_t k = 0; k < ranked.size(); ++k) merged->links[k] = std::move(ranked[k].first);
-      bestRow = ranked.front().second;
-    }
-    // Category names depend on the rows only: a channel made again takes them from its last one.
-    merged->groups = reuse ? last.channels[gi]->groups : joinGroups(rows, groupRows);
-    const std::uint32_t cleaned = plan.cleanNameOf[bestRow];
-    merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->nameText() : plan.cleaned[cleaned];
-    const Channel &best = *merged->links.front().channel;
-    merged->logo = best.logo;
-    for (std::uint32_t i : groupRows) {
-      if (merged->logo) break;
-      merged->logo = rows[i]->logo;  // the first row's with one
-    }
-    fresh.push_back(merged.get());
-    result.push_back(std::move(merged));
+    result.push_back(buildChannel(plan, gi, rows, healthByUrl, recordAt,
+                                  reuse ? last.channels[gi].get() : nullptr, last.healthOf, fresh));
   }
-  // Folding is most of the cost of a merge of new rows; the channels are not
-  // shared yet, and each worker writes only its own run of them, whose texts
-  // it packs into one string.
-  constexpr std::size_t kRun = 4096;
-  const auto fold = [&fresh](std::size_t begin) {
-    const std::size_t end = std::min(begin + kRun, fresh.size());
-    std::vector<QByteArray> texts;
-    texts.reserve(end - begin);
-    qsizetype bytes = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-      texts.push_back(channelSearchText(*fresh[i]).toUtf8());
-      bytes += texts.back().size() + 1;
-    }
-    PackedTexts<QByteArray> packed(bytes);
-    for (std::size_t i = begin; i < end; ++i)
-      fresh[i]->searchText = packed.add(QByteArrayView(texts[i - begin]));
-  };
-  std::vector<std::size_t> runs;
-  for (std::size_t begin = 0; begin < fresh.size(); begin += kRun) runs.push_back(begin);
-  if (runs.size() <= 1)
-    std::for_each(runs.begin(), runs.end(), fold);
-  else
-    QtConcurrent::blockingMap(runs, fold);
+  foldSearchTexts(fresh);
   shareTexts(fresh, previous);
   last.channels = result;
+  last.map = healthByUrl;
   return result;
 }
 
