@@ -525,41 +525,50 @@ bool sameMap(const std::weak_ptr<const HealthByUrl> &a, const std::weak_ptr<cons
   return !same(a, none) && same(a, b);
 }
 
-// The channel of plan group `gi`, with the record `recordOf(row, address)`
-// for each of its rows, which it notes in `healthOf`. `was` is the group's
-// channel of the last merge of this plan, or null. A channel whose links
-// keep the order of `was` takes its texts; the others are added to
-// `unfolded`, to get their search texts.
-template <class RecordOf>
+// The channel of plan group `gi`, with the link `linkOf(row, address)` for
+// each of its rows. `was` is the group's channel of the last merge of this
+// plan, or null. A channel whose links keep the order of `was` takes its
+// texts; the others are added to `unfolded`, to get their search texts.
+template <class LinkOf>
 std::shared_ptr<MergedChannel> buildChannel(const MergePlan &plan, std::size_t gi,
-                                            const std::vector<ChannelRef> &rows,
-                                            const std::shared_ptr<const HealthByUrl> &healthByUrl,
-                                            const RecordOf &recordOf, const MergedChannel *was,
-                                            std::vector<const StreamHealthData *> &healthOf,
+                                            const std::vector<ChannelRef> &rows, const LinkOf &linkOf,
+                                            const MergedChannel *was,
                                             std::vector<MergedChannel *> &unfolded) {
   const MergePlan::Group &g = plan.groups[gi];
   const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
   auto merged = std::make_shared<MergedChannel>();
   merged->key = was ? was->key : plan.keys.at(g.keyAt, g.keySize);
   merged->links.reserve(groupRows.size());
-  for (std::uint32_t i : groupRows) {
-    const std::uint32_t a = plan.addressOf[i];
-    const StreamHealthData *record = recordOf(i, a);
-    healthOf[a] = record;
-    merged->links.push_back(
-        StreamLink{rows[i], record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr});
-  }
+  for (std::uint32_t i : groupRows) merged->links.push_back(linkOf(i, plan.addressOf[i]));
   std::uint32_t bestRow = groupRows.front();
-  if (merged->links.size() > 1) {
-    // Ranked with their row indices, so the best row's name is known.
-    std::vector<std::pair<StreamLink, std::uint32_t>> ranked;
-    ranked.reserve(groupRows.size());
-    for (std::size_t k = 0; k < groupRows.size(); ++k)
-      ranked.emplace_back(std::move(merged->links[k]), groupRows[k]);
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto &a, const auto &b) { return compareLinks(a.first, b.first) < 0; });
-    for (std::size_t k = 0; k < ranked.size(); ++k) merged->links[k] = std::move(ranked[k].first);
-    bestRow = ranked.front().second;
+  if (const std::size_t n = merged->links.size(); n > 1) {
+    // The order of compareLinks, each link's terms read once; a stable
+    // insertion sort, as groups are small.
+    struct Ranked {
+      int status;
+      std::int64_t height;
+      std::int64_t response;
+      std::uint32_t at;
+      bool before(const Ranked &o) const {
+        if (status != o.status) return status < o.status;
+        if (height != o.height) return height > o.height;
+        return response < o.response;
+      }
+    };
+    QVarLengthArray<Ranked, 8> ranked;
+    for (std::size_t k = 0; k < n; ++k) {
+      const StreamLink &l = merged->links[k];
+      const Ranked r{statusRank(l.status()), heightOf(l), responseOf(l), std::uint32_t(k)};
+      qsizetype j = ranked.size();
+      ranked.append(r);
+      for (; j > 0 && r.before(ranked[j - 1]); --j) ranked[j] = ranked[j - 1];
+      ranked[j] = r;
+    }
+    StreamLinks links;
+    links.reserve(n);
+    for (const Ranked &r : ranked) links.push_back(std::move(merged->links[r.at]));
+    merged->links = std::move(links);
+    bestRow = groupRows[ranked.front().at];
   }
   // Category names depend on the rows only; name, logo and search text on
   // the rows in link order.
@@ -593,9 +602,10 @@ std::shared_ptr<MergedChannel> buildChannel(const MergePlan &plan, std::size_t g
 // shared yet, and each worker writes only its own run of them, whose texts
 // it packs into one string.
 void foldSearchTexts(const std::vector<MergedChannel *> &unfolded) {
-  constexpr std::size_t kRun = 4096;
-  const auto fold = [&unfolded](std::size_t begin) {
-    const std::size_t end = std::min(begin + kRun, unfolded.size());
+  // A few runs even for the channels of one publication.
+  const std::size_t run = std::clamp<std::size_t>(unfolded.size() / 4, 256, 4096);
+  const auto fold = [&unfolded, run](std::size_t begin) {
+    const std::size_t end = std::min(begin + run, unfolded.size());
     std::vector<QByteArray> texts;
     texts.reserve(end - begin);
     qsizetype bytes = 0;
@@ -608,7 +618,7 @@ void foldSearchTexts(const std::vector<MergedChannel *> &unfolded) {
       unfolded[i]->searchText = packed.add(QByteArrayView(texts[i - begin]));
   };
   std::vector<std::size_t> runs;
-  for (std::size_t begin = 0; begin < unfolded.size(); begin += kRun) runs.push_back(begin);
+  for (std::size_t begin = 0; begin < unfolded.size(); begin += run) runs.push_back(begin);
   if (runs.size() <= 1)
     std::for_each(runs.begin(), runs.end(), fold);
   else
@@ -618,37 +628,83 @@ void foldSearchTexts(const std::vector<MergedChannel *> &unfolded) {
 // The merge of the rows of `last.plan` when `changes` lead from the map of
 // the last merge: the channels that link an address whose record differs
 // from the one it was ranked with are made again, the others handed out.
+// A channel made again keeps the links of its unchanged addresses.
 MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
                                const std::shared_ptr<const HealthByUrl> &healthByUrl,
                                const HealthChanges &changes, LastMerge &last) {
   const MergePlan &plan = *last.plan;
-  std::vector<std::uint32_t> touched;
-  for (const QString &url : changes.urls) {
-    const std::int64_t found = plan.index.find(plan.urls, url, plan.index.hash(url));
-    if (found < 0) continue;
-    const auto a = std::size_t(found);
-    const auto it = healthByUrl->constFind(url);
+  // The changed addresses, in stages that fetch ahead what the next entries
+  // need, as the whole walk does.
+  struct Probe {
+    const QString *url;
+    std::uint64_t hash;
+    std::int64_t address;
+  };
+  std::vector<Probe> probes;
+  probes.reserve(std::size_t(changes.urls.size()));
+  for (const QString &url : changes.urls) probes.push_back(Probe{&url, 0, -1});
+  constexpr std::size_t kAhead = 8;
+  const std::size_t n = probes.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(probes[k + kAhead].url->constData());
+    probes[k].hash = plan.index.hash(*probes[k].url);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) plan.index.prefetch(probes[k + kAhead].hash);
+    probes[k].address = plan.index.candidate(probes[k].hash);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && probes[k + kAhead].address >= 0) {
+      const auto ahead = std::size_t(probes[k + kAhead].address);
+      __builtin_prefetch(plan.urls[ahead].data());
+      __builtin_prefetch(&last.healthOf[ahead]);
+    }
+    Probe &p = probes[k];
+    if (p.address >= 0 && plan.urls[std::size_t(p.address)] != *p.url)
+      p.address = plan.index.find(plan.urls, *p.url, p.hash);  // two addresses share a hash half
+  }
+  std::vector<std::uint32_t> changed;  // addresses
+  std::vector<std::uint32_t> touched;  // groups
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && probes[k + kAhead].address >= 0)
+      __builtin_prefetch(last.healthOf[std::size_t(probes[k + kAhead].address)]);
+    if (probes[k].address < 0) continue;
+    const auto a = std::size_t(probes[k].address);
+    const auto it = healthByUrl->constFind(*probes[k].url);
     const StreamHealthData *record = it == healthByUrl->cend() ? nullptr : &*it;
     if (sameRecord(record, last.healthOf[a])) continue;
+    last.healthOf[a] = record;
+    changed.push_back(std::uint32_t(a));
     touched.insert(touched.end(), plan.linkedBy.begin() + plan.linkedFrom[a],
                    plan.linkedBy.begin() + plan.linkedFrom[a + 1]);
   }
   if (touched.empty()) return last.channels;
+  std::sort(changed.begin(), changed.end());
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
 
-  const auto recordOf = [&](std::uint32_t row, std::uint32_t) -> const StreamHealthData * {
-    const auto it = healthByUrl->constFind(rows[row]->url);
-    return it == healthByUrl->cend() ? nullptr : &*it;
-  };
   MergedChannelList result = last.channels;
   std::vector<MergedChannel *> unfolded;
-  for (std::uint32_t gi : touched) {
-    result[gi] =
-        buildChannel(plan, gi, rows, healthByUrl, recordOf, last.channels[gi].get(), last.healthOf, unfolded);
+  for (std::size_t k = 0; k < touched.size(); ++k) {
+    if (k + kAhead < touched.size()) __builtin_prefetch(last.channels[touched[k + kAhead]].get());
+    const std::uint32_t gi = touched[k];
+    const MergedChannel &was = *last.channels[gi];
+    const auto linkOf = [&](std::uint32_t row, std::uint32_t a) -> StreamLink {
+      if (std::binary_search(changed.begin(), changed.end(), a)) {
+        const StreamHealthData *record = last.healthOf[a];
+        return StreamLink{rows[row],
+                          record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr};
+      }
+      // Its record and the map that holds it, as linked before.
+      for (const StreamLink &link : was.links) {
+        if (link.channel.get() == plan.rows[row]) return link;
+      }
+      throw std::logic_error("a channel lost a row of its group");
+    };
+    result[gi] = buildChannel(plan, gi, rows, linkOf, &was, unfolded);
   }
   foldSearchTexts(unfolded);
-  last.channels = result;
+  for (std::uint32_t gi : touched) last.channels[gi] = result[gi];
   last.map = healthByUrl;
   return result;
 }
@@ -755,7 +811,12 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
 
   result.reserve(plan.groups.size());
   std::vector<MergedChannel *> fresh;  // channels built now, for their search texts
-  const auto recordAt = [&recordOf](std::uint32_t, std::uint32_t a) { return recordOf[a]; };
+  const auto linkOf = [&](std::uint32_t row, std::uint32_t a) {
+    const StreamHealthData *record = recordOf[a];
+    last.healthOf[a] = record;
+    return StreamLink{rows[row],
+                      record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr};
+  };
   for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
     bool unchanged = reuse;
     for (std::uint32_t i : plan.rowsOf(plan.groups[gi]))
@@ -764,8 +825,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       result.push_back(last.channels[gi]);
       continue;
     }
-    result.push_back(buildChannel(plan, gi, rows, healthByUrl, recordAt,
-                                  reuse ? last.channels[gi].get() : nullptr, last.healthOf, fresh));
+    result.push_back(buildChannel(plan, gi, rows, linkOf, reuse ? last.channels[gi].get() : nullptr, fresh));
   }
   foldSearchTexts(fresh);
   shareTexts(fresh, previous);
