@@ -21,7 +21,8 @@ namespace {
 struct Graph {
   QTemporaryDir dir;
   std::shared_ptr<const HealthByUrl> health[2];
-  std::optional<StreamSink<HealthByUrl>> sink;
+  QSet<QString> changed;  // the addresses whose records differ between the two
+  std::optional<StreamSink<HealthPublication>> sink;
   std::unique_ptr<ProviderScope> scope;
   std::size_t rows = 0;
 };
@@ -34,6 +35,12 @@ Graph &graph() {
     g->rows = rows.size();
     g->health[0] = std::make_shared<const HealthByUrl>(std::move(generated.health));
     g->health[1] = std::make_shared<const HealthByUrl>(std::move(generated.nextHealth));
+    for (auto it = g->health[0]->cbegin(); it != g->health[0]->cend(); ++it) {
+      if (g->health[1]->value(it.key()) != *it) g->changed.insert(it.key());
+    }
+    for (auto it = g->health[1]->cbegin(); it != g->health[1]->cend(); ++it) {
+      if (!g->health[0]->contains(it.key())) g->changed.insert(it.key());
+    }
 
     // Source 3 is the adult section's; hide-adult and the quality filter on.
     std::vector<Source> sources(3);
@@ -45,10 +52,10 @@ Graph &graph() {
         prefsProvider.overrideWithValue(prefs),
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::move(sources))),
         _rawChannelsProvider.overrideWithValue(AsyncValue<std::vector<Channel>>::data(std::move(rows))),
-        healthProvider.overrideWith([g](Ref &, StreamSink<HealthByUrl> sink) { g->sink = sink; }),
+        healthProvider.overrideWith([g](Ref &, StreamSink<HealthPublication> sink) { g->sink = sink; }),
     });
     g->scope->read(channelsProvider);
-    g->sink->data(g->health[0]);
+    g->sink->data(HealthPublication::whole(g->health[0]));
     g->scope->flush();
     // A large row list is merged on the worker pool; the classifier's
     // verdicts are memoised from its completion on.
@@ -62,9 +69,15 @@ Graph &graph() {
   return *instance;
 }
 
-// The end of the event-loop turn in which the map arrived.
+// The end of the event-loop turn in which the map arrived, with the
+// addresses that changed since the other map.
 void publish(Graph &g, int round) {
-  g.sink->data(g.health[round % 2]);
+  HealthPublication p;
+  p.byUrl = g.health[round % 2];
+  p.changes.all = false;
+  p.changes.since = g.health[(round + 1) % 2];
+  p.changes.urls = g.changed;
+  g.sink->data(std::move(p));
   g.scope->flush();
 }
 

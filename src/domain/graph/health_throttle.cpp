@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace solvane {
 namespace {
@@ -58,11 +59,14 @@ HealthThrottle::HealthThrottle(std::unique_ptr<ThrottleClock> clock, std::functi
 
 HealthThrottle::~HealthThrottle() { close(); }
 
-void HealthThrottle::offer(const std::vector<StreamHealthData> &rows) {
-  if (closed_) return;
+void HealthThrottle::offer(std::shared_ptr<const std::vector<StreamHealthData>> rows) {
+  if (closed_ || !rows) return;
   auto map = std::make_shared<HealthByUrl>();
-  map->reserve(static_cast<qsizetype>(rows.size()));
-  for (const StreamHealthData &row : rows) map->insert(row.url, row);
+  map->reserve(static_cast<qsizetype>(rows->size()));
+  for (const StreamHealthData &row : *rows) map->insert(row.url, row);
+  if (!allChanged_) noteChanges(*rows, *map);
+  lastRows_ = std::move(rows);
+  lastMap_ = map;
   pending_ = std::move(map);
   if (clock_->armed()) return;  // that timer publishes the newest map
   if (!lastPublished_) {
@@ -81,6 +85,29 @@ void HealthThrottle::offer(const std::vector<StreamHealthData> &rows) {
   clock_->arm(rest, [this] { publishNow(); });
 }
 
+void HealthThrottle::noteChanges(const std::vector<StreamHealthData> &rows, const HealthByUrl &map) {
+  const std::vector<StreamHealthData> &was = *lastRows_;
+  // An unchanged row of the watch shares its texts with the last list's row.
+  const auto sameUrl = [](const QString &a, const QString &b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+  };
+  bool inPlace = rows.size() == was.size();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const StreamHealthData &row = rows[i];
+    if (i < was.size() && sameUrl(row.url, was[i].url)) {
+      if (!(row == was[i])) changed_.insert(row.url);
+      continue;
+    }
+    inPlace = false;
+    const auto it = lastMap_->constFind(row.url);
+    if (it == lastMap_->cend() || !(*it == row)) changed_.insert(row.url);
+  }
+  if (inPlace) return;
+  for (const StreamHealthData &row : was) {
+    if (!map.contains(row.url)) changed_.insert(row.url);
+  }
+}
+
 void HealthThrottle::publishNow() {
   clock_->disarm();
   if (!pending_ || closed_) return;
@@ -88,10 +115,16 @@ void HealthThrottle::publishNow() {
     clock_->arm(kScrollRetry, [this] { publishNow(); });
     return;
   }
-  auto map = std::move(pending_);
+  auto publication = std::make_shared<HealthPublication>();
+  publication->byUrl = std::move(pending_);
   pending_ = nullptr;
+  publication->changes.all = allChanged_;
+  publication->changes.since = published_;
+  publication->changes.urls = std::exchange(changed_, {});
+  allChanged_ = false;
+  published_ = publication->byUrl;
   lastPublished_ = clock_->now();
-  publish_(std::move(map));
+  publish_(std::move(publication));
 }
 
 void HealthThrottle::close() {

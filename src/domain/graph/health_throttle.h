@@ -16,6 +16,18 @@
 
 namespace solvane {
 
+// One published health map with what changed since the one published
+// before it.
+struct HealthPublication {
+  std::shared_ptr<const HealthByUrl> byUrl;  // never null
+  HealthChanges changes;
+
+  // A map that tells nothing of its predecessor: every record counts as changed.
+  [[nodiscard]] static HealthPublication whole(std::shared_ptr<const HealthByUrl> map) {
+    return HealthPublication{std::move(map), HealthChanges{}};
+  }
+};
+
 // The time source and the one timer of a throttle; replaceable in tests.
 class ThrottleClock {
  public:
@@ -36,7 +48,7 @@ class HealthThrottle {
   static constexpr std::chrono::milliseconds kInterval{8000};
   static constexpr std::chrono::milliseconds kScrollRetry{600};
 
-  using Publish = std::function<void(std::shared_ptr<const HealthByUrl>)>;
+  using Publish = std::function<void(std::shared_ptr<const HealthPublication>)>;
 
   HealthThrottle(std::unique_ptr<ThrottleClock> clock, std::function<bool()> scrolling, Publish publish);
   ~HealthThrottle();
@@ -44,7 +56,10 @@ class HealthThrottle {
   HealthThrottle &operator=(const HealthThrottle &) = delete;
 
   // A new full list of health rows; it replaces any map not yet published.
-  void offer(const std::vector<StreamHealthData> &rows);
+  // Its changes are found against the list offered before: row by row while
+  // both lists hold the same addresses in the same places (the database's
+  // watch reads them in one order), by address otherwise.
+  void offer(std::shared_ptr<const std::vector<StreamHealthData>> rows);
   // Stops the timer and publishes nothing more.
   void close();
 
@@ -54,7 +69,16 @@ class HealthThrottle {
   std::unique_ptr<ThrottleClock> clock_;
   std::function<bool()> scrolling_;
   Publish publish_;
+  void noteChanges(const std::vector<StreamHealthData> &rows, const HealthByUrl &map);
+
   std::shared_ptr<const HealthByUrl> pending_;
+  // The last list offered and its map, which the next one is compared with.
+  std::shared_ptr<const std::vector<StreamHealthData>> lastRows_;
+  std::shared_ptr<const HealthByUrl> lastMap_;
+  // Since the last publication; all until the first one.
+  std::weak_ptr<const HealthByUrl> published_;
+  QSet<QString> changed_;
+  bool allChanged_ = true;
   std::optional<ThrottleClock::TimePoint> lastPublished_;
   bool closed_ = false;
 };

@@ -9,6 +9,7 @@
 #include "data/channels/channel_merge.h"
 #include "data/health/health_scanner.h"
 #include "domain/channels/player_channels.h"
+#include "domain/graph/health_throttle.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/health/health_screen.h"
 #include "domain/health/scan_controller.h"
@@ -215,7 +216,7 @@ class QualityEmptyController : public solvane::ProviderController {
 
   std::optional<ScanProgress> scan_;
   std::optional<ScanProgress> ended_;  // the last progress of a scan whose rows are not shown yet
-  std::shared_ptr<const HealthByUrl> healthAtEnd_;
+  std::shared_ptr<const HealthPublication> healthAtEnd_;
   QTimer settle_;
   int unchecked_ = 0;
 };
