@@ -564,10 +564,9 @@ std::shared_ptr<MergedChannel> buildChannel(const MergePlan &plan, std::size_t g
       for (; j > 0 && r.before(ranked[j - 1]); --j) ranked[j] = ranked[j - 1];
       ranked[j] = r;
     }
-    StreamLinks links;
-    links.reserve(n);
-    for (const Ranked &r : ranked) links.push_back(std::move(merged->links[r.at]));
-    merged->links = std::move(links);
+    QVarLengthArray<StreamLink, 8> links;
+    for (const Ranked &r : ranked) links.append(std::move(merged->links[r.at]));
+    for (std::size_t k = 0; k < n; ++k) merged->links[k] = std::move(links[qsizetype(k)]);
     bestRow = groupRows[ranked.front().at];
   }
   // Category names depend on the rows only; name, logo and search text on
@@ -663,8 +662,9 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     if (p.address >= 0 && plan.urls[std::size_t(p.address)] != *p.url)
       p.address = plan.index.find(plan.urls, *p.url, p.hash);  // two addresses share a hash half
   }
-  std::vector<std::uint32_t> changed;  // addresses
-  std::vector<std::uint32_t> touched;  // groups
+  std::vector<char> changed(plan.urls.size(), 0);  // per address
+  std::vector<std::uint32_t> touched;              // groups
+  touched.reserve(2 * n);
   for (std::size_t k = 0; k < n; ++k) {
     if (k + kAhead < n && probes[k + kAhead].address >= 0)
       __builtin_prefetch(last.healthOf[std::size_t(probes[k + kAhead].address)]);
@@ -674,12 +674,12 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     const StreamHealthData *record = it == healthByUrl->cend() ? nullptr : &*it;
     if (sameRecord(record, last.healthOf[a])) continue;
     last.healthOf[a] = record;
-    changed.push_back(std::uint32_t(a));
+    changed[a] = 1;
     touched.insert(touched.end(), plan.linkedBy.begin() + plan.linkedFrom[a],
                    plan.linkedBy.begin() + plan.linkedFrom[a + 1]);
   }
+  last.map = healthByUrl;
   if (touched.empty()) return last.channels;
-  std::sort(changed.begin(), changed.end());
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
 
@@ -690,7 +690,7 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     const std::uint32_t gi = touched[k];
     const MergedChannel &was = *last.channels[gi];
     const auto linkOf = [&](std::uint32_t row, std::uint32_t a) -> StreamLink {
-      if (std::binary_search(changed.begin(), changed.end(), a)) {
+      if (changed[a]) {
         const StreamHealthData *record = last.healthOf[a];
         return StreamLink{rows[row],
                           record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr};
@@ -705,7 +705,6 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
   }
   foldSearchTexts(unfolded);
   for (std::uint32_t gi : touched) last.channels[gi] = result[gi];
-  last.map = healthByUrl;
   return result;
 }
 
