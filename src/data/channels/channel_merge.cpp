@@ -468,6 +468,24 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
   return plan;
 }
 
+// What compareLinks orders a link by, read from its record once.
+struct LinkRank {
+  std::int64_t height = 0;
+  std::int64_t response = kUnknownResponseMs;
+  int status = statusRank(std::nullopt);
+
+  static LinkRank of(const StreamHealthData *record) {
+    if (!record) return {};
+    return {record->height.value_or(0), record->responseMs.value_or(kUnknownResponseMs),
+            statusRank(HealthStatus::fromCode(QStringView(record->status)))};
+  }
+  bool before(const LinkRank &o) const {
+    if (status != o.status) return status < o.status;
+    if (height != o.height) return height > o.height;
+    return response < o.response;
+  }
+};
+
 // The last merge: its plan, its channels and the health record each address
 // was ranked with. A channel whose addresses all meet the same records again
 // comes out exactly as before, so the earlier object is handed out again; the
@@ -476,6 +494,7 @@ struct LastMerge {
   std::shared_ptr<const MergePlan> plan;
   MergedChannelList channels;                      // one per plan group
   std::vector<const StreamHealthData *> healthOf;  // per plan address
+  std::vector<LinkRank> rankOf;                    // per plan address, of healthOf
   // Per plan address: the health map's key that was found equal to it. A
   // publication that keeps its keys (only values changed) is joined by the
   // identity of those texts, without reading them. Empty until a merge with
@@ -526,13 +545,13 @@ bool sameMap(const std::weak_ptr<const HealthByUrl> &a, const std::weak_ptr<cons
 }
 
 // The channel of plan group `gi`, with the link `linkOf(row, address)` for
-// each of its rows. `was` is the group's channel of the last merge of this
-// plan, or null. A channel whose links keep the order of `was` takes its
+// each of its rows, ranked by `rankOf` its address. `was` is the group's
+// channel of the last merge of this plan, or null. A channel whose links keep the order of `was` takes its
 // texts; the others are added to `unfolded`, to get their search texts.
 template <class LinkOf>
 std::shared_ptr<MergedChannel> buildChannel(const MergePlan &plan, std::size_t gi,
                                             const std::vector<ChannelRef> &rows, const LinkOf &linkOf,
-                                            const MergedChannel *was,
+                                            const std::vector<LinkRank> &rankOf, const MergedChannel *was,
                                             std::vector<MergedChannel *> &unfolded) {
   const MergePlan::Group &g = plan.groups[gi];
   const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
@@ -542,26 +561,17 @@ std::shared_ptr<MergedChannel> buildChannel(const MergePlan &plan, std::size_t g
   for (std::uint32_t i : groupRows) merged->links.push_back(linkOf(i, plan.addressOf[i]));
   std::uint32_t bestRow = groupRows.front();
   if (const std::size_t n = merged->links.size(); n > 1) {
-    // The order of compareLinks, each link's terms read once; a stable
-    // insertion sort, as groups are small.
+    // The order of compareLinks; a stable insertion sort, as groups are small.
     struct Ranked {
-      int status;
-      std::int64_t height;
-      std::int64_t response;
+      LinkRank rank;
       std::uint32_t at;
-      bool before(const Ranked &o) const {
-        if (status != o.status) return status < o.status;
-        if (height != o.height) return height > o.height;
-        return response < o.response;
-      }
     };
     QVarLengthArray<Ranked, 8> ranked;
     for (std::size_t k = 0; k < n; ++k) {
-      const StreamLink &l = merged->links[k];
-      const Ranked r{statusRank(l.status()), heightOf(l), responseOf(l), std::uint32_t(k)};
+      const Ranked r{rankOf[plan.addressOf[groupRows[k]]], std::uint32_t(k)};
       qsizetype j = ranked.size();
       ranked.append(r);
-      for (; j > 0 && r.before(ranked[j - 1]); --j) ranked[j] = ranked[j - 1];
+      for (; j > 0 && r.rank.before(ranked[j - 1].rank); --j) ranked[j] = ranked[j - 1];
       ranked[j] = r;
     }
     QVarLengthArray<StreamLink, 8> links;
@@ -674,6 +684,7 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     const StreamHealthData *record = it == healthByUrl->cend() ? nullptr : &*it;
     if (sameRecord(record, last.healthOf[a])) continue;
     last.healthOf[a] = record;
+    last.rankOf[a] = LinkRank::of(record);
     changed[a] = 1;
     touched.insert(touched.end(), plan.linkedBy.begin() + plan.linkedFrom[a],
                    plan.linkedBy.begin() + plan.linkedFrom[a + 1]);
@@ -701,7 +712,7 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
       }
       throw std::logic_error("a channel lost a row of its group");
     };
-    result[gi] = buildChannel(plan, gi, rows, linkOf, &was, unfolded);
+    result[gi] = buildChannel(plan, gi, rows, linkOf, last.rankOf, &was, unfolded);
   }
   foldSearchTexts(unfolded);
   for (std::uint32_t gi : touched) last.channels[gi] = result[gi];
@@ -743,6 +754,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     previous = std::move(last.channels);
     last.channels.clear();
     last.healthOf.assign(last.plan->urls.size(), nullptr);
+    last.rankOf.assign(last.plan->urls.size(), LinkRank{});
     last.keyOf = {};
   }
   const MergePlan &plan = *last.plan;
@@ -813,6 +825,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
   const auto linkOf = [&](std::uint32_t row, std::uint32_t a) {
     const StreamHealthData *record = recordOf[a];
     last.healthOf[a] = record;
+    last.rankOf[a] = LinkRank::of(record);
     return StreamLink{rows[row],
                       record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr};
   };
@@ -824,7 +837,8 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       result.push_back(last.channels[gi]);
       continue;
     }
-    result.push_back(buildChannel(plan, gi, rows, linkOf, reuse ? last.channels[gi].get() : nullptr, fresh));
+    result.push_back(
+        buildChannel(plan, gi, rows, linkOf, last.rankOf, reuse ? last.channels[gi].get() : nullptr, fresh));
   }
   foldSearchTexts(fresh);
   shareTexts(fresh, previous);
