@@ -545,9 +545,10 @@ bool sameMap(const std::weak_ptr<const HealthByUrl> &a, const std::weak_ptr<cons
 }
 
 // The channel of plan group `gi`, with the link `linkOf(row, address)` for
-// each of its rows, ranked by `rankOf` its address. `was` is the group's
-// channel of the last merge of this plan, or null. A channel whose links keep the order of `was` takes its
-// texts; the others are added to `unfolded`, to get their search texts.
+// each of its rows, ranked by `rankOf` of their addresses. `was` is the
+// group's channel of the last merge of this plan, or null. A channel whose
+// links keep the order of `was` takes its texts; the others are added to
+// `unfolded`, to get their search texts.
 template <class LinkOf>
 std::shared_ptr<MergedChannel> buildChannel(const MergePlan &plan, std::size_t gi,
                                             const std::vector<ChannelRef> &rows, const LinkOf &linkOf,
