@@ -61,10 +61,14 @@ HealthThrottle::~HealthThrottle() { close(); }
 
 void HealthThrottle::offer(std::shared_ptr<const std::vector<StreamHealthData>> rows) {
   if (closed_ || !rows) return;
-  auto map = std::make_shared<HealthByUrl>();
-  map->reserve(static_cast<qsizetype>(rows->size()));
-  for (const StreamHealthData &row : *rows) map->insert(row.url, row);
-  if (!allChanged_) noteChanges(*rows, *map);
+  std::shared_ptr<const HealthByUrl> map = lastRows_ ? mapFromLast(*rows) : nullptr;
+  if (!map) {
+    auto fresh = std::make_shared<HealthByUrl>();
+    fresh->reserve(static_cast<qsizetype>(rows->size()));
+    for (const StreamHealthData &row : *rows) fresh->insert(row.url, row);
+    if (lastRows_) noteMovedRows(*rows, *fresh);
+    map = std::move(fresh);
+  }
   lastRows_ = std::move(rows);
   lastMap_ = map;
   pending_ = std::move(map);
@@ -85,25 +89,37 @@ void HealthThrottle::offer(std::shared_ptr<const std::vector<StreamHealthData>> 
   clock_->arm(rest, [this] { publishNow(); });
 }
 
-void HealthThrottle::noteChanges(const std::vector<StreamHealthData> &rows, const HealthByUrl &map) {
+namespace {
+// An unchanged row of the watch shares its texts with the last list's row.
+bool sameUrl(const QString &a, const QString &b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+}  // namespace
+
+std::shared_ptr<const HealthByUrl> HealthThrottle::mapFromLast(const std::vector<StreamHealthData> &rows) {
   const std::vector<StreamHealthData> &was = *lastRows_;
-  // An unchanged row of the watch shares its texts with the last list's row.
-  const auto sameUrl = [](const QString &a, const QString &b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-  };
-  bool inPlace = rows.size() == was.size();
+  if (rows.size() != was.size()) return nullptr;
+  std::vector<const StreamHealthData *> edits;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const StreamHealthData &row = rows[i];
-    if (i < was.size() && sameUrl(row.url, was[i].url)) {
-      if (!(row == was[i])) changed_.insert(row.url);
-      continue;
-    }
-    inPlace = false;
+    if (!sameUrl(rows[i].url, was[i].url)) return nullptr;
+    if (!(rows[i] == was[i])) edits.push_back(&rows[i]);
+  }
+  if (edits.empty()) return lastMap_;
+  auto map = std::make_shared<HealthByUrl>(*lastMap_);
+  for (const StreamHealthData *row : edits) {
+    map->insert(row->url, *row);
+    if (!allChanged_) changed_.insert(row->url);
+  }
+  return map;
+}
+
+void HealthThrottle::noteMovedRows(const std::vector<StreamHealthData> &rows, const HealthByUrl &map) {
+  if (allChanged_) return;
+  for (const StreamHealthData &row : rows) {
     const auto it = lastMap_->constFind(row.url);
     if (it == lastMap_->cend() || !(*it == row)) changed_.insert(row.url);
   }
-  if (inPlace) return;
-  for (const StreamHealthData &row : was) {
+  for (const StreamHealthData &row : *lastRows_) {
     if (!map.contains(row.url)) changed_.insert(row.url);
   }
 }

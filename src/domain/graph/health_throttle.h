@@ -58,7 +58,8 @@ class HealthThrottle {
   // A new full list of health rows; it replaces any map not yet published.
   // Its changes are found against the list offered before: row by row while
   // both lists hold the same addresses in the same places (the database's
-  // watch reads them in one order), by address otherwise.
+  // watch reads them in one order), and the last map edited where they
+  // differ; by address in a map made afresh otherwise.
   void offer(std::shared_ptr<const std::vector<StreamHealthData>> rows);
   // Stops the timer and publishes nothing more.
   void close();
@@ -69,7 +70,12 @@ class HealthThrottle {
   std::unique_ptr<ThrottleClock> clock_;
   std::function<bool()> scrolling_;
   Publish publish_;
-  void noteChanges(const std::vector<StreamHealthData> &rows, const HealthByUrl &map);
+  // The last map with the rows that changed in place, noted as changed
+  // (addresses are unique: the table's key); null when the rows do not line
+  // up with the last ones.
+  std::shared_ptr<const HealthByUrl> mapFromLast(const std::vector<StreamHealthData> &rows);
+  // Notes the changes of rows that do not line up, whose map is `map`.
+  void noteMovedRows(const std::vector<StreamHealthData> &rows, const HealthByUrl &map);
 
   std::shared_ptr<const HealthByUrl> pending_;
   // The last list offered and its map, which the next one is compared with.

@@ -161,7 +161,9 @@ TEST(HealthThrottleChanges, APublicationListsTheAddressesChangedSinceTheLastOne)
     EXPECT_EQ(second.changes.urls, c.changed);
     const std::weak_ptr<const HealthByUrl> first = published[0]->byUrl;
     EXPECT_FALSE(second.changes.since.owner_before(first) || first.owner_before(second.changes.since));
-    EXPECT_EQ(second.byUrl->size(), qsizetype(c.offers.back()->size()));
+    HealthByUrl last;
+    for (const StreamHealthData &row : *c.offers.back()) last.insert(row.url, row);
+    EXPECT_EQ(*second.byUrl, last);
   }
 }
 
