@@ -66,10 +66,6 @@ class HealthThrottle {
 
  private:
   void publishNow();
-
-  std::unique_ptr<ThrottleClock> clock_;
-  std::function<bool()> scrolling_;
-  Publish publish_;
   // The last map with the rows that changed in place, noted as changed
   // (addresses are unique: the table's key); null when the rows do not line
   // up with the last ones.
@@ -77,6 +73,10 @@ class HealthThrottle {
   // Notes the changes of rows that do not line up, whose map is `map`.
   void noteMovedRows(const std::vector<StreamHealthData> &rows, const HealthByUrl &map);
 
+
+  std::unique_ptr<ThrottleClock> clock_;
+  std::function<bool()> scrolling_;
+  Publish publish_;
   std::shared_ptr<const HealthByUrl> pending_;
   // The last list offered and its map, which the next one is compared with.
   std::shared_ptr<const std::vector<StreamHealthData>> lastRows_;
