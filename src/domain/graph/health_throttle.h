@@ -73,7 +73,6 @@ class HealthThrottle {
   // Notes the changes of rows that do not line up, whose map is `map`.
   void noteMovedRows(const std::vector<StreamHealthData> &rows, const HealthByUrl &map);
 
-
   std::unique_ptr<ThrottleClock> clock_;
   std::function<bool()> scrolling_;
   Publish publish_;
