@@ -31,7 +31,7 @@ struct Graph {
   QTemporaryDir dir;
   std::shared_ptr<const std::vector<Channel>> rows[2];  // the same list, new row ids
   std::optional<StreamSink<std::vector<Channel>>> rawSink;
-  std::optional<StreamSink<HealthByUrl>> healthSink;
+  std::optional<StreamSink<HealthPublication>> healthSink;
   std::unique_ptr<ProviderScope> scope;
   ChannelGridModel model;
   int round = 0;
@@ -84,10 +84,10 @@ Graph &graph() {
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::move(sources))),
         _rawChannelsProvider.overrideWith(
             [g](Ref &, StreamSink<std::vector<Channel>> sink) { g->rawSink = sink; }),
-        healthProvider.overrideWith([g](Ref &, StreamSink<HealthByUrl> sink) { g->healthSink = sink; }),
+        healthProvider.overrideWith([g](Ref &, StreamSink<HealthPublication> sink) { g->healthSink = sink; }),
     });
     g->scope->read(filteredChannelsProvider);
-    g->healthSink->data(std::make_shared<const HealthByUrl>(std::move(health)));
+    g->healthSink->data(HealthPublication::whole(std::make_shared<const HealthByUrl>(std::move(health))));
     g->rawSink->data(g->rows[0]);
     g->scope->flush();
     while (!g->scope->read(mergedChannelsProvider).hasValue()) {

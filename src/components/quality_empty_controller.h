@@ -4,6 +4,7 @@
 // channels waiting for one, or nothing that passed.
 
 #include "data/health/health_scanner.h"
+#include "domain/graph/health_throttle.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/health/scan_controller.h"
 
@@ -56,7 +57,7 @@ class QualityEmptyController : public solvane::ProviderController {
 
   std::optional<ScanProgress> scan_;
   std::optional<ScanProgress> ended_;  // the last progress of a scan whose rows are not shown yet
-  std::shared_ptr<const HealthByUrl> healthAtEnd_;
+  std::shared_ptr<const HealthPublication> healthAtEnd_;
   QTimer settle_;
   int unchecked_ = 0;
 };

@@ -36,10 +36,8 @@ std::vector<StreamHealthCompanion> companionsOf(const HealthByUrl &map, const He
 
 // The maps of two publications as the program makes them: the stored health
 // rows as the database's watch reads them, each list made a map by address
-// as the health throttle does. `fresh` gets the same two maps read afresh
-// (every text a string of its own), as a read that takes nothing of the last
-// list makes them.
-HealthMaps readFromDatabase(const HealthByUrl &first, const HealthByUrl &next, HealthMaps &fresh) {
+// as the health throttle does.
+HealthMaps readFromDatabase(const HealthByUrl &first, const HealthByUrl &next) {
   QTemporaryDir dir;
   AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("health.sqlite")));
   test::await(db.saveHealth(companionsOf(first)), std::chrono::minutes(2));
@@ -53,12 +51,23 @@ HealthMaps readFromDatabase(const HealthByUrl &first, const HealthByUrl &next, H
   });
   if (!test::waitUntil([&] { return maps.size() == 1; }, std::chrono::minutes(2)))
     throw std::runtime_error("no health rows read");
-  fresh.first = std::make_shared<const HealthByUrl>(test::await(db.healthByUrl(), std::chrono::minutes(2)));
   test::await(db.saveHealth(companionsOf(next, &first)), std::chrono::minutes(2));
   if (!test::waitUntil([&] { return maps.size() == 2; }, std::chrono::minutes(2)))
     throw std::runtime_error("no changed health rows read");
-  fresh.next = std::make_shared<const HealthByUrl>(test::await(db.healthByUrl(), std::chrono::minutes(2)));
   return {maps[0], maps[1]};
+}
+
+// The addresses whose record differs between the two maps.
+QSet<QString> changedUrls(const HealthByUrl &a, const HealthByUrl &b) {
+  QSet<QString> urls;
+  for (auto it = a.cbegin(); it != a.cend(); ++it) {
+    const auto other = b.constFind(it.key());
+    if (other == b.cend() || !(*other == *it)) urls.insert(it.key());
+  }
+  for (auto it = b.cbegin(); it != b.cend(); ++it) {
+    if (!a.contains(it.key())) urls.insert(it.key());
+  }
+  return urls;
 }
 
 struct Fixture {
@@ -67,18 +76,19 @@ struct Fixture {
   std::shared_ptr<const HealthByUrl> health;
   // The next publication: the same map with one record in twenty changed.
   std::shared_ptr<const HealthByUrl> nextHealth;
-  HealthMaps read;  // both as read from the database
+  HealthMaps read;        // both as read from the database
+  QSet<QString> changed;  // between the two
   // The baseline's: the same rows and maps in objects of their own, so that
   // neither merge finds the other's data in the processor's caches.
   std::vector<ChannelRef> baselineRefs;
-  HealthMaps fresh;
+  HealthMaps baselineRead;
   double coldMs = 0;  // the first merge of these rows, name keys not yet memoised
   std::shared_ptr<MergeCache> cache = std::make_shared<MergeCache>();
   // Of the health publications: merged only with maps read from the database
   // (the generated maps hold UTC times, and comparing one with a local time
   // costs a time-zone conversion).
   std::shared_ptr<MergeCache> readCache = std::make_shared<MergeCache>();
-  std::shared_ptr<MergeCache> freshCache = std::make_shared<MergeCache>();
+  std::shared_ptr<MergeCache> baselineCache = std::make_shared<MergeCache>();
 };
 
 const Fixture &fixtureOf(int count) {
@@ -91,7 +101,9 @@ const Fixture &fixtureOf(int count) {
   f.refs = channelRefs(std::make_shared<const std::vector<Channel>>(f.rows));
   f.health = std::make_shared<const HealthByUrl>(std::move(generated.health));
   f.nextHealth = std::make_shared<const HealthByUrl>(std::move(generated.nextHealth));
-  f.read = readFromDatabase(*f.health, *f.nextHealth, f.fresh);
+  f.read = readFromDatabase(*f.health, *f.nextHealth);
+  f.changed = changedUrls(*f.read.first, *f.read.next);
+  f.baselineRead = readFromDatabase(*f.health, *f.nextHealth);
   f.baselineRefs =
       channelRefs(std::make_shared<const std::vector<Channel>>(bench::generateRowsWithHealth(count).rows));
   const auto start = std::chrono::steady_clock::now();
@@ -102,24 +114,32 @@ const Fixture &fixtureOf(int count) {
 
 // Runs at every health publication on the UI thread: the same rows, a new
 // health map as read from the database in which a share of the records
-// changed. The memo maps are warm after the first call, as they are in the
-// running program. The baseline merges the same maps read afresh, whose
-// keys share no text with the previous map's.
+// changed, with the addresses that changed. The memo maps are warm after the
+// first call, as they are in the running program. The baseline is the full
+// merge: the same maps without being told what changed, so it looks at
+// every record.
 void BM_MergeChannels(benchmark::State &state) {
   const Fixture &f = fixtureOf(int(state.range(0)));
   std::size_t channels = mergeChannels(f.refs, f.read.first, *f.readCache).size();
-  mergeChannels(f.baselineRefs, f.fresh.first, *f.freshCache);
+  mergeChannels(f.baselineRefs, f.baselineRead.first, *f.baselineCache);
+  // Each side's last list stays published until the next one replaces it,
+  // and is then let go on the discard thread, as in the program.
+  std::shared_ptr<const MergedChannelList> oursShown;
+  std::shared_ptr<const MergedChannelList> bareShown;
   bool flip = false;
   double ours = 0;
   double bare = 0;
   const auto timeOurs = [&] {
+    HealthChanges changes;
+    changes.all = false;
+    changes.since = flip ? f.read.first : f.read.next;
+    changes.urls = f.changed;
     QElapsedTimer t;
     t.start();
-    {
-      const MergedChannelList merged = mergeChannels(f.refs, flip ? f.read.next : f.read.first, *f.readCache);
-      channels = merged.size();
-      benchmark::DoNotOptimize(channels);
-    }
+    oursShown =
+        shareChannelList(mergeChannels(f.refs, flip ? f.read.next : f.read.first, changes, *f.readCache));
+    channels = oursShown->size();
+    benchmark::DoNotOptimize(channels);
     const double s = double(t.nsecsElapsed()) / 1e9;
     state.SetIterationTime(s);
     ours += s;
@@ -127,17 +147,16 @@ void BM_MergeChannels(benchmark::State &state) {
   const auto timeBare = [&] {
     QElapsedTimer b;
     b.start();
-    {
-      const MergedChannelList merged =
-          mergeChannels(f.baselineRefs, flip ? f.fresh.next : f.fresh.first, *f.freshCache);
-      benchmark::DoNotOptimize(merged.size());
-    }
+    bareShown = shareChannelList(
+        mergeChannels(f.baselineRefs, flip ? f.baselineRead.next : f.baselineRead.first, *f.baselineCache));
+    benchmark::DoNotOptimize(bareShown->size());
     bare += double(b.nsecsElapsed()) / 1e9;
   };
-  // Two rounds a flip of the maps, each side first once.
+  // Every merge meets the other map than its last one; the side that goes
+  // first alternates.
   bool oursFirst = true;
   for (auto _ : state) {
-    if (oursFirst) flip = !flip;
+    flip = !flip;
     if (oursFirst) {
       timeOurs();
       timeBare();
@@ -149,7 +168,9 @@ void BM_MergeChannels(benchmark::State &state) {
   }
   state.counters["rows"] = double(f.rows.size());
   state.counters["channels"] = double(channels);
+  state.counters["changed"] = double(f.changed.size());
   state.counters["cold_ms"] = f.coldMs;
+  state.counters["full_ms"] = state.iterations() > 0 ? bare * 1e3 / double(state.iterations()) : 0;
   state.counters["vs_baseline"] = bare > 0 ? ours / bare : 0;
 }
 

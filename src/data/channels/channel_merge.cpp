@@ -370,6 +370,9 @@ struct MergePlan {
   // Indices into `rows`, group after group, each group's in row order: one
   // array read in order at every merge.
   std::vector<std::uint32_t> members;
+  // The listed channels that link each address: linkedBy[linkedFrom[a], linkedFrom[a + 1]).
+  std::vector<std::uint32_t> linkedFrom;
+  std::vector<std::uint32_t> linkedBy;
   UrlIndex index{0};
 
   std::span<const std::uint32_t> rowsOf(const Group &g) const { return {members.data() + g.first, g.count}; }
@@ -471,8 +474,36 @@ std::shared_ptr<const MergePlan> makePlan(const std::vector<ChannelRef> &rows) {
       }
     }
   }
+  plan->linkedFrom.assign(plan->urls.size() + 1, 0);
+  for (std::uint32_t i : plan->members) ++plan->linkedFrom[plan->addressOf[i] + 1];
+  for (std::size_t a = 0; a < plan->urls.size(); ++a) plan->linkedFrom[a + 1] += plan->linkedFrom[a];
+  plan->linkedBy.resize(plan->members.size());
+  {
+    std::vector<std::uint32_t> fill(plan->linkedFrom.begin(), plan->linkedFrom.end() - 1);
+    for (std::size_t gi = 0; gi < plan->groups.size(); ++gi) {
+      for (std::uint32_t i : plan->rowsOf(plan->groups[gi])) plan->linkedBy[fill[plan->addressOf[i]]++] = gi;
+    }
+  }
   return plan;
 }
+
+// What compareLinks orders a link by, read from its record once.
+struct LinkRank {
+  std::int64_t height = 0;
+  std::int64_t response = kUnknownResponseMs;
+  int status = statusRank(std::nullopt);
+
+  static LinkRank of(const StreamHealthData *record) {
+    if (!record) return {};
+    return {record->height.value_or(0), record->responseMs.value_or(kUnknownResponseMs),
+            statusRank(HealthStatus::fromCode(QStringView(record->status)))};
+  }
+  bool before(const LinkRank &o) const {
+    if (status != o.status) return status < o.status;
+    if (height != o.height) return height > o.height;
+    return response < o.response;
+  }
+};
 
 // The last merge: its plan, its channels and the health record each address
 // was ranked with. A channel whose addresses all meet the same records again
@@ -482,11 +513,14 @@ struct LastMerge {
   std::shared_ptr<const MergePlan> plan;
   MergedChannelList channels;                      // one per plan group
   std::vector<const StreamHealthData *> healthOf;  // per plan address
+  std::vector<LinkRank> rankOf;                    // per plan address, of healthOf
   // Per plan address: the health map's key that was found equal to it. A
   // publication that keeps its keys (only values changed) is joined by the
   // identity of those texts, without reading them. Empty until a merge with
   // health records.
   std::vector<QString> keyOf;
+  // The map merged with, which the changes of the next one may lead from.
+  std::weak_ptr<const HealthByUrl> map;
 };
 
 // Both records belong to the same address, so their addresses are not
@@ -522,6 +556,189 @@ void shareTexts(const std::vector<MergedChannel *> &fresh, const MergedChannelLi
   }
 }
 
+// Whether `a` is a map and the same one as `b` (expired or not).
+bool sameMap(const std::weak_ptr<const HealthByUrl> &a, const std::weak_ptr<const HealthByUrl> &b) {
+  const std::weak_ptr<const HealthByUrl> none;
+  const auto same = [](const auto &x, const auto &y) { return !x.owner_before(y) && !y.owner_before(x); };
+  return !same(a, none) && same(a, b);
+}
+
+// The channel of plan group `gi`, with the link `linkOf(row, address)` for
+// each of its rows, ranked by `rankOf` of their addresses. `was` is the
+// group's channel of the last merge of this plan, or null. A channel whose
+// links keep the order of `was` takes its texts; the others are added to
+// `unfolded`, to get their search texts.
+template <class LinkOf>
+std::shared_ptr<MergedChannel> buildChannel(const MergePlan &plan, std::size_t gi,
+                                            const std::vector<ChannelRef> &rows, const LinkOf &linkOf,
+                                            const std::vector<LinkRank> &rankOf, const MergedChannel *was,
+                                            std::vector<MergedChannel *> &unfolded) {
+  const MergePlan::Group &g = plan.groups[gi];
+  const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
+  auto merged = std::make_shared<MergedChannel>();
+  merged->key = was ? was->key : plan.keys.at(g.keyAt, g.keySize);
+  merged->links.reserve(groupRows.size());
+  for (std::uint32_t i : groupRows) merged->links.push_back(linkOf(i, plan.addressOf[i]));
+  std::uint32_t bestRow = groupRows.front();
+  if (const std::size_t n = merged->links.size(); n > 1) {
+    // The order of compareLinks; a stable insertion sort, as groups are small.
+    struct Ranked {
+      LinkRank rank;
+      std::uint32_t at;
+    };
+    QVarLengthArray<Ranked, 8> ranked;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Ranked r{rankOf[plan.addressOf[groupRows[k]]], std::uint32_t(k)};
+      qsizetype j = ranked.size();
+      ranked.append(r);
+      for (; j > 0 && r.rank.before(ranked[j - 1].rank); --j) ranked[j] = ranked[j - 1];
+      ranked[j] = r;
+    }
+    QVarLengthArray<StreamLink, 8> links;
+    for (const Ranked &r : ranked) links.append(std::move(merged->links[r.at]));
+    for (std::size_t k = 0; k < n; ++k) merged->links[k] = std::move(links[qsizetype(k)]);
+    bestRow = groupRows[ranked.front().at];
+  }
+  // Category names depend on the rows only; name, logo and search text on
+  // the rows in link order.
+  if (was) {
+    merged->groups = was->groups;
+    const bool sameOrder =
+        std::equal(merged->links.begin(), merged->links.end(), was->links.begin(), was->links.end(),
+                   [](const StreamLink &a, const StreamLink &b) { return a.channel == b.channel; });
+    if (sameOrder) {
+      merged->name = was->name;
+      merged->logo = was->logo;
+      merged->searchText = was->searchText;
+      return merged;
+    }
+  } else {
+    merged->groups = joinGroups(rows, groupRows);
+  }
+  const std::uint32_t cleaned = plan.cleanNameOf[bestRow];
+  merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->name().toString() : plan.cleaned[cleaned];
+  const Channel &best = *merged->links.front().channel;
+  merged->logo = best.sharedText(channelcolumns::kLogo);
+  for (std::uint32_t i : groupRows) {
+    if (merged->logo) break;
+    merged->logo = rows[i]->sharedText(channelcolumns::kLogo);  // the first row's with one
+  }
+  unfolded.push_back(merged.get());
+  return merged;
+}
+
+// Folding is most of the cost of a merge of new rows; the channels are not
+// shared yet, and each worker writes only its own run of them, whose texts
+// it packs into one string.
+void foldSearchTexts(const std::vector<MergedChannel *> &unfolded) {
+  // A few runs even for the channels of one publication.
+  const std::size_t run = std::clamp<std::size_t>(unfolded.size() / 4, 256, 4096);
+  const auto fold = [&unfolded, run](std::size_t begin) {
+    const std::size_t end = std::min(begin + run, unfolded.size());
+    std::vector<QByteArray> texts;
+    texts.reserve(end - begin);
+    qsizetype bytes = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      texts.push_back(channelSearchText(*unfolded[i]).toUtf8());
+      bytes += texts.back().size() + 1;
+    }
+    PackedTexts<QByteArray> packed(bytes);
+    for (std::size_t i = begin; i < end; ++i)
+      unfolded[i]->searchText = packed.add(QByteArrayView(texts[i - begin]));
+  };
+  std::vector<std::size_t> runs;
+  for (std::size_t begin = 0; begin < unfolded.size(); begin += run) runs.push_back(begin);
+  if (runs.size() <= 1)
+    std::for_each(runs.begin(), runs.end(), fold);
+  else
+    QtConcurrent::blockingMap(runs, fold);
+}
+
+// The merge of the rows of `last.plan` when `changes` lead from the map of
+// the last merge: the channels that link an address whose record differs
+// from the one it was ranked with are made again, the others handed out.
+// A channel made again keeps the links of its unchanged addresses.
+MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
+                               const std::shared_ptr<const HealthByUrl> &healthByUrl,
+                               const HealthChanges &changes, LastMerge &last) {
+  const MergePlan &plan = *last.plan;
+  // The changed addresses, in stages that fetch ahead what the next entries
+  // need, as the whole walk does.
+  struct Probe {
+    const QString *url;
+    std::uint64_t hash;
+    std::int64_t address;
+  };
+  std::vector<Probe> probes;
+  probes.reserve(std::size_t(changes.urls.size()));
+  for (const QString &url : changes.urls) probes.push_back(Probe{&url, 0, -1});
+  constexpr std::size_t kAhead = 8;
+  const std::size_t n = probes.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(probes[k + kAhead].url->constData());
+    probes[k].hash = plan.index.hash(*probes[k].url);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) plan.index.prefetch(probes[k + kAhead].hash);
+    probes[k].address = plan.index.candidate(probes[k].hash);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && probes[k + kAhead].address >= 0) {
+      const auto ahead = std::size_t(probes[k + kAhead].address);
+      __builtin_prefetch(plan.urls[ahead].data());
+      __builtin_prefetch(&last.healthOf[ahead]);
+    }
+    Probe &p = probes[k];
+    if (p.address >= 0 && !UrlIndex::same(plan.urls[std::size_t(p.address)], *p.url))
+      p.address = plan.index.find(plan.urls, *p.url, p.hash);  // two addresses share a hash half
+  }
+  std::vector<char> changed(plan.urls.size(), 0);  // per address
+  std::vector<std::uint32_t> touched;              // groups
+  touched.reserve(2 * n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n && probes[k + kAhead].address >= 0)
+      __builtin_prefetch(last.healthOf[std::size_t(probes[k + kAhead].address)]);
+    if (probes[k].address < 0) continue;
+    const auto a = std::size_t(probes[k].address);
+    const auto it = healthByUrl->constFind(*probes[k].url);
+    const StreamHealthData *record = it == healthByUrl->cend() ? nullptr : &*it;
+    if (sameRecord(record, last.healthOf[a])) continue;
+    last.healthOf[a] = record;
+    last.rankOf[a] = LinkRank::of(record);
+    changed[a] = 1;
+    touched.insert(touched.end(), plan.linkedBy.begin() + plan.linkedFrom[a],
+                   plan.linkedBy.begin() + plan.linkedFrom[a + 1]);
+  }
+  last.map = healthByUrl;
+  if (touched.empty()) return last.channels;
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+
+  MergedChannelList result = last.channels;
+  std::vector<MergedChannel *> unfolded;
+  for (std::size_t k = 0; k < touched.size(); ++k) {
+    if (k + kAhead < touched.size()) __builtin_prefetch(last.channels[touched[k + kAhead]].get());
+    const std::uint32_t gi = touched[k];
+    const MergedChannel &was = *last.channels[gi];
+    const auto linkOf = [&](std::uint32_t row, std::uint32_t a) -> StreamLink {
+      if (changed[a]) {
+        const StreamHealthData *record = last.healthOf[a];
+        return StreamLink{rows[row],
+                          record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr};
+      }
+      // Its record and the map that holds it, as linked before.
+      for (const StreamLink &link : was.links) {
+        if (link.channel.get() == plan.rows[row]) return link;
+      }
+      throw std::logic_error("a channel lost a row of its group");
+    };
+    result[gi] = buildChannel(plan, gi, rows, linkOf, last.rankOf, &was, unfolded);
+  }
+  foldSearchTexts(unfolded);
+  for (std::uint32_t gi : touched) last.channels[gi] = result[gi];
+  return result;
+}
+
 }  // namespace
 
 struct MergeCache::State {
@@ -533,13 +750,21 @@ MergeCache::~MergeCache() = default;
 
 MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
                                 const std::shared_ptr<const HealthByUrl> &healthByUrl, MergeCache &cache) {
+  return mergeChannels(rows, healthByUrl, HealthChanges{}, cache);
+}
+
+MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
+                                const std::shared_ptr<const HealthByUrl> &healthByUrl,
+                                const HealthChanges &changes, MergeCache &cache) {
   MergedChannelList result;
   LastMerge &last = cache.state_->last;
   if (rows.empty()) {
     last = LastMerge{};
     return result;
   }
-
+  if (!changes.all && healthByUrl && !last.channels.empty() && sameMap(changes.since, last.map) &&
+      last.plan->madeFrom(rows))
+    return mergeChanged(rows, healthByUrl, changes, last);
   // The last merge's channels when the rows are new: their texts are shared
   // with the new channels of the same key.
   MergedChannelList previous;
@@ -549,6 +774,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     previous = std::move(last.channels);
     last.channels.clear();
     last.healthOf.assign(last.plan->urls.size(), nullptr);
+    last.rankOf.assign(last.plan->urls.size(), LinkRank{});
     last.keyOf = {};
   }
   const MergePlan &plan = *last.plan;
@@ -616,76 +842,28 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
 
   result.reserve(plan.groups.size());
   std::vector<MergedChannel *> fresh;  // channels built now, for their search texts
+  const auto linkOf = [&](std::uint32_t row, std::uint32_t a) {
+    const StreamHealthData *record = recordOf[a];
+    last.healthOf[a] = record;
+    last.rankOf[a] = LinkRank::of(record);
+    return StreamLink{rows[row],
+                      record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr};
+  };
   for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
-    const MergePlan::Group &g = plan.groups[gi];
-    const std::span<const std::uint32_t> groupRows = plan.rowsOf(g);
     bool unchanged = reuse;
-    for (std::uint32_t i : groupRows) unchanged = unchanged && unchangedAt[plan.addressOf[i]] != 0;
+    for (std::uint32_t i : plan.rowsOf(plan.groups[gi]))
+      unchanged = unchanged && unchangedAt[plan.addressOf[i]] != 0;
     if (unchanged) {
       result.push_back(last.channels[gi]);
       continue;
     }
-
-    auto merged = std::make_shared<MergedChannel>();
-    merged->key = plan.keys.at(g.keyAt, g.keySize);
-    merged->links.reserve(groupRows.size());
-    for (std::uint32_t i : groupRows) {
-      const std::uint32_t a = plan.addressOf[i];
-      const StreamHealthData *record = recordOf[a];
-      last.healthOf[a] = record;
-      merged->links.push_back(StreamLink{
-          rows[i], record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr});
-    }
-    std::uint32_t bestRow = groupRows.front();
-    if (merged->links.size() > 1) {
-      // Ranked with their row indices, so the best row's name is known.
-      std::vector<std::pair<StreamLink, std::uint32_t>> ranked;
-      ranked.reserve(groupRows.size());
-      for (std::size_t k = 0; k < groupRows.size(); ++k)
-        ranked.emplace_back(std::move(merged->links[k]), groupRows[k]);
-      std::stable_sort(ranked.begin(), ranked.end(),
-                       [](const auto &a, const auto &b) { return compareLinks(a.first, b.first) < 0; });
-      for (std::size_t k = 0; k < ranked.size(); ++k) merged->links[k] = std::move(ranked[k].first);
-      bestRow = ranked.front().second;
-    }
-    // Category names depend on the rows only: a channel made again takes them from its last one.
-    merged->groups = reuse ? last.channels[gi]->groups : joinGroups(rows, groupRows);
-    const std::uint32_t cleaned = plan.cleanNameOf[bestRow];
-    merged->name = cleaned == MergePlan::kOwnName ? rows[bestRow]->name().toString() : plan.cleaned[cleaned];
-    const Channel &best = *merged->links.front().channel;
-    merged->logo = best.sharedText(channelcolumns::kLogo);
-    for (std::uint32_t i : groupRows) {
-      if (merged->logo) break;
-      merged->logo = rows[i]->sharedText(channelcolumns::kLogo);  // the first row's with one
-    }
-    fresh.push_back(merged.get());
-    result.push_back(std::move(merged));
+    result.push_back(
+        buildChannel(plan, gi, rows, linkOf, last.rankOf, reuse ? last.channels[gi].get() : nullptr, fresh));
   }
-  // Folding is most of the cost of a merge of new rows; the channels are not
-  // shared yet, and each worker writes only its own run of them, whose texts
-  // it packs into one string.
-  constexpr std::size_t kRun = 4096;
-  const auto fold = [&fresh](std::size_t begin) {
-    const std::size_t end = std::min(begin + kRun, fresh.size());
-    std::vector<QByteArray> texts;
-    texts.reserve(end - begin);
-    qsizetype bytes = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-      texts.push_back(channelSearchText(*fresh[i]).toUtf8());
-      bytes += texts.back().size() + 1;
-    }
-    PackedTexts<QByteArray> packed(bytes);
-    for (std::size_t i = begin; i < end; ++i)
-      fresh[i]->searchText = packed.add(QByteArrayView(texts[i - begin]));
-  };
-  std::vector<std::size_t> runs;
-  for (std::size_t begin = 0; begin < fresh.size(); begin += kRun) runs.push_back(begin);
-  if (runs.size() <= 1)
-    std::for_each(runs.begin(), runs.end(), fold);
-  else
-    QtConcurrent::blockingMap(runs, fold);
+  foldSearchTexts(fresh);
   shareTexts(fresh, previous);
   last.channels = result;
+  last.map = healthByUrl;
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVarLengthArray>
 
@@ -19,6 +20,15 @@ namespace solvane {
 
 using ChannelRef = std::shared_ptr<const Channel>;
 using HealthByUrl = QHash<QString, StreamHealthData>;
+
+// How one health map differs from the one before it: the addresses whose
+// record was added, changed or removed since `since`. A record listed that
+// did not change costs a look-up; a change left out would go unseen.
+struct HealthChanges {
+  bool all = true;  // any record may have changed; `urls` means nothing
+  std::weak_ptr<const HealthByUrl> since;
+  QSet<QString> urls;
+};
 
 // One stream address of a merged channel: its row and the latest probe of
 // exactly that address. Both are shared, never copied, because a merge runs
@@ -137,6 +147,13 @@ class MergeCache;
 // rather than copying its rows.
 MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
                                 const std::shared_ptr<const HealthByUrl> &healthByUrl, MergeCache &cache);
+// The same when `changes` lead to `healthByUrl` from the map of the cache's
+// last merge of these rows: only the channels that link a changed address
+// are looked at, the rest are handed out as they were. Otherwise (changes
+// of all, from another map, or new rows) the merge above.
+MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
+                                const std::shared_ptr<const HealthByUrl> &healthByUrl,
+                                const HealthChanges &changes, MergeCache &cache);
 // The same with a cache of its own, so the grouping is made afresh (tests,
 // one-off merges); plain values are copied into shared storage first.
 MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
@@ -156,7 +173,8 @@ class MergeCache {
 
  private:
   friend MergedChannelList mergeChannels(const std::vector<ChannelRef> &,
-                                         const std::shared_ptr<const HealthByUrl> &, MergeCache &);
+                                         const std::shared_ptr<const HealthByUrl> &, const HealthChanges &,
+                                         MergeCache &);
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -396,23 +396,24 @@ const StreamProvider<std::vector<Channel>> _rawChannelsProvider(
       bindWatch(ref, sink, ref.watch(databaseProvider)->watchVisibleChannels());
     });
 
-const StreamProvider<HealthByUrl> healthProvider("healthProvider", [](Ref &ref,
-                                                                      StreamSink<HealthByUrl> sink) {
-  auto throttle = std::make_shared<HealthThrottle>(
-      makeHealthClock(), [] { return userScrolling(); },
-      [sink](std::shared_ptr<const HealthByUrl> map) { sink.data(std::move(map)); });
-  std::shared_ptr<Watch<std::vector<StreamHealthData>>> watch = ref.watch(databaseProvider)->watchHealth();
-  // Errors pass at once and the watch keeps running.
-  watch->onError([sink](const DatabaseException &e) { sink.error(std::make_exception_ptr(e)); });
-  watch->onData([t = throttle.get()](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
-    if (rows) t->offer(*rows);
-  });
-  ref.onDispose([throttle, watch]() mutable {
-    throttle->close();
-    watch.reset();  // no callback after this
-    throttle.reset();
-  });
-});
+const StreamProvider<HealthPublication> healthProvider(
+    "healthProvider", [](Ref &ref, StreamSink<HealthPublication> sink) {
+      auto throttle = std::make_shared<HealthThrottle>(
+          makeHealthClock(), [] { return userScrolling(); },
+          [sink](std::shared_ptr<const HealthPublication> published) { sink.data(std::move(published)); });
+      std::shared_ptr<Watch<std::vector<StreamHealthData>>> watch =
+          ref.watch(databaseProvider)->watchHealth();
+      // Errors pass at once and the watch keeps running.
+      watch->onError([sink](const DatabaseException &e) { sink.error(std::make_exception_ptr(e)); });
+      watch->onData([t = throttle.get()](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
+        if (rows) t->offer(rows);
+      });
+      ref.onDispose([throttle, watch]() mutable {
+        throttle->close();
+        watch.reset();  // no callback after this
+        throttle.reset();
+      });
+    });
 
 const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
     "mergedChannelsProvider", [](Ref &ref) -> AsyncValue<MergedChannelList> {
@@ -424,7 +425,8 @@ const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
       if (!raw.hasValue()) return passThrough<MergedChannelList>(raw);
       const auto memo = ref.read(mergeMemoProvider);
       static const auto noHealth = std::make_shared<const HealthByUrl>();
-      const std::shared_ptr<const HealthByUrl> healthMap = health.hasValue() ? health.value() : noHealth;
+      const std::shared_ptr<const HealthByUrl> healthMap =
+          health.hasValue() ? health.value()->byUrl : noHealth;
       MergeInput input{raw.value(), hideAdult, *adultIds, adult->isOpen};
       // The last merged list while the next one is being made (the same
       // object, so nothing downstream changes), unless it shows what the
@@ -439,9 +441,12 @@ const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider(
       if (memo->running) return meanwhile();
       if (memo->input == input) {
         if (memo->failure) return AsyncValue<MergedChannelList>::error(memo->failure);
-        // The same rows: a health publication only ranks the links again.
+        // The same rows: a health publication re-makes only the channels of
+        // the addresses it lists as changed.
         if (memo->health != healthMap) {
-          memo->merged = shareChannelList(mergeChannels(memo->filtered, healthMap, memo->cache));
+          static const HealthChanges all;
+          const HealthChanges &changes = health.hasValue() ? health.value()->changes : all;
+          memo->merged = shareChannelList(mergeChannels(memo->filtered, healthMap, changes, memo->cache));
           memo->health = healthMap;
         }
         return AsyncValue<MergedChannelList>::data(memo->merged);
@@ -528,7 +533,7 @@ const Provider<SourceHealthMap> sourceHealthProvider(
       // A merge on the worker pool brings the counts of its rows.
       ref.watch(mergedChannelsProvider);
       if (!raw.hasValue()) return std::make_shared<const SourceHealthMap>();
-      const std::shared_ptr<const HealthByUrl> map = health.hasValue() ? health.value() : nullptr;
+      const std::shared_ptr<const HealthByUrl> map = health.hasValue() ? health.value()->byUrl : nullptr;
       const auto memo = ref.read(mergeMemoProvider);
       if (const auto &counts = memo->counts) {
         const bool sameHealth =

@@ -13,6 +13,7 @@
 
 #include "data/channels/channel_merge.h"
 #include "data/db/rows.h"
+#include "domain/graph/health_throttle.h"
 #include "domain/providers/provider.h"
 
 #include <cstdint>
@@ -42,9 +43,10 @@ using SourceHealthMap = std::map<std::int64_t, SourceHealth>;
 extern const StreamProvider<std::vector<Source>> sourcesProvider;
 // Rows of enabled sources, by source id and position.
 extern const StreamProvider<std::vector<Channel>> _rawChannelsProvider;
-// Stream address -> latest probe; the first map at once, later ones at most
-// every 8 s and never while userScrolling() (see HealthThrottle).
-extern const StreamProvider<HealthByUrl> healthProvider;
+// Stream address -> latest probe, with the addresses changed since the last
+// publication; the first map at once, later ones at most every 8 s and never
+// while userScrolling() (see HealthThrottle).
+extern const StreamProvider<HealthPublication> healthProvider;
 // Merged channels after the adult filter (an empty health map until the
 // first publication). Loading and errors of the raw rows pass through.
 extern const Provider<AsyncValue<MergedChannelList>> mergedChannelsProvider;

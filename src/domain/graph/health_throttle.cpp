@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace solvane {
 namespace {
@@ -58,11 +59,18 @@ HealthThrottle::HealthThrottle(std::unique_ptr<ThrottleClock> clock, std::functi
 
 HealthThrottle::~HealthThrottle() { close(); }
 
-void HealthThrottle::offer(const std::vector<StreamHealthData> &rows) {
-  if (closed_) return;
-  auto map = std::make_shared<HealthByUrl>();
-  map->reserve(static_cast<qsizetype>(rows.size()));
-  for (const StreamHealthData &row : rows) map->insert(row.url, row);
+void HealthThrottle::offer(std::shared_ptr<const std::vector<StreamHealthData>> rows) {
+  if (closed_ || !rows) return;
+  std::shared_ptr<const HealthByUrl> map = lastRows_ ? mapFromLast(*rows) : nullptr;
+  if (!map) {
+    auto fresh = std::make_shared<HealthByUrl>();
+    fresh->reserve(static_cast<qsizetype>(rows->size()));
+    for (const StreamHealthData &row : *rows) fresh->insert(row.url, row);
+    if (lastRows_) noteMovedRows(*rows, *fresh);
+    map = std::move(fresh);
+  }
+  lastRows_ = std::move(rows);
+  lastMap_ = map;
   pending_ = std::move(map);
   if (clock_->armed()) return;  // that timer publishes the newest map
   if (!lastPublished_) {
@@ -81,6 +89,41 @@ void HealthThrottle::offer(const std::vector<StreamHealthData> &rows) {
   clock_->arm(rest, [this] { publishNow(); });
 }
 
+namespace {
+// An unchanged row of the watch shares its texts with the last list's row.
+bool sameUrl(const QString &a, const QString &b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+}  // namespace
+
+std::shared_ptr<const HealthByUrl> HealthThrottle::mapFromLast(const std::vector<StreamHealthData> &rows) {
+  const std::vector<StreamHealthData> &was = *lastRows_;
+  if (rows.size() != was.size()) return nullptr;
+  std::vector<const StreamHealthData *> edits;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!sameUrl(rows[i].url, was[i].url)) return nullptr;
+    if (!(rows[i] == was[i])) edits.push_back(&rows[i]);
+  }
+  if (edits.empty()) return lastMap_;
+  auto map = std::make_shared<HealthByUrl>(*lastMap_);
+  for (const StreamHealthData *row : edits) {
+    map->insert(row->url, *row);
+    if (!allChanged_) changed_.insert(row->url);
+  }
+  return map;
+}
+
+void HealthThrottle::noteMovedRows(const std::vector<StreamHealthData> &rows, const HealthByUrl &map) {
+  if (allChanged_) return;
+  for (const StreamHealthData &row : rows) {
+    const auto it = lastMap_->constFind(row.url);
+    if (it == lastMap_->cend() || !(*it == row)) changed_.insert(row.url);
+  }
+  for (const StreamHealthData &row : *lastRows_) {
+    if (!map.contains(row.url)) changed_.insert(row.url);
+  }
+}
+
 void HealthThrottle::publishNow() {
   clock_->disarm();
   if (!pending_ || closed_) return;
@@ -88,10 +131,16 @@ void HealthThrottle::publishNow() {
     clock_->arm(kScrollRetry, [this] { publishNow(); });
     return;
   }
-  auto map = std::move(pending_);
+  auto publication = std::make_shared<HealthPublication>();
+  publication->byUrl = std::move(pending_);
   pending_ = nullptr;
+  publication->changes.all = allChanged_;
+  publication->changes.since = published_;
+  publication->changes.urls = std::exchange(changed_, {});
+  allChanged_ = false;
+  published_ = publication->byUrl;
   lastPublished_ = clock_->now();
-  publish_(std::move(map));
+  publish_(std::move(publication));
 }
 
 void HealthThrottle::close() {

@@ -16,6 +16,18 @@
 
 namespace solvane {
 
+// One published health map with what changed since the one published
+// before it.
+struct HealthPublication {
+  std::shared_ptr<const HealthByUrl> byUrl;  // never null
+  HealthChanges changes;
+
+  // A map that tells nothing of its predecessor: every record counts as changed.
+  [[nodiscard]] static HealthPublication whole(std::shared_ptr<const HealthByUrl> map) {
+    return HealthPublication{std::move(map), HealthChanges{}};
+  }
+};
+
 // The time source and the one timer of a throttle; replaceable in tests.
 class ThrottleClock {
  public:
@@ -36,7 +48,7 @@ class HealthThrottle {
   static constexpr std::chrono::milliseconds kInterval{8000};
   static constexpr std::chrono::milliseconds kScrollRetry{600};
 
-  using Publish = std::function<void(std::shared_ptr<const HealthByUrl>)>;
+  using Publish = std::function<void(std::shared_ptr<const HealthPublication>)>;
 
   HealthThrottle(std::unique_ptr<ThrottleClock> clock, std::function<bool()> scrolling, Publish publish);
   ~HealthThrottle();
@@ -44,17 +56,34 @@ class HealthThrottle {
   HealthThrottle &operator=(const HealthThrottle &) = delete;
 
   // A new full list of health rows; it replaces any map not yet published.
-  void offer(const std::vector<StreamHealthData> &rows);
+  // Its changes are found against the list offered before: row by row while
+  // both lists hold the same addresses in the same places (the database's
+  // watch reads them in one order), and the last map edited where they
+  // differ; by address in a map made afresh otherwise.
+  void offer(std::shared_ptr<const std::vector<StreamHealthData>> rows);
   // Stops the timer and publishes nothing more.
   void close();
 
  private:
   void publishNow();
+  // The last map with the rows that changed in place, noted as changed
+  // (addresses are unique: the table's key); null when the rows do not line
+  // up with the last ones.
+  std::shared_ptr<const HealthByUrl> mapFromLast(const std::vector<StreamHealthData> &rows);
+  // Notes the changes of rows that do not line up, whose map is `map`.
+  void noteMovedRows(const std::vector<StreamHealthData> &rows, const HealthByUrl &map);
 
   std::unique_ptr<ThrottleClock> clock_;
   std::function<bool()> scrolling_;
   Publish publish_;
   std::shared_ptr<const HealthByUrl> pending_;
+  // The last list offered and its map, which the next one is compared with.
+  std::shared_ptr<const std::vector<StreamHealthData>> lastRows_;
+  std::shared_ptr<const HealthByUrl> lastMap_;
+  // Since the last publication; all until the first one.
+  std::weak_ptr<const HealthByUrl> published_;
+  QSet<QString> changed_;
+  bool allChanged_ = true;
   std::optional<ThrottleClock::TimePoint> lastPublished_;
   bool closed_ = false;
 };

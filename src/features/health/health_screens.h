@@ -9,6 +9,7 @@
 #include "data/channels/channel_merge.h"
 #include "data/health/health_scanner.h"
 #include "domain/channels/player_channels.h"
+#include "domain/graph/health_throttle.h"
 #include "domain/graph/provider_controller.h"
 #include "domain/health/health_screen.h"
 #include "domain/health/scan_controller.h"

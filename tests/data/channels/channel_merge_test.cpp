@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 
 using namespace solvane;
@@ -478,4 +480,177 @@ TEST(StreamLinks, InsertKeepsTheOrderWhereverTheLinksLive) {
     EXPECT_EQ(links.at(links.size() - 1).channel->url().toString(), c.after.back());
     EXPECT_THROW((void)links.at(links.size()), std::out_of_range);
   }
+}
+
+namespace {
+
+// Channel by channel: the same rows in the same order with equal records.
+void expectSameChannels(const MergedChannelList &got, const MergedChannelList &want,
+                        const std::string &what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const MergedChannel &g = *got[i];
+    const MergedChannel &w = *want[i];
+    SCOPED_TRACE(what + ", channel " + w.key.toStdString());
+    EXPECT_EQ(g.key, w.key);
+    EXPECT_EQ(g.name, w.name);
+    EXPECT_EQ(g.logo, w.logo);
+    EXPECT_EQ(g.groups, w.groups);
+    EXPECT_EQ(g.searchText, w.searchText);
+    ASSERT_EQ(g.links.size(), w.links.size());
+    for (std::size_t k = 0; k < g.links.size(); ++k) {
+      EXPECT_EQ(g.links[k].channel, w.links[k].channel);
+      ASSERT_EQ(bool(g.links[k].health), bool(w.links[k].health));
+      if (g.links[k].health) {
+        EXPECT_EQ(*g.links[k].health, *w.links[k].health);
+      }
+    }
+  }
+}
+
+// Whether some link of `c` has a record in `after` unlike the one in `before`.
+bool linksChangedRecord(const MergedChannel &c, const HealthByUrl &before, const HealthByUrl &after) {
+  return std::any_of(c.links.begin(), c.links.end(), [&](const StreamLink &l) {
+    const auto b = before.constFind(l.channel->url().toString());
+    const auto a = after.constFind(l.channel->url().toString());
+    if ((b == before.cend()) != (a == after.cend())) return true;
+    return b != before.cend() && !(*a == *b);
+  });
+}
+
+}  // namespace
+
+// A merge told which addresses changed equals a full merge of the same rows
+// and map, and hands out every channel whose records did not change as the
+// same object; the changes of one case lead from the map of the case before,
+// so the cache carries every case into the next.
+TEST(ChannelMerge, AMergeOfTheChangedAddressesEqualsAFullMerge) {
+  std::vector<Channel> list = {
+      row("Nova [A]", "http://nova/1", "nova.us", "News", "http://l/nova.png"),
+      row("Nova [B] (720p)", "http://nova/2", "nova.us", "News;Local"),
+      row("Nova C", "http://nova/3", "nova.us"),
+      row("Kan", "http://kan/1", nullptr, "Local"),
+      row("Shared", "http://shared/1"),
+      row("Other", "http://shared/1", "other.us"),
+      row("Other", "http://other/2", "other.us"),
+      row("Unchecked", "http://none/1"),
+  };
+  for (int i = 0; i < 60; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    list.push_back(row(("Bulk " + n).constData(), ("http://bulk/" + n).constData(), nullptr, "Bulk"));
+    if (i % 3 == 0) list.push_back(row(("Bulk " + n).constData(), ("http://bulk/" + n + "/b").constData()));
+  }
+  const std::vector<ChannelRef> refs = channelRefs(std::make_shared<const std::vector<Channel>>(list));
+
+  HealthByUrl base =
+      healthMap({health("http://nova/1", "ok", 1080, 300), health("http://nova/2", "ok", 720, 200),
+                 health("http://nova/3", "dead"), health("http://kan/1", "ok", 1080, 400),
+                 health("http://shared/1", "ok", 720), health("http://other/2", "slow", 480, 2500)});
+  for (const Channel &c : list) {
+    const QString url = c.url().toString();
+    if (url.startsWith(u"http://bulk/"_qs)) base.insert(url, health(url.toUtf8().constData(), "ok", 720, 900));
+  }
+
+  // Each case changes the map of the case before it.
+  using Change = std::function<void(HealthByUrl &)>;
+  const auto every = [](int step) -> Change {
+    return [step](HealthByUrl &m) {
+      int k = 0;
+      for (auto it = m.begin(); it != m.end(); ++it, ++k) {
+        if (k % step == 0) it->responseMs = it->responseMs.value_or(0) + 1;
+      }
+    };
+  };
+  const QualityRules rules{720, 3000};
+  struct Case {
+    const char *name;
+    Change change;
+    QStringList alsoListed;  // listed as changed without a change
+    std::function<void(const MergedChannelList &before, const MergedChannelList &after)> shows;
+  };
+  const auto byKey = [](const MergedChannelList &merged, const QString &key) {
+    return *std::find_if(merged.begin(), merged.end(), [&](const MergedChannelPtr &c) { return c->key == key; });
+  };
+  const Case cases[] = {
+      {"none", [](HealthByUrl &) {}, {u"http://kan/1"_qs, u"http://nowhere/1"_qs}, {}},
+      {"one", [](HealthByUrl &m) { m[u"http://bulk/7"_qs].height = 1080; }, {}, {}},
+      {"one in twenty", every(20), {}, {}},
+      {"all", every(1), {}, {}},
+      {"the best link flips",
+       [](HealthByUrl &m) { m[u"http://nova/1"_qs].status = u"dead"_qs; },
+       {},
+       [&](const MergedChannelList &before, const MergedChannelList &after) {
+         EXPECT_EQ(byKey(before, u"nova.us"_qs)->links.front().channel->url().toString(), u"http://nova/1"_qs);
+         EXPECT_EQ(byKey(after, u"nova.us"_qs)->links.front().channel->url().toString(), u"http://nova/2"_qs);
+         EXPECT_EQ(byKey(after, u"nova.us"_qs)->name, u"Nova"_qs);
+       }},
+      {"the quality filter hides one",
+       [](HealthByUrl &m) { m[u"http://kan/1"_qs].height = 480; },
+       {},
+       [&](const MergedChannelList &before, const MergedChannelList &after) {
+         EXPECT_TRUE(keepQualityLinks(byKey(before, u"n:kan"_qs), rules));
+         EXPECT_FALSE(keepQualityLinks(byKey(after, u"n:kan"_qs), rules));
+       }},
+      {"the quality filter shows it again",
+       [](HealthByUrl &m) { m[u"http://kan/1"_qs].height = 1080; },
+       {},
+       [&](const MergedChannelList &before, const MergedChannelList &after) {
+         EXPECT_FALSE(keepQualityLinks(byKey(before, u"n:kan"_qs), rules));
+         EXPECT_TRUE(keepQualityLinks(byKey(after, u"n:kan"_qs), rules));
+       }},
+      {"a new record",
+       [](HealthByUrl &m) { m.insert(u"http://none/1"_qs, health("http://none/1", "ok", 1080)); },
+       {},
+       {}},
+      {"a record removed", [](HealthByUrl &m) { m.remove(u"http://nova/2"_qs); }, {}, {}},
+      {"an address two channels link",
+       [](HealthByUrl &m) { m[u"http://shared/1"_qs].status = u"geo_blocked"_qs; },
+       {},
+       {}},
+  };
+
+  MergeCache cache;
+  auto map = std::make_shared<const HealthByUrl>(base);
+  MergedChannelList before = mergeChannels(refs, map, cache);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto next = std::make_shared<HealthByUrl>(*map);
+    c.change(*next);
+    next->detach();  // a map of its own, as every publication is
+    HealthChanges changes;
+    changes.all = false;
+    changes.since = map;
+    for (auto it = next->cbegin(); it != next->cend(); ++it) {
+      if (!map->contains(it.key()) || !(map->value(it.key()) == *it)) changes.urls.insert(it.key());
+    }
+    for (auto it = map->cbegin(); it != map->cend(); ++it) {
+      if (!next->contains(it.key())) changes.urls.insert(it.key());
+    }
+    for (const QString &url : c.alsoListed) changes.urls.insert(url);
+
+    const MergedChannelList after = mergeChannels(refs, next, changes, cache);
+    expectSameChannels(after, mergeChannels(refs, next), c.name);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (linksChangedRecord(*before[i], *map, *next)) {
+        EXPECT_NE(after[i], before[i]) << before[i]->key.toStdString();
+      } else {
+        EXPECT_EQ(after[i], before[i]) << before[i]->key.toStdString();
+      }
+    }
+    if (c.shows) c.shows(before, after);
+    map = next;
+    before = after;
+  }
+
+  // Changes that lead from another map than the last merged one, or of
+  // everything, are not taken for the difference.
+  const auto other = std::make_shared<const HealthByUrl>(base);
+  HealthChanges fromOther;
+  fromOther.all = false;
+  fromOther.since = other;
+  expectSameChannels(mergeChannels(refs, other, fromOther, cache), mergeChannels(refs, other), "another map");
+  HealthChanges all;
+  all.since = other;
+  expectSameChannels(mergeChannels(refs, map, all, cache), mergeChannels(refs, map), "all");
 }

@@ -169,9 +169,10 @@ TEST(HealthProvider, ThrottlesTheDatabaseHealthRows) {
   {
     ProviderScope scope({databaseProvider.overrideWithValue(db)});
     std::vector<qsizetype> sizes;
-    Subscription sub = scope.listen(healthProvider, [&](const auto &, const AsyncValue<HealthByUrl> &v) {
-      if (v.hasValue()) sizes.push_back(v->size());
-    });
+    Subscription sub =
+        scope.listen(healthProvider, [&](const auto &, const AsyncValue<HealthPublication> &v) {
+          if (v.hasValue()) sizes.push_back(v->byUrl->size());
+        });
     ASSERT_TRUE(test::waitUntil([&] { return sizes.size() == 1; }));
     EXPECT_EQ(sizes[0], 1);
 
@@ -251,10 +252,10 @@ class LargeMergeTest : public ::testing::Test {
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::move(sources))),
         _rawChannelsProvider.overrideWith(
             [this](Ref &, StreamSink<std::vector<Channel>> sink) { rawSink = sink; }),
-        healthProvider.overrideWith([this](Ref &, StreamSink<HealthByUrl> sink) { healthSink = sink; }),
+        healthProvider.overrideWith([this](Ref &, StreamSink<HealthPublication> sink) { healthSink = sink; }),
     });
     ASSERT_TRUE(scope->read(channelsProvider).isLoading());
-    healthSink->data(HealthByUrl{});
+    healthSink->data(HealthPublication::whole(std::make_shared<const HealthByUrl>()));
   }
 
   // The merged list once it is no longer `before`.
@@ -270,7 +271,7 @@ class LargeMergeTest : public ::testing::Test {
   test::TempDir dir;
   std::shared_ptr<PreferenceStore> prefs;
   std::optional<StreamSink<std::vector<Channel>>> rawSink;
-  std::optional<StreamSink<HealthByUrl>> healthSink;
+  std::optional<StreamSink<HealthPublication>> healthSink;
   std::unique_ptr<ProviderScope> scope;
 };
 
@@ -308,7 +309,7 @@ TEST_F(LargeMergeTest, LaterInputsDuringAMergeReachTheList) {
   dead.url = QStringLiteral("http://127.0.0.1/B/0");
   dead.status = QStringLiteral("dead");
   health.insert(dead.url, dead);
-  healthSink->data(std::move(health));
+  healthSink->data(HealthPublication::whole(std::make_shared<const HealthByUrl>(std::move(health))));
   ASSERT_TRUE(test::waitUntil([&] {
     const auto merged = scope->read(mergedChannelsProvider);
     return merged.hasValue() && merged->front()->name == QStringLiteral("B 0") &&
@@ -349,7 +350,7 @@ TEST_F(LargeMergeTest, CountsAndHiddenChannelsFollowEachMerge) {
   for (const auto &h : {probe(u"http://127.0.0.1/A/0"_qs, "dead"), probe(u"http://127.0.0.1/A/1"_qs, "ok"),
                         probe(u"http://127.0.0.1/B/5"_qs, "geo_blocked")})
     health.insert(h.url, h);
-  healthSink->data(std::move(health));
+  healthSink->data(HealthPublication::whole(std::make_shared<const HealthByUrl>(std::move(health))));
   rawSink->data(largeRows(QStringLiteral("A"), 1));
   scope->flush();
   const auto first = nextMerged(nullptr);

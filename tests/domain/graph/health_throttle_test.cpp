@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace solvane {
@@ -32,12 +35,14 @@ class HealthThrottleTest : public ::testing::Test {
     clock = c.get();
     throttle = std::make_unique<HealthThrottle>(
         std::move(c), [this] { return scrolling; },
-        [this](std::shared_ptr<const HealthByUrl> map) {
-          published.push_back({clock->elapsed(), map->value("a").status});
+        [this](std::shared_ptr<const HealthPublication> p) {
+          published.push_back({clock->elapsed(), p->byUrl->value("a").status});
         });
   }
   void advance(std::chrono::milliseconds d) { clock->advance(d); }
-  void offer(const QString &status) { throttle->offer(rows("a", status)); }
+  void offer(const QString &status) {
+    throttle->offer(std::make_shared<const std::vector<StreamHealthData>>(rows("a", status)));
+  }
 
   FakeClock *clock = nullptr;
   bool scrolling = false;
@@ -105,6 +110,61 @@ TEST_F(HealthThrottleTest, NothingAfterClose) {
   advance(10s);
   offer("dead");
   EXPECT_EQ(published.size(), 1u);
+}
+
+TEST(HealthThrottleChanges, APublicationListsTheAddressesChangedSinceTheLastOne) {
+  const auto list = [](std::initializer_list<std::pair<const char *, const char *>> rows) {
+    auto out = std::make_shared<std::vector<StreamHealthData>>();
+    for (const auto &[url, status] : rows) {
+      StreamHealthData row;
+      row.url = QString::fromLatin1(url);
+      row.status = QString::fromLatin1(status);
+      out->push_back(row);
+    }
+    return std::shared_ptr<const std::vector<StreamHealthData>>(std::move(out));
+  };
+  struct Case {
+    const char *name;
+    // Offered after the first publication, all before the second.
+    std::vector<std::shared_ptr<const std::vector<StreamHealthData>>> offers;
+    QSet<QString> changed;
+  };
+  const Case cases[] = {
+      {"a changed row", {list({{"a", "ok"}, {"b", "dead"}})}, {"b"}},
+      {"the same rows read again", {list({{"a", "ok"}, {"b", "ok"}})}, {}},
+      {"a new row", {list({{"a", "ok"}, {"b", "ok"}, {"c", "ok"}})}, {"c"}},
+      {"a removed row", {list({{"b", "ok"}})}, {"a"}},
+      {"other places, one changed", {list({{"b", "slow"}, {"a", "ok"}})}, {"b"}},
+      {"several lists before the publication",
+       {list({{"a", "dead"}, {"b", "ok"}}), list({{"a", "dead"}, {"b", "slow"}})},
+       {"a", "b"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto clock = std::make_unique<FakeClock>();
+    FakeClock *time = clock.get();
+    std::vector<std::shared_ptr<const HealthPublication>> published;
+    HealthThrottle throttle(
+        std::move(clock), [] { return false; },
+        [&](std::shared_ptr<const HealthPublication> p) { published.push_back(std::move(p)); });
+    throttle.offer(list({{"a", "ok"}, {"b", "ok"}}));
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_TRUE(published[0]->changes.all);
+    for (const auto &rows : c.offers) {
+      time->advance(1s);
+      throttle.offer(rows);
+    }
+    time->advance(8s);
+    ASSERT_EQ(published.size(), 2u);
+    const HealthPublication &second = *published[1];
+    EXPECT_FALSE(second.changes.all);
+    EXPECT_EQ(second.changes.urls, c.changed);
+    const std::weak_ptr<const HealthByUrl> first = published[0]->byUrl;
+    EXPECT_FALSE(second.changes.since.owner_before(first) || first.owner_before(second.changes.since));
+    HealthByUrl last;
+    for (const StreamHealthData &row : *c.offers.back()) last.insert(row.url, row);
+    EXPECT_EQ(*second.byUrl, last);
+  }
 }
 
 }  // namespace

@@ -69,13 +69,13 @@ class MeteredNetwork : public NetworkKind {
 // The health map without the 8 s hold-back, so a test sees a scan's rows
 // as soon as they are stored.
 inline Override unthrottledHealth() {
-  return healthProvider.overrideWith([](Ref &ref, StreamSink<HealthByUrl> sink) {
+  return healthProvider.overrideWith([](Ref &ref, StreamSink<HealthPublication> sink) {
     std::shared_ptr<Watch<std::vector<StreamHealthData>>> watch = ref.watch(databaseProvider)->watchHealth();
     watch->onData([sink](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
       if (!rows) return;
       HealthByUrl map;
       for (const StreamHealthData &row : *rows) map.insert(row.url, row);
-      sink.data(std::make_shared<const HealthByUrl>(std::move(map)));
+      sink.data(HealthPublication::whole(std::make_shared<const HealthByUrl>(std::move(map))));
     });
     ref.onDispose([watch]() mutable { watch.reset(); });
   });
