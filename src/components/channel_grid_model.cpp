@@ -143,9 +143,9 @@ QVariant ChannelGridModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> ChannelGridModel::roleNames() const {
-  QHash<int, QByteArray> names{{KeyRole, "key"},       {NameRole, "name"}, {LogoRole, "logo"},
-                               {BadgeRole, "badge"},   {MarkedRole, "marked"}, {SlowRole, "slow"},
-                               {ProgrammeRole, "programme"}};
+  QHash<int, QByteArray> names{
+      {KeyRole, "key"},       {NameRole, "name"}, {LogoRole, "logo"},          {BadgeRole, "badge"},
+      {MarkedRole, "marked"}, {SlowRole, "slow"}, {ProgrammeRole, "programme"}};
   for (int i = 0; i < channelcolumns::kCount; ++i) {
     QByteArray field(channelcolumns::kColumns[i].field);
     field[0] = char(std::toupper(static_cast<unsigned char>(field[0])));

@@ -209,7 +209,7 @@ QCoro::Task<QVariant> showModuleDialog(QPointer<QQuickItem> context, QString typ
   auto reply = std::make_unique<DialogReply>();
   QPointer<QQuickItem> opener = focusIn(context);
   QPointer<QObject> popup = create(component, std::move(properties), context->window()->contentItem(),
-                                  qmlContext(context), reply.get(), opener);
+                                   qmlContext(context), reply.get(), opener);
   const std::optional<QVariant> value = co_await run(popup, true, opener, std::move(reply));
   // Destroyed before it closed: its window went, and whoever awaits this
   // (up to a QML callback of a gone engine) is not resumed.

@@ -75,7 +75,8 @@ TEST(ChannelColumns, EveryColumnTravelsFromThePlaylistToTheGrid) {
   test::await(db.replaceChannels(source, std::move(playlist.entries)));
   std::vector<Channel> rows = test::await(db.allChannels());
   ASSERT_EQ(rows.size(), 2u);
-  std::sort(rows.begin(), rows.end(), [](const Channel &a, const Channel &b) { return a.position < b.position; });
+  std::sort(rows.begin(), rows.end(),
+            [](const Channel &a, const Channel &b) { return a.position < b.position; });
 
   const MergedChannelList merged = mergeChannels(rows, HealthByUrl());
   ASSERT_EQ(merged.size(), 2u);
@@ -107,8 +108,8 @@ TEST(ChannelColumns, EveryColumnTravelsFromThePlaylistToTheGrid) {
       EXPECT_EQ(grid.data(grid.index(0), *c->role).toString(), QString::fromUtf8(c->shown));
     }
   }
-  EXPECT_EQ(httpHeaders(rows[0]),
-            TextHeaders({{u"User-Agent"_qs, u"Player/1.0 (Linux)"_qs}, {u"Referer"_qs, u"http://127.0.0.1/ref"_qs}}));
+  EXPECT_EQ(httpHeaders(rows[0]), TextHeaders({{u"User-Agent"_qs, u"Player/1.0 (Linux)"_qs},
+                                               {u"Referer"_qs, u"http://127.0.0.1/ref"_qs}}));
   EXPECT_EQ(merged[0]->groups, u"חדשות;News"_qs);
   EXPECT_EQ(grid.data(grid.index(1), ChannelGridModel::LogoRole).toString(), QString());
 }

@@ -2,8 +2,8 @@
 // too) and its opener, the answer reaches the caller once the focus is back,
 // and a dialog made from a component is gone afterwards.
 
-#include "domain/roots/roots.h"
 #include "domain/roots/preference_store.h"
+#include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 #include "support/quick_host.h"
 #include "support/temp_home.h"
@@ -91,7 +91,8 @@ TEST_F(DialogsTest, AComponentOpensAnswersGivesTheFocusBackAndGoes) {
     return dialog && dialog->property("opened").toBool() && focusIn(dialog);
   }));
   EXPECT_EQ(dialog->property("asked").toString(), "tea");
-  EXPECT_EQ(dialog->property("opener").value<QQuickItem *>(), view.rootObject()->findChild<QQuickItem *>("opener"));
+  EXPECT_EQ(dialog->property("opener").value<QQuickItem *>(),
+            view.rootObject()->findChild<QQuickItem *>("opener"));
   EXPECT_EQ(host->property("answer").toString(), "none");
 
   QTest::keyClick(&view, Qt::Key_Space);
@@ -108,7 +109,8 @@ TEST_F(DialogsTest, ADeclaredPopupClosedWithoutAnAnswerStaysAndFocusesTheOpenerG
   ASSERT_TRUE(test::waitFor("the first focus", [&] { return focused("opener"); }));
   QObject *declared = host->property("declared").value<QObject *>();
   QMetaObject::invokeMethod(host, "showDeclared");
-  ASSERT_TRUE(test::waitFor("the open sheet", [&] { return declared->property("opened").toBool() && focusIn(declared); }));
+  ASSERT_TRUE(test::waitFor("the open sheet",
+                            [&] { return declared->property("opened").toBool() && focusIn(declared); }));
 
   QTest::keyClick(&view, Qt::Key_Escape);
   ASSERT_TRUE(test::waitFor("the answer", [&] { return !host->property("answer").isValid(); }));

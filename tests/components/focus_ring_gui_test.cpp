@@ -66,12 +66,13 @@ TEST(FocusRingGui, AButtonFocusedWithoutTabShowsARing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   for (const char *name : {"accent", "flat", "tool"}) {
     SCOPED_TRACE(name);
-    auto *button = test::findVisual(host, [&](QQuickItem *i) { return i->objectName() == QLatin1String(name); });
+    auto *button =
+        test::findVisual(host, [&](QQuickItem *i) { return i->objectName() == QLatin1String(name); });
     ASSERT_TRUE(button);
     auto *background = button->property("background").value<QQuickItem *>();
     ASSERT_TRUE(background);
-    const QRect box = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()))
-                          .toAlignedRect();
+    const QRect box =
+        background->mapRectToScene(QRectF(0, 0, background->width(), background->height())).toAlignedRect();
     const QImage before = view.grabWindow();
     button->forceActiveFocus();
     ASSERT_TRUE(test::waitFor("the focus on the button", [&] { return button->hasActiveFocus(); }));
@@ -89,7 +90,8 @@ TEST(FocusRingGui, EnterReturnAndSelectPressAButton) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   for (const char *name : {"accent", "flat"}) {
     SCOPED_TRACE(name);
-    auto *button = test::findVisual(host, [&](QQuickItem *i) { return i->objectName() == QLatin1String(name); });
+    auto *button =
+        test::findVisual(host, [&](QQuickItem *i) { return i->objectName() == QLatin1String(name); });
     ASSERT_TRUE(button);
     button->forceActiveFocus();
     ASSERT_TRUE(test::waitFor("the focus on the button", [&] { return button->hasActiveFocus(); }));

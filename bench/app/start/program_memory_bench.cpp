@@ -87,7 +87,8 @@ class Home {
     if (!p.waitForFinished(10 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
       throw std::runtime_error("the program did not end cleanly (" +
                                std::string(p.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code ") +
-                               std::to_string(p.exitCode()) + "): " + p.readAllStandardError().right(2000).toStdString());
+                               std::to_string(p.exitCode()) +
+                               "): " + p.readAllStandardError().right(2000).toStdString());
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
       if (line.startsWith("vm-hwm ")) return line.mid(7).toDouble() / 1024.0;
     }

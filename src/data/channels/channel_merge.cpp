@@ -157,7 +157,8 @@ int compareLinks(const StreamLink &a, const StreamLink &b) {
 
 QString mergeKey(const Channel &row) {
   const auto id = row.tvgId();
-  const QString key = keyOfTexts(id ? std::optional<QString>(id->toString()) : std::nullopt, row.name().toString());
+  const QString key =
+      keyOfTexts(id ? std::optional<QString>(id->toString()) : std::nullopt, row.name().toString());
   return key.isEmpty() ? u"u:"_qs + row.url().toString() : key;
 }
 

@@ -98,8 +98,8 @@ class StreamLinks {
 // merged channels are the same channel when their keys are equal.
 struct MergedChannel {
   QString key;
-  QString name;     // cleaned name of the best link's row
-  SharedText logo;  // of the best link's row, else of the first row with one
+  QString name;       // cleaned name of the best link's row
+  SharedText logo;    // of the best link's row, else of the first row with one
   OptText groups;     // category names joined with ";"
   StreamLinks links;  // never empty, best first
   // The folded text a search looks in (see channelSearchText), in UTF-8:

@@ -155,14 +155,14 @@ class AppDatabase {
   // and members of the columns a playlist entry has, see channel_columns.h).
   // The entries are stored as they are, without a copy of their texts.
   template <class Entry>
-    requires std::derived_from<Entry, ChannelTextFields>
-  QFuture<void> replaceChannels(std::int64_t sourceId, std::vector<Entry> entries,
-                                std::optional<SourcesCompanion> stamp = std::nullopt) {
-    auto held = std::make_shared<const std::vector<Entry>>(std::move(entries));
-    const std::size_t count = held->size();
-    return replaceChannelRows(
-        sourceId, count, [held](std::size_t i) { return rowViewOf((*held)[i]); }, std::move(stamp));
-  }
+    requires std::derived_from<Entry, ChannelTextFields> QFuture<void> replaceChannels(
+        std::int64_t sourceId, std::vector<Entry> entries,
+        std::optional<SourcesCompanion> stamp = std::nullopt) {
+      auto held = std::make_shared<const std::vector<Entry>>(std::move(entries));
+      const std::size_t count = held->size();
+      return replaceChannelRows(
+          sourceId, count, [held](std::size_t i) { return rowViewOf((*held)[i]); }, std::move(stamp));
+    }
   // Channels of enabled sources, by source id, then position.
   std::unique_ptr<Watch<std::vector<Channel>>> watchVisibleChannels();
   QFuture<std::vector<Channel>> allChannels();

@@ -103,7 +103,8 @@ inline constexpr int kEntryCount = [] {
 
 // The texts of a row's packed set, in column order.
 enum PackedField {
-#define SOLVANE_CHANNEL_PACKED_ENUM(kind, member, Member, column) SOLVANE_IF_PACKED_##kind(k##Member SOLVANE_COMMA)
+#define SOLVANE_CHANNEL_PACKED_ENUM(kind, member, Member, column) \
+  SOLVANE_IF_PACKED_##kind(k##Member SOLVANE_COMMA)
   SOLVANE_CHANNEL_COLUMNS(SOLVANE_CHANNEL_PACKED_ENUM)
 #undef SOLVANE_CHANNEL_PACKED_ENUM
       kPackedCount

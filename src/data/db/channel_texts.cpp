@@ -126,7 +126,8 @@ Utf8Text SharedText::text() const noexcept {
 
 ChannelTexts::ChannelTexts(TextChunk *chunk, std::uint32_t at) noexcept : chunk_(chunk), at_(at) {}
 ChannelTexts::ChannelTexts(const ChannelTexts &o) noexcept : chunk_(o.chunk_), at_(o.at_) { retain(chunk_); }
-ChannelTexts::ChannelTexts(ChannelTexts &&o) noexcept : chunk_(std::exchange(o.chunk_, nullptr)), at_(o.at_) {}
+ChannelTexts::ChannelTexts(ChannelTexts &&o) noexcept
+    : chunk_(std::exchange(o.chunk_, nullptr)), at_(o.at_) {}
 ChannelTexts &ChannelTexts::operator=(const ChannelTexts &o) noexcept {
   ChannelTexts copy(o);
   std::swap(chunk_, copy.chunk_);
@@ -185,7 +186,8 @@ bool operator==(const ChannelTexts &a, const ChannelTexts &b) noexcept {
   return true;
 }
 
-ChannelTextsWriter::ChannelTextsWriter(std::size_t firstBlock) : next_(std::max<std::size_t>(firstBlock, 64)) {}
+ChannelTextsWriter::ChannelTextsWriter(std::size_t firstBlock)
+    : next_(std::max<std::size_t>(firstBlock, 64)) {}
 
 ChannelTextsWriter::~ChannelTextsWriter() { release(chunk_); }
 

@@ -54,12 +54,12 @@ class Utf8Text {
 // An optional text to set: absent, or UTF-16, or UTF-8.
 class TextArg {
  public:
-  TextArg(std::nullopt_t) {}                        // NOLINT(google-explicit-constructor)
-  TextArg(QStringView v) : text_(v) {}              // NOLINT(google-explicit-constructor)
-  TextArg(const QString &v) : text_(QStringView(v)) {}  // NOLINT(google-explicit-constructor)
+  TextArg(std::nullopt_t) {}                             // NOLINT(google-explicit-constructor)
+  TextArg(QStringView v) : text_(v) {}                   // NOLINT(google-explicit-constructor)
+  TextArg(const QString &v) : text_(QStringView(v)) {}   // NOLINT(google-explicit-constructor)
   TextArg(const char16_t *v) : text_(QStringView(v)) {}  // NOLINT(google-explicit-constructor)
-  TextArg(Utf8Text v) : text_(v.view()) {}          // NOLINT(google-explicit-constructor)
-  TextArg(const std::optional<QStringView> &v) {    // NOLINT(google-explicit-constructor)
+  TextArg(Utf8Text v) : text_(v.view()) {}               // NOLINT(google-explicit-constructor)
+  TextArg(const std::optional<QStringView> &v) {         // NOLINT(google-explicit-constructor)
     if (v) text_ = QAnyStringView(*v);
   }
   TextArg(const std::optional<QString> &v) {  // NOLINT(google-explicit-constructor)

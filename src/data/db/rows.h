@@ -79,10 +79,10 @@ struct RowText {
 // function makes the row's texts anew.
 class ChannelTextFields {
  public:
-#define SOLVANE_PACKED_ACCESSORS_Packed(member, Member)                                 \
+#define SOLVANE_PACKED_ACCESSORS_Packed(member, Member)                                    \
   [[nodiscard]] Utf8Text member() const { return texts_.text(channelcolumns::k##Member); } \
   void set##Member(const TextArg &v) { setText(channelcolumns::k##Member, v.text() ? v : TextArg(u"")); }
-#define SOLVANE_PACKED_ACCESSORS_OptPacked(member, Member)                                             \
+#define SOLVANE_PACKED_ACCESSORS_OptPacked(member, Member)                                              \
   [[nodiscard]] std::optional<Utf8Text> member() const { return texts_.at(channelcolumns::k##Member); } \
   void set##Member(const TextArg &v) { setText(channelcolumns::k##Member, v); }
 #define SOLVANE_PACKED_ACCESSORS(kind, member, Member, column) \
@@ -124,7 +124,8 @@ struct Channel : ChannelTextFields {
     f(#member, column, t);                                   \
   }
 #define SOLVANE_CHANNEL_FIELD_OptPacked SOLVANE_CHANNEL_FIELD_Packed
-#define SOLVANE_CHANNEL_FIELD(kind, member, Member, column) SOLVANE_CHANNEL_FIELD_##kind(member, Member, column)
+#define SOLVANE_CHANNEL_FIELD(kind, member, Member, column) \
+  SOLVANE_CHANNEL_FIELD_##kind(member, Member, column)
     SOLVANE_CHANNEL_COLUMNS(SOLVANE_CHANNEL_FIELD)
 #undef SOLVANE_CHANNEL_FIELD
 #undef SOLVANE_CHANNEL_FIELD_Key

@@ -1060,8 +1060,8 @@ M3uPlaylist parseM3uBytes(QByteArrayView bytes) {
 }
 
 qsizetype dropEntriesWithoutStreamLink(M3uPlaylist &playlist) {
-  return static_cast<qsizetype>(
-      std::erase_if(playlist.entries, [](const M3uEntry &e) { return !isAllowedStreamUrl(e.url().toString()); }));
+  return static_cast<qsizetype>(std::erase_if(
+      playlist.entries, [](const M3uEntry &e) { return !isAllowedStreamUrl(e.url().toString()); }));
 }
 
 QFuture<M3uPlaylist> parseM3uBytesInIsolate(QByteArray bytes) {

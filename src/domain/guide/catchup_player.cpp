@@ -6,8 +6,9 @@
 
 namespace solvane {
 
-const Provider<std::shared_ptr<CatchupPlayer>> catchupPlayerProvider(
-    "catchupPlayerProvider", [](Ref &) { return std::make_shared<CatchupPlayer>(); });
+const Provider<std::shared_ptr<CatchupPlayer>> catchupPlayerProvider("catchupPlayerProvider", [](Ref &) {
+  return std::make_shared<CatchupPlayer>();
+});
 
 bool playCatchup(ProviderScope &scope, const MergedChannel &channel, const EpgProgram &programme) {
   const std::optional<Channel> link = catchupLinkFor(channel, programme.start);
@@ -20,7 +21,8 @@ bool playCatchup(ProviderScope &scope, const MergedChannel &channel, const EpgPr
                       .arg(QLatin1String(kAllowedStreamSchemesText), redactUrl(*url)));
     return false;
   }
-  scope.read(catchupPlayerProvider)->open({*url, channel.name + QStringLiteral(" · ") + programme.title, httpHeaders(*link)});
+  scope.read(catchupPlayerProvider)
+      ->open({*url, channel.name + QStringLiteral(" · ") + programme.title, httpHeaders(*link)});
   return true;
 }
 

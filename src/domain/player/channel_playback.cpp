@@ -260,7 +260,8 @@ void ChannelPlayback::applyReplacements(const ReplacementSearchResult &result,
                                         const std::vector<Channel> &rows) {
   std::vector<StreamLink> added;
   for (const auto &row : rows) {
-    if (result.foundUrls.contains(row.url().toString())) added.push_back({std::make_shared<const Channel>(row), nullptr});
+    if (result.foundUrls.contains(row.url().toString()))
+      added.push_back({std::make_shared<const Channel>(row), nullptr});
   }
   searching_ = false;
   if (added.empty()) {
@@ -360,7 +361,8 @@ QCoro::Task<void> ChannelPlayback::hideBrokenChannel() {
   std::vector<StreamHealthCompanion> rows;
   const QDateTime now = QDateTime::currentDateTime();
   for (const auto &l : hidden->links) {
-    rows.push_back(StreamHealthCompanion::insert(l.channel->url().toString(), QString::fromLatin1("dead"), now));
+    rows.push_back(
+        StreamHealthCompanion::insert(l.channel->url().toString(), QString::fromLatin1("dead"), now));
   }
   co_await services->saveHealth(std::move(rows));
   if (!self || !self->open_) co_return;

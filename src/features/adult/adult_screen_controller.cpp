@@ -134,7 +134,8 @@ void AdultScreenController::addPasted(const QString &text) {
 
 namespace {
 
-QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context, QPointer<AdultSection> section) {
+QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context,
+                              QPointer<AdultSection> section) {
   if (!scope || !context) co_return false;
   AdultController &adult = scope->notifier(adultProvider);
   if (!adult.state()->ageVerified) {

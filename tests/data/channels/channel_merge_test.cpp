@@ -83,7 +83,8 @@ TEST(ChannelMerge, Keys) {
       {row("Kan 11", "http://a/7", "@SD"), "n:kan11"},
       {row("HD", "http://a/8", "@SD"), "u:http://a/8"},
   };
-  for (const Case &c : cases) EXPECT_EQ(mergeKey(c.row), QString::fromUtf8(c.key)) << c.row.url().toString().toStdString();
+  for (const Case &c : cases)
+    EXPECT_EQ(mergeKey(c.row), QString::fromUtf8(c.key)) << c.row.url().toString().toStdString();
 }
 
 TEST(ChannelMerge, DisplayNames) {
@@ -406,7 +407,8 @@ TEST(ChannelMerge, ASharedAddressRanksEveryChannelThatLinksIt) {
   const MergedChannelList gone = mergeChannels(refs, std::make_shared<const HealthByUrl>(), cache);
   ASSERT_EQ(gone.size(), 2u);
   EXPECT_FALSE(gone[0]->links[0].health);
-  for (const StreamLink &l : gone[1]->links) EXPECT_FALSE(l.health) << l.channel->url().toString().toStdString();
+  for (const StreamLink &l : gone[1]->links)
+    EXPECT_FALSE(l.health) << l.channel->url().toString().toStdString();
 }
 
 TEST(ChannelMerge, TheCacheKeepsNothingOfEarlierRows) {
@@ -548,7 +550,8 @@ TEST(ChannelMerge, AMergeOfTheChangedAddressesEqualsAFullMerge) {
                  health("http://shared/1", "ok", 720), health("http://other/2", "slow", 480, 2500)});
   for (const Channel &c : list) {
     const QString url = c.url().toString();
-    if (url.startsWith(u"http://bulk/"_qs)) base.insert(url, health(url.toUtf8().constData(), "ok", 720, 900));
+    if (url.startsWith(u"http://bulk/"_qs))
+      base.insert(url, health(url.toUtf8().constData(), "ok", 720, 900));
   }
 
   // Each case changes the map of the case before it.
@@ -569,7 +572,8 @@ TEST(ChannelMerge, AMergeOfTheChangedAddressesEqualsAFullMerge) {
     std::function<void(const MergedChannelList &before, const MergedChannelList &after)> shows;
   };
   const auto byKey = [](const MergedChannelList &merged, const QString &key) {
-    return *std::find_if(merged.begin(), merged.end(), [&](const MergedChannelPtr &c) { return c->key == key; });
+    return *std::find_if(merged.begin(), merged.end(),
+                         [&](const MergedChannelPtr &c) { return c->key == key; });
   };
   const Case cases[] = {
       {"none", [](HealthByUrl &) {}, {u"http://kan/1"_qs, u"http://nowhere/1"_qs}, {}},
@@ -580,7 +584,8 @@ TEST(ChannelMerge, AMergeOfTheChangedAddressesEqualsAFullMerge) {
        [](HealthByUrl &m) { m[u"http://nova/1"_qs].status = u"dead"_qs; },
        {},
        [&](const MergedChannelList &before, const MergedChannelList &after) {
-         EXPECT_EQ(byKey(before, u"nova.us"_qs)->links.front().channel->url().toString(), u"http://nova/1"_qs);
+         EXPECT_EQ(byKey(before, u"nova.us"_qs)->links.front().channel->url().toString(),
+                   u"http://nova/1"_qs);
          EXPECT_EQ(byKey(after, u"nova.us"_qs)->links.front().channel->url().toString(), u"http://nova/2"_qs);
          EXPECT_EQ(byKey(after, u"nova.us"_qs)->name, u"Nova"_qs);
        }},

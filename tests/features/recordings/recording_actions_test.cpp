@@ -94,8 +94,9 @@ TEST(RecordingActionsForQml, CatchupsOpenTheFilePlayer) {
 
   auto actions = std::make_unique<RecordingActions>(&scope, nullptr);
   QStringList opened;
-  QObject::connect(actions.get(), &RecordingActions::filePlayerRequested,
-                   [&](const QString &url, const QString &title, const QVariantMap &) { opened << url << title; });
+  QObject::connect(
+      actions.get(), &RecordingActions::filePlayerRequested,
+      [&](const QString &url, const QString &title, const QVariantMap &) { opened << url << title; });
   EXPECT_TRUE(playCatchup(scope, channel, programme));
   ASSERT_EQ(opened.size(), 2);
   EXPECT_TRUE(opened[0].startsWith("http://127.0.0.1:9/replay?start=")) << opened[0].toStdString();

@@ -105,8 +105,8 @@ QByteArray sampleGuide(const std::vector<Channel> &rows) {
   QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv>";
   for (std::size_t i = 0; i < 200 && i < rows.size(); ++i) {
     const QByteArray id = "guide" + QByteArray::number(static_cast<qulonglong>(i));
-    xml +=
-        "<channel id=\"" + id + "\"><display-name>" + rows[i].name().toString().toUtf8() + "</display-name></channel>";
+    xml += "<channel id=\"" + id + "\"><display-name>" + rows[i].name().toString().toUtf8() +
+           "</display-name></channel>";
     xml += "<programme start=\"" + at(now.addSecs(-1200)) + "\" stop=\"" + at(now.addSecs(1800)) +
            "\" channel=\"" + id + "\"><title>" + titles[i % 7] + "</title></programme>";
     xml += "<programme start=\"" + at(now.addSecs(1800)) + "\" stop=\"" + at(now.addSecs(5400)) +

@@ -183,7 +183,8 @@ TEST_F(ChannelsTabGui, EnterOpensThePlayerAndMenuTheActions) {
   }));
   EXPECT_EQ(captionSheet->property("captions").value<QObject *>(), captions);
   QMetaObject::invokeMethod(captionSheet, "close");
-  ASSERT_TRUE(waitUntil([&] { return page->findChild<QObject *>(QStringLiteral("captionSheet")) == nullptr; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return page->findChild<QObject *>(QStringLiteral("captionSheet")) == nullptr; }));
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this] { return item("playerScreen") == nullptr; }));
 
@@ -234,7 +235,8 @@ TEST_F(ChannelsTabGui, TheActionsSheetOpensTheSharedDialogsAndPages) {
     } else {
       pages->pop();
     }
-    ASSERT_TRUE(waitUntil([&] { return view_->rootObject()->findChild<QObject *>(QLatin1String(c.shown)) == nullptr; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return view_->rootObject()->findChild<QObject *>(QLatin1String(c.shown)) == nullptr; }));
   }
 }
 
