@@ -4,6 +4,8 @@
 #include "l10n/app_localizations.h"
 
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace solvane {
 
@@ -33,26 +35,38 @@ QStringList readSetting(const PreferenceStore &prefs, const TypedSettingDef<Sett
   return prefs.getStringList(def.name()).value_or(QStringList{});
 }
 
+namespace {
+
+// Built in place: a variant moved through temporaries trips GCC's
+// maybe-uninitialized check in the sanitizer build.
+template <class V>
+PreferenceChange changeTo(const SettingDef &def, V &&value) {
+  return PreferenceChange(std::piecewise_construct, std::forward_as_tuple(def.name()),
+                          std::forward_as_tuple(std::in_place, std::forward<V>(value)));
+}
+
+}  // namespace
+
 PreferenceChange settingChange(const TypedSettingDef<SettingKind::truth> &def, bool value) {
-  return {def.name(), PreferenceValue(value)};
+  return changeTo(def, value);
 }
 
 PreferenceChange settingChange(const TypedSettingDef<SettingKind::integer> &def, int value) {
-  return {def.name(), PreferenceValue(clampSetting(def, value))};
+  return changeTo(def, clampSetting(def, value));
 }
 
 PreferenceChange settingChange(const TypedSettingDef<SettingKind::time> &def, std::optional<qint64> value) {
   if (!value) return {def.name(), std::nullopt};
-  return {def.name(), PreferenceValue(*value)};
+  return changeTo(def, *value);
 }
 
 PreferenceChange settingChange(const TypedSettingDef<SettingKind::text> &def, std::optional<QString> value) {
   if (!value) return {def.name(), std::nullopt};
-  return {def.name(), PreferenceValue(std::move(*value))};
+  return changeTo(def, std::move(*value));
 }
 
 PreferenceChange settingChange(const TypedSettingDef<SettingKind::texts> &def, QStringList value) {
-  return {def.name(), PreferenceValue(std::move(value))};
+  return changeTo(def, std::move(value));
 }
 
 template <SettingKind K>
