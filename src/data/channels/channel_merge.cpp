@@ -344,6 +344,25 @@ class UrlIndex {
   std::size_t mask_ = 0;
 };
 
+// How many probes ahead the look-ups of addresses fetch what they will need.
+constexpr std::size_t kProbeAhead = 8;
+
+// Hashes the address of each probe (`addressOf(probe)`, a QString pointer)
+// and takes its first candidate in `index`, fetching ahead what the next
+// probes need.
+template <class Probe, class AddressOf>
+void hashAndPlace(std::vector<Probe> &probes, const UrlIndex &index, AddressOf addressOf) {
+  const std::size_t n = probes.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kProbeAhead < n) __builtin_prefetch(addressOf(probes[k + kProbeAhead])->constData());
+    probes[k].hash = index.hash(*addressOf(probes[k]));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kProbeAhead < n) index.prefetch(probes[k + kProbeAhead].hash);
+    probes[k].address = index.candidate(probes[k].hash);
+  }
+}
+
 // The part of a merge that depends on the rows only: which rows form which
 // channel, the channels' keys and the display name of every row. Health publications re-merge the same rows
 // every few seconds, so the plan of the last row list is kept and only the links are ranked again. The plan
@@ -673,16 +692,9 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
   std::vector<Probe> probes;
   probes.reserve(std::size_t(changes.urls.size()));
   for (const QString &url : changes.urls) probes.push_back(Probe{&url, 0, -1});
-  constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kAhead = kProbeAhead;
   const std::size_t n = probes.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) __builtin_prefetch(probes[k + kAhead].url->constData());
-    probes[k].hash = plan.index.hash(*probes[k].url);
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) plan.index.prefetch(probes[k + kAhead].hash);
-    probes[k].address = plan.index.candidate(probes[k].hash);
-  }
+  hashAndPlace(probes, plan.index, [](const Probe &p) { return p.url; });
   for (std::size_t k = 0; k < n; ++k) {
     if (k + kAhead < n && probes[k + kAhead].address >= 0) {
       const auto ahead = std::size_t(probes[k + kAhead].address);
@@ -801,16 +813,9 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     probes.reserve(std::size_t(healthByUrl->size()));
     for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it)
       probes.push_back(Probe{&it.key(), &it.value(), 0, -1});
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = kProbeAhead;
     const std::size_t n = probes.size();
-    for (std::size_t k = 0; k < n; ++k) {
-      if (k + kAhead < n) __builtin_prefetch(probes[k + kAhead].key->constData());
-      probes[k].hash = plan.index.hash(*probes[k].key);
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-      if (k + kAhead < n) plan.index.prefetch(probes[k + kAhead].hash);
-      probes[k].address = plan.index.candidate(probes[k].hash);
-    }
+    hashAndPlace(probes, plan.index, [](const Probe &p) { return p.key; });
     for (std::size_t k = 0; k < n; ++k) {
       if (k + kAhead < n && probes[k + kAhead].address >= 0) {
         const auto ahead = std::size_t(probes[k + kAhead].address);
