@@ -179,7 +179,15 @@ Item {
     Connections {
         target: shell.Window.window
         function onActiveFocusItemChanged() {
-            const item = shell.Window.window ? shell.Window.window.activeFocusItem : null
+            const window = shell.Window.window
+            const item = window ? window.activeFocusItem : null
+            // The focus left for the window itself (a popup opened by the
+            // pointer closed, a clicked item took none): the shell takes it,
+            // so the next arrow key brings it to the selected destination.
+            if (window && item === window.contentItem && shell.StackView.status === StackView.Active) {
+                shell.forceActiveFocus()
+                return
+            }
             for (let p = item ? item.parent : null; p; p = p.parent) {
                 if (p === shell) {
                     shell.lastFocused = item

@@ -466,3 +466,44 @@ TEST_F(ShellControllerTest, SeeAllSelectsTheGroupThenChannels) {
 
 }  // namespace
 }  // namespace solvane
+
+namespace solvane {
+namespace {
+
+// With the pointer: from the channels tab, whose search field has the
+// focus, to the sources tab, and a sheet opened there and closed with Escape.
+// The arrow keys then go on from a visible item of the shell, not from the
+// window itself or the closed sheet.
+TEST(RootShell, ArrowsAfterAPointerOpenedSheetCloseReachAVisibleItem) {
+  test::ShellWindow window;
+  window.goTo(RootShellController::Channels);
+  QQuickItem *search = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (search = window.item("searchField")) && search->isVisible(); }));
+  search->forceActiveFocus();
+  auto *repeater = window.item("navigationRail")->property("items").value<QObject *>();
+  QQuickItem *sources = nullptr;
+  QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, sources),
+                            Q_ARG(int, RootShellController::Sources));
+  ASSERT_NE(sources, nullptr);
+  QTest::mouseClick(&window.view(), Qt::LeftButton, {},
+                    sources->mapToScene(QPointF(sources->width() / 2, sources->height() / 2)).toPoint());
+  ASSERT_EQ(window.currentIndex(), RootShellController::Sources);
+  QQuickItem *add = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (add = window.item("addSourceButton")) && add->isVisible(); }));
+  const QPointF centre = add->mapToScene(QPointF(add->width() / 2, add->height() / 2));
+  QTest::mouseClick(&window.view(), Qt::LeftButton, {}, centre.toPoint());
+  QObject *sheet = window.root()->findChild<QObject *>(QStringLiteral("addSheet"));
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->property("opened").toBool(); }));
+  QTest::keyClick(&window.view(), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return !sheet->property("visible").toBool(); }));
+  QTest::keyClick(&window.view(), Qt::Key_Left);
+  QQuickItem *focused = window.view().activeFocusItem();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_NE(focused, window.view().contentItem());
+  EXPECT_TRUE(focused->isVisible()) << focused->parentItem()->objectName().toStdString();
+  EXPECT_TRUE(window.item("rootShell")->isAncestorOf(focused));
+}
+
+}  // namespace
+}  // namespace solvane
