@@ -93,7 +93,12 @@ TEST_F(HttpClientTest, RefusesSchemesOtherThanHttp) {
   local.close();
   const QByteArray fileUrl = QUrl::fromLocalFile(local.fileName()).toEncoded();
   server.redirect("/to-file", fileUrl);
-  EXPECT_EQ(failureKind(client->get(server.url("/to-file"))), HttpErrorKind::protocol);
+  server.redirect("/to-data", "data:text/plain,secret");
+  // A redirect's target is refused as such, with its address.
+  const HttpException toFile = failure(client->get(server.url("/to-file")));
+  EXPECT_EQ(toFile.kind(), HttpErrorKind::refusedRedirect);
+  EXPECT_TRUE(toFile.message().contains(u"file:")) << toFile.message().toStdString();
+  EXPECT_EQ(failureKind(client->get(server.url("/to-data"))), HttpErrorKind::refusedRedirect);
   EXPECT_EQ(failureKind(client->get(QUrl::fromEncoded(fileUrl))), HttpErrorKind::protocol);
   EXPECT_EQ(failureKind(client->get(QUrl("ftp://127.0.0.1/x"))), HttpErrorKind::protocol);
 }
@@ -125,6 +130,40 @@ TEST_F(HttpClientTest, TotalTimeoutEndsASteadyTrickle) {
   EXPECT_EQ(e.kind(), HttpErrorKind::totalTimeout);
   EXPECT_EQ(e.status(), 200);
   EXPECT_EQ(client->send({.url = server.url("/quick"), .totalTimeout = 1s}).result().body, "done");
+}
+
+// One byte every 50 ms is never idle for long, and would hold a request as
+// long as it lasts; the floor (here 1 KiB/s over 1 s) ends it. A fast body
+// and one held back by its reader pass.
+TEST_F(HttpClientTest, SpeedFloorEndsASlowTrickle) {
+  EXPECT_EQ(client->options().lowSpeedLimit, 1024);
+  EXPECT_EQ(client->options().lowSpeedTime, std::chrono::milliseconds(60'000));
+  const auto floored = std::make_shared<HttpClient>(HttpClientOptions{.lowSpeedTime = 1s});
+  server.route("/trickle", {.body = "x", .piecePause = 50ms, .endless = true});
+  server.route("/fast", {.body = QByteArray(1 << 20, 'f')});
+  const HttpException e = failure(floored->get(server.url("/trickle")));
+  EXPECT_EQ(e.kind(), HttpErrorKind::tooSlow);
+  EXPECT_EQ(e.status(), 200);
+  EXPECT_TRUE(e.message().startsWith("slower than 1024 bytes/s for 1000 ms")) << e.message().toStdString();
+  EXPECT_EQ(floored->get(server.url("/fast")).result().body.size(), 1 << 20);
+
+  HttpFlow flow;
+  std::atomic<qsizetype> got{0};
+  HttpRequest held{.url = server.url("/fast"), .flow = flow, .keepBody = false};
+  held.onChunk = [&](int, QByteArrayView chunk) {
+    if (got == 0) flow.pause();
+    got += chunk.size();
+    return true;
+  };
+  QFuture<HttpResponse> holding = floored->send(std::move(held));
+  ASSERT_TRUE(test::waitFor("the pause", [&] { return got > 0; }));
+  // Held for longer than the floor's stretch.
+  server.route("/late", {.body = "x", .delay = 1500ms});
+  EXPECT_EQ(test::await(floored->get(server.url("/late"))).body, "x");
+  EXPECT_FALSE(holding.isFinished());
+  flow.resume();
+  (void)test::await(holding);
+  EXPECT_EQ(got, 1 << 20);
 }
 
 TEST_F(HttpClientTest, BodyCapStopsEndlessStreams) {

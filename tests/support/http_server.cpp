@@ -314,8 +314,9 @@ void HttpServer::serve(int fd) {
       break;
     }
     if (reply.pieceSize > 0) {
-      bool ok = true;
-      for (qsizetype at = 0; ok && at < reply.body.size(); at += reply.pieceSize) {
+      const qsizetype lead = std::min(reply.leadBytes, reply.body.size());
+      bool ok = lead == 0 || sendBody(fd, reply.body.constData(), lead);
+      for (qsizetype at = lead; ok && at < reply.body.size(); at += reply.pieceSize) {
         if (at > 0 && reply.piecePause.count() > 0 && !pause(reply.piecePause)) ok = false;
         if (ok)
           ok = sendBody(fd, reply.body.constData() + at, std::min(reply.pieceSize, reply.body.size() - at));

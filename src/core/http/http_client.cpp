@@ -43,7 +43,17 @@ struct HttpFlow::State {
 namespace {
 
 // Why a transfer ended before curl finished it on its own.
-enum class Stop { none, truncated, bodyTooLarge, cancelled, fileError, idle, overTime, callbackFailed };
+enum class Stop {
+  none,
+  truncated,
+  bodyTooLarge,
+  cancelled,
+  fileError,
+  idle,
+  overTime,
+  tooSlow,
+  callbackFailed
+};
 
 struct Transfer {
   HttpRequest request;
@@ -66,6 +76,11 @@ struct Transfer {
   Clock::duration idleLimit{};
   Clock::time_point startedAt{};
   std::optional<Clock::duration> totalLimit;
+  // The speed floor's stretch: bytes (headers and body) so far, and when and
+  // at what count the current stretch began; it begins at the first byte.
+  std::int64_t bytesIn = 0;
+  std::int64_t stretchBytes = 0;
+  std::optional<Clock::time_point> stretchStart;
   bool connected = false;
   bool paused = false;  // curl holds the transfer for request.flow
   int socketErrno = 0;  // of the last socket that could not be made; curl keeps none
@@ -108,8 +123,31 @@ struct Transfer {
   }
 
   // Returns false to make curl abort the transfer.
-  bool receive(const char *data, size_t size) {
+  void counted(size_t size) {
     lastActivity = Clock::now();
+    if (!stretchStart) stretchStart = lastActivity;
+    bytesIn += static_cast<std::int64_t>(size);
+  }
+
+  // Whether the speed floor ends the transfer now; starts the next stretch
+  // when the last one was fast enough.
+  bool belowFloor(Clock::time_point now) {
+    if (options.lowSpeedLimit <= 0 || options.lowSpeedTime.count() <= 0) return false;
+    if (!stretchStart || paused) {
+      if (stretchStart) stretchStart = now;
+      stretchBytes = bytesIn;
+      return false;
+    }
+    if (now - *stretchStart < options.lowSpeedTime) return false;
+    const std::int64_t floor = options.lowSpeedLimit * options.lowSpeedTime.count() / 1000;
+    if (bytesIn - stretchBytes < floor) return true;
+    stretchStart = now;
+    stretchBytes = bytesIn;
+    return false;
+  }
+
+  bool receive(const char *data, size_t size) {
+    counted(size);
     if (request.cancel.isCancelled()) {
       stop = Stop::cancelled;
       return false;
@@ -157,7 +195,7 @@ struct Transfer {
   }
 
   void header(const char *data, size_t size) {
-    lastActivity = Clock::now();
+    counted(size);
     QByteArray line(data, static_cast<qsizetype>(size));
     line = line.trimmed();
     if (line.startsWith("HTTP/")) {
@@ -435,6 +473,13 @@ class NetworkThread {
                         .arg(std::chrono::duration_cast<std::chrono::milliseconds>(*t->totalLimit).count())
                         .arg(where),
                     resp.status);
+      case Stop::tooSlow:
+        return fail(*t, HttpErrorKind::tooSlow,
+                    QStringLiteral("slower than %1 bytes/s for %2 ms: %3")
+                        .arg(t->options.lowSpeedLimit)
+                        .arg(t->options.lowSpeedTime.count())
+                        .arg(where),
+                    resp.status);
       case Stop::truncated: resp.truncated = true; break;
       case Stop::none:
         if (code != CURLE_OK) {
@@ -442,6 +487,14 @@ class NetworkThread {
               t->errorText[0] ? QString::fromUtf8(t->errorText) : QString::fromUtf8(curl_easy_strerror(code));
           // A redirect loop is an answer of the server: keep its status.
           const int status = code == CURLE_TOO_MANY_REDIRECTS ? resp.status : 0;
+          // The request's own address was http or https (send() checks), so
+          // a scheme curl refuses is a redirect's.
+          if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+            const QByteArray location = resp.header("location");
+            const QString to = location.isEmpty() ? detail : QString::fromUtf8(location);
+            return fail(*t, HttpErrorKind::refusedRedirect,
+                        QStringLiteral("redirect to %1 refused: %2").arg(to.left(200), where), resp.status);
+          }
           long osErrno = t->socketErrno;
           if (osErrno == 0) curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
           const bool local = isLocalTransferFailure(code, osErrno, detail);
@@ -538,8 +591,13 @@ class NetworkThread {
         }
         const bool cancelled = t.request.cancel.isCancelled() || t.promise.isCanceled();
         const bool overTime = t.totalLimit && now - t.startedAt > *t.totalLimit;
-        if (cancelled || overTime || now - t.lastActivity > t.idleLimit) {
-          t.stop = cancelled ? Stop::cancelled : overTime ? Stop::overTime : Stop::idle;
+        const bool idle = now - t.lastActivity > t.idleLimit;
+        const bool slow = !cancelled && !overTime && !idle && t.belowFloor(now);
+        if (cancelled || overTime || idle || slow) {
+          t.stop = cancelled  ? Stop::cancelled
+                   : overTime ? Stop::overTime
+                   : idle     ? Stop::idle
+                              : Stop::tooSlow;
           auto owned = std::move(it->second);
           it = active_.erase(it);
           finish(std::move(owned), CURLE_ABORTED_BY_CALLBACK);
@@ -628,7 +686,9 @@ const char *httpErrorKindName(HttpErrorKind kind) {
     case HttpErrorKind::network: return "network";
     case HttpErrorKind::timeout: return "timeout";
     case HttpErrorKind::totalTimeout: return "totalTimeout";
+    case HttpErrorKind::tooSlow: return "tooSlow";
     case HttpErrorKind::tooManyRedirects: return "tooManyRedirects";
+    case HttpErrorKind::refusedRedirect: return "refusedRedirect";
     case HttpErrorKind::bodyTooLarge: return "bodyTooLarge";
     case HttpErrorKind::cancelled: return "cancelled";
     case HttpErrorKind::protocol: return "protocol";

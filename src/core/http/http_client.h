@@ -51,11 +51,13 @@ enum class HttpErrorKind {
   network,           // name resolution, refused or reset connection, TLS failure
   timeout,           // connect time-out or receive (idle) time-out
   totalTimeout,      // the request's total time-out ran out while bytes still came
+  tooSlow,           // bytes came, but slower than the client's speed floor
   tooManyRedirects,  // more redirects than the client follows (status: the last one)
+  refusedRedirect,   // a redirect to a scheme other than http/https (file:, data:, ...)
   bodyTooLarge,      // the body grew beyond the request's byte cap
   cancelled,         // the request's HttpCancel fired
-  protocol,          // scheme other than http/https (also as a redirect target),
-                     // malformed address or malformed server reply, undecodable JSON
+  protocol,          // scheme other than http/https, malformed address or malformed
+                     // server reply, undecodable JSON
   badStatus,         // the status was refused by the request's `acceptStatus`
   file,              // the download target could not be written or put in place
 };
@@ -227,6 +229,12 @@ struct HttpClientOptions {
   std::chrono::milliseconds connectTimeout{20'000};
   std::chrono::milliseconds receiveTimeout{60'000};
   int maxRedirects = 8;
+  // The speed floor: once the first byte has come, a transfer that brings
+  // fewer than lowSpeedLimit x lowSpeedTime bytes (headers and body) in a
+  // stretch of lowSpeedTime fails with tooSlow. Time a flow holds it back
+  // does not count. A limit of 0: no floor.
+  std::int64_t lowSpeedLimit = 1024;  // bytes per second
+  std::chrono::milliseconds lowSpeedTime{60'000};
   // Where the transfers run; none: the program's shared network thread.
   std::shared_ptr<HttpThread> thread;
 };
@@ -257,7 +265,8 @@ class HttpClient {
 };
 
 // A fresh client with the program's defaults: the User-Agent above, connect
-// time-out 20 s, receive time-out 60 s, at most 8 redirects, every status
+// time-out 20 s, receive time-out 60 s, a speed floor of 1 KiB/s over 60 s,
+// at most 8 redirects, every status
 // accepted, only http and https (also when redirected). Bodies kept in memory
 // may travel compressed and arrive decoded; downloads and ranges are the
 // resource's own bytes. Never fails.

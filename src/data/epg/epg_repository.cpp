@@ -83,6 +83,7 @@ QString failureReason(const std::exception_ptr &failure, const EpgRepositoryOpti
       case HttpErrorKind::totalTimeout:
         return QStringLiteral("download not complete within its time limit of %1 s")
             .arg(std::chrono::duration_cast<std::chrono::duration<double>>(options.totalTimeout).count());
+      case HttpErrorKind::tooSlow: return QStringLiteral("download too slow, below the speed floor");
       case HttpErrorKind::bodyTooLarge:
         return QStringLiteral("download larger than the guide size limit of %1 MiB")
             .arg(static_cast<double>(options.maxGuideBytes) / (1024 * 1024));

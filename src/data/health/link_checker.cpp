@@ -96,8 +96,11 @@ CheckFlow<Fetched> fetch(CheckContext &c, QUrl url, qsizetype cap) {
   try {
     response = co_await ResponseAwaiter(c.client->send(std::move(request)));
   } catch (const HttpException &e) {
-    // The overall limit, no answer or no next piece within the request time-out.
-    if (e.kind() == HttpErrorKind::timeout || e.kind() == HttpErrorKind::totalTimeout) throw CheckTimeout{};
+    // The overall limit, no answer or no next piece within the request time-out,
+    // or pieces slower than the speed floor.
+    if (e.kind() == HttpErrorKind::timeout || e.kind() == HttpErrorKind::totalTimeout ||
+        e.kind() == HttpErrorKind::tooSlow)
+      throw CheckTimeout{};
     throw;
   }
   if (!response.isSuccess()) throw HttpFail{response.status};

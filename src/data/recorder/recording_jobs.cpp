@@ -13,6 +13,7 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace solvane {
 namespace {
@@ -196,9 +197,16 @@ void RecordingEngine::ensureLoaded() {
   if (loaded_) return;
   loaded_ = true;
   jobs_ = store_.load();
-  // A recorder of an earlier run of the program is gone.
-  for (RecordingJob &job : jobs_)
-    if (job.status == QLatin1String("recording")) job.status = QStringLiteral("interrupted");
+  // A recorder of an earlier run of the program is gone; its file holds
+  // what it wrote, also since the last save.
+  for (RecordingJob &job : jobs_) {
+    if (job.status != QLatin1String("recording")) continue;
+    job.status = QStringLiteral("interrupted");
+    if (job.filePath) {
+      const QFileInfo file(*job.filePath);
+      if (file.isFile()) job.bytes = file.size();
+    }
+  }
 }
 
 QList<RecordingJob> RecordingEngine::jobs() {
@@ -241,14 +249,18 @@ void RecordingEngine::tick() {
       job.error = QStringLiteral("missed");
     }
   }
+  std::vector<StreamRecorder *> over;
   for (const auto &[id, recorder] : running_) {
     if (RecordingJob *job = find(id)) {
       job->bytes = recorder->bytes();
       // Kept from the start, so a recording cut short still names its file.
       if (auto path = recorder->path()) job->filePath = std::move(path);
+      // The recorder ends itself at the end time; this holds it to that.
+      if (job->end && now >= *job->end) over.push_back(recorder.get());
     }
   }
   save();
+  for (StreamRecorder *recorder : over) recorder->stop();  // may complete a job at once
 }
 
 void RecordingEngine::start(RecordingJob &job) {

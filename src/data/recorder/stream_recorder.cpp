@@ -114,12 +114,14 @@ class Output {
   QFile file_;
 };
 
-// A transfer that ended because no byte came in time, rather than broken off.
+// A transfer that ended because no byte, or too few, came in time, rather
+// than broken off.
 bool endedInSilence(const std::exception_ptr &failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const HttpException &e) {
-    return e.kind() == HttpErrorKind::timeout || e.kind() == HttpErrorKind::totalTimeout;
+    return e.kind() == HttpErrorKind::timeout || e.kind() == HttpErrorKind::totalTimeout ||
+           e.kind() == HttpErrorKind::tooSlow;
   } catch (...) {
     return false;
   }
@@ -503,67 +505,187 @@ QFuture<QString> StreamRecorder::record(const QString &url, const QString &baseP
       [this, u = QUrl(url), basePath, http, end] { return run(u, basePath, http, end); });
 }
 
-QString StreamRecorder::run(const QUrl &url, const QString &basePath, const HttpHeaders &headers,
-                            std::optional<QDateTime> end) {
-  if (!url.isValid() || url.scheme().isEmpty())
-    throw Error(QStringLiteral("not a stream address: %1").arg(url.toString()));
-  const auto done = [&] { return stopped_.load() || (end && QDateTime::currentDateTime() > *end); };
-  const auto opened = [&](const QString &path) {
-    {
-      const std::lock_guard lock(mutex_);
-      path_ = path;
-    }
-    fileCreated(path);
-  };
-  const auto forget = [&] {
-    const std::lock_guard lock(mutex_);
-    path_.reset();
-  };
-  // A recording that would write no media ends with the reason in the log.
-  const auto refuse = [&](const char *code, const QString &reason, const QUrl &at) {
-    AppLog::write(QStringLiteral("recording failed, %1: %2").arg(reason, at.toString()));
-    return RecordingException(QString::fromLatin1(code));
-  };
-  const auto send = [&](HttpRequest request) -> HttpResponse {
-    request.headers = headers;
-    request.receiveTimeout = options_.chunkTimeout;
-    QFuture<HttpResponse> f = options_.client->send(std::move(request));
-    try {
-      f.waitForFinished();
-      return f.result();
-    } catch (const RecordingException &) {
-      throw;
-    } catch (const HttpException &e) {
-      if (e.kind() == HttpErrorKind::bodyTooLarge) throw;
-      throw RecordingException(QStringLiteral("network"));
-    }
-  };
-  const auto get = [&](const QUrl &u, std::int64_t cap) {
-    HttpResponse r = send(HttpRequest{.url = u, .maxBodyBytes = cap});
-    checkStatus(r.status);
-    return r;
-  };
-  const auto getText = [&](const QUrl &u) { return latin1(get(u, kMaxPlaylistBytes * 4).body); };
+// One recording, in the steps of record(): open the stream, read its head,
+// then either copy it directly or follow its playlists and append their
+// segments. Every wait gives way to a stop and to the end time.
+struct StreamRecorder::Run {
+  Run(StreamRecorder &owner, QUrl url, QString basePath, HttpHeaders headers, std::optional<QDateTime> end)
+      : owner(owner),
+        options(owner.options_),
+        url(std::move(url)),
+        basePath(std::move(basePath)),
+        headers(std::move(headers)),
+        end(std::move(end)) {}
 
-  // The streamed first request: chunks travel through `stream` while the
-  // future completes only when the body ends.
-  auto stream = std::make_shared<Stream>();
-  stream->maxQueued = std::max<std::int64_t>(1, options_.maxQueuedBytes);
-  HttpCancel cancel;
-  {
-    const std::lock_guard lock(mutex_);
-    cancel_ = cancel;
-    if (stopped_) cancel.cancel();
+  QString record();
+
+  // The steps.
+  void openStream();
+  QByteArray readHead();
+  QString copyDirect(QByteArray head);
+  QString readPlaylist(QByteArray head);
+  QString followMasters(QString text);
+  QString recordSegments(MediaPlaylist playlist);
+
+  // Parts of recordSegments.
+  struct Segments;
+  void writeNewSegments(Segments &s, const MediaPlaylist &playlist);
+  bool waitForRefresh(const MediaPlaylist &playlist);
+  void refreshPlaylist(Segments &s, MediaPlaylist &playlist);
+
+  // Whether the recording is over: stopped, or its end time passed.
+  [[nodiscard]] bool done() const {
+    return owner.stopped_.load() || (end && QDateTime::currentDateTime() > *end);
   }
-  HttpRequest first{.url = url, .cancel = cancel, .flow = stream->flow, .keepBody = false};
-  first.onHeaders = [stream](const HttpHeaders &h) {
+  void opened(const QString &path);
+  void forget();
+  RecordingException refuse(const char *code, const QString &reason, const QUrl &at) const;
+  HttpResponse send(HttpRequest request);
+  HttpResponse get(const QUrl &u, std::int64_t cap);
+  std::optional<QByteArray> nextChunk(std::chrono::milliseconds timeout);
+  std::exception_ptr finishStream();
+  RecordingException firstFailure();
+
+  StreamRecorder &owner;
+  const StreamRecorderOptions &options;
+  const QUrl url;
+  const QString basePath;
+  const HttpHeaders headers;
+  const std::optional<QDateTime> end;
+  // Of every request but the first: a stop or the end cancels them all.
+  HttpCancel cancel;
+  HttpCancel streamCancel;  // of the streamed first request
+  std::shared_ptr<Stream> stream = std::make_shared<Stream>();
+  QFuture<HttpResponse> response;  // of the streamed first request
+  QUrl playlistUrl;                // of the media playlist, once known
+};
+
+struct StreamRecorder::Run::Segments {
+  Segments(const QString &basePath, bool fmp4, const std::function<bool(QFile &)> &open)
+      : out(basePath, fmp4 ? QStringLiteral(".mp4") : QStringLiteral(".ts"), open), fmp4(fmp4) {}
+  Output out;
+  const bool fmp4;
+  Fmp4Rebaser rebaser;
+  TsRebaser tsRebaser;
+  std::int64_t last = 0;  // the last media sequence number handled
+  int failures = 0;       // playlist refreshes failed in a row
+  // Stays set past a segment given up, so the next one written continues the time line.
+  bool discontinuity = false;
+  // Segments given up in a row: only the first is logged, so a stream whose
+  // segments keep failing does not fill the log.
+  int givenUp = 0;
+  // Until a segment is in the file, bytes that are no media (a playlist, a
+  // page) fail the recording, and the file, which holds nothing, goes.
+  bool wroteMedia = false;
+};
+
+void StreamRecorder::Run::opened(const QString &path) {
+  {
+    const std::lock_guard lock(owner.mutex_);
+    owner.path_ = path;
+  }
+  owner.fileCreated(path);
+}
+
+void StreamRecorder::Run::forget() {
+  const std::lock_guard lock(owner.mutex_);
+  owner.path_.reset();
+}
+
+// A recording that would write no media ends with the reason in the log.
+RecordingException StreamRecorder::Run::refuse(const char *code, const QString &reason,
+                                               const QUrl &at) const {
+  AppLog::write(QStringLiteral("recording failed, %1: %2").arg(reason, at.toString()));
+  return RecordingException(QString::fromLatin1(code));
+}
+
+HttpResponse StreamRecorder::Run::send(HttpRequest request) {
+  request.headers = headers;
+  request.receiveTimeout = options.chunkTimeout;
+  request.cancel = cancel;
+  QFuture<HttpResponse> f = options.client->send(std::move(request));
+  while (!f.isFinished()) {
+    if (done()) cancel.cancel();
+    QThread::msleep(10);
+  }
+  try {
+    return f.result();
+  } catch (const HttpException &e) {
+    if (e.kind() == HttpErrorKind::bodyTooLarge) throw;
+    throw RecordingException(QStringLiteral("network"));
+  }
+}
+
+HttpResponse StreamRecorder::Run::get(const QUrl &u, std::int64_t cap) {
+  HttpResponse r = send(HttpRequest{.url = u, .maxBodyBytes = cap});
+  checkStatus(r.status);
+  return r;
+}
+
+// The next chunk, or none when the body ended, failed or stayed silent past
+// `timeout`, or the recording is over.
+std::optional<QByteArray> StreamRecorder::Run::nextChunk(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::unique_lock lock(stream->mutex);
+  while (stream->chunks.empty()) {
+    if (response.isFinished() || done() || std::chrono::steady_clock::now() >= deadline) {
+      if (!stream->chunks.empty()) break;
+      return std::nullopt;
+    }
+    stream->changed.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  QByteArray c = std::move(stream->chunks.front());
+  stream->chunks.pop_front();
+  stream->queued -= c.size();
+  if (stream->queued <= stream->maxQueued / 4 * 3 && stream->flow.isPaused()) stream->flow.resume();
+  return c;
+}
+
+// Ends the streamed transfer and waits for it. Gives how it failed, unless
+// that was a cancel (a stop, the end, or a body no longer needed).
+std::exception_ptr StreamRecorder::Run::finishStream() {
+  stream->abandon = true;
+  streamCancel.cancel();
+  try {
+    response.waitForFinished();
+  } catch (const HttpException &e) {
+    if (e.kind() != HttpErrorKind::cancelled) return std::current_exception();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+RecordingException StreamRecorder::Run::firstFailure() {
+  try {
+    const HttpResponse r = response.result();
+    checkStatus(r.status);
+  } catch (const RecordingException &e) {
+    return e;
+  } catch (...) {
+    return RecordingException(QStringLiteral("network"));
+  }
+  return RecordingException(QStringLiteral("empty"));
+}
+
+// The streamed first request: chunks travel through `stream` while the
+// future completes only when the body ends.
+void StreamRecorder::Run::openStream() {
+  stream->maxQueued = std::max<std::int64_t>(1, options.maxQueuedBytes);
+  {
+    const std::lock_guard lock(owner.mutex_);
+    owner.cancel_ = cancel;
+    if (owner.stopped_) cancel.cancel();
+  }
+  HttpRequest first{.url = url, .cancel = streamCancel, .flow = stream->flow, .keepBody = false};
+  first.onHeaders = [stream = stream](const HttpHeaders &h) {
     QByteArray type;
     for (const auto &[name, value] : h)
       if (name.compare("content-type", Qt::CaseInsensitive) == 0) type = value;
     const std::lock_guard lock(stream->mutex);
     stream->contentType = type;
   };
-  first.onChunk = [stream](int status, QByteArrayView chunk) {
+  first.onChunk = [stream = stream](int status, QByteArrayView chunk) {
     if (stream->abandon) return false;
     bool wake = false;
     {
@@ -583,129 +705,90 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
   };
   first.maxBodyBytes = std::numeric_limits<std::int64_t>::max() / 2;
   first.headers = headers;
-  first.receiveTimeout = options_.chunkTimeout;
-  QFuture<HttpResponse> response = options_.client->send(std::move(first));
-  // Ends the transfer and waits for it. Gives how it failed, unless that was
-  // a cancel (a stop, or the end of a body no longer needed).
-  const auto finish = [&]() -> std::exception_ptr {
-    stream->abandon = true;
-    cancel.cancel();
-    try {
-      response.waitForFinished();
-    } catch (const HttpException &e) {
-      if (e.kind() != HttpErrorKind::cancelled) return std::current_exception();
-    } catch (...) {
-      return std::current_exception();
-    }
-    return nullptr;
-  };
-  // The next chunk, or none when the body ended, failed or stayed silent past `timeout`.
-  const auto nextChunk = [&](std::chrono::milliseconds timeout) -> std::optional<QByteArray> {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::unique_lock lock(stream->mutex);
-    while (stream->chunks.empty()) {
-      if (response.isFinished() || std::chrono::steady_clock::now() >= deadline) {
-        if (!stream->chunks.empty()) break;
-        return std::nullopt;
-      }
-      stream->changed.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    QByteArray c = std::move(stream->chunks.front());
-    stream->chunks.pop_front();
-    stream->queued -= c.size();
-    if (stream->queued <= stream->maxQueued / 4 * 3 && stream->flow.isPaused()) stream->flow.resume();
-    return c;
-  };
-  const auto firstFailure = [&]() -> RecordingException {
-    try {
-      const HttpResponse r = response.result();
-      checkStatus(r.status);
-    } catch (const RecordingException &e) {
-      return e;
-    } catch (...) {
-      return RecordingException(QStringLiteral("network"));
-    }
-    return RecordingException(QStringLiteral("empty"));
-  };
+  first.receiveTimeout = options.chunkTimeout;
+  response = options.client->send(std::move(first));
+}
 
-  std::optional<QByteArray> firstChunk = nextChunk(options_.chunkTimeout);
+// Enough of the body to tell a playlist or media from anything else, or
+// what came of it before the end.
+QByteArray StreamRecorder::Run::readHead() {
+  std::optional<QByteArray> firstChunk = nextChunk(options.chunkTimeout);
   if (!firstChunk) {
-    finish();
+    const bool over = done() && !owner.stopped_;
+    finishStream();
+    if (over) throw RecordingException(QStringLiteral("empty"));
     throw firstFailure();
   }
-  // Enough of the body to tell a playlist or media from anything else.
   QByteArray head = std::move(*firstChunk);
   while (head.size() < kSniffBytes) {
-    std::optional<QByteArray> chunk = nextChunk(options_.chunkTimeout);
+    std::optional<QByteArray> chunk = nextChunk(options.chunkTimeout);
     if (!chunk) break;
     head += *chunk;
   }
-  QByteArray contentType;
-  {
-    const std::lock_guard lock(stream->mutex);
-    contentType = stream->contentType;
-  }
+  return head;
+}
 
-  if (!looksLikePlaylist(head, contentType)) {
-    if (!looksLikeMedia(head, contentType)) {
-      finish();
-      const QString type =
-          contentType.isEmpty() ? QString() : u" ("_qs + QString::fromLatin1(contentType) + u')';
-      throw refuse("notMedia", QStringLiteral("the stream sends no media") + type, url);
-    }
-    // Direct copy: nothing but the queue of chunks not yet written is held.
-    Output out(basePath, QStringLiteral(".ts"), options_.openFile);
-    opened(out.path());
-    try {
-      out.write(head, bytes_);
-      while (!done()) {
-        std::optional<QByteArray> chunk = nextChunk(options_.chunkTimeout);
-        if (!chunk) break;
-        bool more = false;
-        {
-          const std::lock_guard lock(stream->mutex);
-          more = !stream->chunks.empty();
-        }
-        out.write(*chunk, bytes_, !more);
+// Nothing but the queue of chunks not yet written is held.
+QString StreamRecorder::Run::copyDirect(QByteArray head) {
+  Output out(basePath, QStringLiteral(".ts"), options.openFile);
+  opened(out.path());
+  try {
+    out.write(head, owner.bytes_);
+    while (!done()) {
+      std::optional<QByteArray> chunk = nextChunk(options.chunkTimeout);
+      if (!chunk) break;
+      bool more = false;
+      {
+        const std::lock_guard lock(stream->mutex);
+        more = !stream->chunks.empty();
       }
-    } catch (...) {
-      finish();
-      out.abandon();
-      throw;
+      out.write(*chunk, owner.bytes_, !more);
     }
-    const std::exception_ptr failed = finish();
-    const QString path = out.close();
-    if (failed && !done()) {
-      // A body that fell silent ends a recording as a live stream that ends
-      // does; one broken off (fewer bytes than announced, a dropped
-      // connection) fails it, and the file keeps what came.
-      if (!endedInSilence(failed)) {
-        AppLog::write(QStringLiteral("recording ended early, the recorded part was kept: %1: %2")
-                          .arg(QDir::toNativeSeparators(path), describe(failed)));
-        throw RecordingException(QStringLiteral("endedEarly"));
-      }
-      AppLog::write(QStringLiteral("recording ended, the stream fell silent: %1").arg(describe(failed)));
-    }
-    return path;
+  } catch (...) {
+    finishStream();
+    out.abandon();
+    throw;
   }
+  const std::exception_ptr failed = finishStream();
+  const QString path = out.close();
+  if (failed && !done()) {
+    // A body that fell silent ends a recording as a live stream that ends
+    // does; one broken off (fewer bytes than announced, a dropped
+    // connection) fails it, and the file keeps what came.
+    if (!endedInSilence(failed)) {
+      AppLog::write(QStringLiteral("recording ended early, the recorded part was kept: %1: %2")
+                        .arg(QDir::toNativeSeparators(path), describe(failed)));
+      throw RecordingException(QStringLiteral("endedEarly"));
+    }
+    AppLog::write(QStringLiteral("recording ended, the stream fell silent: %1").arg(describe(failed)));
+  }
+  return path;
+}
 
+// The rest of the first playlist's body; sets where it came from.
+QString StreamRecorder::Run::readPlaylist(QByteArray head) {
   QByteArray collected = std::move(head);
   while (collected.size() <= kMaxPlaylistBytes) {
-    std::optional<QByteArray> chunk = nextChunk(options_.chunkTimeout);
+    std::optional<QByteArray> chunk = nextChunk(options.chunkTimeout);
     if (!chunk) break;
     collected += *chunk;
   }
-  if (const std::exception_ptr failed = finish())
+  if (const std::exception_ptr failed = finishStream())
     AppLog::write(QStringLiteral("recording playlist body: %1").arg(describe(failed)));
-  QUrl playlistUrl = url;
+  playlistUrl = url;
   if (response.resultCount() > 0 && response.result().url.isValid()) playlistUrl = response.result().url;
-  QString text = latin1(collected);
+  return latin1(collected);
+}
+
+// Follows masters to the highest-bandwidth variant; gives the text of the
+// media playlist and leaves its address in `playlistUrl`.
+QString StreamRecorder::Run::followMasters(QString text) {
   // Every playlist read and where it led: a master that leads back to one of
   // them (itself, or A -> B -> A) would be followed for ever.
   QSet<QString> fetched{playlistAddressKey(url), playlistAddressKey(playlistUrl)};
   for (int level = 0;; ++level) {
     const QList<HlsVariant> variants = parseMasterPlaylist(text, playlistUrl);
-    if (variants.isEmpty()) break;
+    if (variants.isEmpty()) return text;
     const HlsVariant *best = &variants.front();
     for (const HlsVariant &v : variants)
       if (v.bandwidth.value_or(0) > best->bandwidth.value_or(0)) best = &v;
@@ -718,104 +801,143 @@ QString StreamRecorder::run(const QUrl &url, const QString &basePath, const Http
     fetched << playlistAddressKey(playlistUrl) << playlistAddressKey(variant.url);
     text = latin1(variant.body);
   }
+}
 
-  MediaPlaylist playlist = parseMediaPlaylist(text, playlistUrl);
-  if (playlist.encrypted) throw RecordingException(QStringLiteral("encrypted"));
-  const bool fmp4 = playlist.initSegment.has_value();
-  Fmp4Rebaser rebaser;
-  TsRebaser tsRebaser;
-  Output out(basePath, fmp4 ? QStringLiteral(".mp4") : QStringLiteral(".ts"), options_.openFile);
-  opened(out.path());
-  // Until a segment is in the file, bytes that are no media (a playlist, a
-  // page) fail the recording, and the file, which holds nothing, goes.
-  bool wroteMedia = false;
-  const auto noMedia = [&](const QString &reason, const QUrl &at) {
-    out.discard();
-    forget();
-    return refuse("notMedia", reason, at);
-  };
+void StreamRecorder::Run::writeNewSegments(Segments &s, const MediaPlaylist &playlist) {
+  for (qsizetype i = 0; i < playlist.segments.size(); ++i) {
+    const std::int64_t number = playlist.mediaSequence + i;
+    if (number <= s.last) continue;
+    if (done()) return;
+    s.discontinuity = s.discontinuity || playlist.discontinuities.value(i);
+    const QUrl &address = playlist.segments.at(i);
+    QByteArray segment;
+    bool media = true;
+    try {
+      HttpResponse r = get(address, options.maxSegmentBytes);
+      media = looksLikeMedia(r.body, r.header("content-type"));
+      if (media) {
+        segment = std::move(r.body);
+        if (s.fmp4)
+          s.rebaser.rebase(segment, s.discontinuity);
+        else
+          s.tsRebaser.rebase(segment, playlist.durations.value(i), s.discontinuity);
+      }
+    } catch (const std::exception &) {
+      if (done()) return;  // cut off by the end, not given up
+      // Given up; the recording goes on.
+      if (s.givenUp++ == 0)
+        AppLog::write(
+            QStringLiteral("recording segment given up: %1: %2").arg(address.toString(), describeCurrent()));
+      segment.clear();
+    }
+    if (!media) {
+      if (!s.wroteMedia) {
+        s.out.discard();
+        forget();
+        throw refuse("notMedia", QStringLiteral("its segments are no media"), address);
+      }
+      if (s.givenUp++ == 0)
+        AppLog::write(
+            QStringLiteral("recording segment given up, it is no media: %1").arg(address.toString()));
+    }
+    if (!segment.isEmpty()) {
+      s.out.write(segment, owner.bytes_);  // a write failure ends the job
+      s.discontinuity = false;
+      s.wroteMedia = true;
+      s.givenUp = 0;
+    }
+    s.last = number;
+  }
+}
+
+// Half a target duration, at least the least poll time; false when the
+// recording ended meanwhile.
+bool StreamRecorder::Run::waitForRefresh(const MediaPlaylist &playlist) {
+  const auto half = playlist.targetDuration / 2;
+  const auto wait = half < options.minPoll ? options.minPoll : half;
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (!done() && std::chrono::steady_clock::now() < until) QThread::msleep(20);
+  return !done();
+}
+
+void StreamRecorder::Run::refreshPlaylist(Segments &s, MediaPlaylist &playlist) {
   try {
-    if (fmp4) {
-      const HttpResponse init = get(*playlist.initSegment, options_.maxSegmentBytes);
-      if (!looksLikeMedia(init.body, init.header("content-type")))
-        throw noMedia(QStringLiteral("its initialisation segment is no media"), *playlist.initSegment);
-      rebaser.readInit(init.body);
-      out.write(init.body, bytes_);
+    MediaPlaylist fresh =
+        parseMediaPlaylist(latin1(get(playlistUrl, kMaxPlaylistBytes * 4).body), playlistUrl);
+    s.failures = 0;
+    fresh.initSegment = playlist.initSegment;
+    fresh.encrypted = playlist.encrypted;
+    const auto freshCount = static_cast<std::int64_t>(fresh.segments.size());
+    // A numbering that restarted below what was written (a restarted
+    // server) starts over at the new live edge instead of waiting forever.
+    if (freshCount > 0 && fresh.mediaSequence + freshCount - 1 < s.last)
+      s.last = fresh.ended ? fresh.mediaSequence - 1 : fresh.mediaSequence + freshCount - 4;
+    playlist = std::move(fresh);
+  } catch (const std::exception &) {
+    ++s.failures;
+  }
+}
+
+QString StreamRecorder::Run::recordSegments(MediaPlaylist playlist) {
+  if (playlist.encrypted) throw RecordingException(QStringLiteral("encrypted"));
+  // Over before a file was made: nothing came in time.
+  if (done() && !owner.stopped_) throw RecordingException(QStringLiteral("empty"));
+  Segments s(basePath, playlist.initSegment.has_value(), options.openFile);
+  opened(s.out.path());
+  try {
+    if (s.fmp4) {
+      const HttpResponse init = get(*playlist.initSegment, options.maxSegmentBytes);
+      if (!looksLikeMedia(init.body, init.header("content-type"))) {
+        s.out.discard();
+        forget();
+        throw refuse("notMedia", QStringLiteral("its initialisation segment is no media"),
+                     *playlist.initSegment);
+      }
+      s.rebaser.readInit(init.body);
+      s.out.write(init.body, owner.bytes_);
     }
     const auto count = static_cast<std::int64_t>(playlist.segments.size());
-    std::int64_t last = playlist.ended ? playlist.mediaSequence - 1 : playlist.mediaSequence + count - 4;
-    int failures = 0;
-    // Stays set past a segment given up, so the next one written continues the time line.
-    bool discontinuity = false;
-    // Segments given up in a row: only the first is logged, so a stream
-    // whose segments keep failing does not fill the log.
-    int givenUp = 0;
+    s.last = playlist.ended ? playlist.mediaSequence - 1 : playlist.mediaSequence + count - 4;
     for (;;) {
-      for (qsizetype i = 0; i < playlist.segments.size(); ++i) {
-        const std::int64_t number = playlist.mediaSequence + i;
-        if (number <= last) continue;
-        if (done()) break;
-        discontinuity = discontinuity || playlist.discontinuities.value(i);
-        const QUrl &address = playlist.segments.at(i);
-        QByteArray segment;
-        bool media = true;
-        try {
-          HttpResponse r = get(address, options_.maxSegmentBytes);
-          media = looksLikeMedia(r.body, r.header("content-type"));
-          if (media) {
-            segment = std::move(r.body);
-            if (fmp4)
-              rebaser.rebase(segment, discontinuity);
-            else
-              tsRebaser.rebase(segment, playlist.durations.value(i), discontinuity);
-          }
-        } catch (const std::exception &) {
-          // Given up; the recording goes on.
-          if (givenUp++ == 0)
-            AppLog::write(QStringLiteral("recording segment given up: %1: %2")
-                              .arg(address.toString(), describeCurrent()));
-          segment.clear();
-        }
-        if (!media) {
-          if (!wroteMedia) throw noMedia(QStringLiteral("its segments are no media"), address);
-          if (givenUp++ == 0)
-            AppLog::write(
-                QStringLiteral("recording segment given up, it is no media: %1").arg(address.toString()));
-        }
-        if (!segment.isEmpty()) {
-          out.write(segment, bytes_);  // a write failure ends the job
-          discontinuity = false;
-          wroteMedia = true;
-          givenUp = 0;
-        }
-        last = number;
-      }
-      if (done() || playlist.ended) break;
-      const auto half = playlist.targetDuration / 2;
-      const auto wait = half < options_.minPoll ? options_.minPoll : half;
-      const auto until = std::chrono::steady_clock::now() + wait;
-      while (!done() && std::chrono::steady_clock::now() < until) QThread::msleep(20);
-      if (done()) break;
-      try {
-        MediaPlaylist fresh = parseMediaPlaylist(getText(playlistUrl), playlistUrl);
-        failures = 0;
-        fresh.initSegment = playlist.initSegment;
-        fresh.encrypted = playlist.encrypted;
-        const auto freshCount = static_cast<std::int64_t>(fresh.segments.size());
-        // A numbering that restarted below what was written (a restarted
-        // server) starts over at the new live edge instead of waiting forever.
-        if (freshCount > 0 && fresh.mediaSequence + freshCount - 1 < last)
-          last = fresh.ended ? fresh.mediaSequence - 1 : fresh.mediaSequence + freshCount - 4;
-        playlist = std::move(fresh);
-      } catch (const std::exception &) {
-        if (++failures >= options_.maxPlaylistFailures) break;
-      }
+      writeNewSegments(s, playlist);
+      if (done() || playlist.ended || !waitForRefresh(playlist)) break;
+      refreshPlaylist(s, playlist);
+      if (s.failures >= options.maxPlaylistFailures) break;
     }
   } catch (...) {
-    out.abandon();
+    s.out.abandon();
     throw;
   }
-  return out.close();
+  return s.out.close();
+}
+
+QString StreamRecorder::Run::record() {
+  if (!url.isValid() || url.scheme().isEmpty())
+    throw Error(QStringLiteral("not a stream address: %1").arg(url.toString()));
+  openStream();
+  QByteArray head = readHead();
+  QByteArray contentType;
+  {
+    const std::lock_guard lock(stream->mutex);
+    contentType = stream->contentType;
+  }
+  if (!looksLikePlaylist(head, contentType)) {
+    if (!looksLikeMedia(head, contentType)) {
+      finishStream();
+      const QString type =
+          contentType.isEmpty() ? QString() : u" ("_qs + QString::fromLatin1(contentType) + u')';
+      throw refuse("notMedia", QStringLiteral("the stream sends no media") + type, url);
+    }
+    return copyDirect(std::move(head));
+  }
+  const QString text = followMasters(readPlaylist(std::move(head)));
+  return recordSegments(parseMediaPlaylist(text, playlistUrl));
+}
+
+QString StreamRecorder::run(const QUrl &url, const QString &basePath, const HttpHeaders &headers,
+                            std::optional<QDateTime> end) {
+  Run run(*this, url, basePath, headers, std::move(end));
+  return run.record();
 }
 
 }  // namespace solvane

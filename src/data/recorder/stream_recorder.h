@@ -1,7 +1,8 @@
 #pragma once
 
 // The stream recorder: writes one stream address to one file until stopped,
-// until an end time passes or until the stream ends. HLS playlists are
+// until an end time passes (whatever the stream sends meanwhile, or while it
+// sends nothing) or until the stream ends. HLS playlists are
 // followed at their live edge (the highest-bandwidth variant of a master) and
 // their segments appended as MPEG-TS, or as fragmented MP4 with decode times
 // rebased to zero; any other body is copied as it arrives. Timestamps that
@@ -193,7 +194,7 @@ class StreamRecorder {
   std::atomic<bool> stopped_{false};
   std::atomic<std::int64_t> bytes_{0};
   mutable std::mutex mutex_;
-  std::optional<HttpCancel> cancel_;  // of the streamed first request
+  std::optional<HttpCancel> cancel_;  // of the running recording's requests
   std::optional<QString> path_;
   std::function<void(const QString &)> onFileCreated_;
   QFuture<QString> running_;  // waited for by the destructor

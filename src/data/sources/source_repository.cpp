@@ -31,6 +31,8 @@ QString sourceErrorKindName(SourceErrorKind kind) {
     case SourceErrorKind::notM3u: return QStringLiteral("notM3u");
     case SourceErrorKind::file: return QStringLiteral("file");
     case SourceErrorKind::tooSlow: return QStringLiteral("tooSlow");
+    case SourceErrorKind::tooManyRedirects: return QStringLiteral("tooManyRedirects");
+    case SourceErrorKind::unsafeRedirect: return QStringLiteral("unsafeRedirect");
     case SourceErrorKind::unknown: break;
   }
   return QStringLiteral("unknown");
@@ -55,8 +57,10 @@ std::optional<SourceLoadException> SourceLoadException::fromCode(const std::opti
   if (!code) return std::nullopt;
   const QStringList parts = code->split(QLatin1Char(':'));
   SourceErrorKind kind = SourceErrorKind::unknown;
-  for (SourceErrorKind k : {SourceErrorKind::network, SourceErrorKind::http, SourceErrorKind::notM3u,
-                            SourceErrorKind::file, SourceErrorKind::tooSlow, SourceErrorKind::unknown}) {
+  for (SourceErrorKind k :
+       {SourceErrorKind::network, SourceErrorKind::http, SourceErrorKind::notM3u, SourceErrorKind::file,
+        SourceErrorKind::tooSlow, SourceErrorKind::tooManyRedirects, SourceErrorKind::unsafeRedirect,
+        SourceErrorKind::unknown}) {
     if (parts.front() == sourceErrorKindName(k)) kind = k;
   }
   std::optional<int> status;
@@ -175,7 +179,13 @@ QCoro::Task<QByteArray> SourceRepository::readBytes(Source source) {
   } catch (const HttpException &e) {
     // An endless body (a stream address given as a playlist) is not a playlist.
     if (e.kind() == HttpErrorKind::bodyTooLarge) throw SourceLoadException(SourceErrorKind::notM3u);
-    if (e.kind() == HttpErrorKind::totalTimeout) throw SourceLoadException(SourceErrorKind::tooSlow);
+    switch (e.kind()) {
+      case HttpErrorKind::totalTimeout:
+      case HttpErrorKind::tooSlow: throw SourceLoadException(SourceErrorKind::tooSlow);
+      case HttpErrorKind::tooManyRedirects: throw SourceLoadException(SourceErrorKind::tooManyRedirects);
+      case HttpErrorKind::refusedRedirect: throw SourceLoadException(SourceErrorKind::unsafeRedirect);
+      default: break;
+    }
     if (e.status() > 0) throw SourceLoadException(SourceErrorKind::http, e.status());
     throw SourceLoadException(SourceErrorKind::network);
   }

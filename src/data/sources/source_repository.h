@@ -30,8 +30,20 @@ class LogoCatalog;
 inline const QString kReplacementsCatalogId = QStringLiteral("tovin-replacements");
 
 // Why a source failed to load, in the order of their user messages.
-// tooSlow: the download went on past its overall limit.
-enum class SourceErrorKind { network, http, notM3u, file, tooSlow, unknown };
+// tooSlow: the download went on past its overall limit or fell below the
+// client's speed floor; tooManyRedirects: more redirects than the client
+// follows (a loop); unsafeRedirect: a redirect to an address that is not
+// http or https (file:, data:).
+enum class SourceErrorKind {
+  network,
+  http,
+  notM3u,
+  file,
+  tooSlow,
+  tooManyRedirects,
+  unsafeRedirect,
+  unknown
+};
 
 [[nodiscard]] QString sourceErrorKindName(SourceErrorKind kind);
 

@@ -21,7 +21,8 @@ CaptionFailure captionFailureOf(const QString &stage, const std::exception_ptr &
     switch (e.kind()) {
       case HttpErrorKind::network:
       case HttpErrorKind::timeout:
-      case HttpErrorKind::totalTimeout: return CaptionFailure::connection;
+      case HttpErrorKind::totalTimeout:
+      case HttpErrorKind::tooSlow: return CaptionFailure::connection;
       default: break;
     }
   } catch (...) {  // any other failure of the model step

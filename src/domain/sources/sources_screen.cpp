@@ -31,6 +31,8 @@ QString sourceErrorText(const AppLocalizations &l, const SourceLoadException &e)
     case SourceErrorKind::notM3u: return l.text(QStringLiteral("sourceErrorNotM3u"));
     case SourceErrorKind::file: return l.text(QStringLiteral("sourceErrorFile"));
     case SourceErrorKind::tooSlow: return l.text(QStringLiteral("sourceErrorTooSlow"));
+    case SourceErrorKind::tooManyRedirects: return l.text(QStringLiteral("sourceErrorTooManyRedirects"));
+    case SourceErrorKind::unsafeRedirect: return l.text(QStringLiteral("sourceErrorUnsafeRedirect"));
     case SourceErrorKind::unknown: break;
   }
   return l.text(QStringLiteral("sourceErrorUnknown"));

@@ -282,6 +282,33 @@ TEST_F(EpgRepositoryTest, ASlowAddressDoesNotHoldBackTheOthers) {
   EXPECT_EQ(result.failed, QStringList{url("/slow.xml")});
 }
 
+// A byte every 50 ms never trips the idle limit and would hold the address
+// for the overall limit (30 minutes); the client's speed floor, here 1 s
+// long, fails it with its reason, and the other address is stored.
+TEST_F(EpgRepositoryTest, AnAddressBelowTheSpeedFloorFailsWithItsReason) {
+  const test::TempDir support;
+  paths::overrideAppSupportDir(support.path());
+  AppLog::resetForTesting();
+  server_.route("/trickle.xml",
+                test::Reply{.body = "<", .piecePause = std::chrono::milliseconds(50), .endless = true});
+  server_.route("/good.xml", test::Reply{.body = guide("good.il", "Good")});
+  announce({"/trickle.xml", "/good.xml"});
+  EpgRepository floored(
+      db_, std::make_shared<HttpClient>(HttpClientOptions{.lowSpeedTime = std::chrono::seconds(1)}),
+      temp_.path());
+  const EpgRefreshResult result = test::await(floored.refresh({}));
+  EXPECT_EQ(result.ok, QStringList{url("/good.xml")});
+  EXPECT_EQ(result.failed, QStringList{url("/trickle.xml")});
+  QFile log(test::await(AppLog::file()).value_or(QString()));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(log.readAll());
+  paths::overrideAppSupportDir({});
+  AppLog::resetForTesting();
+  EXPECT_TRUE(text.contains(url("/trickle.xml") +
+                            QStringLiteral(" not updated, the stored one is kept: download too slow")))
+      << text.toStdString();
+}
+
 TEST_F(EpgRepositoryTest, AnImportCutShortIsRemovedByTheNextRefresh) {
   server_.route("/a.xml", test::Reply{.body = guide("a.il", "A")});
   announce({"/a.xml"});

@@ -239,9 +239,34 @@ TEST_F(RecordingEngineTest, ARecordingJobReadsInterruptedAtTheNextStart) {
     EXPECT_EQ(stored("a").status, "recording");
     // The program ends here; the engine's recorders end with it.
   }
-  JobStore(dir_.path()).save({job("a", kNoon, {}, "recording")});
+  // Killed after its recorder wrote more than the last save counted: the
+  // file tells. A job whose file is gone keeps its count.
+  RecordingJob a = job("a", kNoon, {}, "recording");
+  a.filePath = dir_.filePath("a.ts");
+  a.bytes = 100;
+  writeFile(*a.filePath, QByteArray(12'345, 'x'));
+  RecordingJob b = job("b", kNoon, {}, "recording");
+  b.filePath = dir_.filePath("gone.ts");
+  b.bytes = 100;
+  JobStore(dir_.path()).save({a, b});
   auto e = engine();
   EXPECT_EQ(e->jobs().at(0).status, "interrupted");
+  EXPECT_EQ(e->jobs().at(0).bytes, 12'345);
+  EXPECT_EQ(e->jobs().at(1).status, "interrupted");
+  EXPECT_EQ(e->jobs().at(1).bytes, 100);
+}
+
+// The engine holds a recorder to its job's end, should the recorder not end itself.
+TEST_F(RecordingEngineTest, ARunningJobPastItsEndIsStopped) {
+  auto e = engine();
+  e->add(job("a", kNoon, kNoon.addSecs(3600)));
+  ASSERT_EQ(made_.size(), 1u);
+  now_ = kNoon.addSecs(3599);
+  e->tick();
+  EXPECT_EQ(stored("a").status, "recording");
+  now_ = kNoon.addSecs(3600);
+  e->tick();
+  ASSERT_TRUE(test::waitFor("the job to end", [&] { return stored("a").status == "done"; }));
 }
 
 // The file is linked while it is written, so a job cut short by the end of
@@ -318,6 +343,23 @@ TEST_F(RecordingEngineTest, ARealRecordingNamesItsFileAtOnceAndEndsAsItsStreamDi
       lines.contains("recording ended early, the recorded part was kept: " +
                      QDir::toNativeSeparators(dir_.filePath("News 2026-12-19 12-00 (2).ts")).toUtf8()))
       << lines.toStdString();
+}
+
+// A real job on a stream that goes silent ends at its end time, with the
+// file's size as its count; the recorder's silence limit (30 s) is far off.
+TEST_F(RecordingEngineTest, ARealJobEndsAtItsEndTimeOnASilentStream) {
+  const QByteArray packet = QByteArray("\x47\x1F\xFF\x10", 4) + QByteArray(184, '\xFF');
+  test::HttpServer server;
+  server.route("/live", {.body = packet.repeated(100), .stallAfter = packet.size() * 30});
+  RecordingEngine e(JobStore(dir_.path()));
+  RecordingJob live = job("live", QDateTime::currentDateTime(), QDateTime::currentDateTime().addSecs(2));
+  live.url = server.url("/live").toString();
+  e.add(live);
+  ASSERT_TRUE(test::waitFor(
+      "the end", [&] { return stored("live").status == "done"; }, std::chrono::seconds(12)));
+  ASSERT_TRUE(stored("live").filePath);
+  EXPECT_EQ(stored("live").bytes, packet.size() * 30);
+  EXPECT_EQ(QFileInfo(*stored("live").filePath).size(), packet.size() * 30);
 }
 
 TEST_F(RecordingEngineTest, RemovingARecordingJobIgnoresItsLateCompletion) {

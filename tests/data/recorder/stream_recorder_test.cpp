@@ -603,6 +603,73 @@ TEST_F(StreamRecorderTest, SixFailedRefreshesInARowEndTheRecording) {
   }
 }
 
+// The end time ends a recording in every step: waiting for the first bytes,
+// reading the head, copying, fetching a segment or a playlist, whatever the
+// stream sends meanwhile. The recorder's own silence limit (30 s) is far
+// beyond the waits here.
+TEST_F(StreamRecorderTest, AnEndTimeEndsTheRecordingWhateverTheStreamDoes) {
+  const QByteArray media = tsBytes(100'000);
+  struct Case {
+    const char *name;
+    test::Reply reply;
+    const char *code;    // "(no failure)" when it gives its file
+    qsizetype minBytes;  // in the file at least
+  } cases[] = {
+      {"silent after its headers", {.body = media, .stallAfter = 0}, "empty", 0},
+      {"a byte every 300 ms while the head is read",
+       {.body = media, .pieceSize = 1, .piecePause = 300ms, .leadBytes = 376},
+       "(no failure)",
+       377},
+      {"silent after the head", {.body = media, .stallAfter = 5000}, "(no failure)", 5000},
+      {"a byte every 300 ms after the head",
+       {.body = media, .pieceSize = 1, .piecePause = 300ms, .leadBytes = 5000},
+       "(no failure)",
+       5001},
+  };
+  for (const Case &c : cases) {
+    server_.route("/stream", c.reply);
+    StreamRecorder r = recorder();
+    QFuture<QString> done = r.record(server_.url("/stream").toString(), base(c.name), {},
+                                     QDateTime::currentDateTime().addSecs(2));
+    ASSERT_TRUE(test::waitFor(
+        c.name, [&] { return done.isFinished(); }, 12s));
+    EXPECT_EQ(recordingCode(done), c.code) << c.name;
+    const QFileInfo file(base(c.name) + ".ts");
+    EXPECT_EQ(file.exists(), c.minBytes > 0) << c.name;
+    EXPECT_GE(file.size(), c.minBytes) << c.name;
+    EXPECT_EQ(file.size(), r.bytes()) << c.name;
+  }
+}
+
+TEST_F(StreamRecorderTest, AnEndTimeCutsAStalledSegmentOrPlaylist) {
+  for (int n = 0; n <= 2; ++n)
+    server_.route("/seg/" + QByteArray::number(n) + ".ts", {.body = tsBytes(1000)});
+  server_.route("/seg/3.ts", {.body = tsBytes(10'000), .stallAfter = 100});
+  struct Case {
+    const char *name;
+    QByteArray first;  // the playlist's first answer; later ones stall
+    qsizetype bytes;
+  } cases[] = {
+      {"a segment stalls", playlist(0, 4, false), 2000},
+      {"the playlist refresh stalls", playlist(0, 3, false), 3000},
+  };
+  for (const Case &c : cases) {
+    std::atomic<int> fetches{0};
+    server_.route("/live.m3u8", [&](const test::RecordedRequest &) {
+      if (fetches++ == 0) return test::Reply{.body = c.first};
+      return test::Reply{.body = c.first, .stallAfter = 10};
+    });
+    StreamRecorder r = recorder();
+    QFuture<QString> done = r.record(server_.url("/live.m3u8").toString(), base(c.name), {},
+                                     QDateTime::currentDateTime().addSecs(2));
+    ASSERT_TRUE(test::waitFor(
+        c.name, [&] { return done.isFinished(); }, 12s));
+    EXPECT_EQ(recordingCode(done), "(no failure)") << c.name;
+    EXPECT_EQ(QFileInfo(base(c.name) + ".ts").size(), c.bytes) << c.name;
+    EXPECT_EQ(r.bytes(), c.bytes) << c.name;
+  }
+}
+
 TEST_F(StreamRecorderTest, KeyMethodDecidesWhetherToRecord) {
   ASSERT_TRUE(Media::get().ok);
   serveSegments("ts");

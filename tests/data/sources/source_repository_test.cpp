@@ -114,7 +114,11 @@ TEST_F(SourceRepositoryTest, FailedRefreshKeepsEverythingButTheErrorCode) {
       {"not found", {.status = 404, .body = "missing"}, "http:404"},
       {"server error", {.status = 500}, "http:500"},
       {"redirect without target", {.status = 302}, "http:302"},
-      {"redirect loop", {.status = 302, .headers = {{"Location", "/fault"}}}, "http:302"},
+      {"redirect loop", {.status = 302, .headers = {{"Location", "/fault"}}}, "tooManyRedirects"},
+      {"redirect to a file",
+       {.status = 302, .headers = {{"Location", "file:///etc/hostname"}}},
+       "unsafeRedirect"},
+      {"redirect to data", {.status = 301, .headers = {{"Location", "data:,%23EXTM3U"}}}, "unsafeRedirect"},
       // Never idle for a second, but far from done after the overall limit.
       {"trickling body", {.body = kPlaylist, .pieceSize = 1, .piecePause = 200ms}, "tooSlow"},
       {"no answer", {.delay = 30s}, "network"},
@@ -325,6 +329,8 @@ TEST(SourceLoadException, CodesRoundTrip) {
       {"network", SourceLoadException(SourceErrorKind::network)},
       {"file", SourceLoadException(SourceErrorKind::file)},
       {"tooSlow", SourceLoadException(SourceErrorKind::tooSlow)},
+      {"tooManyRedirects", SourceLoadException(SourceErrorKind::tooManyRedirects)},
+      {"unsafeRedirect", SourceLoadException(SourceErrorKind::unsafeRedirect)},
       {"NOTM3U", SourceLoadException(SourceErrorKind::unknown)},
       {"bogus:7", SourceLoadException(SourceErrorKind::unknown, 7)},
   };
@@ -381,6 +387,24 @@ TEST_F(SourceRepositoryTest, RefreshDueSourcesSkipsFreshAndDisabledAndGoesOnAfte
   EXPECT_TRUE(server_.requestsTo("/fresh.m3u").empty());
   EXPECT_TRUE(server_.requestsTo("/off.m3u").empty());
   EXPECT_EQ(source(due).channelCount, 2);
+}
+
+// A byte every 50 ms never trips the idle limit (120 s) and would hold the
+// refresh until the overall limit (10 minutes); the client's speed floor,
+// here 1 s long, fails it as too slow and the run takes the next source.
+TEST_F(SourceRepositoryTest, ATooSlowSourceFailsAndTheRefreshTakesTheNext) {
+  server_.route("/slow.m3u",
+                test::Reply{.body = kPlaylist.repeated(100), .pieceSize = 1, .piecePause = 50ms});
+  SourceRepository floored(db_, repo_.logos(),
+                           std::make_shared<HttpClient>(HttpClientOptions{.lowSpeedTime = 1s}));
+  const std::int64_t slow = addUrl("/slow.m3u");
+  const std::int64_t next = addUrl("/list.m3u");
+  await(refreshSources(
+      {slow, next}, [&](std::int64_t id) { return floored.refresh(id); }, 1));
+  EXPECT_EQ(source(slow).lastError, "tooSlow");
+  EXPECT_EQ(source(slow).channelCount, 0);
+  EXPECT_EQ(source(next).lastError, std::nullopt);
+  EXPECT_EQ(source(next).channelCount, 2);
 }
 
 TEST_F(SourceRepositoryTest, CatalogSyncOffersEachEntryOnce) {

@@ -1,6 +1,15 @@
 #include "domain/sources/library_section.h"
 #include "domain/sources/sources_screen.h"
 
+#include "core/app_paths.h"
+#include "core/http/http_client.h"
+#include "data/db/app_database.h"
+#include "data/logos/logo_catalog.h"
+#include "data/sources/source_repository.h"
+#include "support/http_server.h"
+#include "support/temp_home.h"
+#include "support/wait.h"
+
 #include <gtest/gtest.h>
 
 namespace solvane {
@@ -61,6 +70,54 @@ TEST(SourceTexts, ErrorTextsByKind) {
       EXPECT_EQ(sourceErrorText(L(lang), c.error), c.texts.of(lang)) << c.error.code().toStdString();
     }
   }
+}
+
+// Faults of a playlist's download, each from a real refresh on a loopback
+// server, to its stored reason and its message.
+TEST(SourceTexts, DownloadFaultsGiveTheirOwnReasonAndMessage) {
+  using namespace std::chrono_literals;
+  test::TempDir home;
+  paths::overrideAppSupportDir(home.path());
+  test::HttpServer server;
+  server.route("/api/logos.json", test::Reply{.body = "[]"});
+  server.route("/api/channels.json", test::Reply{.body = "[]"});
+  server.redirect("/loop", "/loop");
+  server.redirect("/to-file", "file:///etc/hostname");
+  server.redirect("/to-data", "data:,%23EXTM3U%0Ahttp://s/a");
+  server.route("/trickle", test::Reply{.body = "#EXTM3U\n", .piecePause = 50ms, .endless = true});
+  AppDatabase db(home.file("tovin.sqlite"));
+  SourceRepository repo(db, std::make_shared<LogoCatalog>(createHttpClient(), server.url({})),
+                        std::make_shared<HttpClient>(HttpClientOptions{.lowSpeedTime = 1s}));
+  const Texts loop{"The link keeps redirecting and never reaches the playlist.",
+                   "הקישור מפנה שוב ושוב ולא מגיע לרשימה.", "الرابط يعيد التوجيه مرارًا ولا يصل إلى القائمة.",
+                   "Ссылка перенаправляет снова и снова и не ведёт к плейлисту."};
+  const Texts unsafe{"The link redirects to an address that is not allowed (only http and https are).",
+                     "הקישור מפנה לכתובת שאינה מותרת (מותרות רק http ו-https).",
+                     "الرابط يعيد التوجيه إلى عنوان غير مسموح (المسموح http وhttps فقط).",
+                     "Ссылка перенаправляет на недопустимый адрес (разрешены только http и https)."};
+  const Texts slow{"The playlist took too long to download.", "הורדת הרשימה נמשכה זמן רב מדי.",
+                   "استغرق تنزيل القائمة وقتًا طويلًا جدًا.", "Плейлист загружался слишком долго."};
+  struct Case {
+    const char *path;
+    const char *code;
+    const Texts &texts;
+  } cases[] = {
+      {"/loop", "tooManyRedirects", loop},
+      {"/to-file", "unsafeRedirect", unsafe},
+      {"/to-data", "unsafeRedirect", unsafe},
+      {"/trickle", "tooSlow", slow},
+  };
+  for (const Case &c : cases) {
+    const std::int64_t id = test::await(repo.addUrlSource(c.path, server.url(c.path).toString()));
+    EXPECT_THROW(test::await(repo.refresh(id)), SourceLoadException) << c.path;
+    const std::optional<QString> stored = test::await(db.sourceById(id)).lastError;
+    EXPECT_EQ(stored, c.code) << c.path;
+    const std::optional<SourceLoadException> e = SourceLoadException::fromCode(stored);
+    ASSERT_TRUE(e) << c.path;
+    for (Language lang : kSupportedLanguages)
+      EXPECT_EQ(sourceErrorText(L(lang), *e), c.texts.of(lang)) << c.path;
+  }
+  paths::overrideAppSupportDir({});
 }
 
 TEST(SourceTexts, RefreshLabels) {

@@ -7,10 +7,15 @@
 // `twoColour()`, made apart on first use: a minute of a red top half over a
 // blue bottom half, plain MPEG-TS without sound, to tell which way up a
 // picture is drawn.
+// `longHls()`, made apart on first use: the test pattern's two variants for
+// two minutes, for a test whose steps may outlast the six-second clip on a
+// loaded machine.
 
 #include "support/http_server.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -44,6 +49,30 @@ class TestMedia {
     return dir->filePath(QStringLiteral("two_colour.ts"));
   }
 
+  // The master playlist's path; its variants and segments lie beside it.
+  // Throws when ffmpeg is missing or fails.
+  static QString longHls() {
+    static const std::unique_ptr<QTemporaryDir> dir = [] {
+      auto d = std::make_unique<QTemporaryDir>();
+      if (!d->isValid()) throw std::runtime_error("no temporary folder");
+      const QStringList source = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=120",
+                                  "-f", "lavfi", "-i", "sine=frequency=440:duration=120"};
+      writeVariants(QDir(d->path()), source, QStringList{"-g", "10"});
+      return d;
+    }();
+    return dir->filePath(QStringLiteral("master.m3u8"));
+  }
+
+  // Serves the files of the folder of `master` under `prefix` (such as "/hls/").
+  static void serveFolder(HttpServer &server, const QByteArray &prefix, const QString &master) {
+    const QDir folder = QFileInfo(master).dir();
+    for (const auto &f : folder.entryList(QDir::Files)) {
+      const QByteArray type =
+          f.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
+      server.serveFile(prefix + f.toUtf8(), folder.filePath(f), type);
+    }
+  }
+
   // Routes every file under "/hls/" and the two clips.
   void serve(HttpServer &server) const {
     const QDir hls(dir_.filePath(QStringLiteral("hls")));
@@ -64,23 +93,31 @@ class TestMedia {
                                 "-f", "lavfi", "-i", "sine=frequency=440:duration=6"};
     const QStringList codecs = {"-c:v",     "libx264", "-preset", "ultrafast", "-g",       "25",
                                 "-pix_fmt", "yuv420p", "-c:a",    "aac",       "-shortest"};
+    const QDir hls(path(QStringLiteral("hls")));
+    writeVariants(hls, source, {"-g", "25"});
+    ffmpeg(source + codecs + QStringList{"-f", "mpegts", path(QStringLiteral("clip.ts"))});
+    ffmpeg(source + codecs +
+           QStringList{"-movflags", "frag_keyframe+empty_moov+default_base_moof",
+                       path(QStringLiteral("clip.mp4"))});
+  }
+
+  // "hi.m3u8" (320x240) and "lo.m3u8" (160x120) with one-second segments,
+  // and "master.m3u8" naming both, into `folder`.
+  static void writeVariants(const QDir &folder, const QStringList &source, const QStringList &gop) {
+    const QStringList codecs = QStringList{"-c:v", "libx264", "-preset", "ultrafast"} + gop +
+                               QStringList{"-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"};
     for (const auto &[name, size] : {std::pair{"hi", "320x240"}, std::pair{"lo", "160x120"}}) {
       ffmpeg(source + codecs +
              QStringList{"-s", size, "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
-                         "-hls_segment_filename", path(QStringLiteral("hls/%1_%03d.ts").arg(name)),
-                         path(QStringLiteral("hls/%1.m3u8").arg(name))});
+                         "-hls_segment_filename", folder.filePath(QStringLiteral("%1_%03d.ts").arg(name)),
+                         folder.filePath(QStringLiteral("%1.m3u8").arg(name))});
     }
-    QFile master(path(QStringLiteral("hls/master.m3u8")));
+    QFile master(folder.filePath(QStringLiteral("master.m3u8")));
     if (!master.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the master playlist");
     master.write(
         "#EXTM3U\n"
         "#EXT-X-STREAM-INF:BANDWIDTH=600000,RESOLUTION=320x240\nhi.m3u8\n"
         "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120\nlo.m3u8\n");
-    master.close();
-    ffmpeg(source + codecs + QStringList{"-f", "mpegts", path(QStringLiteral("clip.ts"))});
-    ffmpeg(source + codecs +
-           QStringList{"-movflags", "frag_keyframe+empty_moov+default_base_moof",
-                       path(QStringLiteral("clip.mp4"))});
   }
 
   static void ffmpeg(const QStringList &args) {

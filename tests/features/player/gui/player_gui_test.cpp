@@ -236,20 +236,29 @@ TEST_F(PlayerGui, ZapListNumbersAndFullScreenByKeyboard) {
 }
 
 TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
+  // The two-minute pattern: on a loaded machine the walk below may outlast
+  // the short clip, whose end takes the variants away.
+  test::TestMedia::serveFolder(world.server, "/hls/", test::TestMedia::longHls());
   openPlayer(test::PlayerWorld::testPattern);
   ASSERT_TRUE(test::waitUntil([&] { return world.shown("playback", "started").toBool(); }, 30s));
   const auto focused = [&](const char *name) {
     QQuickItem *i = world.item(name);
     return i && i->property("focused").toBool();
   };
+  // One key, then the focus on another item.
+  const auto step = [&](Qt::Key key) {
+    QQuickItem *before = world.view.activeFocusItem();
+    QTest::keyClick(&world.view, key);
+    return test::waitFor("the focus to move", [&] { return world.view.activeFocusItem() != before; });
+  };
   // Select shows the controls with the focus on play; the arrows walk the
   // controls to the settings button.
   // The keys reach the page once it holds the focus.
   ASSERT_TRUE(test::waitFor("the page's own focus", [&] { return pageHoldsFocus(); }));
   QTest::keyClick(&world.view, Qt::Key_Select);
-  ASSERT_TRUE(test::waitUntil([&] { return focused("playButton"); }));
-  QTest::keyClick(&world.view, Qt::Key_Down);
-  for (int i = 0; i < 8 && !focused("settingsButton"); ++i) QTest::keyClick(&world.view, Qt::Key_Right);
+  ASSERT_TRUE(test::waitFor("the play button's focus", [&] { return focused("playButton"); }));
+  ASSERT_TRUE(step(Qt::Key_Down));
+  for (int i = 0; i < 8 && !focused("settingsButton"); ++i) ASSERT_TRUE(step(Qt::Key_Right)) << i;
   ASSERT_TRUE(focused("settingsButton"));
   QTest::keyClick(&world.view, Qt::Key_Return);
   // A popup is no item: found as an object.
@@ -257,15 +266,16 @@ TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
     QObject *sheet = world.view.rootObject()->findChild<QObject *>(QStringLiteral("trackSheet"));
     return sheet && sheet->property("opened").toBool();
   };
-  ASSERT_TRUE(test::waitUntil(sheetOpen));
+  ASSERT_TRUE(test::waitFor("the sheet", sheetOpen));
   const auto chipFocused = [&] {
     QQuickItem *f = world.view.activeFocusItem();
     return f && f->parentItem() && f->parentItem()->objectName() == QLatin1String("sheetChip");
   };
-  ASSERT_TRUE(test::waitUntil(chipFocused));
+  ASSERT_TRUE(test::waitFor("a chip's focus", chipFocused));
   // The HLS stream's second video variant, then the sheet stays open with
   // the focus on the chosen chip.
-  QTest::keyClick(&world.view, Qt::Key_Right);
+  ASSERT_TRUE(step(Qt::Key_Right));
+  ASSERT_TRUE(test::waitFor("the second chip's focus", chipFocused));
   QTest::keyClick(&world.view, Qt::Key_Return);
   EXPECT_TRUE(test::waitUntil([&] {
     return chipFocused() && world.view.activeFocusItem()->parentItem()->property("selected").toBool();
