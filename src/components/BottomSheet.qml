@@ -19,6 +19,8 @@ Popup {
 
     default property alias content: body.data
     property real maxWidth: 640
+    // What readers call the sheet.
+    property string accessibleName
 
     parent: Overlay.overlay
     modal: true
@@ -60,6 +62,8 @@ Popup {
 
     contentItem: Column {
         id: column
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.accessibleName
         LayoutMirroring.enabled: L10n.rtl
         LayoutMirroring.childrenInherit: true
 
