@@ -62,8 +62,6 @@ Popup {
 
     contentItem: Column {
         id: column
-        Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.accessibleName
         LayoutMirroring.enabled: L10n.rtl
         LayoutMirroring.childrenInherit: true
 

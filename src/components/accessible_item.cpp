@@ -30,7 +30,12 @@ class AccessibleItem : public QAccessibleQuickItem {
       if (type == QAccessible::Name) return quickItem()->property("accessibleLabel").toString();
       if (type == QAccessible::Value) return quickItem()->property("displayText").toString();
     }
-    return QAccessibleQuickItem::text(type);
+    const QString own = QAccessibleQuickItem::text(type);
+    // A popup's item is named by its popup's `accessibleName` (a sheet's).
+    if (type == QAccessible::Name && own.isEmpty() && quickItem()->inherits("QQuickPopupItem")) {
+      if (QObject *popup = quickItem()->parent()) return popup->property("accessibleName").toString();
+    }
+    return own;
   }
   // A combo box is one object: its inner text field is not a second,
   // unnamed edit box.

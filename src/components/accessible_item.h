@@ -17,7 +17,8 @@ namespace solvane {
 // - a password field is named by its `accessibleLabel` property (Qt gives
 //   it no name) and its value is the shown bullets;
 // - a dialog's button box is a group, not a page-tab list;
-// - a combo box hides its inner text field.
+// - a combo box hides its inner text field;
+// - a popup is named by its `accessibleName` property (a sheet's).
 // Installed for the process at application start.
 QAccessibleInterface *accessibleItemFactory(const QString &className, QObject *object);
 

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -104,7 +105,7 @@ inline QString describe(const ShownAccessible &a) {
 
 // The faults among the shown interactive objects: no name, an enabled state
 // that differs from the item's (or a dimmed control reported enabled), a
-// slider without a range, one control exposed twice at one place, and a
+// slider without a range, one control exposed twice in one place, and a
 // focus that no shown object reports.
 inline QStringList accessibilityProblems(QQuickWindow &window) {
   QStringList problems;
@@ -132,7 +133,7 @@ inline QStringList accessibilityProblems(QQuickWindow &window) {
   for (std::size_t i = 0; i < interactive.size(); ++i) {
     for (std::size_t j = i + 1; j < interactive.size(); ++j) {
       if (interactive[i]->name == interactive[j]->name && interactive[i]->role == interactive[j]->role &&
-          interactive[i]->rect == interactive[j]->rect)
+          interactive[i]->rect.contains(interactive[j]->rect.center()))
         problems << "exposed twice: " + describe(*interactive[i]);
     }
   }
@@ -168,6 +169,10 @@ inline QStringList accessibilityProblems(QQuickWindow &window) {
     if (iface == nullptr)
       problems << "the focus is on an object no screen reader sees: " +
                       QString(focus->metaObject()->className());
+    else if (std::none_of(shown.begin(), shown.end(),
+                          [&](const ShownAccessible &a) { return a.iface == iface; }))
+      problems << "the focused object is outside the tree a reader walks: " +
+                      describe({iface, iface->role(), iface->text(QAccessible::Name), iface->rect()});
     else if (!isShownIn(iface, window))
       problems << "the focused object is not shown: " +
                       describe({iface, iface->role(), iface->text(QAccessible::Name), iface->rect()});

@@ -40,14 +40,22 @@ class PlayerA11y : public ::testing::TestWithParam<const char *> {
 };
 
 TEST_P(PlayerA11y, TheControlsAreNamedOnceEachWhereTheyAreDrawn) {
-  QMetaObject::invokeMethod(world_->controller("overlays"), "showControls");
-  QQuickItem *play = nullptr;
-  ASSERT_TRUE(waitFor("the controls", [&] { return (play = shown("playButton")) != nullptr; }));
+  QObject *overlays = world_->controller("overlays");
+  QMetaObject::invokeMethod(overlays, "showControls");
+  // As while a sheet is open: the controls stay up for the whole walk.
+  QMetaObject::invokeMethod(overlays, "sheetOpened");
+  QQuickItem *controls = world_->item("playerControls");
+  ASSERT_TRUE(waitFor("the controls", [&] { return controls->opacity() == 1.0; }));
+  // A reader follows the focus onto a button of the controls.
+  QQuickItem *next = shown("nextChannel");
+  ASSERT_NE(next, nullptr);
+  next->property("focusItem").value<QQuickItem *>()->forceActiveFocus();
   QStringList problems;
   EXPECT_TRUE(waitFor("no fault a reader meets", [&] {
     problems = test::accessibilityProblems(world_->view);
     return problems.isEmpty();
   })) << test::joined(problems);
+  ASSERT_EQ(controls->opacity(), 1.0);
 
   // The reader's box of Back is the button's own box, mirrored or not.
   QQuickItem *back = shown("backButton");
