@@ -19,6 +19,8 @@ Popup {
 
     default property alias content: body.data
     property real maxWidth: 640
+    // What readers call the sheet.
+    property string accessibleName
 
     parent: Overlay.overlay
     modal: true

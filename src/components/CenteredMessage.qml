@@ -28,6 +28,8 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: message.title
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         color: Theme.onSurface
         font.family: Theme.fontFamily
         font.pixelSize: 20
@@ -39,6 +41,8 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: message.subtitle
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: Theme.onSurfaceVariant
         font: Theme.bodyFont
     }

@@ -11,6 +11,9 @@ TvFocusable {
     property alias icon: glyph.name
     property color color: Theme.onSurface
     property string toolTip
+    // Draws the icon mirrored (an arrow that points to the start side);
+    // the button itself stays where it is laid out.
+    property bool mirrorIcon: false
     signal clicked()
 
     radius: 20
@@ -26,6 +29,7 @@ TvFocusable {
             id: glyph
             anchors.centerIn: parent
             color: button.color
+            transform: Scale { origin.x: glyph.width / 2; xScale: button.mirrorIcon ? -1 : 1 }
         }
         ToolTip.visible: button.toolTip.length > 0 && hover.hovered
         ToolTip.text: button.toolTip

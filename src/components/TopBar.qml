@@ -32,6 +32,8 @@ Rectangle {
         Text {
             objectName: "topBarTitle"
             Layout.fillWidth: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             // Explicit, so that a Latin title follows the layout direction
             // instead of its own.
             horizontalAlignment: Text.AlignLeft

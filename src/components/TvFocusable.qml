@@ -23,6 +23,8 @@ Item {
     property string accessibleDescription
     property int accessibleRole: Accessible.Button
     property bool accessibleChecked: false
+    // The chosen row of a list (the playing channel).
+    property bool accessibleSelected: false
 
     readonly property bool focused: surface.activeFocus
     // The item that takes the keyboard focus.
@@ -98,6 +100,8 @@ Item {
         Accessible.checkable: frame.accessibleRole === Accessible.CheckBox
                               || frame.accessibleRole === Accessible.RadioButton
         Accessible.checked: frame.accessibleChecked
+        Accessible.selectable: frame.accessibleRole === Accessible.ListItem
+        Accessible.selected: frame.accessibleSelected
         Accessible.onPressAction: frame.activate()
 
         // However the focus arrives (arrows, Tab, a closing dialog), the

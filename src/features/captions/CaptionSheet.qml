@@ -14,6 +14,7 @@ BottomSheet {
 
     // Another controller (pictures and tests); the program's by default.
     property CaptionsScreenController captions: CaptionsScreenController {}
+    accessibleName: L10n.tr.text("captionsTitle")
 
     Connections {
         target: sheet.captions

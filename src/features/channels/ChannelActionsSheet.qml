@@ -16,6 +16,7 @@ BottomSheet {
     // A channel as the home rows give it, in place of `screen` and `row`.
     property var channelValue: null
 
+    accessibleName: actions.name
     ChannelActionsController { id: actions }
     Component.onCompleted: {
         if (sheet.channelValue)

@@ -55,6 +55,7 @@ Item {
                 icon.color: Theme.onSurface
                 ToolTip.visible: hovered
                 ToolTip.text: L10n.tr.text("channelsCheck")
+                Accessible.name: ToolTip.text
                 onClicked: SharedPages.open(SharedPages.ChannelCheck)
                 FocusRing { control: checkButton; radius: height / 2 }
             }

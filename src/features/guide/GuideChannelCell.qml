@@ -17,7 +17,10 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: cell.name
+    Accessible.focusable: true
+    Accessible.focused: cell.cursor
     Accessible.onPressAction: cell.tapped()
+    onCursorChanged: if (cursor) AccessibleFocus.announce(cell)
 
     Rectangle {
         anchors.fill: parent

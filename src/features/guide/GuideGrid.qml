@@ -105,20 +105,6 @@ FocusScope {
         return grid.controller.programAt(row, x)
     }
 
-    readonly property string cursorName: {
-        grid.controller.revision
-        if (grid.cursorIndex < 0) {
-            const cell = channelColumn.itemAtIndex(grid.cursorRow) as GuideChannelCell
-            return cell ? cell.name : ""
-        }
-        const blocks = grid.controller.blocks(grid.cursorRow, 0, grid.controller.gridWidth)
-        for (let i = 0; i < blocks.length; ++i) {
-            if (blocks[i].index === grid.cursorIndex)
-                return blocks[i].title + ", " + blocks[i].startText
-        }
-        return ""
-    }
-
     // The keyboard's way in: a stop of the arrow keys like the tiles.
     Item {
         id: surface
@@ -127,7 +113,7 @@ FocusScope {
         focus: true
         activeFocusOnTab: true
         Accessible.role: Accessible.Table
-        Accessible.name: grid.cursorName
+        Accessible.name: L10n.tr.text("navGuide")
         Accessible.focusable: true
         Accessible.focused: surface.activeFocus
         Accessible.onPressAction: grid.activateCursor()

@@ -22,9 +22,16 @@ Item {
     readonly property color accentColor: "#1FC7A8"
     readonly property color surfaceColor: "#20202A"
 
-    Accessible.role: Accessible.Button
-    Accessible.name: block.block.title + ", " + block.block.startText
+    // A cell of the guide: what, where, when, and whether it is on now.
+    Accessible.role: Accessible.Cell
+    Accessible.name: block.block.title + ", " + block.block.channelName + ", \u2066" + block.block.startText
+                     + "\u2013" + block.block.endText + "\u2069" + (block.block.isNow ? ", " + L10n.tr.text("guideNow") : "")
+    Accessible.focusable: true
+    Accessible.focused: block.cursor
+    Accessible.selected: block.cursor
     Accessible.onPressAction: block.tapped()
+    // The keys stay on the grid; readers follow the cursor from cell to cell.
+    onCursorChanged: if (cursor) AccessibleFocus.announce(block)
 
     Rectangle {
         anchors.fill: parent

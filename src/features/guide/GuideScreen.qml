@@ -110,6 +110,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: L10n.tr.text(guide.refreshing ? "guideUpdating" : "guideEmpty")
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: Theme.onSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 18
@@ -122,6 +124,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: L10n.tr.text("guideEmptyNote")
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: "#A0A0AE"
                 font: Theme.bodyFont
             }

@@ -17,6 +17,7 @@ BottomSheet {
     property DialogReply reply
 
     maxWidth: 720
+    accessibleName: program.title
 
     ProgramSheetController {
         id: program
@@ -42,6 +43,8 @@ BottomSheet {
                 objectName: "programTitle"
                 width: parent.width
                 text: program.title
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: Theme.onSurface
                 font.family: Theme.fontFamily
                 font.pixelSize: 20
@@ -54,6 +57,8 @@ BottomSheet {
                 visible: program.subTitle.length > 0
                 width: parent.width
                 text: program.subTitle
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: "#A0A0AE"
                 font: Theme.bodyFont
                 wrapMode: Text.Wrap
@@ -64,6 +69,9 @@ BottomSheet {
                 width: parent.width
                 spacing: 6
                 SvgIcon { name: "schedule"; size: 16; color: "#A0A0AE"; anchors.verticalCenter: parent.verticalCenter }
+                // Read as one: the day and the times.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: program.dateText + " " + program.timeRangeText
                 Text {
                     text: program.dateText + "  "
                     color: "#A0A0AE"
@@ -81,6 +89,8 @@ BottomSheet {
             Text {
                 width: parent.width
                 text: program.channelName
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: "#1FC7A8"
                 font: Theme.bodyFont
                 horizontalAlignment: Text.AlignLeft
@@ -90,6 +100,8 @@ BottomSheet {
                 visible: program.description.length > 0
                 width: parent.width
                 text: program.description
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: Theme.onSurface
                 font: Theme.bodyFont
                 lineHeight: 1.4

@@ -8,6 +8,7 @@ BottomSheet {
     id: sheet
     objectName: "remindersSheet"
 
+    accessibleName: L10n.tr.text("guideReminders")
     RemindersController { id: reminders }
 
     Column {
@@ -19,6 +20,8 @@ BottomSheet {
             width: parent.width - 48
             height: 40
             text: L10n.tr.text("guideReminders")
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             color: Theme.onSurface
             font.family: Theme.fontFamily
             font.pixelSize: 18

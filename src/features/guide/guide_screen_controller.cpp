@@ -171,6 +171,8 @@ QList<GuideBlock> GuideScreenController::blocks(int row, double fromX, double to
         .width = s.width,
         .title = p.title,
         .startText = formatSkeleton(language_, u"Hm", p.start),
+        .endText = formatSkeleton(language_, u"Hm", p.stop),
+        .channelName = r.channel->name,
         .isNow = begun && p.stop > now_,
         .isPast = p.stop <= now_,
         .hasReminder = reminderFor(*reminders_, *r.channel, p) != nullptr,

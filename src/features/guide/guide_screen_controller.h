@@ -55,6 +55,8 @@ struct GuideBlock {
   Q_PROPERTY(double width MEMBER width CONSTANT)
   Q_PROPERTY(QString title MEMBER title CONSTANT)
   Q_PROPERTY(QString startText MEMBER startText CONSTANT)
+  Q_PROPERTY(QString endText MEMBER endText CONSTANT)
+  Q_PROPERTY(QString channelName MEMBER channelName CONSTANT)
   Q_PROPERTY(bool isNow MEMBER isNow CONSTANT)
   Q_PROPERTY(bool isPast MEMBER isPast CONSTANT)
   Q_PROPERTY(bool hasReminder MEMBER hasReminder CONSTANT)
@@ -66,6 +68,8 @@ struct GuideBlock {
   double width = 0;
   QString title;
   QString startText;
+  QString endText;
+  QString channelName;
   bool isNow = false;
   bool isPast = false;
   bool hasReminder = false;

@@ -216,6 +216,7 @@ FocusScope {
         id: menu
         objectName: "multiviewTileMenu"
         property int position: 0
+        accessibleName: L10n.tr.text("multiviewChangeChannel")
         Column {
             width: parent.width
             Repeater {

@@ -25,6 +25,7 @@ AppDialog {
             return
         }
         errorText = L10n.tr.text("parentalPinsDontMatch")
+        second.focusInput()
     }
 
     onClosed: if (reply) reply.finish(chosenPin)

@@ -26,6 +26,7 @@ AppDialog {
         }
         wrong = true
         field.clear()
+        field.focusInput()
     }
 
     onClosed: if (reply) reply.finish(granted)
@@ -36,6 +37,7 @@ AppDialog {
         PinField {
             id: field
             Layout.fillWidth: true
+            accessibleName: dialog.title
             errorText: dialog.wrong ? L10n.tr.text("parentalWrongPin") : ""
             onSubmitted: dialog.submit()
         }

@@ -8,6 +8,8 @@ Column {
     id: pinField
 
     property string label
+    // What readers call the field when it has no visible label.
+    property string accessibleName: label
     property string errorText
     property alias text: input.text
     signal submitted()
@@ -17,6 +19,7 @@ Column {
     LayoutMirroring.childrenInherit: true
 
     function clear() { input.text = "" }
+    function focusInput() { input.forceActiveFocus() }
 
     Label {
         visible: pinField.label.length > 0
@@ -38,6 +41,10 @@ Column {
         font.pixelSize: 24
         font.letterSpacing: 12
         maximumLength: 4
+        // Qt hides the name of a password field; readers get it from here.
+        property string accessibleLabel: pinField.accessibleName
+        Accessible.description: pinField.errorText
+        Accessible.passwordEdit: true
         validator: RegularExpressionValidator { regularExpression: /[0-9]{0,4}/ }
         Component.onCompleted: forceActiveFocus()
         onTextEdited: {
@@ -47,8 +54,11 @@ Column {
         Keys.onReturnPressed: pinField.submitted()
         Keys.onEnterPressed: pinField.submitted()
     }
-    Label {
+    Text {
+        objectName: "pinError"
         visible: pinField.errorText.length > 0
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
         width: parent.width
         text: pinField.errorText
         color: Theme.error

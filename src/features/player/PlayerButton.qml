@@ -12,9 +12,6 @@ IconButton {
     implicitWidth: diameter
     implicitHeight: diameter
     color: "white"
-    Accessible.role: Accessible.Button
-    Accessible.name: toolTip
-    Accessible.onPressAction: button.clicked()
 
     Rectangle {
         anchors.fill: parent

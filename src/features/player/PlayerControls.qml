@@ -59,7 +59,7 @@ Item {
             color: "white"
             onClicked: controls.controller.input.requestBack()
             // The arrow points to the start side.
-            transform: Scale { origin.x: 20; xScale: L10n.rtl ? -1 : 1 }
+            mirrorIcon: L10n.rtl
         }
         ChannelLogo {
             Layout.preferredWidth: 48
@@ -80,6 +80,8 @@ Item {
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 text: controls.channel.name
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 Layout.fillWidth: true

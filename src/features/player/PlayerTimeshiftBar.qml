@@ -25,6 +25,8 @@ RowLayout {
 
     Text {
         objectName: "timeshiftStart"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: "white"
         font.pixelSize: 12
         text: bar.status.onDemand ? bar.playback.clock(bar.total - bar.shownBehind)
@@ -38,8 +40,11 @@ RowLayout {
         to: Math.max(1, bar.total)
         stepSize: 1
         value: bar.total - bar.shownBehind
+        // Says where playback stands: the position of an on-demand stream,
+        // or how far behind live (live itself only at the live end).
         Accessible.name: bar.status.onDemand ? bar.playback.clock(bar.total - bar.shownBehind) + " / " + bar.playback.clock(bar.total)
-                                             : L10n.tr.text("playerLive")
+                         : bar.shownBehind >= 3 ? "-" + bar.playback.clock(Math.round(bar.shownBehind))
+                                                : L10n.tr.text("playerLive")
         onMoved: bar.dragBehind = bar.total - value
         onPressedChanged: {
             if (pressed) return
@@ -67,6 +72,8 @@ RowLayout {
     }
     Text {
         objectName: "timeshiftEnd"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         color: "white"
         font.pixelSize: 12
         text: bar.status.onDemand ? bar.playback.clock(bar.total)

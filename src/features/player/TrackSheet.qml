@@ -28,6 +28,7 @@ BottomSheet {
 
     // The chip that last had the focus, given it back after a new reading.
     property string focusedKey
+    accessibleName: L10n.tr.text("playerSettings")
 
     function reread() {
         const next = sheet.controller.tracks.sheet()

@@ -169,7 +169,9 @@ FocusScope {
             radius: 0
             spatial: false
             accessibleName: number + " " + name
+            accessibleDescription: programme
             accessibleRole: Accessible.ListItem
+            accessibleSelected: playing
             tapAction: () => zap.picked(row.index)
 
             Rectangle {

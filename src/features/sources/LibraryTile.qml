@@ -117,6 +117,8 @@ Column {
                     checked: tile.enabled
                     enabled: !tile.refreshing
                     focusPolicy: Qt.NoFocus
+                    // The tile itself is the check box readers see.
+                    Accessible.ignored: true
                     Material.accent: Theme.primary
                     onToggled: {
                         tile.controller.toggleLibrary(tile.sourceId, checked)

@@ -117,6 +117,7 @@ TvFocusable {
             Switch {
                 objectName: "cardSwitch"
                 checked: card.enabled
+                Accessible.name: card.name
                 Material.accent: Theme.primary
                 onToggled: {
                     card.controller.setEnabled(card.sourceId, checked)

@@ -41,8 +41,14 @@ AppDialog {
         const check = controller.checkForm(isFile, linkField.text, nameField.text, hours)
         linkError.text = check.linkError
         nameError.text = check.nameError
-        if (!check.ok)
+        if (!check.ok) {
+            // The first field in error takes the focus; readers hear its message.
+            if (check.linkError.length > 0 && !isFile)
+                linkField.forceActiveFocus()
+            else if (check.nameError.length > 0)
+                nameField.forceActiveFocus()
             return
+        }
         if (sourceId === -1)
             controller.addLink(linkField.text, nameField.text, hours)
         else
@@ -77,6 +83,8 @@ AppDialog {
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
             horizontalAlignment: TextInput.AlignLeft
+            Accessible.name: L10n.tr.text("sourceFieldLink")
+            Accessible.description: linkError.text
             onAccepted: dialog.submit()
         }
         Text {
@@ -85,6 +93,8 @@ AppDialog {
             id: linkError
             objectName: "linkError"
             visible: text.length > 0 && !dialog.isFile
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             color: Theme.error
             font: Theme.bodySmallFont
         }
@@ -104,6 +114,8 @@ AppDialog {
             objectName: "nameField"
             Layout.fillWidth: true
             placeholderText: L10n.tr.text("sourceFieldNameHint")
+            Accessible.name: L10n.tr.text("sourceFieldName")
+            Accessible.description: nameError.text
             onAccepted: dialog.submit()
         }
         Text {
@@ -112,6 +124,8 @@ AppDialog {
             id: nameError
             objectName: "nameError"
             visible: text.length > 0
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             color: Theme.error
             font: Theme.bodySmallFont
         }
@@ -132,6 +146,7 @@ AppDialog {
             Layout.fillWidth: true
             textRole: "label"
             valueRole: "value"
+            Accessible.name: L10n.tr.text("sourceFieldRefresh")
             onActivated: dialog.hours = currentValue
         }
     }

@@ -254,6 +254,7 @@ Rectangle {
     BottomSheet {
         id: addSheet
         objectName: "addSheet"
+        accessibleName: L10n.tr.text("sourcesAdd")
 
         onOpened: (addChoices.itemAt(0) as TvFocusable).focusItem.forceActiveFocus()
 
