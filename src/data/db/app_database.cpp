@@ -879,7 +879,7 @@ QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generatio
 
 namespace {
 // Pages given back per step: a step of moves stays a short job.
-constexpr std::int64_t kPagesPerFreeStep = 4096;
+constexpr std::int64_t kPagesPerFreeStep = 1024;
 // Free space that a file made without incremental vacuum is rebuilt for:
 // this much, or a quarter of the file.
 constexpr std::int64_t kVacuumFreeBytes = 16LL * 1024 * 1024;
