@@ -905,9 +905,12 @@ QFuture<void> AppDatabase::dropEpgGeneration(std::int64_t generation, bool retur
         // Hidden rows: nothing to announce.
         removeGeneration(db, generation);
         const std::int64_t freed = pragmaInt(db, "PRAGMA freelist_count") - freeBefore;
-        // Pages cut off at the end are never written to the log.
-        if (shrink && freed > 0 && pragmaInt(db, "PRAGMA auto_vacuum") == 2)
-          db.execScript(QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(freed));
+        // Pages cut off at the end are never written to the log. Bounded:
+        // where other tables' pages lie after them, they are moved.
+        if (shrink && freed > 0 && pragmaInt(db, "PRAGMA auto_vacuum") == 2) {
+          db.execScript(
+              QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(std::min(freed, 4 * kPagesPerFreeStep)));
+        }
       });
     };
     if (!returnSpace) return drop(false);
@@ -1048,14 +1051,12 @@ QFuture<bool> AppDatabase::returnFreeSpace() {
         db.execScript(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;"));
       }
     }
-    // What the steps wrote is copied back, and the log shrinks to nothing;
-    // while the log's own copier runs, after its pass.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (pragmaInt(db, "PRAGMA wal_checkpoint(TRUNCATE)") == 0) break;
-      db.copyLogBack().waitForFinished();
-    }
     return false;
   });
+}
+
+QFuture<bool> AppDatabase::truncateLog() {
+  return runJob<bool>([](SqliteDb &db) { return pragmaInt(db, "PRAGMA wal_checkpoint(TRUNCATE)") == 0; });
 }
 
 QFuture<void> AppDatabase::copyLogBack() {

@@ -263,10 +263,13 @@ class AppDatabase {
   // has been copied whole between two writes.
   QFuture<void> copyLogBack();
   // One step of giving the file's free pages back to the disk, each its own
-  // short job; true while steps remain. The last step copies the log back
-  // and truncates it. A file made before incremental vacuum is rebuilt once
-  // (VACUUM, one long job) when its free pages pass 16 MiB or a quarter of it.
+  // short job; true while steps remain. A file made before incremental
+  // vacuum is rebuilt once (VACUUM, one long job) when its free pages pass
+  // 16 MiB or a quarter of it.
   QFuture<bool> returnFreeSpace();
+  // Copies what the log holds into the file and truncates the log; false
+  // while the log's copier (copyLogBack) is busy. Short after copyLogBack.
+  QFuture<bool> truncateLog();
 
   // Runs `job` on the database thread with the open database (tests and
   // tools; typed operations are preferred).

@@ -258,6 +258,10 @@ QCoro::Task<void> EpgRepository::removeLeftovers() {
 QCoro::Task<void> EpgRepository::returnFreeSpace() {
   try {
     for (bool more = true; more;) more = co_await db_->returnFreeSpace();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      co_await db_->copyLogBack();
+      if (co_await db_->truncateLog()) break;
+    }
   } catch (...) {
     logSwallowed("giving the guide's free space back");
   }

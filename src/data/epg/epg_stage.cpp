@@ -177,16 +177,6 @@ class ImportWriter final : public XmltvSink {
   std::exception_ptr failure_;
 };
 
-// Gives back the space freed so far; a failure is logged.
-void returnFreeSpace(AppDatabase &db) noexcept {
-  try {
-    while (db.returnFreeSpace().result()) {
-    }
-  } catch (...) {
-    logSwallowed("giving the guide's free space back");
-  }
-}
-
 }  // namespace
 
 StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &guidePath,
@@ -238,7 +228,7 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
       // start or refresh.
       logSwallowed("dropping a failed guide import");
     }
-    returnFreeSpace(db);
+    giveSpaceBack(db);
     std::rethrow_exception(failure);
   }
   // Not waited for: the drop is queued before any later job, so no reader
@@ -246,8 +236,20 @@ StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &g
   // refresh to remove.
   for (std::int64_t old : replaced)
     db.dropEpgGeneration(old).onFailed([] { logSwallowed("dropping a replaced guide"); });
-  if (!replaced.isEmpty()) returnFreeSpace(db);
   return stored;
+}
+
+void giveSpaceBack(AppDatabase &db) noexcept {
+  try {
+    while (db.returnFreeSpace().result()) {
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      db.copyLogBack().waitForFinished();
+      if (db.truncateLog().result()) break;
+    }
+  } catch (...) {
+    logSwallowed("giving the guide's free space back");
+  }
 }
 
 void removeGuideReserves(const QString &databasePath) {

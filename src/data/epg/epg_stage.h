@@ -48,16 +48,20 @@ struct StoredGuide {
 // Reads the guide file and stores it under `url`, one programme per channel
 // and start (the first in the file); blocks until the new guide is current.
 // The replaced guide's table is dropped by a job queued then, so every later
-// database job finds it gone, and its space goes back to the disk in later
-// jobs. Throws XmltvError for an unreadable guide and DatabaseException for
-// a failed write (diskFull() for lack of space, the free-space floor
-// included); either way the stored guide of the address stays as it was and
-// what this call wrote is removed and its space given back before it
-// returns (when that fails too, it stays hidden until
-// EpgRepository::removeLeftovers).
+// database job finds it gone; its space goes back to the disk with
+// giveSpaceBack (a refresh's last step). Throws XmltvError for an
+// unreadable guide and DatabaseException for a failed write (diskFull() for
+// lack of space, the free-space floor included); either way the stored guide of the address stays as it was
+// and what this call wrote is removed and its space given back before it returns (when that fails too, it
+// stays hidden until EpgRepository::removeLeftovers).
 StoredGuide storeXmltvFile(AppDatabase &db, const QString &url, const QString &guidePath,
                            const QDateTime &windowStart, const QDateTime &windowEnd,
                            const GuideStoreOptions &options = {});
+// Gives the file's free pages back to the disk in short jobs, then empties
+// the log (copied back off the database thread first). Blocks; a failure is
+// logged.
+void giveSpaceBack(AppDatabase &db) noexcept;
+
 // Removes the reserve files that imports killed part-way left beside the
 // database; only while no import of it runs.
 void removeGuideReserves(const QString &databasePath);

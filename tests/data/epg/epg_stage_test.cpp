@@ -113,10 +113,7 @@ class EpgStageTest : public ::testing::Test {
     s.logBytes = QFileInfo(db_.filePath() + QStringLiteral("-wal")).size();
     return s;
   }
-  void giveSpaceBack() {
-    while (test::awaitBlocking(db_.returnFreeSpace())) {
-    }
-  }
+  void giveSpaceBack() { solvane::giveSpaceBack(db_); }
 
   // Opened through it, so every write of the database counts against its budget.
   test::FullDiskVfs disk_;
@@ -253,6 +250,7 @@ TEST_F(EpgStageTest, AReplacedGuideGivesItsSpaceBack) {
   giveSpaceBack();
   const Space one = space();
   store(guide("second", 10, 60, {}, 1000));
+  giveSpaceBack();
   const Space after = space();
   EXPECT_EQ(after.freePages, 0);
   EXPECT_EQ(after.logBytes, 0);
