@@ -878,8 +878,9 @@ QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generatio
 }
 
 namespace {
-// Pages given back per step: a step of moves stays a short job.
-constexpr std::int64_t kPagesPerFreeStep = 1024;
+// Pages given back per step (1 MiB): a step that moves pages stays a short
+// job.
+constexpr std::int64_t kPagesPerFreeStep = 256;
 // Free space that a file made without incremental vacuum is rebuilt for:
 // this much, or a quarter of the file.
 constexpr std::int64_t kVacuumFreeBytes = 16LL * 1024 * 1024;
