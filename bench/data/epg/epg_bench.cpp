@@ -6,6 +6,7 @@
 // 3-day window to store.
 
 #include "data/db/app_database.h"
+#include "data/db/sqlite_db.h"
 #include "data/epg/epg_match.h"
 #include "data/epg/epg_stage.h"
 #include "data/epg/xmltv_parser.h"
@@ -239,6 +240,8 @@ void BM_GuideImport(benchmark::State &state) {
   StoredGuide stored;
   if (refresh) stored = storeXmltvFile(*db, url, path, from, to);  // the guide being replaced
   double ours = 0, bare = 1e9, maxWaitMs = 0, peakMb = 0;
+  double freeMb = 0, fileMb = 0, logMb = 0, giveBackMs = 0, giveBackWaitMs = 0, keptFileMb = 0, keptLogMb = 0;
+  const auto sizeMb = [](const QString &file) { return static_cast<double>(QFileInfo(file).size()) / 1e6; };
   for (auto _ : state) {
     if (!refresh && round > 1) {
       const QString old = db->filePath();
@@ -257,6 +260,25 @@ void BM_GuideImport(benchmark::State &state) {
     maxWaitMs = std::max(maxWaitMs, reader.stop());
     peakMb = std::max(peakMb, static_cast<double>(bench::statusKb("VmHWM:") - before) / 1024.0);
     ours += s;
+    if (refresh) {
+      // The refresh's last step, after the timed part: the replaced guide's
+      // pages go back to the disk.
+      freeMb = static_cast<double>(db->runJob<std::int64_t>([](dbdetail::SqliteDb &d) {
+                                       auto st = d.prepare("PRAGMA freelist_count");
+                                       return st.step() ? st.int64(0) * 4096 : 0;
+                                     }).result()) /
+               1e6;
+      fileMb = sizeMb(db->filePath());
+      logMb = sizeMb(db->filePath() + QStringLiteral("-wal"));
+      ChannelReader during(*db);
+      QElapsedTimer g;
+      g.start();
+      giveSpaceBack(*db);
+      giveBackMs = static_cast<double>(g.nsecsElapsed()) / 1e6;
+      giveBackWaitMs = std::max(giveBackWaitMs, during.stop());
+      keptFileMb = sizeMb(db->filePath());
+      keptLogMb = sizeMb(db->filePath() + QStringLiteral("-wal"));
+    }
     bare = std::min(bare, fastestBareSax(path, 3));
     state.SetIterationTime(s);
   }
@@ -266,6 +288,15 @@ void BM_GuideImport(benchmark::State &state) {
   state.counters["peak_growth_MB"] = peakMb;
   state.counters["programmes"] = static_cast<double>(stored.programmes);
   state.counters["MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+  if (refresh) {
+    state.counters["free_MB_before"] = freeMb;
+    state.counters["file_MB_before"] = fileMb;
+    state.counters["log_MB_before"] = logMb;
+    state.counters["give_back_ms"] = giveBackMs;
+    state.counters["give_back_max_wait_ms"] = giveBackWaitMs;
+    state.counters["file_MB_after"] = keptFileMb;
+    state.counters["log_MB_after"] = keptLogMb;
+  }
 }
 BENCHMARK(BM_GuideImport)
     ->ArgNames({"channels", "refresh"})

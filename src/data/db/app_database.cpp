@@ -637,7 +637,7 @@ std::int64_t newGeneration(SqliteDb &db, const QString &url, bool current) {
   st.exec();
   const std::int64_t generation = sqlite3_last_insert_rowid(db.handle());
   db.execScript(schema::createEpgGenerationSql(generation));
-  db.execScript(schema::createEpgGenerationIndexSql(generation));
+  db.execScript(schema::createEpgGenerationIndexSql(generation, true));
   return generation;
 }
 
@@ -705,8 +705,9 @@ class ChannelKeys {
 
 // One run of an insert statement costs about as much as the rows it
 // writes, so the rows go 64 to a statement, the rest in halving groups. A
-// row without an id takes the next one of the generation.
-void insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProgramChunk &chunk) {
+// row without an id takes the next one of the generation. A channel and
+// start the table holds already is passed over. Gives the rows written.
+std::int64_t insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProgramChunk &chunk) {
   constexpr std::size_t kMaxRowsPerInsert = 64;
   constexpr int kValuesPerRow = 8;
   const auto bind = [&chunk](Stmt &ins, int i, EpgProgramChunk::Span s) {
@@ -718,11 +719,12 @@ void insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProgramChunk
   const std::vector<EpgProgramChunk::Row> &rows = chunk.rows();
   ChannelKeys keys(db);
   std::int64_t nextFree = nextId(db, generation);
+  std::int64_t written = 0;
   std::size_t i = 0;
   for (std::size_t n = kMaxRowsPerInsert; n > 0; n /= 2) {
     if (rows.size() - i < n) continue;
     std::string sql =
-        "INSERT INTO " + quotedTable(generation) +
+        "INSERT OR IGNORE INTO " + quotedTable(generation) +
         " (\"id\", \"channel\", \"start\", \"stop\", \"title\", \"sub_title\", \"description\", "
         "\"category\") VALUES ";
     for (std::size_t k = 0; k < n; ++k)
@@ -739,9 +741,10 @@ void insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProgramChunk
         ins.bind(at + 3, r.stop);
         for (int t = 1; t < 5; ++t) bind(ins, at + 3 + t, r.texts[t]);
       }
-      ins.exec();
+      written += ins.exec();
     }
   }
+  return written;
 }
 
 const QString *textPointer(const OptText &t) { return t ? &*t : nullptr; }
@@ -821,8 +824,8 @@ EpgProgramChunk::Span EpgProgramChunk::addText(QStringView text) {
   return {static_cast<std::uint32_t>(at), static_cast<std::int32_t>(bytes_.size() - at)};
 }
 
-QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                                std::vector<EpgProgram> programs) {
+QFuture<std::int64_t> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                                        std::vector<EpgProgram> programs) {
   EpgProgramChunk chunk;
   for (const EpgProgram &p : programs)
     chunk.add(p.channelId, p.start.toSecsSinceEpoch(), p.stop.toSecsSinceEpoch(), p.title,
@@ -830,15 +833,16 @@ QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString
   return addEpgImportPrograms(generation, std::move(sourceUrl), std::move(chunk));
 }
 
-QFuture<void> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                                EpgProgramChunk programs) {
+QFuture<std::int64_t> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                                        EpgProgramChunk programs) {
   auto chunk = std::make_shared<const EpgProgramChunk>(std::move(programs));
-  return runJob<void>([generation, url = std::move(sourceUrl), chunk = std::move(chunk)](SqliteDb &db) {
-    db.transaction([&] {
-      requireHidden(db, generation, url);
-      insertPrograms(db, generation, *chunk);
-    });
-  });
+  return runJob<std::int64_t>(
+      [generation, url = std::move(sourceUrl), chunk = std::move(chunk)](SqliteDb &db) {
+        return db.transaction([&] {
+          requireHidden(db, generation, url);
+          return insertPrograms(db, generation, *chunk);
+        });
+      });
 }
 
 QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generation, QString sourceUrl,
@@ -873,16 +877,59 @@ QFuture<QList<std::int64_t>> AppDatabase::commitEpgImport(std::int64_t generatio
       });
 }
 
-QFuture<void> AppDatabase::dropEpgGeneration(std::int64_t generation) {
-  return runJob<void>([generation](SqliteDb &db) {
-    db.transaction([&] {
-      Stmt current = db.prepare("SELECT 1 FROM \"epg_imports\" WHERE \"generation\" = ? AND \"current\" = 1");
-      current.bind(1, generation);
-      if (current.step()) return;
-      current.reset();
-      // Hidden rows: nothing to announce.
-      removeGeneration(db, generation);
-    });
+namespace {
+// Pages given back per step (1 MiB): a step that moves pages stays a short
+// job.
+constexpr std::int64_t kPagesPerFreeStep = 256;
+// Free space that a file made without incremental vacuum is rebuilt for:
+// this much, or a quarter of the file.
+constexpr std::int64_t kVacuumFreeBytes = 16LL * 1024 * 1024;
+
+std::int64_t pragmaInt(SqliteDb &db, const char *sql) {
+  Stmt st = db.prepare(sql);
+  const std::int64_t v = st.step() ? st.int64(0) : 0;
+  st.reset();
+  return v;
+}
+}  // namespace
+
+QFuture<void> AppDatabase::dropEpgGeneration(std::int64_t generation, bool returnSpace) {
+  return runJob<void>([generation, returnSpace](SqliteDb &db) {
+    const auto drop = [&](bool shrink) {
+      db.transaction([&] {
+        Stmt current =
+            db.prepare("SELECT 1 FROM \"epg_imports\" WHERE \"generation\" = ? AND \"current\" = 1");
+        current.bind(1, generation);
+        if (current.step()) return;
+        current.reset();
+        const std::int64_t freeBefore = pragmaInt(db, "PRAGMA freelist_count");
+        // Hidden rows: nothing to announce.
+        removeGeneration(db, generation);
+        const std::int64_t freed = pragmaInt(db, "PRAGMA freelist_count") - freeBefore;
+        // Pages cut off at the end are never written to the log. Bounded:
+        // where other tables' pages lie after them, they are moved.
+        if (shrink && freed > 0 && pragmaInt(db, "PRAGMA auto_vacuum") == 2) {
+          db.execScript(
+              QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(std::min(freed, 4 * kPagesPerFreeStep)));
+        }
+      });
+    };
+    if (!returnSpace) return drop(false);
+    // The statement's journal stays in memory, off a disk that may be full.
+    db.execScript(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    try {
+      try {
+        drop(true);
+      } catch (const DatabaseException &e) {
+        // Pages to move that the disk has no room for: the plain drop may fit.
+        if (!e.diskFull()) throw;
+        drop(false);
+      }
+    } catch (...) {
+      db.execScript(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+      throw;
+    }
+    db.execScript(QStringLiteral("PRAGMA temp_store = DEFAULT"));
   });
 }
 
@@ -989,6 +1036,28 @@ std::unique_ptr<Watch<std::int64_t>> AppDatabase::watchEpgVersion() {
     }
     return (c * 31) ^ m;
   });
+}
+
+QFuture<bool> AppDatabase::returnFreeSpace() {
+  return runJob<bool>([](SqliteDb &db) {
+    const std::int64_t freePages = pragmaInt(db, "PRAGMA freelist_count");
+    if (freePages > 0) {
+      if (pragmaInt(db, "PRAGMA auto_vacuum") == 2) {
+        db.execScript(QStringLiteral("PRAGMA incremental_vacuum(%1)").arg(kPagesPerFreeStep));
+        if (freePages > kPagesPerFreeStep) return true;
+      } else if (freePages * pragmaInt(db, "PRAGMA page_size") >= kVacuumFreeBytes ||
+                 freePages * 4 >= pragmaInt(db, "PRAGMA page_count")) {
+        // Rebuilds the file in one job, holding the write lock throughout;
+        // from then on freed pages go back in steps.
+        db.execScript(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;"));
+      }
+    }
+    return false;
+  });
+}
+
+QFuture<bool> AppDatabase::truncateLog() {
+  return runJob<bool>([](SqliteDb &db) { return pragmaInt(db, "PRAGMA wal_checkpoint(TRUNCATE)") == 0; });
 }
 
 QFuture<void> AppDatabase::copyLogBack() {

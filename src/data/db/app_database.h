@@ -198,10 +198,12 @@ class AppDatabase {
   // A new hidden generation for the address, with its empty table.
   QFuture<std::int64_t> beginEpgImport(QString sourceUrl);
   // Appends programmes to a hidden generation in the order given (the rows'
-  // ids and source addresses are ignored; they are set here).
-  QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
-                                     std::vector<EpgProgram> programs);
-  QFuture<void> addEpgImportPrograms(std::int64_t generation, QString sourceUrl, EpgProgramChunk programs);
+  // ids and source addresses are ignored; they are set here); a channel and
+  // start already written is passed over. Gives the programmes written.
+  QFuture<std::int64_t> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                             std::vector<EpgProgram> programs);
+  QFuture<std::int64_t> addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
+                                             EpgProgramChunk programs);
   // In one short transaction: the address's channels are replaced (insert-
   // or-replace on the id) and the generation becomes its current one. With
   // `onePerStart`, only the first written programme of each channel and
@@ -211,8 +213,10 @@ class AppDatabase {
                                                std::vector<EpgChannelsCompanion> channels,
                                                bool onePerStart = false);
   // Drops the table and the row of a generation that is not current; a
-  // current generation is left alone.
-  QFuture<void> dropEpgGeneration(std::int64_t generation);
+  // current generation is left alone. With `returnSpace`, the free pages
+  // this leaves at the end of the file are cut off in the same transaction,
+  // so on a full disk the drop writes little more than the schema.
+  QFuture<void> dropEpgGeneration(std::int64_t generation, bool returnSpace = false);
   // Generations that are not current: imports that failed or were cut short,
   // and replaced ones not yet removed.
   QFuture<QList<std::int64_t>> hiddenEpgGenerations();
@@ -258,6 +262,14 @@ class AppDatabase {
   // transactions waits for it now and then: the log is reset only when it
   // has been copied whole between two writes.
   QFuture<void> copyLogBack();
+  // One step of giving the file's free pages back to the disk, each its own
+  // short job; true while steps remain. A file made before incremental
+  // vacuum is rebuilt once (VACUUM, one long job) when its free pages pass
+  // 16 MiB or a quarter of it.
+  QFuture<bool> returnFreeSpace();
+  // Copies what the log holds into the file and truncates the log; false
+  // while the log's copier (copyLogBack) is busy. Short after copyLogBack.
+  QFuture<bool> truncateLog();
 
   // Runs `job` on the database thread with the open database (tests and
   // tools; typed operations are preferred).

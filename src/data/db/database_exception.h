@@ -24,6 +24,9 @@ class DatabaseException : public Error {
   [[nodiscard]] Kind kind() const { return kind_; }
   // SQLite's extended result code for Kind::Sqlite, else 0.
   [[nodiscard]] int sqliteCode() const { return code_; }
+  // SQLITE_FULL: the disk (or the file's quota) had no room for a write.
+  static constexpr int kSqliteFull = 13;
+  [[nodiscard]] bool diskFull() const { return kind_ == Kind::Sqlite && (code_ & 0xff) == kSqliteFull; }
 
   void raise() const override { throw *this; }
   [[nodiscard]] DatabaseException *clone() const override { return new DatabaseException(*this); }

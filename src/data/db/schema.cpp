@@ -181,10 +181,11 @@ QString createEpgGenerationSql(std::int64_t generation) {
       .arg(epgGenerationTable(generation));
 }
 
-QString createEpgGenerationIndexSql(std::int64_t generation) {
+QString createEpgGenerationIndexSql(std::int64_t generation, bool unique) {
   const QString t = epgGenerationTable(generation);
-  return QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_channel_start\" ON \"%1\" (\"channel\", \"start\");")
-      .arg(t);
+  return QStringLiteral(
+             "CREATE %2INDEX IF NOT EXISTS \"%1_channel_start\" ON \"%1\" (\"channel\", \"start\");")
+      .arg(t, unique ? QStringLiteral("UNIQUE ") : QString());
 }
 
 QString dropEpgGenerationSql(std::int64_t generation) {

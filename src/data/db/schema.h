@@ -77,7 +77,9 @@ QString createEpgGenerationSql(std::int64_t generation);
 // Made with an import's table: a guide lists a channel's programmes in time
 // order and the channels one after another, and keys follow the order
 // channels first came in, so an import appends to its index.
-QString createEpgGenerationIndexSql(std::int64_t generation);
+// `unique` for an import's table: a channel and start repeated in a guide
+// is then written once, as it first came.
+QString createEpgGenerationIndexSql(std::int64_t generation, bool unique = false);
 QString dropEpgGenerationSql(std::int64_t generation);
 // Drops and creates the view over these generations' tables.
 QString epgProgramsViewSql(const std::vector<std::int64_t> &currentGenerations);

@@ -272,6 +272,9 @@ void SqliteDb::migrate() {
     throw DatabaseException(DatabaseException::Kind::Sqlite,
                             QStringLiteral("unknown schema version %1; left unchanged").arg(stored));
   }
+  // Freed pages can then go back to the disk in short steps; a file made
+  // without it changes only with a VACUUM (AppDatabase::returnFreeSpace).
+  if (stored == 0) execScript(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
   if (stored != schema::kVersion) {
     // The steps and the version write form one transaction, so an upgrade
     // cut short leaves the old version and the next opening starts again.

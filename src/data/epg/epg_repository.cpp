@@ -4,6 +4,7 @@
 #include "core/app_paths.h"
 #include "core/http/http_client.h"
 #include "data/db/app_database.h"
+#include "data/db/database_exception.h"
 #include "data/epg/epg_stage.h"
 #include "data/epg/epg_urls.h"
 
@@ -74,6 +75,16 @@ class Counted {
   int &n_;
 };
 
+bool isDiskFull(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DatabaseException &e) {
+    return e.diskFull();
+  } catch (...) {
+    return false;
+  }
+}
+
 // Why an address failed, for the log: no address (it may hold credentials).
 QString failureReason(const std::exception_ptr &failure, const EpgRepositoryOptions &options) {
   try {
@@ -104,6 +115,7 @@ struct EpgRepository::Pass {
   QDateTime windowEnd;
   qsizetype next = 0;
   std::vector<char> stored;  // per address
+  bool diskFull = false;
 };
 
 EpgRepository::EpgRepository(std::shared_ptr<AppDatabase> db, std::shared_ptr<HttpClient> client,
@@ -216,7 +228,9 @@ QCoro::Task<EpgRefreshResult> EpgRepository::refresh(QStringList manualUrls) {
   EpgRefreshResult result;
   for (qsizetype i = 0; i < urls.size(); ++i)
     (pass->stored[static_cast<std::size_t>(i)] ? result.ok : result.failed).append(urls.at(i));
+  result.diskFull = pass->diskFull;
   co_await db_->cleanupEpg(windowStart, urls);
+  co_await returnFreeSpace();
   co_return result;
 }
 
@@ -231,12 +245,26 @@ QCoro::Task<void> EpgRepository::removeLeftovers() {
   // Generations hidden when the list is read are not written by any import
   // (one that begins later has a new generation).
   if (passes_ > 0) co_return;
+  // First, as it gives room to the drops on a full disk.
+  removeGuideReserves(db_->filePath());
   try {
     const QList<std::int64_t> leftovers = co_await db_->hiddenEpgGenerations();
-    if (leftovers.isEmpty()) co_return;
-    for (const std::int64_t generation : leftovers) co_await db_->dropEpgGeneration(generation);
+    for (const std::int64_t generation : leftovers) co_await db_->dropEpgGeneration(generation, true);
   } catch (...) {
     logSwallowed("removing hidden guide rows");
+  }
+  co_await returnFreeSpace();
+}
+
+QCoro::Task<void> EpgRepository::returnFreeSpace() {
+  try {
+    for (bool more = true; more;) more = co_await db_->returnFreeSpace();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      co_await db_->copyLogBack();
+      if (co_await db_->truncateLog()) break;
+    }
+  } catch (...) {
+    logSwallowed("giving the guide's free space back");
   }
 }
 
@@ -244,15 +272,16 @@ QCoro::Task<void> EpgRepository::worker(EpgRepository *self, std::shared_ptr<Pas
   while (pass->next < pass->urls.size()) {
     const qsizetype i = pass->next++;
     const QDir folder(pass->folder);
-    const bool stored =
+    const Outcome outcome =
         co_await self->fetchAndStore(pass->urls.at(i), folder.filePath(QStringLiteral("epg_%1.xml").arg(i)),
                                      pass->windowStart, pass->windowEnd);
-    pass->stored[static_cast<std::size_t>(i)] = stored ? 1 : 0;
+    pass->stored[static_cast<std::size_t>(i)] = outcome == Outcome::stored ? 1 : 0;
+    if (outcome == Outcome::diskFull) pass->diskFull = true;
   }
 }
 
-QCoro::Task<bool> EpgRepository::fetchAndStore(QString url, QString file, QDateTime windowStart,
-                                               QDateTime windowEnd) {
+QCoro::Task<EpgRepository::Outcome> EpgRepository::fetchAndStore(QString url, QString file,
+                                                                 QDateTime windowStart, QDateTime windowEnd) {
   std::exception_ptr failure;
   try {
     co_await download(url, file);
@@ -261,12 +290,13 @@ QCoro::Task<bool> EpgRepository::fetchAndStore(QString url, QString file, QDateT
     failure = std::current_exception();
   }
   QFile::remove(file);
-  if (failure) {
+  if (!failure) co_return Outcome::stored;
+  {
     const QString where = QUrl(url).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     AppLog::write(QStringLiteral("guide %1 not updated, the stored one is kept: %2")
                       .arg(where, failureReason(failure, options_)));
   }
-  co_return !failure;
+  co_return isDiskFull(failure) ? Outcome::diskFull : Outcome::failed;
 }
 
 }  // namespace solvane

@@ -27,8 +27,9 @@ class AppDatabase;
 class HttpClient;
 
 struct EpgRefreshResult {
-  QStringList ok;      // downloaded, read and stored, in processing order
-  QStringList failed;  // in processing order
+  QStringList ok;         // downloaded, read and stored, in processing order
+  QStringList failed;     // in processing order
+  bool diskFull = false;  // an address failed for lack of disk space
 };
 
 struct EpgRepositoryOptions {
@@ -70,8 +71,12 @@ class EpgRepository {
   // generations (unless a refresh of this repository runs) and working
   // folders whose refresh no longer runs. Run at start and by every
   // refresh; a failure (a disk still full) is logged, and the next run
-  // tries again. Never fails.
+  // tries again. Then gives the file's free space back to the disk (after
+  // an upgrade too). Never fails.
   virtual QCoro::Task<void> removeLeftovers();
+  // Gives the database file's free pages back to the disk in short jobs and
+  // truncates its log; a failure is logged. Never fails.
+  QCoro::Task<void> returnFreeSpace();
 
   // Prefix of the per-refresh working folders. A refresh holds the lock
   // file kWorkFolderLock in its folder; a folder whose lock no running
@@ -84,7 +89,8 @@ class EpgRepository {
   struct Pass;
   static QCoro::Task<void> worker(EpgRepository *self, std::shared_ptr<Pass> pass);
   // Download, read and store of one address; false when any of them failed.
-  QCoro::Task<bool> fetchAndStore(QString url, QString file, QDateTime windowStart, QDateTime windowEnd);
+  enum class Outcome { stored, failed, diskFull };
+  QCoro::Task<Outcome> fetchAndStore(QString url, QString file, QDateTime windowStart, QDateTime windowEnd);
 
   QString workRoot() const;
 

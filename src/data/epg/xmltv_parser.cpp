@@ -36,6 +36,12 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+int daysInMonth(std::int64_t year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parseXmltvDateSeconds(std::string_view text) {
@@ -67,14 +73,17 @@ std::optional<std::int64_t> parseXmltvDateSeconds(std::string_view text) {
       if (minutes < 60 && ahead >= -12 * 60 && ahead <= 14 * 60) offset = -ahead * std::int64_t{60};
     }
   }
-  std::int64_t year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + twoDigits(p + 2);
-  std::int64_t month = twoDigits(p + 4);  // 0..99, rolls into the years
-  const std::int64_t day = twoDigits(p + 6);
-  const std::int64_t m0 = month - 1;
-  year += m0 >= 0 ? m0 / 12 : -1;
-  month = (m0 % 12 + 12) % 12 + 1;
-  const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), 1) + day - 1;
+  const std::int64_t year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + twoDigits(p + 2);
+  const int month = twoDigits(p + 4);
+  const int day = twoDigits(p + 6);
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
+  if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+  const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   return days * 86400 + parts[0] * 3600 + parts[1] * 60 + parts[2] + offset;
+}
+
+QString xmltvTooManyProgrammes(std::int64_t maxProgrammes) {
+  return QStringLiteral("more than %1 programmes in the window").arg(maxProgrammes);
 }
 
 std::optional<QDateTime> parseXmltvDate(const std::optional<QString> &text) {
@@ -304,6 +313,7 @@ class Collector {
 
   // True once a programme past maxProgrammes was found (and not handed on).
   [[nodiscard]] bool full() const { return full_; }
+  [[nodiscard]] const XmltvSink &sink() const { return sink_; }
 
   void internNames(xmlDictPtr dict) { n_.intern(dict); }
 
@@ -330,9 +340,11 @@ class Collector {
       std::optional<std::int64_t> start, stop;
       if (const xmlChar *s = attr(nAttrs, attrs, n_.start, len))
         start = parseXmltvDateSeconds({reinterpret_cast<const char *>(s), len});
+      // Only a missing stop means an hour; an unreadable one drops the programme.
       if (const xmlChar *s = attr(nAttrs, attrs, n_.stop, len))
         stop = parseXmltvDateSeconds({reinterpret_cast<const char *>(s), len});
-      if (!stop && start) stop = *start + 3600;
+      else if (start)
+        stop = *start + 3600;
       skip_ = !start || !stop || *stop <= *start || *stop - *start > kXmltvMaxProgrammeSeconds ||
               *stop <= windowStart_ || *start >= windowEnd_;
       if (!skip_) {
@@ -539,7 +551,9 @@ void onEnd(void *ctx, const xmlChar *localname, const xmlChar *prefix, const xml
   if (!st.failure.isEmpty()) return;
   st.collector.end(localname, prefix);
   if (st.collector.full())
-    stop(st, QStringLiteral("more than %1 programmes in the window").arg(st.limits.maxProgrammes), ctx);
+    stop(st, xmltvTooManyProgrammes(st.limits.maxProgrammes), ctx);
+  else if (std::optional<QString> why = st.collector.sink().stopReason())
+    stop(st, std::move(*why), ctx);
 }
 void onCharacters(void *ctx, const xmlChar *s, int n) {
   ParseState &st = stateOf(ctx);

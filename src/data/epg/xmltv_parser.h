@@ -79,6 +79,8 @@ class XmltvSink {
   virtual ~XmltvSink() = default;
   virtual void channel(XmltvChannel &&channel) = 0;
   virtual void programme(XmltvProgramme &&programme) = 0;
+  // Set once the sink takes nothing more: the read ends with it as the reason.
+  [[nodiscard]] virtual std::optional<QString> stopReason() const { return std::nullopt; }
 };
 
 // A file that cannot be read: unreadable, truncated or corrupt gzip, an XML
@@ -91,10 +93,14 @@ class XmltvError : public Error {
   [[nodiscard]] XmltvError *clone() const override { return new XmltvError(*this); }
 };
 
+// The reason a guide past XmltvLimits::maxProgrammes fails with.
+[[nodiscard]] QString xmltvTooManyProgrammes(std::int64_t maxProgrammes);
+
 // "YYYYMMDD[hh[mm[ss]]] [+hh[:]mm|Z]", leading and trailing text ignored
-// after trimming; out-of-range parts roll over like calendar arithmetic.
-// An offset outside -12:00..+14:00, or with 60 minutes or more, is not read.
-// Absent for absent text or text that does not start with eight digits.
+// after trimming. An offset outside -12:00..+14:00, or with 60 minutes or
+// more, is not read. Absent for absent text, text that does not start with
+// eight digits, and a date or time that does not exist (30 February,
+// month 13, hour 24, second 60): its programme is dropped.
 [[nodiscard]] std::optional<QDateTime> parseXmltvDate(const std::optional<QString> &text);
 // The same on UTF-8 bytes, as seconds since the epoch.
 [[nodiscard]] std::optional<std::int64_t> parseXmltvDateSeconds(std::string_view text);

@@ -5,6 +5,7 @@
 #include "core/http/http_client.h"
 #include "core/network/unmetered_network.h"
 #include "data/db/app_database.h"
+#include "data/db/database_exception.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
 
@@ -12,6 +13,18 @@
 #include <utility>
 
 namespace solvane {
+
+namespace {
+bool diskFull(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DatabaseException &e) {
+    return e.diskFull();
+  } catch (...) {
+    return false;
+  }
+}
+}  // namespace
 
 EpgState EpgController::build() {
   EpgState state;
@@ -23,7 +36,7 @@ EpgState EpgController::build() {
 QCoro::Task<void> EpgController::refresh() {
   const EpgState before = *state();
   if (before.refreshing) co_return;
-  setState(EpgState{true, before.lastRefresh, before.failed});
+  setState(EpgState{true, before.lastRefresh, before.failed, before.failure});
   EpgState after{false, before.lastRefresh, 1};
   try {
     const std::shared_ptr<EpgRepository> repository = ref().read(epgRepositoryProvider);
@@ -35,13 +48,16 @@ QCoro::Task<void> EpgController::refresh() {
       (void)ref().notifier(epgLastRefreshProvider).set(now.toMSecsSinceEpoch());
     }
     after.failed = static_cast<int>(result.failed.size());
+    after.failure = result.diskFull ? EpgFailure::diskFull : EpgFailure::none;
     for (const QString &url : result.ok) tried_.insert(url);
     for (const QString &url : result.failed) tried_.insert(url);
   } catch (...) {
     // Failed as a whole: the per-address failures (and their reasons) are
     // logged by the repository; this is the step outside them.
+    const std::exception_ptr failure = std::current_exception();
     logSwallowed("guide refresh failed, the stored guide is kept");
-    after = EpgState{false, before.lastRefresh, 1};
+    after =
+        EpgState{false, before.lastRefresh, 1, diskFull(failure) ? EpgFailure::diskFull : EpgFailure::none};
   }
   setState(after);
   if (std::exchange(recheck_, false)) co_await loadNewAddresses();

@@ -21,10 +21,14 @@ namespace solvane {
 
 class NetworkKind;
 
+// Why the last refresh failed, where the screens say more than that it did.
+enum class EpgFailure { none, diskFull };
+
 struct EpgState {
   bool refreshing = false;
-  std::optional<QDateTime> lastRefresh;  // of the last refresh in which an address succeeded
-  int failed = 0;                        // failed addresses of the last refresh (1: it failed as a whole)
+  std::optional<QDateTime> lastRefresh;   // of the last refresh in which an address succeeded
+  int failed = 0;                         // failed addresses of the last refresh (1: it failed as a whole)
+  EpgFailure failure = EpgFailure::none;  // of the last refresh
 
   bool operator==(const EpgState &) const = default;
 };

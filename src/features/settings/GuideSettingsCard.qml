@@ -14,7 +14,7 @@ SettingsCard {
         objectName: "guideStatusTile"
         icon: "calendar"
         title: card.controller.guideStatus
-        subtitle: card.controller.guideFailed ? L10n.tr.text("settingsGuidePartFailed") : ""
+        subtitle: card.controller.guideFailureNote
         subtitleColor: Theme.error
         enabled: !card.controller.guideRefreshing
         accessibleName: card.controller.guideRefreshing ? card.controller.guideStatus

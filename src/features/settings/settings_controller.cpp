@@ -172,6 +172,10 @@ void SettingsController::update() {
                               {{QStringLiteral("time"), formatSourceTime(l, *state.lastRefresh)}});
     }
     guideFailed_ = !state.refreshing && state.failed > 0;
+    guideFailureNote_ = !guideFailed_ ? QString()
+                        : state.failure == EpgFailure::diskFull
+                            ? l.text(QStringLiteral("settingsGuideDiskFull"))
+                            : l.text(QStringLiteral("settingsGuidePartFailed"));
   }
   if (const auto urls = readSafely(manualEpgUrlsProvider)) manualUrls_ = **urls;
 

@@ -46,6 +46,7 @@ class SettingsController : public solvane::ProviderController {
   Q_PROPERTY(bool guideRefreshing READ guideRefreshing NOTIFY changed)
   Q_PROPERTY(QString guideStatus READ guideStatus NOTIFY changed)
   Q_PROPERTY(bool guideFailed READ guideFailed NOTIFY changed)
+  Q_PROPERTY(QString guideFailureNote READ guideFailureNote NOTIFY changed)
   Q_PROPERTY(QStringList manualGuideUrls READ manualGuideUrls NOTIFY changed)
   Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
   Q_PROPERTY(QString lockedGroupsText READ lockedGroupsText NOTIFY changed)
@@ -78,6 +79,8 @@ class SettingsController : public solvane::ProviderController {
   [[nodiscard]] bool guideRefreshing() const { return guideRefreshing_; }
   [[nodiscard]] QString guideStatus() const { return guideStatus_; }
   [[nodiscard]] bool guideFailed() const { return guideFailed_; }
+  // Why the last guide refresh failed, when it did.
+  [[nodiscard]] QString guideFailureNote() const { return guideFailureNote_; }
   [[nodiscard]] QStringList manualGuideUrls() const { return manualUrls_; }
   [[nodiscard]] bool hasPin() const { return hasPin_; }
   [[nodiscard]] QString lockedGroupsText() const { return lockedGroupsText_; }
@@ -157,6 +160,7 @@ class SettingsController : public solvane::ProviderController {
   bool guideRefreshing_ = false;
   QString guideStatus_;
   bool guideFailed_ = false;
+  QString guideFailureNote_;
   QStringList manualUrls_;
   bool hasPin_ = false;
   QString lockedGroupsText_;

@@ -637,8 +637,8 @@ TEST_F(QueriesTest, GuideImportStoresEachChunkAsGiven) {
     for (int i = 0; i < size; ++i) {
       EpgProgram p;
       p.channelId = QStringLiteral("c%1").arg((size - i / 2) % 7);
-      p.start = at(1000 + i / 2 * 100);
-      p.stop = at(1100 + i / 2 * 100);
+      p.start = at(1000 + i * 100);
+      p.stop = at(1100 + i * 100);
       p.title = QStringLiteral("חדשות %1 \U0001F4FA").arg(i);
       if (i % 2 == 0) p.subTitle = QStringLiteral("part %1").arg(i);
       if (i % 3 != 0) p.description = i % 3 == 1 ? QString() : QStringLiteral("Ünïcode %1").arg(i);

@@ -6,6 +6,7 @@
 #include "data/db/app_database.h"
 #include "data/db/sqlite_db.h"
 #include "data/epg/epg_match.h"
+#include "support/full_disk_vfs.h"
 #include "support/gzip.h"
 #include "support/http_server.h"
 #include "support/temp_home.h"
@@ -117,6 +118,8 @@ class EpgRepositoryTest : public ::testing::Test {
 
   QString url(const QString &path) const { return server_.url(path).toString(); }
 
+  // Opened through it, so every write of the database counts against its budget.
+  test::FullDiskVfs disk_;
   test::TempDir home_;
   test::TempDir temp_;
   test::HttpServer server_;
@@ -449,6 +452,77 @@ TEST_F(EpgRepositoryTest, WhatAKilledRefreshLeftIsRemovedAtTheNextStart) {
             })),
             5);
   EXPECT_EQ(stored(), before);
+}
+
+// A guide that meets a full disk fails with that reason; the stored guide
+// stays and nothing of the new one is left.
+TEST_F(EpgRepositoryTest, AGuideThatFillsTheDiskFailsForThatAndTheStoredOneStays) {
+  server_.route("/a.xml", test::Reply{.body = guide("a.il", "A")});
+  announce({"/a.xml"});
+  (void)test::await(repo_->refresh({}));
+  const auto before = stored();
+  ASSERT_EQ(before.at(url("/a.xml")), std::make_pair(1, 5));
+
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  QByteArray big = "<tv><channel id=\"a.il\"/>";
+  for (int i = 0; i < 1500; ++i) {
+    big += "<programme start=\"" + xmltvTime(now.addSecs(i * 60)) + "\" stop=\"" +
+           xmltvTime(now.addSecs(i * 60 + 60)) + "\" channel=\"a.il\"><title>big</title><desc>" +
+           QByteArray(2000, 'd') + "</desc></programme>";
+  }
+  server_.route("/a.xml", test::Reply{.body = big + "</tv>"});
+  EpgRepositoryOptions options;
+  options.store.chunkRows = 20;
+  options.store.reserveBytes = 256 * 1024;
+  options.store.minFreeBytes = 0;  // to the last byte
+  options.store.freeBytes = [this] { return disk_.freeBytes(); };
+  EpgRepository repo(db_, createHttpClient(), temp_.path(), options);
+  disk_.countFiles(db_->filePath().toStdString() + "-guide-reserve-");
+  disk_.setBudget(disk_.used() + 1024 * 1024);
+
+  const EpgRefreshResult result = test::await(repo.refresh({}));
+  EXPECT_EQ(result.failed, QStringList{url("/a.xml")});
+  EXPECT_TRUE(result.diskFull);
+  EXPECT_EQ(stored(), before);
+  EXPECT_TRUE(test::await(db_->hiddenEpgGenerations()).isEmpty());
+}
+
+// What an import killed on a full disk left (its rows and its reserve) is
+// removed at the next start, with no byte free.
+TEST_F(EpgRepositoryTest, AKilledImportIsRemovedAtTheNextStartOfAFullDisk) {
+  server_.route("/a.xml", test::Reply{.body = guide("a.il", "A")});
+  announce({"/a.xml"});
+  (void)test::await(repo_->refresh({}));
+  const std::int64_t usedBefore = disk_.used();
+  const std::int64_t generation = test::await(db_->beginEpgImport(url("/a.xml")));
+  std::vector<EpgProgram> half;
+  for (int i = 0; i < 2000; ++i) {
+    EpgProgram p;
+    p.channelId = QStringLiteral("a.il");
+    p.start = QDateTime::currentDateTimeUtc().addSecs(i * 60);
+    p.stop = p.start.addSecs(60);
+    p.title = QStringLiteral("half");
+    p.description = QString(500, u'd');
+    half.push_back(p);
+  }
+  test::await(db_->addEpgImportPrograms(generation, url("/a.xml"), half));
+  const QString reserve = db_->filePath() + QStringLiteral("-guide-reserve-%1").arg(generation);
+  {
+    QFile f(reserve);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(256 * 1024, '\0'));
+  }
+  disk_.countFiles(db_->filePath().toStdString() + "-guide-reserve-");
+  disk_.setBudget(disk_.used());
+  const std::int64_t full = disk_.used();
+  ASSERT_GT(full, usedBefore + 1024 * 1024);
+
+  EpgRepository started(db_, createHttpClient(), temp_.path());
+  test::await(started.removeLeftovers());
+  EXPECT_TRUE(test::await(db_->hiddenEpgGenerations()).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(reserve));
+  EXPECT_EQ(stored().at(url("/a.xml")), std::make_pair(1, 5));
+  EXPECT_LE(disk_.used(), usedBefore + 8 * 4096) << full;
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include "data/db/app_database.h"
 #include "data/db/database_exception.h"
 #include "data/db/sqlite_db.h"
+#include "support/full_disk_vfs.h"
 #include "support/temp_home.h"
 #include "support/wait.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,11 @@ QByteArray xmltvTime(const QDateTime &t) {
 }
 
 // A guide of `channels` channels with `perChannel` hour-long programmes
-// from now, titled `title`; `tail` goes before the closing tag.
-QByteArray guide(const QByteArray &title, int channels, int perChannel, const QByteArray &tail = {}) {
+// from now, titled `title`, each described by `descBytes` bytes; `tail`
+// goes before the closing tag.
+QByteArray guide(const QByteArray &title, int channels, int perChannel, const QByteArray &tail = {},
+                 int descBytes = 0) {
+  const QByteArray desc = descBytes > 0 ? "<desc>" + QByteArray(descBytes, 'd') + "</desc>" : QByteArray();
   const QDateTime now = QDateTime::currentDateTimeUtc();
   QByteArray xml = "<?xml version=\"1.0\"?><tv>";
   for (int c = 0; c < channels; ++c)
@@ -31,7 +36,7 @@ QByteArray guide(const QByteArray &title, int channels, int perChannel, const QB
     for (int i = 0; i < perChannel; ++i) {
       xml += "<programme start=\"" + xmltvTime(now.addSecs(i * 3600)) + "\" stop=\"" +
              xmltvTime(now.addSecs((i + 1) * 3600)) + "\" channel=\"" + title + QByteArray::number(c) +
-             "\"><title>" + title + "</title></programme>";
+             "\"><title>" + title + "</title>" + desc + "</programme>";
     }
   }
   return xml + tail + "</tv>";
@@ -88,6 +93,30 @@ class EpgStageTest : public ::testing::Test {
     return rows;
   }
 
+  struct Space {
+    std::int64_t pages = 0;
+    std::int64_t freePages = 0;
+    std::int64_t autoVacuum = 0;
+    qint64 fileBytes = 0;
+    qint64 logBytes = 0;
+  };
+  Space space() {
+    Space s = test::awaitBlocking(db_.runJob<Space>([](dbdetail::SqliteDb &db) {
+      const auto pragma = [&](const char *sql) {
+        auto st = db.prepare(sql);
+        return st.step() ? st.int64(0) : -1;
+      };
+      return Space{pragma("PRAGMA page_count"), pragma("PRAGMA freelist_count"),
+                   pragma("PRAGMA auto_vacuum")};
+    }));
+    s.fileBytes = QFileInfo(db_.filePath()).size();
+    s.logBytes = QFileInfo(db_.filePath() + QStringLiteral("-wal")).size();
+    return s;
+  }
+  void giveSpaceBack() { solvane::giveSpaceBack(db_); }
+
+  // Opened through it, so every write of the database counts against its budget.
+  test::FullDiskVfs disk_;
   test::TempDir dir_;
   AppDatabase db_{dir_.file(QStringLiteral("tovin.sqlite"))};
   int files_ = 0;
@@ -195,6 +224,101 @@ TEST_F(EpgStageTest, AGuidePastItsLimitsLeavesTheOldOne) {
   EXPECT_EQ(guideTables().size(), 1);
   EXPECT_EQ(rowsInFile(), 6);
   EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
+}
+
+// The cap counts what is stored: copies of one programme are one.
+TEST_F(EpgStageTest, CopiesOfOneProgrammeCountOnceTowardsTheCap) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QByteArray copy = "<programme start=\"" + xmltvTime(now) + "\" stop=\"" +
+                          xmltvTime(now.addSecs(3600)) + "\" channel=\"a\"><title>copy</title></programme>";
+  QByteArray xml = "<tv>";
+  for (int i = 0; i < 5000; ++i) xml += copy;
+  xml += "<programme start=\"" + xmltvTime(now.addSecs(3600)) +
+         "\" channel=\"a\"><title>next</title></programme>";
+  xml += "</tv>";
+  GuideStoreOptions options;
+  options.chunkRows = 64;
+  options.limits.maxProgrammes = 2;
+  EXPECT_EQ(store(xml, options).programmes, 2);
+  EXPECT_EQ(seen().first, (std::map<QString, int>{{"copy", 1}, {"next", 1}}));
+  EXPECT_EQ(rowsInFile(), 2);
+}
+
+// A replaced guide's pages go back to the disk, and the log is emptied.
+TEST_F(EpgStageTest, AReplacedGuideGivesItsSpaceBack) {
+  store(guide("first", 10, 60, {}, 1000));
+  giveSpaceBack();
+  const Space one = space();
+  store(guide("second", 10, 60, {}, 1000));
+  giveSpaceBack();
+  const Space after = space();
+  EXPECT_EQ(after.freePages, 0);
+  EXPECT_EQ(after.logBytes, 0);
+  // About one guide's pages: the replaced one's went.
+  EXPECT_LT(after.pages, one.pages * 11 / 10) << one.pages;
+  EXPECT_EQ(after.fileBytes, after.pages * 4096);
+  EXPECT_EQ(seen().first, (std::map<QString, int>{{"second", 600}}));
+}
+
+// A file made before incremental vacuum is rebuilt once its free pages pass
+// the threshold, and gives pages back in steps from then on.
+TEST_F(EpgStageTest, AFileWithoutIncrementalVacuumIsRebuilt) {
+  store(guide("first", 10, 60, {}, 1000));
+  test::awaitBlocking(db_.runJob<void>(
+      [](dbdetail::SqliteDb &db) { db.execScript(QStringLiteral("PRAGMA auto_vacuum = NONE; VACUUM;")); }));
+  ASSERT_EQ(space().autoVacuum, 0);
+  const Space one = space();
+  store(guide("second", 10, 60, {}, 1000));
+  giveSpaceBack();
+  const Space after = space();
+  EXPECT_EQ(after.autoVacuum, 2);
+  EXPECT_EQ(after.freePages, 0);
+  EXPECT_EQ(after.logBytes, 0);
+  EXPECT_LT(after.pages, one.pages * 11 / 10) << one.pages;
+}
+
+// A guide that meets a full disk, at the import's free-space floor or at
+// the disk's last byte, is removed and its space given back; the stored
+// guide stays.
+TEST_F(EpgStageTest, AGuideThatFillsTheDiskIsRemovedAndItsSpaceGivenBack) {
+  struct Case {
+    const char *what;
+    std::int64_t room;   // for a part of the new guide
+    std::int64_t floor;  // well above what the log's copy adds between two checks
+  };
+  const Case cases[] = {{"floor", 3 << 20, 5 << 19}, {"last byte", 1 << 20, 0}};
+  disk_.countFiles(db_.filePath().toStdString() + "-guide-reserve-");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    disk_.setBudget(std::numeric_limits<std::int64_t>::max());
+    store(guide("old", 2, 3));
+    giveSpaceBack();
+    const auto old = seen();
+    const Space before = space();
+    const std::int64_t used = disk_.used();
+    const int refused = disk_.refusedWrites();
+    disk_.setBudget(used + c.room);
+    GuideStoreOptions options;
+    options.chunkRows = 20;
+    options.reserveBytes = 256 * 1024;
+    options.minFreeBytes = c.floor;
+    options.freeBytes = [this] { return disk_.freeBytes(); };
+    try {
+      store(guide("new", 10, 60, {}, 4000), options);
+      ADD_FAILURE() << "stored on a full disk";
+    } catch (const DatabaseException &e) {
+      EXPECT_TRUE(e.diskFull()) << e.message().toStdString();
+    }
+    EXPECT_EQ(disk_.refusedWrites() > refused, c.floor == 0);
+    EXPECT_EQ(seen(), old);
+    EXPECT_EQ(guideTables().size(), 1);
+    EXPECT_TRUE(test::awaitBlocking(db_.hiddenEpgGenerations()).isEmpty());
+    const Space after = space();
+    EXPECT_EQ(after.freePages, 0);
+    EXPECT_EQ(after.logBytes, 0);
+    EXPECT_LE(after.pages, before.pages + 2);
+    EXPECT_LE(disk_.used(), used + 8 * 4096);
+  }
 }
 
 }  // namespace

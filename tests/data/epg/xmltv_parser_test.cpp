@@ -30,11 +30,21 @@ TEST(ParseXmltvDate, ReadsTheFormsGuidesUse) {
       {QStringLiteral("  20240101120000 +0000 trailing words"), utc(2024, 1, 1, 12)},
       {QStringLiteral("20240101120000 +02"), utc(2024, 1, 1, 12)},  // incomplete zone is ignored
       {QStringLiteral("202401011"), utc(2024, 1, 1)},               // a lone hour digit is ignored
-      {QStringLiteral("20241232000000"), utc(2025, 1, 1)},          // day 32 rolls over
-      {QStringLiteral("20241301000000"), utc(2025, 1, 1)},          // month 13 rolls over
-      {QStringLiteral("20240100000000"), utc(2023, 12, 31)},        // day 0 is the day before
-      {QStringLiteral("20240101250000"), utc(2024, 1, 2, 1)},       // hour 25
-      {QStringLiteral("20240229235960 +0000"), utc(2024, 3, 1)},    // second 60
+      {QStringLiteral("20240229235959 +0000"), utc(2024, 2, 29, 23, 59, 59)},
+      {QStringLiteral("20000229"), utc(2000, 2, 29)},
+      {QStringLiteral("19000101000000 +0000"), utc(1900, 1, 1)},
+      // Dates and times that do not exist are not read.
+      {QStringLiteral("20250230000000 +0000"), std::nullopt},
+      {QStringLiteral("20230229"), std::nullopt},
+      {QStringLiteral("19000229"), std::nullopt},
+      {QStringLiteral("20240431"), std::nullopt},
+      {QStringLiteral("20241232000000"), std::nullopt},
+      {QStringLiteral("20241301000000"), std::nullopt},
+      {QStringLiteral("20240001000000"), std::nullopt},
+      {QStringLiteral("20240100000000"), std::nullopt},
+      {QStringLiteral("20240101240000"), std::nullopt},
+      {QStringLiteral("20240101126000"), std::nullopt},
+      {QStringLiteral("20240229235960 +0000"), std::nullopt},
       // Offsets are read only within the zones of the world.
       {QStringLiteral("20240101120000 +1400"), utc(2023, 12, 31, 22)},
       {QStringLiteral("20240101120000 -1200"), utc(2024, 1, 2)},
@@ -315,6 +325,11 @@ TEST(ParseXmltvFile, DropsProgrammesWithImpossibleTimes) {
       {"seven days", "20231226100000", "20240102100000", true},
       {"seven days and a second", "20231226100000", "20240102100001", false},
       {"thousands of years", "20231226100000", "99991231235959", false},
+      {"in 1900", "19000101100000", "19000101110000", false},
+      {"from 1900 into the window", "19000101100000", "20240101110000", false},
+      {"1 January as 32 December", "20231232100000", "20240101110000", false},
+      {"an impossible stop", "20240101100000", "20240101250000", false},
+      {"an unreadable stop", "20240101100000", "soon", false},
       // The offset is not read: at 10:00 UTC, not 99 hours earlier.
       {"offset +9999", "20240101100000 +9999", "20240101110000 +9999", true},
   };

@@ -90,6 +90,10 @@ TEST_F(EpgControllerTest, RecordsTheLastRefreshOnlyWhenAnAddressSucceeded) {
   EXPECT_EQ(state(), (EpgState{false, earlier, 2}));
   EXPECT_EQ(prefs_->getInt(kLast), earlier.toMSecsSinceEpoch());
 
+  script_->result = {{}, {QStringLiteral("a")}, true};
+  test::await(controller().refresh());
+  EXPECT_EQ(state(), (EpgState{false, earlier, 1, EpgFailure::diskFull}));
+
   script_->throws = true;
   test::await(controller().refresh());
   EXPECT_EQ(state(), (EpgState{false, earlier, 1}));
