@@ -55,7 +55,11 @@ class SettingsGui : public ::testing::Test {
     ProviderScope::setRoot(nullptr);
   }
 
-  QQuickItem *item(const char *name) { return page_->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+  // Through the visual children: the setting rows are made by repeaters.
+  QQuickItem *item(const char *name) {
+    const QString wanted = QString::fromLatin1(name);
+    return test::findVisual(page_, [&wanted](QQuickItem *i) { return i->objectName() == wanted; });
+  }
   // Gives the row the keyboard focus and presses a key.
   void press(const char *row, int key = Qt::Key_Return) {
     QQuickItem *tile = item(row);
