@@ -110,6 +110,24 @@ TEST_F(SettingsGui, SwitchesAndDropDownsChangeByKeyboard) {
   EXPECT_EQ(item("minQualityTile")->property("currentLabel").toString(), QStringLiteral("720p+"));
 }
 
+// The setting rows come from the setting table: the arrows still walk them
+// in page order, across the section titles, and back.
+TEST_F(SettingsGui, ArrowsWalkTheSettingRowsInPageOrder) {
+  const char *order[] = {"dataSaverTile",  "timeshiftTile", "autoScanTile", "qualityOnlyTile",
+                         "minQualityTile", "maxLoadTile",   "wifiOnlyTile", "concurrencyTile"};
+  const auto focused = [this](const char *name) {
+    return test::waitUntil([&] { return item(name) && item(name)->property("focused").toBool(); });
+  };
+  item(order[0])->property("focusItem").value<QQuickItem *>()->forceActiveFocus();
+  ASSERT_TRUE(focused(order[0]));
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    key(Qt::Key_Down);
+    EXPECT_TRUE(focused(order[i])) << order[i];
+  }
+  key(Qt::Key_Up);
+  EXPECT_TRUE(focused(order[std::size(order) - 2]));
+}
+
 TEST_F(SettingsGui, HidingAdultContentOffAsksThePinAndEscapeKeepsItOn) {
   test::await(scope_->notifier(parentalProvider).setPin(QStringLiteral("1234")));
   press("hideAdultTile");
