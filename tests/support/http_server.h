@@ -43,7 +43,7 @@ struct Reply {
   QList<std::pair<QByteArray, QByteArray>> headers;
   // Waits this long before answering at all.
   std::chrono::milliseconds delay{0};
-  // Sends the body in pieces of this size with a pause between them.
+  // Sends the body in chunks of this size with a pause between them.
   qsizetype pieceSize = 0;
   std::chrono::milliseconds piecePause{0};
   // Sends the headers (announcing the whole body) and this many body bytes,
