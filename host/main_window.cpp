@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <clocale>
@@ -10,6 +11,11 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #endif
 
 #include "app/app_main.h"
@@ -36,10 +42,39 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, co
   }
 }
 
+#if !defined(_WIN32)
+// A termination request (the session ending, `kill`) reaches the event loop
+// through a pipe, the one thing a signal handler may safely do.
+int gSignalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &c, 1);
+}
+
+void quitOnTerminationSignals(QGuiApplication *application) {
+  if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto *notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, application);
+  QObject::connect(notifier, &QSocketNotifier::activated, application, [] { QGuiApplication::quit(); });
+  struct sigaction action {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+#endif
+
 }  // namespace
 
 Application::Application(int &argc, char **argv) : QGuiApplication(argc, argv) {
   setApplicationName(QStringLiteral("Solvane"));
+  // The desktop entry's name: desktops match the window to its entry and icon.
+  setDesktopFileName(QStringLiteral("app.solvane.Solvane"));
+#if !defined(_WIN32)
+  // Ends like a closed window: the event loop returns and the process exits with 0.
+  quitOnTerminationSignals(this);
+#endif
   // libmpv needs C number formatting; Qt has just set the locale from the environment.
   std::setlocale(LC_NUMERIC, "C");
 }

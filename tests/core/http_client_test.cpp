@@ -234,7 +234,7 @@ TEST_F(HttpClientTest, AnExceptionOfACallbackFailsTheRequest) {
       std::runtime_error);
 }
 
-// Each piece pauses the body; the test resumes it. No piece may come while
+// Each chunk pauses the body; the test resumes it. No chunk may come while
 // paused, and a pause longer than the receive time-out is no time-out.
 TEST_F(HttpClientTest, APausedBodyWaitsUntilResumedAndArrivesWhole) {
   QByteArray body(4 << 20, Qt::Uninitialized);

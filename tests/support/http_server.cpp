@@ -302,8 +302,8 @@ void HttpServer::serve(int fd) {
     if (head) continue;
 
     if (reply.endless) {
-      const QByteArray piece = reply.body.isEmpty() ? QByteArray(16384, 'x') : reply.body;
-      while (!stopping_ && !peerGone(fd) && sendBody(fd, piece.constData(), piece.size())) {
+      const QByteArray chunk = reply.body.isEmpty() ? QByteArray(16384, 'x') : reply.body;
+      while (!stopping_ && !peerGone(fd) && sendBody(fd, chunk.constData(), chunk.size())) {
         if (reply.piecePause.count() > 0 && !pause(reply.piecePause)) break;
       }
       break;

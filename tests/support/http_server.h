@@ -43,7 +43,7 @@ struct Reply {
   QList<std::pair<QByteArray, QByteArray>> headers;
   // Waits this long before answering at all.
   std::chrono::milliseconds delay{0};
-  // Sends the body in pieces of this size with a pause between them
+  // Sends the body in chunks of this size with a pause between them
   // (pieceSize 1: one byte every piecePause), after the first `leadBytes`
   // bytes sent at once. With `endless`, the pause stands between repeats.
   qsizetype pieceSize = 0;

@@ -163,23 +163,23 @@ struct Transfer {
       return false;
     }
     received += take;
-    const QByteArrayView piece(data, static_cast<qsizetype>(take));
+    const QByteArrayView chunk(data, static_cast<qsizetype>(take));
     if (file) {
-      if (file->write(piece.data(), piece.size()) != piece.size()) {
+      if (file->write(chunk.data(), chunk.size()) != chunk.size()) {
         stop = Stop::fileError;
         return false;
       }
     } else if (request.keepBody) {
-      response.body.append(piece);
+      response.body.append(chunk);
     }
-    if (request.onChunk && !piece.isEmpty()) {
+    if (request.onChunk && !chunk.isEmpty()) {
       // No exception may unwind through libcurl.
       try {
         if (request.onHeaders && !headersReported) {
           headersReported = true;
           request.onHeaders(response.headers);
         }
-        if (!request.onChunk(currentStatus(), piece)) truncate = true;
+        if (!request.onChunk(currentStatus(), chunk)) truncate = true;
       } catch (...) {
         callbackError = std::current_exception();
         stop = Stop::callbackFailed;
@@ -210,7 +210,7 @@ struct Transfer {
 
 size_t onWrite(char *data, size_t size, size_t count, void *user) {
   auto *t = static_cast<Transfer *>(user);
-  // curl keeps the piece and hands it over again once resumed.
+  // curl keeps the chunk and hands it over again once resumed.
   if (t->request.flow.isPaused() && !t->request.cancel.isCancelled()) {
     t->paused = true;
     return CURL_WRITEFUNC_PAUSE;
@@ -579,7 +579,7 @@ class NetworkThread {
           t.lastActivity = now;
           if (!t.request.flow.isPaused()) {
             t.paused = false;
-            // May hand over the kept piece at once, and that may end the transfer.
+            // May hand over the kept chunk at once, and that may end the transfer.
             const CURLcode resumed = curl_easy_pause(t.easy, CURLPAUSE_CONT);
             if (resumed != CURLE_OK || t.stop != Stop::none) {
               auto owned = std::move(it->second);

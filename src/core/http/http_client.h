@@ -109,7 +109,7 @@ class HttpCancel {
 // Flow control of a streamed body (onChunk), one per request; copies share
 // one state. While paused the transfer takes no more bytes, so the server is
 // held back, and its receive time-out does not run; resume() lets it go on.
-// A pause takes effect before the next piece: at most the piece in hand is
+// A pause takes effect before the next chunk: at most the chunk in hand is
 // still delivered. Thread-safe.
 class HttpFlow {
  public:
@@ -158,7 +158,7 @@ struct HttpRequest {
   // Statuses the caller takes; any other fails with badStatus. Empty: all.
   std::function<bool(int status)> acceptStatus;
   HttpCancel cancel;
-  // Receives each piece of the final response body on the network thread as
+  // Receives each chunk of the final response body on the network thread as
   // it arrives; returning false ends the transfer, and the response is then
   // delivered with `truncated` set. Keep it short.
   std::function<bool(int status, QByteArrayView chunk)> onChunk;

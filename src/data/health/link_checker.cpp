@@ -89,15 +89,15 @@ CheckFlow<Fetched> fetch(CheckContext &c, QUrl url, qsizetype cap) {
       .receiveTimeout = c.requestTimeout,
       .totalTimeout = left,
       .stopAfterBytes = cap,
-      // A refused status needs no body: the transfer ends at its first piece.
+      // A refused status needs no body: the transfer ends at its first chunk.
       .onChunk = [](int status, QByteArrayView) { return status >= 200 && status < 300; },
   };
   HttpResponse response;
   try {
     response = co_await ResponseAwaiter(c.client->send(std::move(request)));
   } catch (const HttpException &e) {
-    // The overall limit, no answer or no next piece within the request time-out,
-    // or pieces slower than the speed floor.
+    // The overall limit, no answer or no next chunk within the request time-out,
+    // or chunks slower than the speed floor.
     if (e.kind() == HttpErrorKind::timeout || e.kind() == HttpErrorKind::totalTimeout ||
         e.kind() == HttpErrorKind::tooSlow)
       throw CheckTimeout{};

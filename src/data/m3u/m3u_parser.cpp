@@ -954,7 +954,7 @@ class Reader {
   bool holdLine_ = false;         // the current line set a pending value
   bool sawText_ = false;          // a character other than white space was met
   bool markup_ = false;           // ... and it opened markup
-  // Keeps a mark at the start of a piece (QString::fromUtf8 would drop it),
+  // Keeps a mark at the start of a chunk (QString::fromUtf8 would drop it),
   // so that a quoted value reads as the same characters as in the text.
   mutable QStringDecoder utf8_{QStringDecoder::Utf8,
                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};

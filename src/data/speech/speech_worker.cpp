@@ -22,6 +22,12 @@ QString speechWorkerProgram() {
   const QString beside =
       QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("solvane-speech-worker"));
   if (QFileInfo(beside).isExecutable()) return beside;
+#ifdef SOLVANE_SPEECH_WORKER_INSTALLED
+  // An installed program: the worker's place relative to the program's folder.
+  const QString installed =
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(SOLVANE_SPEECH_WORKER_INSTALLED));
+  if (QFileInfo(installed).isExecutable()) return QDir::cleanPath(installed);
+#endif
   return QStringLiteral(SOLVANE_SPEECH_WORKER_BUILD_PATH);
 }
 

@@ -48,7 +48,7 @@ struct SpeechWorkerOptions {
 };
 
 // $SOLVANE_SPEECH_WORKER, else "solvane-speech-worker" beside the program,
-// else the one of the build tree.
+// else the installed one (libexec/solvane), else the one of the build tree.
 [[nodiscard]] QString speechWorkerProgram();
 
 class SpeechWorker : public SpeechWorkerHandle, public std::enable_shared_from_this<SpeechWorker> {

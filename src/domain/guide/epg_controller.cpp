@@ -129,6 +129,11 @@ const Provider<std::shared_ptr<EpgRepository>> epgRepositoryProvider("epgReposit
 });
 const NotifierProvider<EpgController> epgControllerProvider("epgControllerProvider");
 const NotifierProvider<ManualEpgUrls> manualEpgUrlsProvider("manualEpgUrlsProvider");
+
+namespace {
+const SettingHolderRegistration kManualUrlsRow(setting::kEpgManualUrls,
+                                               typedSettingHolder(manualEpgUrlsProvider));
+}  // namespace
 const Provider<std::shared_ptr<NetworkKind>> networkKindProvider("networkKindProvider",
                                                                  [](Ref &) { return systemNetworkKind(); });
 

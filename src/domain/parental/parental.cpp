@@ -201,6 +201,32 @@ QCoro::Task<void> ParentalController::setListed(QStringList ParentalState::*list
 
 const NotifierProvider<ParentalController> parentalProvider("parentalProvider");
 
+namespace {
+
+// The lock holds four rows; the PIN's two show as whether one is set.
+SettingHolder parentalHolder(QVariant (*view)(const ParentalState &)) {
+  return SettingHolder{.provider = &parentalProvider,
+                       .read = [view](ProviderScope &scope) { return view(*scope.read(parentalProvider)); },
+                       .set = {},
+                       .listen =
+                           [](ProviderScope &scope, std::function<void()> f) {
+                             return scope.listen(parentalProvider,
+                                                 [f = std::move(f)](const auto &, const auto &) { f(); });
+                           }};
+}
+
+QVariant hasPinView(const ParentalState &s) { return s.hasPin; }
+
+const SettingHolderRegistration kParentalRows[] = {
+    {setting::kLockedGroups, parentalHolder([](const ParentalState &s) { return QVariant(s.lockedGroups); })},
+    {setting::kLockedChannels,
+     parentalHolder([](const ParentalState &s) { return QVariant(s.lockedChannels); })},
+    {setting::kParentalPinHash, parentalHolder(hasPinView)},
+    {setting::kParentalPinSalt, parentalHolder(hasPinView)},
+};
+
+}  // namespace
+
 QCoro::Task<bool> askPin(PinDialogs &dialogs, ProviderScope &scope) {
   ParentalController &controller = scope.notifier(parentalProvider);
   const std::shared_ptr<const ParentalState> s = controller.state();

@@ -18,6 +18,16 @@ qint64 clampSetting(const SettingDef &def, qint64 value) {
   return def.range ? std::clamp(value, def.range->min, def.range->max) : value;
 }
 
+std::vector<const SettingDef *> settingsShownIn(SettingSection section) {
+  std::vector<const SettingDef *> out;
+  for (const SettingDef *def : kSettingTable) {
+    if (def->screen.section == section) out.push_back(def);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const SettingDef *a, const SettingDef *b) { return a->screen.position < b->screen.position; });
+  return out;
+}
+
 bool isOfKind(const SettingDef &def, const PreferenceValue &value) {
   switch (def.kind) {
     case SettingKind::truth: return std::holds_alternative<bool>(value);

@@ -97,47 +97,62 @@ QFuture<void> LocaleController::set(std::optional<QString> locale) {
 
 namespace {
 
+template <SettingKind K>
+TypedSetting<K> typedSettingOf(const TypedSettingDef<K> &def);
+
 template <class S, SettingKind K>
 auto settingFactory(const TypedSettingDef<K> &def) {
   return [&def] { return std::make_unique<S>(def); };
 }
 
+// One typed setting per row; a row that a class of its own holds never
+// builds its one.
+namespace rows {
+#define SOLVANE_ROW_PROVIDER(name, key, ...)                                  \
+  const NotifierProvider<decltype(typedSettingOf(setting::k##name))> k##name( \
+      key "Provider", settingFactory<decltype(typedSettingOf(setting::k##name))>(setting::k##name));
+SOLVANE_SETTINGS(SOLVANE_ROW_PROVIDER)
+#undef SOLVANE_ROW_PROVIDER
+}  // namespace rows
+
 }  // namespace
 
-const NotifierProvider<BoolSetting> qualityOnlyProvider("qualityOnlyProvider",
-                                                        settingFactory<BoolSetting>(setting::kQualityOnly));
-const NotifierProvider<IntSetting> minQualityProvider("minQualityProvider",
-                                                      settingFactory<IntSetting>(setting::kMinQualityHeight));
-const NotifierProvider<IntSetting> maxLoadMsProvider("maxLoadMsProvider",
-                                                     settingFactory<IntSetting>(setting::kMaxLoadMs));
-const NotifierProvider<BoolSetting> scanWifiOnlyProvider("scanWifiOnlyProvider",
-                                                         settingFactory<BoolSetting>(setting::kScanWifiOnly));
-const NotifierProvider<BoolSetting> autoScanProvider("autoScanProvider",
-                                                     settingFactory<BoolSetting>(setting::kAutoScan));
-const NotifierProvider<BoolSetting> dataSaverProvider("dataSaverProvider",
-                                                      settingFactory<BoolSetting>(setting::kDataSaver));
+SettingHolder rowSettingHolder(const SettingDef &def) {
+#define SOLVANE_ROW_HOLDER(name, ...) \
+  if (&def == &setting::k##name) return typedSettingHolder(rows::k##name);
+  SOLVANE_SETTINGS(SOLVANE_ROW_HOLDER)
+#undef SOLVANE_ROW_HOLDER
+  return {};
+}
+
+const NotifierProvider<BoolSetting> &qualityOnlyProvider = rows::kQualityOnly;
+const NotifierProvider<IntSetting> &minQualityProvider = rows::kMinQualityHeight;
+const NotifierProvider<IntSetting> &maxLoadMsProvider = rows::kMaxLoadMs;
+const NotifierProvider<BoolSetting> &scanWifiOnlyProvider = rows::kScanWifiOnly;
+const NotifierProvider<BoolSetting> &autoScanProvider = rows::kAutoScan;
+const NotifierProvider<BoolSetting> &dataSaverProvider = rows::kDataSaver;
 const NotifierProvider<ScanConcurrency> scanConcurrencyProvider("scanConcurrencyProvider");
 const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider("timeshiftMinutesProvider");
 const NotifierProvider<HideAdultController> hideAdultProvider("hideAdultProvider");
 const NotifierProvider<LocaleController> localeProvider("localeProvider");
 
-const NotifierProvider<TextListSetting> seededCatalogIdsProvider(
-    "seededCatalogIdsProvider", settingFactory<TextListSetting>(setting::kSeededCatalogIds));
-const NotifierProvider<BoolSetting> lifestyleListsOnProvider(
-    "lifestyleListsOnProvider", settingFactory<BoolSetting>(setting::kLifestyleListsOn));
-const NotifierProvider<BoolSetting> adultAgeVerifiedProvider(
-    "adultAgeVerifiedProvider", settingFactory<BoolSetting>(setting::kAdultAgeVerified));
-const NotifierProvider<TextSetting> lastScanSummaryProvider(
-    "lastScanSummaryProvider", settingFactory<TextSetting>(setting::kLastScanSummary));
-const NotifierProvider<TextSetting> replacementLastProvider(
-    "replacementLastProvider", settingFactory<TextSetting>(setting::kReplacementLast));
-const NotifierProvider<TimeSetting> epgLastRefreshProvider(
-    "epgLastRefreshProvider", settingFactory<TimeSetting>(setting::kEpgLastRefresh));
-const NotifierProvider<TimeSetting> updateLastCheckProvider(
-    "updateLastCheckProvider", settingFactory<TimeSetting>(setting::kUpdateLastCheck));
-const NotifierProvider<TextSetting> captionLangProvider("captionLangProvider",
-                                                        settingFactory<TextSetting>(setting::kCaptionLang));
-const NotifierProvider<TextSetting> captionModelProvider("captionModelProvider",
-                                                         settingFactory<TextSetting>(setting::kCaptionModel));
+const NotifierProvider<TextListSetting> &seededCatalogIdsProvider = rows::kSeededCatalogIds;
+const NotifierProvider<BoolSetting> &lifestyleListsOnProvider = rows::kLifestyleListsOn;
+const NotifierProvider<BoolSetting> &adultAgeVerifiedProvider = rows::kAdultAgeVerified;
+const NotifierProvider<TextSetting> &lastScanSummaryProvider = rows::kLastScanSummary;
+const NotifierProvider<TextSetting> &replacementLastProvider = rows::kReplacementLast;
+const NotifierProvider<TimeSetting> &epgLastRefreshProvider = rows::kEpgLastRefresh;
+const NotifierProvider<TimeSetting> &updateLastCheckProvider = rows::kUpdateLastCheck;
+const NotifierProvider<TextSetting> &captionLangProvider = rows::kCaptionLang;
+const NotifierProvider<TextSetting> &captionModelProvider = rows::kCaptionModel;
+
+namespace {
+const SettingHolderRegistration kOwnClasses[] = {
+    {setting::kScanConcurrency, typedSettingHolder(scanConcurrencyProvider)},
+    {setting::kTimeshiftMinutes, typedSettingHolder(timeshiftMinutesProvider)},
+    {setting::kHideAdult, typedSettingHolder(hideAdultProvider)},
+    {setting::kLocale, typedSettingHolder(localeProvider)},
+};
+}  // namespace
 
 }  // namespace solvane

@@ -12,6 +12,7 @@
 
 #include "domain/providers/provider.h"
 #include "domain/roots/preference_store.h"
+#include "domain/settings/setting_holders.h"
 #include "domain/settings/setting_table.h"
 
 #include <QFuture>
@@ -19,6 +20,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace solvane {
@@ -78,6 +80,7 @@ using PreferenceChange = std::pair<QString, std::optional<PreferenceValue>>;
 template <SettingKind K>
 class TypedSetting : public Notifier<SettingValue<K>> {
  public:
+  static constexpr SettingKind kKind = K;
   explicit TypedSetting(const TypedSettingDef<K> &def) : def_(def) {}
   QFuture<void> set(SettingValue<K> value);
   [[nodiscard]] const TypedSettingDef<K> &def() const { return def_; }
@@ -127,12 +130,63 @@ class LocaleController : public TextSetting {
   QFuture<void> set(std::optional<QString> locale);
 };
 
-extern const NotifierProvider<BoolSetting> qualityOnlyProvider;
-extern const NotifierProvider<IntSetting> minQualityProvider;
-extern const NotifierProvider<IntSetting> maxLoadMsProvider;
-extern const NotifierProvider<BoolSetting> scanWifiOnlyProvider;
-extern const NotifierProvider<BoolSetting> autoScanProvider;
-extern const NotifierProvider<BoolSetting> dataSaverProvider;
+// A value of each kind as QML and the setting holders carry it: none as a
+// null QVariant.
+template <SettingKind K>
+[[nodiscard]] QVariant toVariant(const SettingValue<K> &value) {
+  if constexpr (K == SettingKind::time || K == SettingKind::text) {
+    return value ? QVariant::fromValue(*value) : QVariant();
+  } else {
+    return QVariant::fromValue(value);
+  }
+}
+template <SettingKind K>
+[[nodiscard]] SettingValue<K> fromVariant(const QVariant &v) {
+  if constexpr (K == SettingKind::truth) {
+    return v.toBool();
+  } else if constexpr (K == SettingKind::integer) {
+    return v.toInt();
+  } else if constexpr (K == SettingKind::time) {
+    return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+  } else if constexpr (K == SettingKind::text) {
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+  } else {
+    return v.toStringList();
+  }
+}
+
+// The holder over the notifier of a typed setting, or of a class derived
+// from one (its own `set` is the one called).
+template <class S>
+SettingHolder typedSettingHolder(const NotifierProvider<S> &provider) {
+  using Value = typename NotifierProvider<S>::Value;
+  return SettingHolder{.provider = &provider,
+                       .read =
+                           [&provider](ProviderScope &scope) {
+                             const Value v = scope.read(provider);
+                             if constexpr (std::is_same_v<Value, SettingValue<S::kKind>>) {
+                               return toVariant<S::kKind>(v);
+                             } else {
+                               return toVariant<S::kKind>(*v);
+                             }
+                           },
+                       .set =
+                           [&provider](ProviderScope &scope, const QVariant &v) {
+                             return scope.notifier(provider).set(fromVariant<S::kKind>(v));
+                           },
+                       .listen =
+                           [&provider](ProviderScope &scope, std::function<void()> f) {
+                             return scope.listen(provider, [f = std::move(f)](const std::optional<Value> &,
+                                                                              const Value &) { f(); });
+                           }};
+}
+
+extern const NotifierProvider<BoolSetting> &qualityOnlyProvider;
+extern const NotifierProvider<IntSetting> &minQualityProvider;
+extern const NotifierProvider<IntSetting> &maxLoadMsProvider;
+extern const NotifierProvider<BoolSetting> &scanWifiOnlyProvider;
+extern const NotifierProvider<BoolSetting> &autoScanProvider;
+extern const NotifierProvider<BoolSetting> &dataSaverProvider;
 extern const NotifierProvider<ScanConcurrency> scanConcurrencyProvider;
 extern const NotifierProvider<TimeshiftMinutes> timeshiftMinutesProvider;
 extern const NotifierProvider<HideAdultController> hideAdultProvider;
@@ -140,14 +194,14 @@ extern const NotifierProvider<LocaleController> localeProvider;
 
 // Kept by the start-up job, the adult section, health, the guide, update and
 // captions.
-extern const NotifierProvider<TextListSetting> seededCatalogIdsProvider;
-extern const NotifierProvider<BoolSetting> lifestyleListsOnProvider;
-extern const NotifierProvider<BoolSetting> adultAgeVerifiedProvider;
-extern const NotifierProvider<TextSetting> lastScanSummaryProvider;
-extern const NotifierProvider<TextSetting> replacementLastProvider;
-extern const NotifierProvider<TimeSetting> epgLastRefreshProvider;
-extern const NotifierProvider<TimeSetting> updateLastCheckProvider;
-extern const NotifierProvider<TextSetting> captionLangProvider;
-extern const NotifierProvider<TextSetting> captionModelProvider;
+extern const NotifierProvider<TextListSetting> &seededCatalogIdsProvider;
+extern const NotifierProvider<BoolSetting> &lifestyleListsOnProvider;
+extern const NotifierProvider<BoolSetting> &adultAgeVerifiedProvider;
+extern const NotifierProvider<TextSetting> &lastScanSummaryProvider;
+extern const NotifierProvider<TextSetting> &replacementLastProvider;
+extern const NotifierProvider<TimeSetting> &epgLastRefreshProvider;
+extern const NotifierProvider<TimeSetting> &updateLastCheckProvider;
+extern const NotifierProvider<TextSetting> &captionLangProvider;
+extern const NotifierProvider<TextSetting> &captionModelProvider;
 
 }  // namespace solvane

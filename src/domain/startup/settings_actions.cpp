@@ -47,19 +47,7 @@ QCoro::Task<RestoreReport> restoreFromBytes(QByteArray bytes, PinDialogs &dialog
   report.counts = *result;
 
   // Every holder of a restored key reads it again now, not at the next start.
-  scope.invalidate(localeProvider);
-  scope.invalidate(hideAdultProvider);
-  scope.invalidate(adultAgeVerifiedProvider);
-  scope.invalidate(parentalProvider);
-  scope.invalidate(manualEpgUrlsProvider);
-  scope.invalidate(timeshiftMinutesProvider);
-  scope.invalidate(dataSaverProvider);
-  scope.invalidate(autoScanProvider);
-  scope.invalidate(scanWifiOnlyProvider);
-  scope.invalidate(scanConcurrencyProvider);
-  scope.invalidate(qualityOnlyProvider);
-  scope.invalidate(minQualityProvider);
-  scope.invalidate(maxLoadMsProvider);
+  refreshCarriedSettings(scope);
   scope.invalidate(startupProvider);
   (void)scope.read(startupProvider);
   co_return report;

@@ -93,76 +93,24 @@ Rectangle {
 
             // Player
             SettingsSectionTitle { text: L10n.tr.text("settingsPlayer") }
-            SettingsCard {
-                SettingsSwitchTile {
-                    objectName: "dataSaverTile"
-                    title: L10n.tr.text("settingsDataSaver")
-                    subtitle: L10n.tr.text("settingsDataSaverNote")
-                    checked: ctl.dataSaver
-                    onToggled: on => ctl.setDataSaver(on)
-                }
-            }
-            SettingsCard {
-                SettingsChoiceTile {
-                    objectName: "timeshiftTile"
-                    title: L10n.tr.text("settingsRewind")
-                    subtitle: L10n.tr.text("settingsRewindNote")
-                    value: ctl.timeshiftMinutes
-                    choices: ctl.timeshiftChoices
-                    onChosen: v => ctl.setTimeshiftMinutes(v)
+            Repeater {
+                model: ctl.sections.player
+                SettingsCard {
+                    id: playerCard
+                    required property string modelData
+                    SettingsRow {
+                        modelData: playerCard.modelData
+                        controller: ctl
+                    }
                 }
             }
 
             // Channel check
             SettingsSectionTitle { text: L10n.tr.text("settingsChannelCheck") }
             SettingsCard {
-                SettingsSwitchTile {
-                    objectName: "autoScanTile"
-                    title: L10n.tr.text("settingsAutoCheck")
-                    subtitle: L10n.tr.text("settingsAutoCheckNote")
-                    checked: ctl.autoScan
-                    onToggled: on => ctl.setAutoScan(on)
-                }
-                SettingsSwitchTile {
-                    objectName: "qualityOnlyTile"
-                    title: L10n.tr.text("settingsQualityOnly")
-                    subtitle: L10n.tr.text("settingsQualityOnlyNote")
-                    checked: ctl.qualityOnly
-                    onToggled: on => ctl.setQualityOnly(on)
-                }
-                SettingsChoiceTile {
-                    id: minQualityTile
-                    objectName: "minQualityTile"
-                    visible: ctl.qualityOnly
-                    otherLabel: minQualityTile.value + "p+"
-                    title: L10n.tr.text("settingsMinQuality")
-                    labelsLeftToRight: true
-                    value: ctl.minQuality
-                    choices: ctl.minQualityChoices
-                    onChosen: v => ctl.setMinQuality(v)
-                }
-                SettingsChoiceTile {
-                    objectName: "maxLoadTile"
-                    visible: ctl.qualityOnly
-                    title: L10n.tr.text("settingsMaxLoad")
-                    value: ctl.maxLoadMs
-                    choices: ctl.maxLoadChoices
-                    onChosen: v => ctl.setMaxLoadMs(v)
-                }
-                SettingsSwitchTile {
-                    objectName: "wifiOnlyTile"
-                    title: L10n.tr.text("settingsWifiOnly")
-                    subtitle: L10n.tr.text("settingsWifiOnlyNote")
-                    checked: ctl.scanWifiOnly
-                    onToggled: on => ctl.setScanWifiOnly(on)
-                }
-                SettingsChoiceTile {
-                    objectName: "concurrencyTile"
-                    title: L10n.tr.text("settingsParallel")
-                    subtitle: L10n.tr.text("settingsParallelNote")
-                    value: ctl.scanConcurrency
-                    choices: ctl.concurrencyChoices
-                    onChosen: v => ctl.setScanConcurrency(v)
+                Repeater {
+                    model: ctl.sections.channelCheck
+                    SettingsRow { controller: ctl }
                 }
             }
 
@@ -175,26 +123,23 @@ Rectangle {
 
             Item { width: 1; height: 8 }
             SettingsCard {
-                SettingsSwitchTile {
-                    objectName: "tvModeTile"
-                    icon: "tv"
-                    title: L10n.tr.text("settingsTvMode")
-                    subtitle: L10n.tr.text("settingsTvModeNote")
-                    checked: ctl.tvMode
-                    onToggled: on => ctl.setTvMode(on)
+                Repeater {
+                    model: ctl.sections.tvMode
+                    SettingsRow { controller: ctl }
                 }
             }
 
             // Content filter
             SettingsSectionTitle { text: L10n.tr.text("settingsContentFilter") }
-            SettingsCard {
-                SettingsSwitchTile {
-                    id: hideAdultTile
-                    objectName: "hideAdultTile"
-                    title: L10n.tr.text("settingsHideAdult")
-                    subtitle: L10n.tr.text("settingsHideAdultNote")
-                    checked: ctl.hideAdult
-                    onToggled: on => ctl.setHideAdult(on, hideAdultTile)
+            Repeater {
+                model: ctl.sections.contentFilter
+                SettingsCard {
+                    id: filterCard
+                    required property string modelData
+                    SettingsRow {
+                        modelData: filterCard.modelData
+                        controller: ctl
+                    }
                 }
             }
             SettingsCard {

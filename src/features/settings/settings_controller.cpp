@@ -18,6 +18,7 @@
 #include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/language.h"
+#include "domain/settings/setting_holders.h"
 #include "domain/settings/settings.h"
 #include "domain/settings/settings_page.h"
 #include "domain/settings/tv_mode.h"
@@ -107,16 +108,16 @@ SettingsController::~SettingsController() = default;
 void SettingsController::setUp() {
   registerQmlTasks();
   watch(localeProvider);
-  watch(dataSaverProvider);
-  watch(timeshiftMinutesProvider);
-  watch(autoScanProvider);
-  watch(qualityOnlyProvider);
-  watch(minQualityProvider);
-  watch(maxLoadMsProvider);
-  watch(scanWifiOnlyProvider);
-  watch(scanConcurrencyProvider);
-  watch(tvModeProvider);
-  watch(hideAdultProvider);
+  if (ProviderScope *s = scope()) {
+    for (const SettingDef *def : kSettingTable) {
+      if (!def->screen.shown()) continue;
+      try {
+        keep(settingHolder(*def).listen(*s, [this] { queueUpdate(); }));
+      } catch (...) {
+        noteFailure(std::current_exception());
+      }
+    }
+  }
   watch(adultProvider);
   watch(epgControllerProvider);
   watch(manualEpgUrlsProvider);
@@ -148,16 +149,21 @@ void SettingsController::update() {
 
   if (const auto locale = readSafely(localeProvider))
     language_ = *locale && **locale ? canonicalLanguageCode(***locale) : QString();
-  if (const auto v = readSafely(dataSaverProvider)) dataSaver_ = *v;
-  if (const auto v = readSafely(timeshiftMinutesProvider)) timeshift_ = *v;
-  if (const auto v = readSafely(autoScanProvider)) autoScan_ = *v;
-  if (const auto v = readSafely(qualityOnlyProvider)) qualityOnly_ = *v;
-  if (const auto v = readSafely(minQualityProvider)) minQuality_ = *v;
-  if (const auto v = readSafely(maxLoadMsProvider)) maxLoadMs_ = *v;
-  if (const auto v = readSafely(scanWifiOnlyProvider)) scanWifiOnly_ = *v;
-  if (const auto v = readSafely(scanConcurrencyProvider)) concurrency_ = *v;
-  if (const auto v = readSafely(tvModeProvider)) tvMode_ = *v;
-  if (const auto v = readSafely(hideAdultProvider)) hideAdult_ = *v;
+  QHash<QString, QVariant> values;
+  for (const SettingDef *def : kSettingTable) {
+    if (!def->screen.shown() || !scope()) continue;
+    try {
+      values.insert(def->name(), settingHolder(*def).read(*scope()));
+    } catch (...) {
+      noteFailure(std::current_exception());
+    }
+  }
+  for (const SettingDef *def : kSettingTable) {
+    if (!def->screen.shown() || !values.contains(def->name())) continue;
+    const bool shown =
+        !def->screen.shownWhile || values.value(QString::fromLatin1(def->screen.shownWhile)).toBool();
+    rows_.insert(def->name(), rowOf(l, *def, values.value(def->name()), shown));
+  }
   if (const auto v = readSafely(adultProvider)) adultOpen_ = (*v)->isOpen;
 
   if (const auto epg = readSafely(epgControllerProvider)) {
@@ -211,31 +217,61 @@ void SettingsController::update() {
   emit changed();
 }
 
-QVariantList SettingsController::timeshiftChoices() const {
-  const AppLocalizations &l = localizations();
-  return toChoices(choicesWith(kTimeshiftChoices, timeshift_), [&l](int m) {
-    return l.format(QStringLiteral("settingsMinutes"), {{QStringLiteral("minutes"), m}});
-  });
+QString choiceLabel(const AppLocalizations &l, ChoiceLabels labels, int v) {
+  switch (labels) {
+    case ChoiceLabels::number: return QString::number(v);
+    case ChoiceLabels::minutes:
+      return l.format(QStringLiteral("settingsMinutes"), {{QStringLiteral("minutes"), v}});
+    case ChoiceLabels::height:
+      return v == 0 ? l.text(QStringLiteral("settingsAnyQuality"))
+                    : QString::number(v) + QStringLiteral("p+");
+    case ChoiceLabels::loadTime:
+      return l.text(v <= 2500   ? QStringLiteral("settingsLoadFast")
+                    : v <= 5000 ? QStringLiteral("settingsLoadNormal")
+                                : QStringLiteral("settingsLoadPatient"));
+  }
+  return QString::number(v);
 }
 
-QVariantList SettingsController::minQualityChoices() const {
-  const AppLocalizations &l = localizations();
-  return toChoices(kMinQualityChoices, [&l](int h) {
-    return h == 0 ? l.text(QStringLiteral("settingsAnyQuality")) : QString::number(h) + QStringLiteral("p+");
-  });
+QVariantMap SettingsController::rowOf(const AppLocalizations &l, const SettingDef &def, const QVariant &value,
+                                      bool shown) {
+  const SettingScreen &screen = def.screen;
+  const QString title = QString::fromLatin1(screen.title);
+  const QString note = title + QStringLiteral("Note");
+  QVariantMap row{{QStringLiteral("tile"), QString::fromLatin1(screen.tile) + QStringLiteral("Tile")},
+                  {QStringLiteral("title"), l.text(title)},
+                  {QStringLiteral("subtitle"), l.contains(note) ? l.text(note) : QString()},
+                  {QStringLiteral("icon"), screen.icon ? QString::fromLatin1(screen.icon) : QString()},
+                  {QStringLiteral("value"), value},
+                  {QStringLiteral("shown"), shown}};
+  if (def.kind != SettingKind::integer) {
+    row.insert(QStringLiteral("control"), QStringLiteral("switch"));
+    return row;
+  }
+  const SettingChoices &c = screen.choices;
+  QList<int> values(c.values.begin(), c.values.begin() + c.count);
+  if (c.withCurrent) values = choicesWith(values, value.toInt());
+  const bool height = c.labels == ChoiceLabels::height;
+  row.insert(QStringLiteral("control"), QStringLiteral("choice"));
+  row.insert(QStringLiteral("choices"),
+             toChoices(values, [&](int v) { return choiceLabel(l, c.labels, v); }));
+  row.insert(QStringLiteral("otherLabel"),
+             QString::number(value.toInt()) + (height ? QStringLiteral("p+") : QString()));
+  row.insert(QStringLiteral("leftToRight"), height);
+  return row;
 }
 
-QVariantList SettingsController::maxLoadChoices() const {
-  const AppLocalizations &l = localizations();
-  return toChoices(kMaxLoadChoices, [&l](int ms) {
-    return l.text(ms <= 2500   ? QStringLiteral("settingsLoadFast")
-                  : ms <= 5000 ? QStringLiteral("settingsLoadNormal")
-                               : QStringLiteral("settingsLoadPatient"));
-  });
-}
-
-QVariantList SettingsController::concurrencyChoices() const {
-  return toChoices(choicesWith(kConcurrencyChoices, concurrency_), [](int n) { return QString::number(n); });
+QVariantMap SettingsController::sections() {
+  QVariantMap out;
+  for (const auto &[name, section] :
+       {std::pair{"player", SettingSection::player}, std::pair{"channelCheck", SettingSection::channelCheck},
+        std::pair{"tvMode", SettingSection::tvMode},
+        std::pair{"contentFilter", SettingSection::contentFilter}}) {
+    QStringList keys;
+    for (const SettingDef *def : settingsShownIn(section)) keys << def->name();
+    out.insert(QString::fromLatin1(name), keys);
+  }
+  return out;
 }
 
 QString SettingsController::version() { return QStringLiteral(SOLVANE_VERSION); }
@@ -245,56 +281,40 @@ void SettingsController::setLanguage(const QString &code) {
   detach(scope()->notifier(localeProvider).set(code.isEmpty() ? std::nullopt : std::optional<QString>(code)));
 }
 
-void SettingsController::setDataSaver(bool on) {
-  if (scope()) detach(scope()->notifier(dataSaverProvider).set(on));
+void SettingsController::setSetting(const QString &key, const QVariant &value, QQuickItem *context) {
+  const SettingDef *def = findSetting(key.toStdString());
+  if (!scope() || !def || !def->screen.shown()) return;
+  switch (def->screen.effect) {
+    case SettingEffect::pinToTurnOff:
+      if (!value.toBool()) {
+        detach(runBehindPin(def, value, context));
+        return;
+      }
+      break;
+    case SettingEffect::none:
+    case SettingEffect::rescheduleScan:
+    case SettingEffect::fullScreen: break;
+  }
+  detach(settingHolder(*def).set(*scope(), value));
+  if (def->screen.effect == SettingEffect::rescheduleScan)
+    detach(scheduleBackgroundScan(scope()->read(autoScanProvider)));
+  if (def->screen.effect == SettingEffect::fullScreen) emit fullScreenRequested(value.toBool());
 }
 
-void SettingsController::setTimeshiftMinutes(int minutes) {
-  if (scope()) detach(scope()->notifier(timeshiftMinutesProvider).set(minutes));
-}
-
-void SettingsController::setAutoScan(bool on) {
-  if (!scope()) return;
-  detach(scope()->notifier(autoScanProvider).set(on));
-  detach(scheduleBackgroundScan(on));
-}
-
-void SettingsController::setQualityOnly(bool on) {
-  if (scope()) detach(scope()->notifier(qualityOnlyProvider).set(on));
-}
-
-void SettingsController::setMinQuality(int height) {
-  if (scope()) detach(scope()->notifier(minQualityProvider).set(height));
-}
-
-void SettingsController::setMaxLoadMs(int ms) {
-  if (scope()) detach(scope()->notifier(maxLoadMsProvider).set(ms));
-}
-
-void SettingsController::setScanWifiOnly(bool on) {
-  if (!scope()) return;
-  detach(scope()->notifier(scanWifiOnlyProvider).set(on));
-  detach(scheduleBackgroundScan(scope()->read(autoScanProvider)));
-}
-
-void SettingsController::setScanConcurrency(int count) {
-  if (scope()) detach(scope()->notifier(scanConcurrencyProvider).set(count));
-}
-
-void SettingsController::setTvMode(bool on) {
-  if (!scope()) return;
-  detach(scope()->notifier(tvModeProvider).set(on));
-  emit fullScreenRequested(on);
-}
-
-void SettingsController::setHideAdult(bool on, QQuickItem *context) { detach(runHideAdult(on, context)); }
-
-QCoro::Task<void> SettingsController::runHideAdult(bool on, QQuickItem *context) {
+QCoro::Task<void> SettingsController::runBehindPin(const SettingDef *def, QVariant value,
+                                                   QQuickItem *context) {
   ProviderScope *s = scope();
   if (!s) co_return;
+  QPointer<SettingsController> self(this);
   QmlPinDialogs dialogs(context);
-  auto changing = changeHideAdult(dialogs, *s, on);
-  co_await changing;
+  auto asking = askPin(dialogs, *s);
+  if (!co_await asking) {
+    // The switch shows the stored value again.
+    if (self) emit self->changed();
+    co_return;
+  }
+  auto storing = settingHolder(*def).set(*s, value);
+  co_await storing;
 }
 
 void SettingsController::clearHistory() { detach(runClearHistory()); }

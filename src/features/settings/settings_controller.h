@@ -2,6 +2,7 @@
 
 #include "core/file_failure.h"
 #include "domain/graph/provider_controller.h"
+#include "domain/settings/setting_table.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,21 +29,14 @@ class SettingsController : public solvane::ProviderController {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QString language READ language NOTIFY changed)  // "" = the device's
-  Q_PROPERTY(bool dataSaver READ dataSaver NOTIFY changed)
-  Q_PROPERTY(int timeshiftMinutes READ timeshiftMinutes NOTIFY changed)
-  // The drop-downs' choices, [{value, label}].
-  Q_PROPERTY(QVariantList timeshiftChoices READ timeshiftChoices NOTIFY changed)
-  Q_PROPERTY(bool autoScan READ autoScan NOTIFY changed)
-  Q_PROPERTY(bool qualityOnly READ qualityOnly NOTIFY changed)
-  Q_PROPERTY(int minQuality READ minQuality NOTIFY changed)
-  Q_PROPERTY(QVariantList minQualityChoices READ minQualityChoices NOTIFY changed)
-  Q_PROPERTY(int maxLoadMs READ maxLoadMs NOTIFY changed)
-  Q_PROPERTY(QVariantList maxLoadChoices READ maxLoadChoices NOTIFY changed)
-  Q_PROPERTY(bool scanWifiOnly READ scanWifiOnly NOTIFY changed)
-  Q_PROPERTY(int scanConcurrency READ scanConcurrency NOTIFY changed)
-  Q_PROPERTY(QVariantList concurrencyChoices READ concurrencyChoices NOTIFY changed)
-  Q_PROPERTY(bool tvMode READ tvMode NOTIFY changed)
-  Q_PROPERTY(bool hideAdult READ hideAdult NOTIFY changed)
+  // The rows of the setting table the page shows, by key: tile (object
+  // name), control ("switch" or "choice"), title, subtitle, value, choices
+  // ([{value, label}]), otherLabel (a stored value none of the choices
+  // names), leftToRight, shown.
+  Q_PROPERTY(QVariantMap rows READ rows NOTIFY changed)
+  // The row keys of each section in page order: player, channelCheck,
+  // tvMode, contentFilter.
+  Q_PROPERTY(QVariantMap sections READ sections CONSTANT)
   Q_PROPERTY(bool adultOpen READ adultOpen NOTIFY changed)
   Q_PROPERTY(bool guideRefreshing READ guideRefreshing NOTIFY changed)
   Q_PROPERTY(QString guideStatus READ guideStatus NOTIFY changed)
@@ -61,20 +56,8 @@ class SettingsController : public solvane::ProviderController {
   ~SettingsController() override;
 
   [[nodiscard]] QString language() const { return language_; }
-  [[nodiscard]] bool dataSaver() const { return dataSaver_; }
-  [[nodiscard]] int timeshiftMinutes() const { return timeshift_; }
-  [[nodiscard]] QVariantList timeshiftChoices() const;
-  [[nodiscard]] bool autoScan() const { return autoScan_; }
-  [[nodiscard]] bool qualityOnly() const { return qualityOnly_; }
-  [[nodiscard]] int minQuality() const { return minQuality_; }
-  [[nodiscard]] QVariantList minQualityChoices() const;
-  [[nodiscard]] int maxLoadMs() const { return maxLoadMs_; }
-  [[nodiscard]] QVariantList maxLoadChoices() const;
-  [[nodiscard]] bool scanWifiOnly() const { return scanWifiOnly_; }
-  [[nodiscard]] int scanConcurrency() const { return concurrency_; }
-  [[nodiscard]] QVariantList concurrencyChoices() const;
-  [[nodiscard]] bool tvMode() const { return tvMode_; }
-  [[nodiscard]] bool hideAdult() const { return hideAdult_; }
+  [[nodiscard]] QVariantMap rows() const { return rows_; }
+  [[nodiscard]] static QVariantMap sections();
   [[nodiscard]] bool adultOpen() const { return adultOpen_; }
   [[nodiscard]] bool guideRefreshing() const { return guideRefreshing_; }
   [[nodiscard]] QString guideStatus() const { return guideStatus_; }
@@ -88,17 +71,9 @@ class SettingsController : public solvane::ProviderController {
   [[nodiscard]] static QString version();
 
   Q_INVOKABLE void setLanguage(const QString &code);
-  Q_INVOKABLE void setDataSaver(bool on);
-  Q_INVOKABLE void setTimeshiftMinutes(int minutes);
-  Q_INVOKABLE void setAutoScan(bool on);
-  Q_INVOKABLE void setQualityOnly(bool on);
-  Q_INVOKABLE void setMinQuality(int height);
-  Q_INVOKABLE void setMaxLoadMs(int ms);
-  Q_INVOKABLE void setScanWifiOnly(bool on);
-  Q_INVOKABLE void setScanConcurrency(int count);
-  Q_INVOKABLE void setTvMode(bool on);
-  // Switching off asks the PIN in the window of `context`.
-  Q_INVOKABLE void setHideAdult(bool on, QQuickItem *context);
+  // Stores a row's value; what else the change does stands in its row
+  // (a PIN asked in the window of `context`, a scan scheduled, full screen).
+  Q_INVOKABLE void setSetting(const QString &key, const QVariant &value, QQuickItem *context);
   Q_INVOKABLE void clearHistory();
 
   Q_INVOKABLE void refreshGuide();
@@ -135,7 +110,9 @@ class SettingsController : public solvane::ProviderController {
   [[nodiscard]] QString text(const char *key) const;
   [[nodiscard]] QString writeFailedText(const QUrl &file, FileFailure failure) const;
 
-  QCoro::Task<void> runHideAdult(bool on, QQuickItem *context);
+  [[nodiscard]] static QVariantMap rowOf(const AppLocalizations &l, const SettingDef &def,
+                                         const QVariant &value, bool shown);
+  QCoro::Task<void> runBehindPin(const SettingDef *def, QVariant value, QQuickItem *context);
   QCoro::Task<void> runClearHistory();
   QCoro::Task<void> runAddGuideUrl(QString url);
   QCoro::Task<void> runChangePin(QQuickItem *context);
@@ -146,16 +123,7 @@ class SettingsController : public solvane::ProviderController {
   QCoro::Task<void> runPrepareLog();
 
   QString language_;
-  bool dataSaver_ = false;
-  int timeshift_ = 30;
-  bool autoScan_ = true;
-  bool qualityOnly_ = true;
-  int minQuality_ = 0;
-  int maxLoadMs_ = 5000;
-  bool scanWifiOnly_ = true;
-  int concurrency_ = 48;
-  bool tvMode_ = false;
-  bool hideAdult_ = true;
+  QVariantMap rows_;
   bool adultOpen_ = false;
   bool guideRefreshing_ = false;
   QString guideStatus_;

@@ -326,24 +326,24 @@ TEST_F(LinkCheckerTest, Redirects) {
 }
 
 TEST_F(LinkCheckerTest, EndlessStreamIsCutAtTheCap) {
-  const QByteArray piece = tsPackets(87);  // 16356 bytes
+  const QByteArray chunk = tsPackets(87);  // 16356 bytes
   server.route(
       "/live.ts",
       test::Reply{
-          .body = piece, .headers = {{"Content-Type", "video/mp2t"}}, .piecePause = 20ms, .endless = true});
+          .body = chunk, .headers = {{"Content-Type", "video/mp2t"}}, .piecePause = 20ms, .endless = true});
   const CheckResult r = check(u"/live.ts"_qs);
   EXPECT_EQ(r.status, HealthStatus::ok);
   EXPECT_EQ(r.detail, u"ts"_qs);
   ASSERT_TRUE(test::waitUntil([&] { return server.openConnections() == 0; }));
   EXPECT_GE(server.bodyBytesSent(), kCap);
-  EXPECT_LE(server.bodyBytesSent(), kCap + piece.size());
+  EXPECT_LE(server.bodyBytesSent(), kCap + chunk.size());
 }
 
 TEST_F(LinkCheckerTest, StallsAndTheOverallLimit) {
   StreamChecker quick(createHttpClient(), 300ms, 3000ms);
   server.route("/stall/head", test::Reply{.body = tsPackets(100), .stallAfter = 0});
   server.route("/stall/body", test::Reply{.body = tsPackets(100), .stallAfter = 188 * 3});
-  // Each piece comes within the request time-out, but the cap is never reached.
+  // Each chunk comes within the request time-out, but the cap is never reached.
   server.route("/trickle", test::Reply{.body = tsPackets(1), .piecePause = 150ms, .endless = true});
   for (const char *path : {"/stall/head", "/stall/body", "/trickle"}) {
     const CheckResult r = check(quick, QString::fromLatin1(path));

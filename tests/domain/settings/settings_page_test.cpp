@@ -1,6 +1,8 @@
 // The settings page's rules: option lists and the guide-address check.
 #include "domain/settings/settings_page.h"
 
+#include "domain/settings/setting_table.h"
+
 #include <gtest/gtest.h>
 
 namespace solvane {
@@ -8,16 +10,21 @@ namespace {
 
 TEST(SettingsPage, ChoicesTakeInTheCurrentValue) {
   struct Case {
-    const QList<int> &fixed;
+    const SettingDef &def;
     int current;
     QList<int> expected;
   } cases[] = {
-      {kTimeshiftChoices, 45, {15, 30, 45, 60, 90}},
-      {kTimeshiftChoices, 30, {15, 30, 60, 90}},
-      {kConcurrencyChoices, 100, {8, 16, 32, 48, 64, 100}},
-      {kConcurrencyChoices, 4, {4, 8, 16, 32, 48, 64}},
+      {setting::kTimeshiftMinutes, 45, {15, 30, 45, 60, 90}},
+      {setting::kTimeshiftMinutes, 30, {15, 30, 60, 90}},
+      {setting::kScanConcurrency, 100, {8, 16, 32, 48, 64, 100}},
+      {setting::kScanConcurrency, 4, {4, 8, 16, 32, 48, 64}},
   };
-  for (const Case &c : cases) EXPECT_EQ(choicesWith(c.fixed, c.current), c.expected) << c.current;
+  for (const Case &c : cases) {
+    const SettingChoices &choices = c.def.screen.choices;
+    EXPECT_TRUE(choices.withCurrent) << c.def.key;
+    const QList<int> fixed(choices.values.begin(), choices.values.begin() + choices.count);
+    EXPECT_EQ(choicesWith(fixed, c.current), c.expected) << c.def.key << " " << c.current;
+  }
 }
 
 TEST(SettingsPage, GuideAddressRule) {

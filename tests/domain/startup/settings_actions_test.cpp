@@ -1,11 +1,14 @@
 // The settings page's flows: the adult filter behind the PIN and a restore
-// from a chosen file's bytes.
+// from a chosen file's bytes, which every carried row of the setting table
+// goes through.
 #include "domain/startup/settings_actions.h"
 
 #include "data/db/app_database.h"
 #include "domain/parental/parental.h"
 #include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
+#include "domain/settings/setting_holders.h"
+#include "domain/settings/setting_table.h"
 #include "domain/settings/settings.h"
 #include "domain/startup/startup.h"
 #include "support/fake_pin_dialogs.h"
@@ -100,6 +103,58 @@ TEST_F(SettingsFlow, RestoreAsksThePinFirstThenRefreshesTheSettingsAndRerunsStar
     EXPECT_EQ(report.outcome, RestoreOutcome::notBackup) << bad.constData();
   }
   EXPECT_EQ(runs, 2);
+}
+
+// A value of the row's kind other than its default, one a backup keeps.
+PreferenceValue anotherValue(const SettingDef &def) {
+  switch (def.kind) {
+    case SettingKind::truth: return def.defaultValue == 0;
+    case SettingKind::integer:
+      return def.range && def.defaultValue == def.range->max ? def.range->min
+             : def.range                                     ? def.range->max
+                                                             : def.defaultValue + 1;
+    case SettingKind::time: return qint64{1'767'225'600'123};
+    case SettingKind::text: return QStringLiteral("x");
+    case SettingKind::texts: return QStringList{QStringLiteral("https://127.0.0.1/g.xml")};
+  }
+  return false;
+}
+
+// Every carried row, backed up in another profile and restored here: the
+// store holds it and every holder the program has built shows what a fresh
+// start would show.
+TEST_F(SettingsFlow, EveryCarriedSettingIsBackedUpRestoredAndReadAgain) {
+  makeScope({startupProvider.overrideWith([](Ref &) -> QCoro::Task<Unit> { co_return Unit{}; })});
+  (void)scope->read(parentalProvider);
+  struct Held {
+    const SettingDef *def;
+    SettingHolder holder;
+    QVariant before;
+  };
+  std::vector<Held> held;
+  std::vector<std::pair<QString, std::optional<PreferenceValue>>> changes;
+  for (const SettingDef *def : kSettingTable) {
+    if (!def->carried()) continue;
+    for (const SettingHolder &h : settingHolders(*def)) held.push_back({def, h, h.read(*scope)});
+    changes.emplace_back(def->name(), anotherValue(*def));
+  }
+
+  test::TempDir other;
+  const auto otherDb = std::make_shared<AppDatabase>(other.file("tovin.sqlite"));
+  const auto otherPrefs = PreferenceStore::load(other.file("preferences.json"));
+  test::await(otherPrefs->update(changes));
+  const QString file = test::await(buildBackup(*otherDb, *otherPrefs));
+  const RestoreReport report = test::await(restoreFromBytes(file.toUtf8(), dialogs, *scope));
+  ASSERT_EQ(report.outcome, RestoreOutcome::restored);
+
+  ProviderScope fresh({databaseProvider.overrideWithValue(db), prefsProvider.overrideWithValue(prefs)});
+  for (const auto &[key, value] : changes) EXPECT_EQ(prefs->value(key), value) << key.toStdString();
+  for (const Held &h : held) {
+    SCOPED_TRACE(h.def->key);
+    const QVariant now = h.holder.read(*scope);
+    EXPECT_NE(now, h.before) << "the restored value is shown";
+    EXPECT_EQ(now, h.holder.read(fresh)) << "as after a start";
+  }
 }
 
 }  // namespace

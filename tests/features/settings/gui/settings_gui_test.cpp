@@ -55,7 +55,11 @@ class SettingsGui : public ::testing::Test {
     ProviderScope::setRoot(nullptr);
   }
 
-  QQuickItem *item(const char *name) { return page_->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+  // Through the visual children: the setting rows are made by repeaters.
+  QQuickItem *item(const char *name) {
+    const QString wanted = QString::fromLatin1(name);
+    return test::findVisual(page_, [&wanted](QQuickItem *i) { return i->objectName() == wanted; });
+  }
   // Gives the row the keyboard focus and presses a key.
   void press(const char *row, int key = Qt::Key_Return) {
     QQuickItem *tile = item(row);
@@ -104,6 +108,24 @@ TEST_F(SettingsGui, SwitchesAndDropDownsChangeByKeyboard) {
   press("qualityOnlyTile");
   EXPECT_TRUE(test::waitUntil([&] { return item("minQualityTile")->isVisible(); }));
   EXPECT_EQ(item("minQualityTile")->property("currentLabel").toString(), QStringLiteral("720p+"));
+}
+
+// The setting rows come from the setting table: the arrows still walk them
+// in page order, across the section titles, and back.
+TEST_F(SettingsGui, ArrowsWalkTheSettingRowsInPageOrder) {
+  const char *order[] = {"dataSaverTile",  "timeshiftTile", "autoScanTile", "qualityOnlyTile",
+                         "minQualityTile", "maxLoadTile",   "wifiOnlyTile", "concurrencyTile"};
+  const auto focused = [this](const char *name) {
+    return test::waitUntil([&] { return item(name) && item(name)->property("focused").toBool(); });
+  };
+  item(order[0])->property("focusItem").value<QQuickItem *>()->forceActiveFocus();
+  ASSERT_TRUE(focused(order[0]));
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    key(Qt::Key_Down);
+    EXPECT_TRUE(focused(order[i])) << order[i];
+  }
+  key(Qt::Key_Up);
+  EXPECT_TRUE(focused(order[std::size(order) - 2]));
 }
 
 TEST_F(SettingsGui, HidingAdultContentOffAsksThePinAndEscapeKeepsItOn) {
