@@ -206,6 +206,41 @@ TEST_F(RecordingsGui, WithoutARecordingTheWindowClosesAtOnce) {
   EXPECT_FALSE(opened("closeQuestion"));
 }
 
+// The program closed while it recorded: at the next start the file's card
+// says the recording was cut short, as its job does.
+TEST(RecordingsCards, AnInterruptedRecordingSaysSo) {
+  QString path;
+  test::RecordingsWorld world(QStringLiteral("en"), [&](const QString &folder) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    path = folder + "/Loopback News 2026-12-26 01-00.ts";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(300'000, '\x47'));
+    file.close();
+    RecordingJob job;
+    job.id = "cut";
+    job.title = "Loopback News";
+    job.channelName = "Loopback News";
+    job.url = "http://127.0.0.1:9/live.ts";
+    job.start = QDateTime::currentDateTime().addSecs(-600);
+    job.status = "recording";
+    job.filePath = path;
+    ASSERT_TRUE(JobStore(folder).save({job}));
+  });
+  world.show({960, 700});
+  ASSERT_TRUE(test::waitUntil([&] { return world.view.isExposed() && world.controller(); }));
+  auto *files = world.controller()->property("files").value<QAbstractItemModel *>();
+  ASSERT_TRUE(test::waitUntil([&] { return files->rowCount() == 1; }, 20s));
+  const QString line = files->data(files->index(0, 0), files->roleNames().key("line")).toString();
+  EXPECT_TRUE(line.endsWith(" · Interrupted (the recorded part was kept)")) << line.toStdString();
+  // The card on screen shows it.
+  ASSERT_TRUE(test::waitUntil([&] {
+    return test::findVisual(world.view.contentItem(), [&](QQuickItem *i) {
+      return i->isVisible() && i->property("text").toString() == line;
+    });
+  }));
+}
+
 // A file played to its end, by keys alone: the length and position stay,
 // the slider keeps the focus, Play starts the file again and Escape leaves.
 TEST(FilePlayerKeys, AtTheEndTheSliderKeepsTheFocusAndPlayStartsAgain) {
