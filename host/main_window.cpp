@@ -2,6 +2,7 @@
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -103,6 +104,16 @@ void prepareProcess() {
   QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
+void placeMainWindow(QWindow &window) {
+  QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = window.frameMargins();
+  const Rect r = fitInside(kMainWindowRect, {area.x(), area.y(), area.width(), area.height()},
+                           {frame.left(), frame.top(), frame.right(), frame.bottom()});
+  window.setGeometry(r.x, r.y, r.width, r.height);
+}
+
 std::unique_ptr<QQuickView> openMainWindow(HostPlatform &platform, const std::vector<std::string> &arguments,
                                            bool &failed) {
   auto view = std::make_unique<QQuickView>();
@@ -137,7 +148,15 @@ std::unique_ptr<QQuickView> openMainWindow(HostPlatform &platform, const std::ve
     });
   } else {
     // Logical pixels: the toolkit scales them for the screen's device pixel ratio.
-    view->setGeometry(kMainWindowRect.x, kMainWindowRect.y, kMainWindowRect.width, kMainWindowRect.height);
+    placeMainWindow(*view);
+    // The window manager's frame is known once the window is up: placed again
+    // when it pushes the window past the available area.
+    auto placed = std::make_shared<QMetaObject::Connection>();
+    *placed = QObject::connect(view.get(), &QQuickWindow::frameSwapped, qApp, [window = view.get(), placed] {
+      QObject::disconnect(*placed);
+      if (window->screen() && !window->screen()->availableGeometry().contains(window->frameGeometry()))
+        placeMainWindow(*window);
+    });
   }
   view->show();
   gCreatingWindow = false;

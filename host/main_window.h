@@ -25,6 +25,11 @@ void limitHeaps();
 // Process set-up that must come before the application object.
 void prepareProcess();
 
+// The window at (10, 10), 1280 x 720 logical pixels, moved and cut to lie,
+// with the frame the window system has given it so far, inside the available
+// area of its screen.
+void placeMainWindow(QWindow &window);
+
 // The main window "Solvane" at (10, 10), 1280 x 720 logical pixels scaled for
 // the screen, with the application entry started in it and the services
 // started. Where the platform has a native main window the engine's view goes

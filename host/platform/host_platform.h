@@ -27,6 +27,20 @@ struct Rect {
 inline constexpr char16_t kMainWindowTitle[] = u"Solvane";
 inline constexpr Rect kMainWindowRect{10, 10, 1280, 720};
 
+// What the window system draws around a window's content.
+struct Margins {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// The content rectangle `wanted` (its x and y counted from the corner of
+// `area`) placed inside `area`, the screen less its panels, with `frame`
+// around it: the offset is kept on both sides and the size cut to what is
+// left, so no part of the window, its frame included, lies off the area.
+[[nodiscard]] Rect fitInside(Rect wanted, Rect area, Margins frame = {});
+
 // Logical pixels to device pixels at `dpi` (96 = scale 1): each product
 // truncated toward zero, so 120 dpi turns 10 into 12, not 13.
 [[nodiscard]] Rect scaleForDpi(Rect logical, unsigned dpi);

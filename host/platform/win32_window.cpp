@@ -99,9 +99,16 @@ bool Win32Window::Create(const std::wstring &title, POINT origin, SIZE size) {
     RegisterClassW(&windowClass);
     classRegistered_ = true;
   }
-  const Rect scaled = scaleForDpi({static_cast<int>(origin.x), static_cast<int>(origin.y),
-                                   static_cast<int>(size.cx), static_cast<int>(size.cy)},
-                                  dpiNear(origin));
+  Rect scaled = scaleForDpi({static_cast<int>(origin.x), static_cast<int>(origin.y),
+                             static_cast<int>(size.cx), static_cast<int>(size.cy)},
+                            dpiNear(origin));
+  // The whole window, frame included, inside the monitor's work area.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (GetMonitorInfoW(MonitorFromPoint(origin, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT &work = monitor.rcWork;
+    scaled = fitInside(scaled, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  }
   HWND window = CreateWindowExW(0, kClassName, title.c_str(), WS_OVERLAPPEDWINDOW, scaled.x, scaled.y,
                                 scaled.width, scaled.height, nullptr, nullptr, module, this);
   if (window == nullptr) return false;

@@ -19,6 +19,7 @@ inline constexpr char kVo[] = "vo";
 inline constexpr char kAo[] = "ao";
 inline constexpr char kAudioFallbackToNull[] = "audio-fallback-to-null";
 inline constexpr char kHwdec[] = "hwdec";
+inline constexpr char kGpuHwdecInterop[] = "gpu-hwdec-interop";
 inline constexpr char kIdle[] = "idle";
 inline constexpr char kKeepOpen[] = "keep-open";
 inline constexpr char kSubColor[] = "sub-color";

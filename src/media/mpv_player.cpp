@@ -220,6 +220,10 @@ MpvPlayer::MpvPlayer(PlayerOptions options, QObject *parent)
   // error once it is over.
   opt(n::kAudioFallbackToNull, QStringLiteral("yes"));
   opt(n::kHwdec, QStringLiteral("no"));
+  // The OpenGL renderer otherwise probes every hardware-decoding interop when
+  // its context is made; the CUDA one prints "Cannot load libcuda.so.1" to
+  // stdout on a machine without NVIDIA's driver. Decoding is in software.
+  opt(n::kGpuHwdecInterop, QStringLiteral("no"));
   // The stream's own subtitles: white on a translucent box, clear of the edges.
   opt(n::kSubColor, QStringLiteral("#FFFFFFFF"));
   opt(n::kSubBackColor, QStringLiteral("#99000000"));

@@ -24,6 +24,30 @@ TEST(ScaleForDpi, MainWindowAtCommonDpis) {
   }
 }
 
+TEST(FitInside, TheWindowAndItsFrameStayOnTheAvailableArea) {
+  const struct {
+    const char *name;
+    Rect area;
+    Margins frame;
+    Rect expected;
+  } cases[] = {
+      {"a large screen keeps the size", {0, 0, 1920, 1040}, {}, {10, 10, 1280, 720}},
+      {"a small screen cuts it", {0, 0, 1024, 600}, {}, {10, 10, 1004, 580}},
+      {"below a top panel", {0, 27, 1024, 573}, {}, {10, 37, 1004, 553}},
+      {"the frame counts", {0, 0, 1024, 600}, {4, 30, 4, 4}, {14, 40, 996, 546}},
+      {"a second monitor", {1920, 0, 1366, 728}, {}, {1930, 10, 1280, 708}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rect r = fitInside(kMainWindowRect, c.area, c.frame);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_GE(r.x - c.frame.left, c.area.x);
+    EXPECT_GE(r.y - c.frame.top, c.area.y);
+    EXPECT_LE(r.x + r.width + c.frame.right, c.area.x + c.area.width);
+    EXPECT_LE(r.y + r.height + c.frame.bottom, c.area.y + c.area.height);
+  }
+}
+
 TEST(DarkTitleBarFor, ThemeValue) {
   EXPECT_EQ(darkTitleBarFor(0u), std::optional<bool>(true));
   EXPECT_EQ(darkTitleBarFor(1u), std::optional<bool>(false));

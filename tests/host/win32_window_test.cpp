@@ -71,7 +71,12 @@ TEST(Win32Window, CreatedHiddenAtTheScaledRectAndFollowsDpiChanges) {
     ASSERT_NE(handle, nullptr);
     EXPECT_TRUE(Win32Window::ClassRegistered());
     EXPECT_FALSE(IsWindowVisible(handle)) << "hidden until the first frame";
-    const Rect expected = scaleForDpi(kMainWindowRect, dpi);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT &work = monitor.rcWork;
+    const Rect expected = fitInside(scaleForDpi(kMainWindowRect, dpi),
+                                    {work.left, work.top, work.right - work.left, work.bottom - work.top});
     const RECT r = windowRect(handle);
     EXPECT_EQ((Rect{r.left, r.top, r.right - r.left, r.bottom - r.top}), expected);
     wchar_t title[32] = {};

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace solvane {
 
@@ -64,9 +65,17 @@ void ChannelPlayback::start() {
     emit changed();
   }));
   // A live stream that ends after it started would leave a frozen picture.
-  // An on-demand stream has simply finished.
+  // An on-demand stream has simply finished: its bar stays, at the end.
   subs_.push_back(connect(p, &MediaPlayer::endReached, this, [this] {
-    if (open_ && started_ && !parts_.player->onDemand()) onPlaybackLost();
+    if (!open_ || !started_) return;
+    if (!parts_.player->onDemand() && !replaying_) {
+      onPlaybackLost();
+      return;
+    }
+    finished_ = true;
+    resumeAt_.reset();
+    published_ = {Micros(0), length_};
+    emit changed();
   }));
   // Every engine property is in place before the first link opens, so the
   // first request already carries the user agent and the time-out.
@@ -87,7 +96,7 @@ void ChannelPlayback::publishStatus() {
                       .notice = notice_.value_or(QString()),
                       .linkIndex = linkIndex_,
                       .playing = p.playing(),
-                      .onDemand = p.onDemand(),
+                      .onDemand = p.onDemand() || replaying_,
                       .behind = published_.behind,
                       .window = published_.window};
   if (next == status_) return;
@@ -151,6 +160,10 @@ void ChannelPlayback::openLink(bool reconnect) {
   atLiveEdge_ = true;
   liveLead_ = Micros(0);
   published_ = {};
+  finished_ = false;
+  replaying_ = false;
+  length_ = Micros(0);
+  resumeAt_.reset();
   if (parts_.services->isLocked(channel())) {
     parts_.player->stop();
     watchdog_->cancel();
@@ -198,6 +211,7 @@ void ChannelPlayback::markStarted() {
   failed_ = false;
   reconnecting_ = false;
   reconnects_ = 0;
+  if (resumeAt_) parts_.player->seek(secondsOf(*std::exchange(resumeAt_, std::nullopt)));
   emit changed();
 }
 
@@ -409,10 +423,16 @@ void ChannelPlayback::updateBehind() {
   const auto &p = *parts_.player;
   const Micros position = microsFromSeconds(p.position());
   BehindWindow next;
-  if (p.onDemand()) {
+  if (p.onDemand()) replaying_ = false;
+  if (p.onDemand() || replaying_) {
     // Position and length: behind counts from the end, the window is the length.
-    const Micros length = microsFromSeconds(p.duration());
-    next = {std::max(length - position, Micros(0)), length};
+    if (p.duration() > 0) length_ = microsFromSeconds(p.duration());
+    if (finished_) {
+      next = {Micros(0), length_};
+    } else {
+      const Micros at = resumeAt_.value_or(position);
+      next = {std::max(length_ - at, Micros(0)), length_};
+    }
   } else {
     const Micros end = microsFromSeconds(p.bufferedEnd());
     if (atLiveEdge_ && started_ && p.playing() && !p.buffering())
@@ -422,6 +442,19 @@ void ChannelPlayback::updateBehind() {
   }
   if (!shouldPublish(published_, next)) return;
   published_ = next;
+  emit changed();
+}
+
+void ChannelPlayback::replayFrom(Micros from) {
+  if (!open_ || !finished_) return;
+  const Micros length = length_;
+  from = std::clamp(from, Micros(0), std::max(length - std::chrono::seconds(1), Micros(0)));
+  openLink(false);
+  if (!open_ || locked_) return;
+  replaying_ = true;
+  length_ = length;
+  if (from > Micros(0)) resumeAt_ = from;
+  published_ = {length - from, length};
   emit changed();
 }
 
@@ -437,6 +470,11 @@ void ChannelPlayback::goLive() {
 
 void ChannelPlayback::seekBy(Micros delta) {
   if (!open_) return;
+  if (finished_) {
+    replayFrom(length_ + delta);
+    emit controlsRequested();
+    return;
+  }
   auto &p = *parts_.player;
   const bool wasPlaying = p.playing();
   const Micros end = microsFromSeconds(p.onDemand() ? p.duration() : p.bufferedEnd());
@@ -451,6 +489,11 @@ void ChannelPlayback::seekBy(Micros delta) {
 
 void ChannelPlayback::seekBehind(Micros behind) {
   if (!open_) return;
+  if (finished_) {
+    replayFrom(length_ - behind);
+    emit controlsRequested();
+    return;
+  }
   auto &p = *parts_.player;
   if (p.onDemand()) {
     // The bar's end is the stream's end: behind counts back from its length.

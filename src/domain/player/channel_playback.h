@@ -137,6 +137,8 @@ class ChannelPlayback : public QObject {
   void goLive();
   void seekBy(Micros delta);
   void seekBehind(Micros behind);
+  // An on-demand stream that has ended opens again and plays from `from`.
+  void replayFrom(Micros from);
 
   [[nodiscard]] const MergedChannelList &channels() const { return channels_; }
   [[nodiscard]] int index() const { return index_; }
@@ -156,6 +158,8 @@ class ChannelPlayback : public QObject {
   [[nodiscard]] Micros behind() const { return published_.behind; }
   [[nodiscard]] Micros window() const { return published_.window; }
   [[nodiscard]] bool isOpen() const { return open_; }
+  // An on-demand stream played to its end; the engine has let go of it.
+  [[nodiscard]] bool finished() const { return finished_; }
   [[nodiscard]] MediaPlayer &player() const { return *parts_.player; }
   // The last published status.
   [[nodiscard]] const PlaybackStatus &status() const { return status_; }
@@ -208,6 +212,13 @@ class ChannelPlayback : public QObject {
   // the largest seen while at that point, is not "behind".
   bool atLiveEdge_ = true;
   Micros liveLead_{0};
+  // On-demand: the last length the engine told (it drops it at the end), and
+  // a reopen after the end, which counts as on-demand until the engine says
+  // so again and seeks to `resumeAt_` once it plays.
+  bool finished_ = false;
+  bool replaying_ = false;
+  Micros length_{0};
+  std::optional<Micros> resumeAt_;
 
   std::unique_ptr<PlaybackTimer> watchdog_;
   std::unique_ptr<PlaybackTimer> stallTimer_;

@@ -74,6 +74,8 @@ bool PlayerInput::handleKey(int key, Qt::KeyboardModifiers, bool autoRepeat) {
     case Qt::Key_Select:
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      // Over the error view the first press is its "Try again".
+      if (errorShown()) playback_.retry();
       overlays_.showControls();
       host_.focusPlayButton();
       return true;
@@ -200,7 +202,12 @@ void PlayerInput::toggleFullscreen() {
 
 void PlayerInput::playOrPause() {
   if (ended_) return;
-  playback_.player().playOrPause();
+  // The engine let go of a stream at its end: Play starts it from the beginning.
+  if (playback_.finished()) {
+    playback_.replayFrom(Micros(0));
+  } else {
+    playback_.player().playOrPause();
+  }
   overlays_.showControls();
 }
 

@@ -114,6 +114,9 @@ class PlayerInput : public QObject {
   void commitDigits();
   void setState(InputState next);
   [[nodiscard]] bool active() const { return !ended_ && playback_.isOpen(); }
+  [[nodiscard]] bool errorShown() const {
+    return active() && playback_.failed() && !playback_.searching() && !playback_.locked();
+  }
 
   ChannelPlayback &playback_;
   PlayerInputHost &host_;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -100,10 +101,10 @@ QList<RecordingJob> shownJobs(const QList<RecordingJob> &jobs, const QDateTime &
   return active + failed;
 }
 
-QString sizeText(std::int64_t bytes) {
-  const double mb = static_cast<double>(bytes) / 1'048'576.0;
-  if (mb >= 1024) return QString::number(mb / 1024, 'f', 2) + QStringLiteral(" GB");
-  return QString::number(mb, 'f', 1) + QStringLiteral(" MB");
+QString sizeText(Language language, std::int64_t bytes) {
+  const int decimals = bytes >= (std::int64_t{1} << 30) ? 2 : 1;
+  return QLocale(languageCode(language))
+      .formattedDataSize(std::max<std::int64_t>(bytes, 0), decimals, QLocale::DataSizeTraditionalFormat);
 }
 
 QString statusLabel(const AppLocalizations &l, const RecordingJob &job) {
@@ -133,12 +134,16 @@ QString isolated(const AppLocalizations &l, const QString &text, QChar open = QC
 QString jobLine(const AppLocalizations &l, const RecordingJob &job) {
   QStringList parts{isolated(l, job.channelName, QChar(0x2068)), recordingTimeText(l, job.start),
                     statusLabel(l, job)};
-  if (job.status == QLatin1String("recording")) parts.append(isolated(l, sizeText(job.bytes)));
+  if (job.status == QLatin1String("recording")) parts.append(isolated(l, sizeText(l.language(), job.bytes)));
   return parts.join(QStringLiteral(" · "));
 }
 
-QString fileLine(const AppLocalizations &l, const RecordingFile &file) {
-  return recordingTimeText(l, file.modified) + QStringLiteral(" · ") + isolated(l, sizeText(file.size));
+QString fileLine(const AppLocalizations &l, const RecordingFile &file, const RecordingJob *job) {
+  QString line = recordingTimeText(l, file.modified) + QStringLiteral(" · ") +
+                 isolated(l, sizeText(l.language(), file.size));
+  if (job && job->status == QLatin1String("interrupted"))
+    line += QStringLiteral(" · ") + statusLabel(l, *job);
+  return line;
 }
 
 QString durationText(std::chrono::milliseconds duration) {

@@ -62,8 +62,9 @@ extern const StreamProvider<QList<RecordingFile>> recordingFilesProvider;
 // days before `now`, in list order.
 [[nodiscard]] QList<RecordingJob> shownJobs(const QList<RecordingJob> &jobs, const QDateTime &now);
 
-// "5.1 MB", "1.50 GB".
-[[nodiscard]] QString sizeText(std::int64_t bytes);
+// The language's data size in units of 1024 ("5.1 MB", "1.50 GB", in
+// Russian "5,1 МБ"): one decimal below a gigabyte, two from it.
+[[nodiscard]] QString sizeText(Language language, std::int64_t bytes);
 
 // The status word of a job in the interface language.
 [[nodiscard]] QString statusLabel(const AppLocalizations &l, const RecordingJob &job);
@@ -75,7 +76,9 @@ extern const StreamProvider<QList<RecordingFile>> recordingFilesProvider;
 // records, its size so far, joined by " · ".
 [[nodiscard]] QString jobLine(const AppLocalizations &l, const RecordingJob &job);
 // The second line of a file's card: modification time and size.
-[[nodiscard]] QString fileLine(const AppLocalizations &l, const RecordingFile &file);
+// With `job`, the job that wrote the file, when it did not finish: its status.
+[[nodiscard]] QString fileLine(const AppLocalizations &l, const RecordingFile &file,
+                               const RecordingJob *job = nullptr);
 
 // "01:05", "1:02:05".
 [[nodiscard]] QString durationText(std::chrono::milliseconds duration);

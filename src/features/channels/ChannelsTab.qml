@@ -118,39 +118,6 @@ Item {
             indeterminate: true
         }
 
-        TvFocusable {
-            id: scanStrip
-            objectName: "scanStrip"
-            Layout.fillWidth: true
-            visible: controller.scanning
-            Layout.preferredHeight: visible ? 32 : 0
-            radius: 0
-            accessibleName: controller.scanText
-            tapAction: () => SharedPages.open(SharedPages.ChannelCheck)
-
-            Rectangle {
-                anchors.fill: parent
-                color: "#15151C"
-                Text {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
-                    anchors.top: parent.top
-                    anchors.topMargin: 6
-                    text: controller.scanText
-                    color: Theme.onSurfaceVariant
-                    font: Theme.bodySmallFont
-                }
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 3
-                    color: Theme.outlineVariant
-                    LayoutMirroring.enabled: false
-                    Rectangle { width: parent.width * controller.scanFraction; height: parent.height; color: Theme.primary }
-                }
-            }
-        }
-
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -247,7 +214,7 @@ Item {
                         leftMargin: 16
                         rightMargin: 4
                         topMargin: 12
-                        bottomMargin: 24
+                        bottomMargin: 24 + (scanStrip.visible ? scanStrip.height : 0)
                         // Set by a search: the next change of the rows shows the
                         // first results, wherever the grid was scrolled.
                         property bool toTopOnChange: false
@@ -287,6 +254,44 @@ Item {
                                 secondaryAction: () => tab.openActions(cell.index)
                             }
                         }
+                    }
+                }
+            }
+
+            TvFocusable {
+                id: scanStrip
+                objectName: "scanStrip"
+                // Over the foot of the content: the grid keeps its place when
+                // the check starts and ends, and scrolls its last row clear.
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                z: 1
+                visible: controller.scanning
+                height: 32
+                radius: 0
+                accessibleName: controller.scanText
+                tapAction: () => SharedPages.open(SharedPages.ChannelCheck)
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: "#15151C"
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
+                        anchors.top: parent.top
+                        anchors.topMargin: 6
+                        text: controller.scanText
+                        color: Theme.onSurfaceVariant
+                        font: Theme.bodySmallFont
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 3
+                        color: Theme.outlineVariant
+                        LayoutMirroring.enabled: false
+                        Rectangle { width: parent.width * controller.scanFraction; height: parent.height; color: Theme.primary }
                     }
                 }
             }

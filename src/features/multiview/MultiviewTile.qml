@@ -102,6 +102,7 @@ FocusScope {
                     size: 16
                 }
                 Text {
+                    objectName: "tileName"
                     anchors.verticalCenter: parent.verticalCenter
                     text: tileView.hasChannel ? tileView.tile.name : ""
                     color: "white"

@@ -130,7 +130,7 @@ Item {
         // The live badge: the red tag while live, else the back-to-live chip.
         Rectangle {
             objectName: "liveTag"
-            visible: controls.status.live
+            visible: controls.status.live && !controls.centreTaken
             radius: 4
             color: controls.liveRed
             implicitWidth: liveText.implicitWidth + 12

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace solvane {
 
@@ -59,8 +60,10 @@ void FilePlayerController::start() {
   started_ = true;
   MpvPlayer *p = player_;
   connections_ << connect(p, &MediaPlayer::positionChanged, this,
-                          [this] {
+                          [this](double seconds) {
                             if (!pendingSeekMs_) reopenedAtMs_.reset();
+                            if (unconfirmedSeekMs_ && std::abs(seconds * 1000 - *unconfirmedSeekMs_) < 1000)
+                              unconfirmedSeekMs_.reset();
                             refresh();
                           })
                << connect(p, &MediaPlayer::playingChanged, this, &FilePlayerController::refresh)
@@ -69,12 +72,17 @@ void FilePlayerController::start() {
                << connect(p, &MediaPlayer::bufferingChanged, this, &FilePlayerController::seekWhenLoaded)
                << connect(p, &MediaPlayer::endReached, this, [this] {
                     ended_ = true;
+                    if (const auto lost = std::exchange(unconfirmedSeekMs_, std::nullopt)) {
+                      pendingSeekMs_ = *lost;
+                      open(seekWhilePlaying_);
+                    }
                     refresh();
                   });
   open(true);
 }
 
 void FilePlayerController::open(bool play) {
+  unconfirmedSeekMs_.reset();
   // Until the engine tells the new position, the page shows where it starts
   // (the engine still holds the old one).
   if (ended_) reopenedAtMs_ = pendingSeekMs_.value_or(0);
@@ -123,6 +131,8 @@ void FilePlayerController::seek(double milliseconds) {
     emit changed();
     return;
   }
+  unconfirmedSeekMs_ = ms;
+  seekWhilePlaying_ = player_->playing();
   player_->seek(ms / 1000);
 }
 

@@ -78,6 +78,10 @@ class FilePlayerController : public QObject {
   bool ended_ = false;                   // the file played to its end (or broke off after it loaded)
   std::optional<double> pendingSeekMs_;  // for the file being opened again
   std::optional<double> reopenedAtMs_;
+  // A seek the engine has not yet shown a position near; the end of the
+  // file can overtake it, and it then opens the file again there.
+  std::optional<double> unconfirmedSeekMs_;
+  bool seekWhilePlaying_ = false;
   ScreenAwakeHold awake_;  // held while the file plays
 };
 

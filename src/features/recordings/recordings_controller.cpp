@@ -96,7 +96,12 @@ void RecordingsController::update() {
     const bool recording = !finished && std::any_of(jobs.cbegin(), jobs.cend(), [&](const RecordingJob &job) {
       return fileOfRecordingJob(file.path, job);
     });
-    fileRows.push_back({file.path, info.completeBaseName(), info.fileName(), fileLine(l, file), !recording});
+    // A recording the program's close cut short says so.
+    const auto interrupted = std::find_if(jobs.cbegin(), jobs.cend(), [&](const RecordingJob &job) {
+      return job.filePath == file.path && job.status == QLatin1String("interrupted");
+    });
+    fileRows.push_back({file.path, info.completeBaseName(), info.fileName(),
+                        fileLine(l, file, interrupted == jobs.cend() ? nullptr : &*interrupted), !recording});
   }
   files_.update(std::move(fileRows));
 

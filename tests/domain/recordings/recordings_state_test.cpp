@@ -51,10 +51,18 @@ TEST(RecordingsScreen, ShowsActiveJobsByStartThenRecentFailures) {
 
 TEST(RecordingsScreen, LabelsSizesAndTimes) {
   const struct {
+    Language language;
     std::int64_t bytes;
     const char *text;
-  } sizes[] = {{1536LL << 20, "1.50 GB"}, {5'347'738, "5.1 MB"}, {0, "0.0 MB"}, {1023LL << 20, "1023.0 MB"}};
-  for (const auto &c : sizes) EXPECT_EQ(sizeText(c.bytes), c.text) << c.bytes;
+  } sizes[] = {{Language::en, 1536LL << 20, "1.50 GB"},
+               {Language::en, 5'347'738, "5.1 MB"},
+               {Language::en, 1023LL << 20, "1,023.0 MB"},
+               {Language::ru, 5'347'738, "5,1 МБ"},
+               {Language::ru, 1536LL << 20, "1,50 ГБ"}};
+  for (const auto &c : sizes) {
+    EXPECT_EQ(sizeText(c.language, c.bytes), QString::fromUtf8(c.text))
+        << languageCode(c.language).toStdString() << " " << c.bytes;
+  }
 
   const struct {
     std::int64_t seconds;

@@ -126,6 +126,42 @@ TEST_F(LivePlayback, AnOnDemandHlsShowsItsPositionAndLength) {
   }));
 }
 
+// The engine lets go of an on-demand stream at its end; the bar keeps its
+// length, a seek back and Play open the stream again.
+TEST_F(LivePlayback, AnOnDemandHlsThatEndedSeeksAndPlaysAgain) {
+  test::LiveHls hls(server);
+  begin(server.url(QStringLiteral("/vod/index.m3u8")));
+  ASSERT_TRUE(test::waitUntil([&] { return playback->started() && player.onDemand(); }, 30s));
+  const double length = test::LiveHls::kSegments * test::LiveHls::kSegmentSeconds;
+  const auto runToTheEnd = [&] {
+    playback->seekBehind(microsFromSeconds(1));
+    return test::waitUntil([&] { return playback->finished(); }, 30s);
+  };
+  const auto barIsWhole = [&] {
+    return playback->status().onDemand && std::abs(secondsOf(playback->status().window) - length) < 1;
+  };
+  ASSERT_TRUE(runToTheEnd());
+  EXPECT_TRUE(barIsWhole()) << secondsOf(playback->status().window);
+  EXPECT_EQ(playback->status().behind, Micros(0));
+  EXPECT_FALSE(playback->failed());
+
+  // Left from the end: ten seconds before it, playing.
+  playback->seekBy(-10s);
+  EXPECT_TRUE(barIsWhole());
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return player.playing() && std::abs(player.position() - (length - 10)) < 1.5; }, 30s))
+      << player.position();
+  EXPECT_FALSE(playback->finished());
+
+  // Play from the end: from the beginning.
+  ASSERT_TRUE(runToTheEnd());
+  playback->replayFrom(Micros(0));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return player.playing() && player.position() < 5 && player.onDemand(); }, 30s))
+      << player.position();
+  EXPECT_TRUE(test::waitUntil(barIsWhole));
+}
+
 TEST_F(LivePlayback, TimeshiftPausesRewindsAndGoesBackToLive) {
   // Four times real time, in playback and in the window's growth.
   test::LiveHls hls(server, 2.0);

@@ -181,6 +181,78 @@ TEST_F(PlayerInputTest, KeyTable) {
   }
 }
 
+// The engine lets go of an on-demand stream at its end and drops its length.
+TEST_F(PlayerInputTest, AnOnDemandStreamThatEndedPlaysAndSeeksAgain) {
+  struct Case {
+    const char *name;
+    std::function<void(PlayerInputTest &)> act;
+    const char *seek;  // after the stream opened again, or none
+  };
+  const Case cases[] = {
+      {"Play starts from the beginning", [](auto &t) { t.input->playOrPause(); }, nullptr},
+      {"Space too", [](auto &t) { EXPECT_TRUE(t.key(Qt::Key_Space)); }, nullptr},
+      {"Left seeks back from the end",
+       [](auto &t) {
+         t.input->overlays().hideControls();
+         EXPECT_TRUE(t.key(Qt::Key_Left));
+       },
+       "seek 110.0000"},
+      {"the bar seeks", [](auto &t) { t.playback->seekBehind(30s); }, "seek 90.0000"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    player.onDemand_ = false;
+    begin(channels(1));
+    player.reportOnDemand(120);
+    player.reportTimes(119.9, 120);
+    player.startPicture();
+    player.duration_ = 0;
+    player.reportPlaying(false);
+    player.reportEnd();
+    ASSERT_TRUE(playback->finished());
+    EXPECT_TRUE(playback->status().onDemand);
+    EXPECT_EQ(playback->status().window, 120s);
+    EXPECT_EQ(playback->status().behind, 0s);
+
+    player.calls.clear();
+    player.onDemand_ = false;  // until the reopened stream reports
+    c.act(*this);
+    EXPECT_EQ(player.opened(), QStringList{"http://s/1/0"});
+    EXPECT_FALSE(playback->finished());
+    // The bar stays while the stream opens again.
+    EXPECT_TRUE(playback->status().onDemand);
+    EXPECT_EQ(playback->status().window, 120s);
+    player.calls.clear();
+    player.startPicture();
+    EXPECT_EQ(player.calls.filter(QStringLiteral("seek")),
+              c.seek ? QStringList{QString::fromLatin1(c.seek)} : QStringList{});
+  }
+}
+
+TEST_F(PlayerInputTest, TheFirstSelectOverTheErrorViewTriesAgain) {
+  for (const int k : {Qt::Key_Return, Qt::Key_Select}) {
+    SCOPED_TRACE(k);
+    begin(channels(1));
+    clock.advance(25s);
+    finder->answer({});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(playback->failed());
+    input->overlays().hideControls();
+    ASSERT_TRUE(host.pageFocus);
+    player.calls.clear();
+    EXPECT_TRUE(key(k));
+    EXPECT_EQ(player.opened(), QStringList{"http://s/1/0"});
+    EXPECT_FALSE(playback->failed());
+    EXPECT_TRUE(input->overlays().controlsVisible());
+    EXPECT_FALSE(host.pageFocus);  // on the error view's first button
+    // Away from the error view Select only shows the controls.
+    input->overlays().hideControls();
+    player.calls.clear();
+    EXPECT_TRUE(key(k));
+    EXPECT_TRUE(player.opened().isEmpty());
+  }
+}
+
 TEST_F(PlayerInputTest, RepeatsAreNeverHandledAndFocusedControlsKeepTheControlsUp) {
   begin(channels(3));
   EXPECT_FALSE(key(Qt::Key_Down, true));

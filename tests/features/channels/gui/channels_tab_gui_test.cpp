@@ -3,6 +3,7 @@
 #include "components/page_stack.h"
 #include "domain/channels/player_channels.h"
 #include "domain/graph/channel_providers.h"
+#include "domain/health/scan_controller.h"
 #include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/settings.h"
@@ -20,6 +21,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +42,15 @@ MergedChannelList fixture() {
   return mergeChannels(rows, HealthByUrl{});
 }
 
+// A channel check shown by hand: its progress, or none.
+class ShownScan : public ScanController {
+ public:
+  void show(std::optional<ScanProgress> progress) { setState(ScanState{progress, std::nullopt}); }
+
+ protected:
+  ScanState build() override { return {}; }
+};
+
 class ChannelsTabGui : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -51,6 +62,7 @@ class ChannelsTabGui : public ::testing::Test {
         sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),
         mergedChannelsProvider.overrideWithValue(channels),
         channelsProvider.overrideWithValue(channels),
+        scanControllerProvider.overrideWith([] { return std::make_unique<ShownScan>(); }),
     });
     ProviderScope::setRoot(scope_);
     (void)scope_->notifier(localeProvider).set(QStringLiteral("en"));
@@ -130,6 +142,24 @@ class ChannelsTabGui : public ::testing::Test {
 
 QTemporaryDir *ChannelsTabGui::dir_ = nullptr;
 ProviderScope *ChannelsTabGui::scope_ = nullptr;
+
+// The check's strip comes and goes over the foot of the page: the cards
+// stay where they are.
+TEST_F(ChannelsTabGui, TheChannelCheckStripMovesNoCard) {
+  auto &scan = static_cast<ShownScan &>(scope_->notifier(scanControllerProvider));
+  QQuickItem *first = cards().front();
+  const QPointF before = first->mapToScene({});
+  QQuickItem *strip = item("scanStrip");
+  ASSERT_NE(strip, nullptr);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    scan.show(on ? std::optional<ScanProgress>(ScanProgress{.total = 10, .checked = 3}) : std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return strip->isVisible() == on; }));
+    QSignalSpy frame(view_.get(), &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(waitUntil([&] { return frame.count() > 0; }));
+    EXPECT_EQ(first->mapToScene({}), before);
+  }
+}
 
 TEST_F(ChannelsTabGui, ArrowsMoveThroughTheGrid) {
   const int columns = item("channelGrid")->property("columns").toInt();

@@ -196,5 +196,45 @@ TEST(GuideBlocks, AProgrammeOfAFewMinutesShowsNoScrapsOfText) {
   ProviderScope::setRoot(nullptr);
 }
 
+// A long channel name stays inside its cell of the channel column: no bright
+// pixel of it lies outside the cell, whose right part meets the grid.
+TEST(GuideBlocks, ALongChannelNameStaysInItsCell) {
+  const QDateTime now = QDateTime::currentDateTime();
+  test::GuideWorld world(now, 2);
+  world.storeGuide({"one", "two"}, {test::GuideWorld::programme("one", now.addSecs(-600), 60, "News"),
+                                    test::GuideWorld::programme("two", now.addSecs(-600), 60, "Film")});
+  world.channels = {
+      test::guideChannel("a", "one", "Internationalisation Broadcasting Corporation Extra HD"),
+      test::guideChannel("b", "two", "Супердлинноеназваниеканалабезпробелов Плюс"),
+  };
+  QQuickView view;
+  test::GuideView guide;
+  ASSERT_TRUE(test::openGuide(world, QStringLiteral("ru"), view, guide));
+  std::vector<QQuickItem *> names;
+  ASSERT_TRUE(test::waitFor("the channel names", [&] {
+    names.clear();
+    test::findVisual(guide.column, [&](QQuickItem *i) {
+      if (i->objectName() == QLatin1String("guideChannelName") && i->isVisible()) names.push_back(i);
+      return false;
+    });
+    return names.size() == 2;
+  }));
+  const QImage shot = view.grabWindow();
+  for (QQuickItem *name : names) {
+    SCOPED_TRACE(name->property("text").toString().toStdString());
+    const QRectF cell = sceneRect(name->parentItem());
+    const QRectF text = name->mapRectToScene(
+        QRectF(0, 0, name->property("contentWidth").toDouble(), name->property("contentHeight").toDouble()));
+    EXPECT_LE(text.right(), cell.right() + 0.5);
+    EXPECT_GE(text.top(), cell.top() - 0.5);
+    EXPECT_LE(text.bottom(), cell.bottom() + 0.5);
+    // Below the cell, in the column, the next cell's logo may stand: only
+    // the space right of the column to the first block is read.
+    const QRectF right(cell.right() + 1, cell.top(), 2, cell.height());
+    EXPECT_EQ(brightSpan(shot, right).first, -1);
+  }
+  ProviderScope::setRoot(nullptr);
+}
+
 }  // namespace
 }  // namespace solvane

@@ -5,13 +5,17 @@
 #include "features/player/gui/two_colour.h"
 #include "media/media_player.h"
 #include "media/mpv_names.h"
+#include "support/contrast.h"
 #include "support/quick_host.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSet>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <array>
@@ -138,6 +142,40 @@ TEST(MultiviewGui, ATileDrawsItsPictureTheRightWayUp) {
       30s))
       << seen.toStdString();
   EXPECT_EQ(seen.toStdString(), "upright");
+}
+
+// The channel's name stays legible over the brightest picture.
+TEST(MultiviewGui, ATilesNameReadsOverAWhitePicture) {
+  test::MultiviewWorld world(QStringLiteral("en"));
+  world.show({1280, 800});
+  ASSERT_TRUE(test::waitUntil([&] { return world.view.isExposed() && world.channelsTab(); }));
+  world.open();
+  QQuickItem *video = nullptr;
+  QQuickItem *name = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    QQuickItem *tile = test::findVisual(world.item("multiviewScreen"), [](QQuickItem *i) {
+      return i->objectName() == QLatin1String("multiviewTile0");
+    });
+    video = tile ? test::findVisual(tile, [](QQuickItem *i) { return i->inherits("solvane::MpvVideoItem"); })
+                 : nullptr;
+    name = tile ? test::findVisual(tile,
+                                   [](QQuickItem *i) { return i->objectName() == QLatin1String("tileName"); })
+                : nullptr;
+    return video && name && !name->property("text").toString().isEmpty();
+  }));
+  // The page's push transition over.
+  QQuickItem *page = world.item("multiviewScreen");
+  ASSERT_TRUE(test::waitUntil([&] { return page->mapToScene({0, 0}).x() == 0 && page->opacity() == 1; }));
+  QQmlComponent white(world.view.engine());
+  white.setData("import QtQuick\nRectangle { anchors.fill: parent; color: \"white\" }", QUrl());
+  std::unique_ptr<QQuickItem> picture(qobject_cast<QQuickItem *>(white.create()));
+  ASSERT_NE(picture, nullptr);
+  picture->setParentItem(video);
+  QSignalSpy frame(&world.view, &QQuickWindow::frameSwapped);
+  world.view.update();
+  ASSERT_TRUE(test::waitUntil([&] { return frame.count() > 0; }));
+  const QImage shot = world.view.grabWindow();
+  EXPECT_GE(test::textContrast(shot, name), 4.5) << test::colourBehind(shot, name).name().toStdString();
 }
 
 }  // namespace

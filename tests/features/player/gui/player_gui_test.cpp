@@ -11,7 +11,12 @@
 #include <QQmlComponent>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,28 @@ TEST_F(PlayerGui, TheTestPatternPlaysAndIsDrawn) {
   EXPECT_EQ(world.shown("playback", "linkIndex").toInt(), 0);
   // The Referer of the channel row travels with the request.
   EXPECT_EQ(world.server.requestsTo("/hls/master.m3u8").at(0).header("Referer"), "https://example.org/");
+}
+
+// The engine's own probes write to the process's error output, past Qt's
+// message handler: the file descriptor itself is caught.
+TEST_F(PlayerGui, TheRendererProbesNoHardwareDecoder) {
+  QTemporaryFile caught;
+  ASSERT_TRUE(caught.open());
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  ::dup2(caught.handle(), STDERR_FILENO);
+  openPlayer(test::PlayerWorld::testPattern);
+  const bool started = test::waitUntil([&] { return state("playback", "started"); }, 30s);
+  QSignalSpy frame(&world.view, &QQuickWindow::frameSwapped);
+  const bool drawn = test::waitUntil([&] { return frame.count() > 0; });
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  ASSERT_TRUE(started && drawn);
+  caught.seek(0);
+  const QByteArray text = caught.readAll();
+  EXPECT_FALSE(text.contains("libcuda")) << text.toStdString();
 }
 
 TEST_F(PlayerGui, ThePictureIsTheRightWayUp) {
@@ -152,21 +179,23 @@ TEST_F(PlayerGui, KeysReachTheErrorAndLockedViewsAndTheBackRules) {
   ASSERT_TRUE(test::waitUntil([&] { return state("playback", "failed"); }, 30s))
       << " searching " << state("playback", "searching");
   EXPECT_TRUE(world.item("playerErrorView")->isVisible());
-  // With the controls hidden the page holds the focus; Select moves it to
-  // the error view's first button, Return presses it: the same 404 again.
+  // With the controls hidden the page holds the focus; the first Return
+  // presses the error view's "Try again" (the same 404 again) and leaves the
+  // focus on it, where Return presses it again.
   ASSERT_TRUE(test::waitUntil([&] { return !state("overlays", "controlsVisible") && pageHoldsFocus(); }));
-  const auto tries = world.server.requestsTo("/gone.m3u8").size();
-  QTest::keyClick(&world.view, Qt::Key_Select);
-  ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
-  QTest::keyClick(&world.view, Qt::Key_Return);
-  ASSERT_TRUE(test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }));
-  ASSERT_TRUE(test::waitUntil([&] { return state("playback", "failed"); }, 30s));
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    const auto tries = world.server.requestsTo("/gone.m3u8").size();
+    QTest::keyClick(&world.view, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return world.server.requestsTo("/gone.m3u8").size() > tries; }));
+    ASSERT_TRUE(test::waitUntil([&] { return state("playback", "failed"); }, 30s));
+    ASSERT_TRUE(test::waitUntil([&] { return world.item("tryAgainButton")->hasActiveFocus(); }));
+    // No live tag over the error view.
+    EXPECT_TRUE(state("overlays", "controlsVisible"));
+    EXPECT_FALSE(world.item("liveTag")->isVisible());
+  }
 
-  // Page Down is the page's even with a button focused. The controls hide
-  // first: the page takes the focus back from the button.
-  ASSERT_TRUE(test::waitUntil([&] { return !state("overlays", "controlsVisible") && pageHoldsFocus(); }));
-  QTest::keyClick(&world.view, Qt::Key_Select);
-  ASSERT_TRUE(world.item("tryAgainButton")->hasActiveFocus());
+  // Page Down is the page's even with a button focused.
   QTest::keyClick(&world.view, Qt::Key_PageDown);
   ASSERT_TRUE(state("playback", "locked"));
   EXPECT_TRUE(world.item("playerLockedView")->isVisible());

@@ -137,6 +137,48 @@ TEST_F(RecordingsGui, TheFilePlayerDrawsTheRightWayUpAndSeeksWhereClicked) {
       << " of " << duration;
 }
 
+// A clip green until its last two seconds, then magenta: a seek into its
+// last frames, playing or paused, shows the picture of the new position, and
+// so does a seek back that the file's end overtakes.
+TEST_F(RecordingsGui, ASeekNearTheEndShowsTheNewPicture) {
+  const QString path = world.dir.filePath("green_then_magenta.mp4");
+  ASSERT_EQ(
+      QProcess::execute("ffmpeg",
+                        {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                         "color=c=green:size=160x120:rate=25:duration=10,drawbox=x=0:y=0:w=160:h="
+                         "120:color=magenta:t=fill:enable='gte(t,8)'",
+                         "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", path}),
+      0);
+  auto *actions =
+      world.view.engine()->singletonInstance<QObject *>(qmlTypeId("Solvane", 1, 0, "RecordingActions"));
+  QMetaObject::invokeMethod(actions, "openFile", Q_ARG(QString, path));
+  ASSERT_TRUE(test::waitUntil([&] { return world.item("filePlayerScreen") != nullptr; }));
+  QObject *player = world.item("filePlayerScreen")->property("controller").value<QObject *>();
+  QQuickItem *video = world.item("filePlayerVideo");
+  const auto centre = [&] {
+    const QImage shot = world.view.grabWindow();
+    const QPointF p = video->mapToScene(QPointF(video->width() / 2, video->height() / 2));
+    return shot.pixelColor((p * shot.devicePixelRatio()).toPoint());
+  };
+  const auto isGreen = [](const QColor &c) { return c.green() > 90 && c.red() < 60 && c.blue() < 60; };
+  const auto isMagenta = [](const QColor &c) { return c.red() > 160 && c.blue() > 160 && c.green() < 90; };
+  const auto seekTo = [&](double ms) { QMetaObject::invokeMethod(player, "seek", Q_ARG(double, ms)); };
+  ASSERT_TRUE(test::waitUntil([&] { return player->property("duration").toDouble() > 9000; }, 30s));
+  for (const bool paused : {true, false}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    seekTo(1000);
+    ASSERT_TRUE(test::waitUntil([&] { return isGreen(centre()); }, 30s)) << centre().name().toStdString();
+    if (paused != !player->property("playing").toBool()) QMetaObject::invokeMethod(player, "playOrPause");
+    ASSERT_TRUE(test::waitUntil([&] { return player->property("playing").toBool() != paused; }));
+    seekTo(9960);
+    ASSERT_TRUE(test::waitUntil([&] { return isMagenta(centre()); }, 10s)) << centre().name().toStdString();
+    // Back while the last frames play or stand.
+    seekTo(1000);
+    EXPECT_TRUE(test::waitUntil([&] { return isGreen(centre()); }, 10s)) << centre().name().toStdString();
+    EXPECT_LT(player->property("position").toDouble(), 5000);
+  }
+}
+
 TEST_F(RecordingsGui, WithoutARecordingTheWindowClosesAtOnce) {
   // The keyboard reaches the page's controls.
   QTest::keyClick(&world.view, Qt::Key_Down);
@@ -162,6 +204,41 @@ TEST_F(RecordingsGui, WithoutARecordingTheWindowClosesAtOnce) {
   world.view.close();
   EXPECT_TRUE(test::waitUntil([&] { return !world.view.isVisible(); }));
   EXPECT_FALSE(opened("closeQuestion"));
+}
+
+// The program closed while it recorded: at the next start the file's card
+// says the recording was cut short, as its job does.
+TEST(RecordingsCards, AnInterruptedRecordingSaysSo) {
+  QString path;
+  test::RecordingsWorld world(QStringLiteral("en"), [&](const QString &folder) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    path = folder + "/Loopback News 2026-12-26 01-00.ts";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(300'000, '\x47'));
+    file.close();
+    RecordingJob job;
+    job.id = "cut";
+    job.title = "Loopback News";
+    job.channelName = "Loopback News";
+    job.url = "http://127.0.0.1:9/live.ts";
+    job.start = QDateTime::currentDateTime().addSecs(-600);
+    job.status = "recording";
+    job.filePath = path;
+    ASSERT_TRUE(JobStore(folder).save({job}));
+  });
+  world.show({960, 700});
+  ASSERT_TRUE(test::waitUntil([&] { return world.view.isExposed() && world.controller(); }));
+  auto *files = world.controller()->property("files").value<QAbstractItemModel *>();
+  ASSERT_TRUE(test::waitUntil([&] { return files->rowCount() == 1; }, 20s));
+  const QString line = files->data(files->index(0, 0), files->roleNames().key("line")).toString();
+  EXPECT_TRUE(line.endsWith(" · Interrupted (the recorded part was kept)")) << line.toStdString();
+  // The card on screen shows it.
+  ASSERT_TRUE(test::waitUntil([&] {
+    return test::findVisual(world.view.contentItem(), [&](QQuickItem *i) {
+      return i->isVisible() && i->property("text").toString() == line;
+    });
+  }));
 }
 
 // A file played to its end, by keys alone: the length and position stay,

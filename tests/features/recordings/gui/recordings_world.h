@@ -22,13 +22,15 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace solvane::test {
 
 class RecordingsWorld {
  public:
-  explicit RecordingsWorld(const QString &language) {
+  // `seed` fills the recordings folder before the service first reads it.
+  explicit RecordingsWorld(const QString &language, const std::function<void(const QString &)> &seed = {}) {
     QFile clip(TestMedia::get().path(QStringLiteral("clip.ts")));
     if (clip.open(QIODevice::ReadOnly)) {
       server.route("/live.ts", Reply{.body = clip.readAll(),
@@ -62,6 +64,7 @@ class RecordingsWorld {
     ProviderScope::setRoot(scope.get());
     (void)scope->notifier(localeProvider).set(language);
     test::await(scope->notifier(recordingsDirProvider).set(folder));
+    if (seed) seed(folder);
     test::await(service->init());
     scope->flush();
 
