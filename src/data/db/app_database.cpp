@@ -117,6 +117,10 @@ AppDatabase::~AppDatabase() = default;
 ConnectionState AppDatabase::state() const { return opener_->state(); }
 QString AppDatabase::filePath() const { return opener_->path(); }
 
+QFuture<void> AppDatabase::opened() {
+  return runJob<void>([](SqliteDb &) {});
+}
+
 void AppDatabase::post(RawJob job) { opener_->post(std::move(job)); }
 
 void AppDatabase::subscribe(WatchBase *watch, std::uint32_t tables, WatchQuery query, bool keepsLast) {

@@ -117,6 +117,9 @@ class AppDatabase {
 
   [[nodiscard]] ConnectionState state() const;
   [[nodiscard]] QString filePath() const;
+  // Finishes once the file is open and its schema current; fails with the
+  // opening's failure (its openProblem() says why).
+  QFuture<void> opened();
 
   // --- Sources ---
   QFuture<std::vector<Source>> allSources();

@@ -2,7 +2,10 @@
 #include "data/db/app_database.h"
 #include "data/db/channel_columns.h"
 #include "db_test_util.h"
+#include "support/file_access.h"
 #include "support/temp_home.h"
+
+#include <sys/stat.h>
 
 #include <QFile>
 
@@ -466,6 +469,96 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {
   bool failed = false;
   watch->onError([&](const DatabaseException &) { failed = true; });
   EXPECT_TRUE(test::waitUntil([&] { return failed; }));
+}
+
+// A file that cannot serve: the failure says why in a sentence (no
+// statement's text), and what the start page needs to tell the user.
+TEST_F(SchemaTest, BrokenOrReadOnlyFileIsNamedAtOpening) {
+  using Problem = DatabaseException::OpenProblem;
+  const auto whole = [&](const QString &file) {
+    {
+      AppDatabase db(file);
+      awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+    }
+    RawDb(file).exec("PRAGMA journal_mode = DELETE;");
+  };
+  const auto resize = [](const QString &file, qint64 size) { QFile(file).resize(size); };
+  const auto garble = [](const QString &file, qint64 from) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(from);
+    QByteArray junk(static_cast<int>(f.size() - from), '\0');
+    for (int i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919) % 251);
+    f.write(junk);
+  };
+  struct Case {
+    const char *name;
+    std::function<void(const QString &)> make;
+    Problem problem;
+    const char *says;
+  } cases[] = {
+      {"cut short",
+       [&](const QString &f) {
+         whole(f);
+         resize(f, 4096);
+       },
+       Problem::Damaged, "damaged"},
+      {"garbage pages",
+       [&](const QString &f) {
+         whole(f);
+         garble(f, 4096);
+       },
+       Problem::Damaged, "damaged"},
+      {"garbage file",
+       [&](const QString &f) {
+         whole(f);
+         garble(f, 0);
+       },
+       Problem::Damaged, "damaged"},
+      {"folder", [](const QString &f) { QDir().mkpath(f); }, Problem::Folder, "a folder stands"},
+      {"unreadable",
+       [&](const QString &f) {
+         whole(f);
+         ::chmod(QFile::encodeName(f).constData(), 0);
+       },
+       Problem::Unreadable, "cannot be read"},
+      {"read-only file",
+       [&](const QString &f) {
+         whole(f);
+         ::chmod(QFile::encodeName(f).constData(), 0444);
+       },
+       Problem::ReadOnly, "read-only"},
+      {"read-only folder",
+       [&](const QString &f) {
+         whole(f);
+         ::chmod(QFile::encodeName(QFileInfo(f).absolutePath()).constData(), 0555);
+       },
+       Problem::ReadOnly, "read-only"},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(("case" + std::to_string(++n)).c_str());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/tovin.sqlite");
+    c.make(file);
+    {
+      // Threads the database starts go by the permission bits, root's too.
+      const test::PermissionBitsHold bits;
+      AppDatabase db(file);
+      try {
+        awaitBlocking(db.opened());
+        FAIL() << "the file should not open";
+      } catch (const DatabaseException &e) {
+        EXPECT_EQ(e.openProblem(), c.problem) << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.says))) << e.what();
+        EXPECT_TRUE(e.message().contains(file)) << e.what();
+        for (const char *sql : {"SELECT", "CREATE", "PRAGMA", "INSERT"})
+          EXPECT_FALSE(e.message().contains(QLatin1String(sql))) << e.what();
+      }
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+  }
 }
 
 TEST_F(SchemaTest, StorageForms) {
