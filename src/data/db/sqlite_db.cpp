@@ -307,7 +307,14 @@ void SqliteDb::ensureOpen() {
     checkpointer_.reset();
     for (auto &entry : cache_) sqlite3_finalize(entry.second);
     cache_.clear();
-    if (db_) sqlite3_close_v2(db_);
+    if (db_) {
+      // The log of a file that failed stays as it is, beside it: no copy
+      // into the file at the close, no removal.
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      int persist = 1;
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+      sqlite3_close_v2(db_);
+    }
     db_ = nullptr;
     throw *failure_;
   }
