@@ -264,8 +264,8 @@ Problem classify(const DatabaseException &e, const QString &path, int systemErrn
   return Problem::Other;
 }
 
-// One sentence for the log: what failed, never a statement's text.
-// `said`: the connection's own words on its last failure (never a statement).
+// One sentence for the log: what failed, never a statement's text. `said`:
+// SQLite's own words on the failure.
 QString reason(Problem problem, const DatabaseException &e, QString said) {
   if (said.isEmpty() || said == QLatin1String("not an error"))
     said = QString::fromUtf8(sqlite3_errstr(e.sqliteCode()));
