@@ -3,7 +3,7 @@
 // prints its title and geometry, and closes the window; the exit code is the
 // program's.
 //
-//   tovin_window_shot out.png [milliseconds]
+//   tovin_window_shot out.png [milliseconds [WIDTHxHEIGHT]]
 
 #include <QTimer>
 
@@ -17,7 +17,7 @@ int main(int argc, char *argv[]) {
   solvane::host::prepareProcess();
   solvane::host::Application application(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tovin_window_shot OUT.png [MILLISECONDS]\n");
+    std::fprintf(stderr, "usage: tovin_window_shot OUT.png [MILLISECONDS [WIDTHxHEIGHT]]\n");
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -25,6 +25,10 @@ int main(int argc, char *argv[]) {
   bool failed = false;
   const auto window = solvane::host::openMainWindow(*platform, arguments, failed);
   if (!window) return 1;
+  if (argc > 3) {
+    const QStringList size = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
+    if (size.size() == 2) window->resize(size[0].toInt(), size[1].toInt());
+  }
   QTimer::singleShot(wait, [&] {
     const QImage image = window->grabWindow();
     const QRect g = window->geometry();

@@ -82,6 +82,9 @@ class HostPlatform {
   virtual void setContent(std::uintptr_t nativeChild) = 0;
   // Shows the main window (after the engine's first frame: no empty flash).
   virtual bool show() = 0;
+  // Brings the shown main window to the front (another start asked for it),
+  // restoring it when minimised.
+  virtual void raise() = 0;
 
   // Keeps the display and the system from sleeping while `on` (a channel or
   // a file plays). Call from the user-interface thread only: the state

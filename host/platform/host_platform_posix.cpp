@@ -21,6 +21,7 @@ class PosixHostPlatform final : public HostPlatform {
   bool createMainWindow(const std::u16string &, Rect, std::function<void()>) override { return true; }
   void setContent(std::uintptr_t) override {}
   bool show() override { return true; }
+  void raise() override {}
   void keepDisplayOn(bool) override {}
 };
 

@@ -56,6 +56,12 @@ class WindowsHostPlatform final : public HostPlatform {
     if (window_) window_->SetContent(reinterpret_cast<HWND>(nativeChild));
   }
   bool show() override { return window_ && window_->Show(); }
+  void raise() override {
+    const HWND handle = window_ ? window_->GetHandle() : nullptr;
+    if (handle == nullptr) return;
+    if (IsIconic(handle)) ShowWindow(handle, SW_RESTORE);
+    SetForegroundWindow(handle);
+  }
   void keepDisplayOn(bool on) override {
     (void)SetThreadExecutionState(on ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED
                                      : ES_CONTINUOUS);

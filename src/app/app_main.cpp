@@ -1,14 +1,17 @@
 #include "app/app_main.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 #include <memory>
 #include <stdexcept>
@@ -19,9 +22,12 @@
 #include "core/background_scan.h"
 #include "core/legacy_database.h"
 #include "data/db/app_database.h"
+#include "data/db/database_file.h"
 #include "domain/backup/backup.h"
 #include "domain/roots/preference_store.h"
 #include "domain/roots/root_scope.h"
+#include "domain/roots/roots.h"
+#include "domain/settings/language.h"
 #include "media/mpv_api.h"
 
 namespace solvane {
@@ -48,6 +54,97 @@ QFuture<QString> openMediaEngine() {
       return QString::fromUtf8(e.what());
     }
   });
+}
+
+// Carries the failure page's button to the start-up code.
+class MoveAsideRelay : public QObject {
+  Q_OBJECT
+ public slots:
+  void request() { emit requested(); }
+ signals:
+  void requested();
+};
+
+// The interface language as the settings give it, before the root scope.
+const AppLocalizations &startLocalizations(const std::shared_ptr<PreferenceStore> &prefs) {
+  try {
+    ProviderScope scope(std::vector<Override>{prefsProvider.overrideWithValue(prefs)});
+    return *scope.read(localizationsProvider);
+  } catch (...) {
+    logSwallowed("start-up language");
+    return AppLocalizations::forLanguage(kFallbackLanguage);
+  }
+}
+
+QString isolated(const QString &path) { return QChar(0x2066) + path + QChar(0x2069); }
+
+QString problemText(const AppLocalizations &l, const DatabaseException &e, const QString &path,
+                    const QString &log) {
+  using Problem = DatabaseException::OpenProblem;
+  const QVariantMap file{{QStringLiteral("file"), isolated(path)}, {QStringLiteral("log"), isolated(log)}};
+  switch (e.openProblem()) {
+    case Problem::Damaged: return l.format(QStringLiteral("dbProblemDamaged"), file);
+    case Problem::Folder: return l.format(QStringLiteral("dbProblemFolder"), file);
+    case Problem::Unreadable: return l.format(QStringLiteral("dbProblemUnreadable"), file);
+    case Problem::ReadOnly: return l.format(QStringLiteral("dbProblemReadOnly"), file);
+    case Problem::NewerVersion: return l.format(QStringLiteral("dbProblemNewer"), file);
+    case Problem::None:
+    case Problem::Other: break;
+  }
+  return l.format(QStringLiteral("dbProblemOther"), file);
+}
+
+// Until the database opens, the window shows why it does not, and where the
+// file is damaged or unreadable, offers to move it aside and start on a new
+// one. A newer program's file and a read-only one are left as they are.
+QCoro::Task<void> openDatabase(QQuickView &view, ProcessRoots &roots) {
+  while (true) {
+    std::optional<DatabaseException> failure;
+    try {
+      auto opening = roots.database->opened();
+      co_await opening;
+    } catch (const DatabaseException &e) {
+      failure = e;
+    }
+    if (!failure) co_return;
+    using Problem = DatabaseException::OpenProblem;
+    const Problem problem = failure->openProblem();
+    const QString path = roots.database->filePath();
+    const std::optional<QString> log = co_await AppLog::file();
+    const AppLocalizations &l = startLocalizations(roots.prefs);
+    AppLog::write(QStringLiteral("start: the database cannot be opened, the window says why"));
+    view.setInitialProperties({
+        {QStringLiteral("title"), l.text(QStringLiteral("dbProblemTitle"))},
+        {QStringLiteral("message"),
+         problemText(l, *failure, path, log.value_or(QStringLiteral("tovin.log")))},
+        {QStringLiteral("hint"), l.text(QStringLiteral("dbMoveAsideHint"))},
+        {QStringLiteral("buttonText"), l.text(QStringLiteral("dbMoveAside"))},
+        {QStringLiteral("canMoveAside"), problem == Problem::Damaged || problem == Problem::Folder ||
+                                             problem == Problem::Unreadable || problem == Problem::Other},
+        {QStringLiteral("rightToLeft"), l.isRtl()},
+    });
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/DatabaseFailurePage.qml")));
+    view.setInitialProperties({});
+    QObject *page = view.rootObject();
+    if (!page) co_return;  // logged by the engine; every screen would fail the same way
+    MoveAsideRelay relay;
+    QObject::connect(page, SIGNAL(moveAsideRequested()), &relay, SLOT(request()));
+    while (true) {
+      co_await qCoro(&relay, &MoveAsideRelay::requested);
+      // The failed connection closes first: nothing holds the file then.
+      roots.database.reset();
+      const MovedAside moved = moveDatabaseAside(path, QDateTime::currentDateTime());
+      roots.database = std::make_shared<AppDatabase>();
+      if (moved.moved) {
+        AppLog::write(QStringLiteral("start: moved the database aside to ") + moved.newPath);
+        break;
+      }
+      AppLog::write(QStringLiteral("start: cannot move the database aside: ") + moved.error);
+      page->setProperty("moveFailure", l.format(QStringLiteral("dbMoveAsideFailed"),
+                                                {{QStringLiteral("reason"), moved.error}}));
+    }
+    view.setSource({});
+  }
 }
 
 }  // namespace
@@ -128,6 +225,8 @@ QCoro::Task<void> appMain(QQuickView &view) {
 
   // 8. Connects in the background; the file is opened at the first statement.
   gRoots->database = std::make_shared<AppDatabase>();
+  // Nothing reads a database that does not open.
+  co_await openDatabase(view, *gRoots);
   // A restore killed between its database part and its settings is finished
   // (or dropped) before anything reads the settings.
   co_await finishRestore(*gRoots->database, *gRoots->prefs);
@@ -141,3 +240,5 @@ QCoro::Task<void> appMain(QQuickView &view) {
 }
 
 }  // namespace solvane
+
+#include "app_main.moc"

@@ -117,6 +117,10 @@ AppDatabase::~AppDatabase() = default;
 ConnectionState AppDatabase::state() const { return opener_->state(); }
 QString AppDatabase::filePath() const { return opener_->path(); }
 
+QFuture<void> AppDatabase::opened() {
+  return runJob<void>([](SqliteDb &) {});
+}
+
 void AppDatabase::post(RawJob job) { opener_->post(std::move(job)); }
 
 void AppDatabase::subscribe(WatchBase *watch, std::uint32_t tables, WatchQuery query, bool keepsLast) {
@@ -178,6 +182,42 @@ QFuture<void> AppDatabase::deleteSource(std::int64_t id) {
         db.announce(tb::kChannels);
       if (dbdetail::execWith(db, "DELETE FROM \"sources\" WHERE \"id\" = ?", id) > 0)
         db.announce(tb::kSources);
+    });
+  });
+}
+
+QFuture<void> AppDatabase::seedCatalogSource(QString catalogId, QString url, bool enabled) {
+  return runJob<void>([catalogId = std::move(catalogId), url = std::move(url), enabled](SqliteDb &db) {
+    db.transaction([&] {
+      Stmt held = db.prepare("SELECT 1 FROM \"sources\" WHERE \"catalog_id\" = ?");
+      held.bind(1, catalogId);
+      const bool present = held.step();
+      held.reset();
+      if (present) return;
+      Stmt byUrl = db.prepare(
+          "SELECT \"id\", \"catalog_id\" FROM \"sources\" WHERE \"url\" = ? ORDER BY \"id\" LIMIT 1");
+      byUrl.bind(1, url);
+      if (byUrl.step()) {
+        const std::int64_t id = byUrl.int64(0);
+        const bool tagged = !byUrl.isNull(1);
+        byUrl.reset();
+        if (!tagged) {
+          Stmt tag = db.prepare("UPDATE \"sources\" SET \"catalog_id\" = ? WHERE \"id\" = ?");
+          tag.bind(1, catalogId);
+          tag.bind(2, id);
+          if (tag.exec() > 0) db.announce(tb::kSources);
+        }
+        return;
+      }
+      byUrl.reset();
+      Stmt add = db.prepare(
+          "INSERT INTO \"sources\" (\"name\", \"url\", \"enabled\", \"catalog_id\") VALUES (?, ?, ?, ?) ON "
+          "CONFLICT DO NOTHING");
+      add.bind(1, catalogId);
+      add.bind(2, url);
+      add.bind(3, enabled);
+      add.bind(4, catalogId);
+      if (add.exec() > 0) db.announce(tb::kSources);
     });
   });
 }

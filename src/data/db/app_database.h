@@ -117,6 +117,9 @@ class AppDatabase {
 
   [[nodiscard]] ConnectionState state() const;
   [[nodiscard]] QString filePath() const;
+  // Finishes once the file is open and its schema current; fails with the
+  // opening's failure (its openProblem() says why).
+  QFuture<void> opened();
 
   // --- Sources ---
   QFuture<std::vector<Source>> allSources();
@@ -129,6 +132,11 @@ class AppDatabase {
   // nothing and gives 0.
   QFuture<std::int64_t> updateSource(std::int64_t id, SourcesCompanion changes);
   QFuture<void> deleteSource(std::int64_t id);
+  // Brings one catalogue entry into the sources, in one transaction: nothing
+  // when a row holds `catalogId`; else the first row with `url` and no
+  // catalogue id takes it; else a new row named by the id. Safe beside
+  // another program seeding the same file: the schema holds one row per id.
+  QFuture<void> seedCatalogSource(QString catalogId, QString url, bool enabled);
   // A backup's rows, in one transaction (all or nothing): sources and adult
   // sources whose address is not stored yet (each address once), the
   // enabled flag of stored sources of the library's catalogue ids,

@@ -16,12 +16,26 @@ class DatabaseException : public Error {
     InvalidData,   // a change set failed the integrity check; nothing ran
     Connection,    // the database server could not be reached
     NewerVersion,  // a newer program's schema; the file was left unchanged
+    ReadOnly,      // the file or its folder takes no writes; nothing was written
   };
 
-  DatabaseException(Kind kind, QString message, int sqliteCode = 0)
-      : Error(std::move(message)), kind_(kind), code_(sqliteCode) {}
+  // Why the file could not be opened, for the start page; None for a
+  // failure after the opening.
+  enum class OpenProblem {
+    None,
+    Damaged,       // cut short, garbage, not a database
+    Folder,        // a folder in the file's place
+    Unreadable,    // no permission to read it
+    ReadOnly,      // the file or its folder takes no writes
+    NewerVersion,  // a newer program's schema
+    Other,
+  };
+
+  DatabaseException(Kind kind, QString message, int sqliteCode = 0, OpenProblem problem = OpenProblem::None)
+      : Error(std::move(message)), kind_(kind), code_(sqliteCode), problem_(problem) {}
 
   [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] OpenProblem openProblem() const { return problem_; }
   // SQLite's extended result code for Kind::Sqlite, else 0.
   [[nodiscard]] int sqliteCode() const { return code_; }
   // SQLITE_FULL: the disk (or the file's quota) had no room for a write.
@@ -34,6 +48,7 @@ class DatabaseException : public Error {
  private:
   Kind kind_;
   int code_;
+  OpenProblem problem_;
 };
 
 }  // namespace solvane

@@ -218,7 +218,7 @@ QStringList creationStatements() {
   QStringList out;
   for (const TableDef &t : tables())
     if (!t.view) out << createTableSql(t);
-  out << QLatin1String(kChannelsSourceIndex) << epgProgramsViewSql({});
+  out << QLatin1String(kChannelsSourceIndex) << QLatin1String(kSourcesCatalogIndex) << epgProgramsViewSql({});
   return out;
 }
 
@@ -227,7 +227,8 @@ namespace {
 // An index of an earlier version, made only where it is missing.
 QString indexIfMissing(const char *statement) {
   QString s = QLatin1String(statement);
-  return s.replace(QStringLiteral("CREATE INDEX "), QStringLiteral("CREATE INDEX IF NOT EXISTS "));
+  const qsizetype at = s.indexOf(QStringLiteral("INDEX ")) + 6;
+  return s.insert(at, QStringLiteral("IF NOT EXISTS "));
 }
 
 void addColumnIfMissing(Migration &db, const char *tableName, const char *columnName) {
@@ -306,6 +307,43 @@ void upgrade(int from, Migration &db) {
       db.exec(QStringLiteral("DROP TABLE \"epg_programs\";"));
     }
     db.exec(epgProgramsViewSql(db.integers(current)));
+  }
+  // Two programs that seeded the catalogue at once left rows with the same
+  // catalogue id. The latest row of each id stays: it is the one the
+  // library showed, so it holds what the user switched. It keeps its own
+  // channels; one that has none takes those of the duplicate refreshed last.
+  if (from < 11) {
+    const QString duplicates = QStringLiteral(
+        "SELECT s.\"id\" AS \"id\", k.\"keep\" AS \"keep\" FROM \"sources\" AS s JOIN (SELECT "
+        "\"catalog_id\", MAX(\"id\") AS \"keep\" FROM \"sources\" WHERE \"catalog_id\" IS NOT NULL AND "
+        "\"catalog_id\" <> 'user-adult' GROUP BY \"catalog_id\" HAVING COUNT(*) > 1) AS k ON "
+        "k.\"catalog_id\" = s.\"catalog_id\" WHERE s.\"id\" <> k.\"keep\"");
+    const QString donors =
+        QStringLiteral("SELECT d.\"keep\" AS \"keep\", (SELECT f.\"id\" FROM (") + duplicates +
+        QStringLiteral(
+            ") AS f JOIN \"sources\" AS s ON s.\"id\" = f.\"id\" WHERE f.\"keep\" = d.\"keep\" AND "
+            "EXISTS (SELECT 1 FROM \"channels\" WHERE \"source_id\" = f.\"id\") ORDER BY "
+            "s.\"last_refreshed\" DESC NULLS LAST, s.\"id\" DESC LIMIT 1) AS \"donor\" FROM (SELECT "
+            "DISTINCT \"keep\" FROM (") +
+        duplicates +
+        QStringLiteral(
+            ")) AS d WHERE NOT EXISTS (SELECT 1 FROM \"channels\" WHERE \"source_id\" = d.\"keep\")");
+    db.exec(QStringLiteral("CREATE TEMP TABLE \"folded_donors\" AS SELECT * FROM (") + donors +
+            QStringLiteral(") WHERE \"donor\" IS NOT NULL;"));
+    db.exec(QStringLiteral(
+        "UPDATE \"sources\" SET \"last_refreshed\" = d.\"last_refreshed\", \"channel_count\" = "
+        "d.\"channel_count\", \"epg_urls\" = d.\"epg_urls\", \"last_error\" = d.\"last_error\" FROM "
+        "\"folded_donors\" AS f JOIN \"sources\" AS d ON d.\"id\" = f.\"donor\" WHERE "
+        "\"sources\".\"id\" = f.\"keep\";"
+        "UPDATE \"channels\" SET \"source_id\" = (SELECT \"keep\" FROM \"folded_donors\" WHERE "
+        "\"donor\" = \"channels\".\"source_id\") WHERE \"source_id\" IN (SELECT \"donor\" FROM "
+        "\"folded_donors\");"
+        "DROP TABLE \"folded_donors\";"));
+    db.exec(QStringLiteral("DELETE FROM \"channels\" WHERE \"source_id\" IN (SELECT \"id\" FROM (") +
+            duplicates + QStringLiteral("));"));
+    db.exec(QStringLiteral("DELETE FROM \"sources\" WHERE \"id\" IN (SELECT \"id\" FROM (") + duplicates +
+            QStringLiteral("));"));
+    db.exec(indexIfMissing(kSourcesCatalogIndex));
   }
 }
 

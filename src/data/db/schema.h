@@ -1,6 +1,6 @@
 #pragma once
 
-// The schema at version 10: table descriptions, the statements that create
+// The schema at version 11: table descriptions, the statements that create
 // them, and the upgrade steps from every earlier version.
 
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace solvane::schema {
 
-inline constexpr int kVersion = 10;
+inline constexpr int kVersion = 11;
 
 // One bit per table, for change announcements.
 enum TableBit : std::uint32_t {
@@ -57,6 +57,11 @@ QString addColumnSql(const char *table, const char *column);
 
 // The index statements, executed exactly as written.
 inline constexpr const char *kChannelsSourceIndex = "CREATE INDEX channels_source ON channels (source_id)";
+// One row per catalogue id (the built-in lists and the hidden replacement
+// source); the adult section's sources all share theirs.
+inline constexpr const char *kSourcesCatalogIndex =
+    "CREATE UNIQUE INDEX sources_catalog_id ON sources (catalog_id) WHERE catalog_id IS NOT NULL AND "
+    "catalog_id <> 'user-adult'";
 // Each generation of programmes in a key range of its own: an import writes
 // past the stored guide and a drop removes one contiguous range.
 inline constexpr const char *kEpgProgramsGenerationChannelStartIndex =

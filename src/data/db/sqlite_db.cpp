@@ -1,9 +1,15 @@
 #include "data/db/sqlite_db.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPromise>
 
+#include <cerrno>
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -227,6 +233,61 @@ SqliteDb::~SqliteDb() {
   if (db_) sqlite3_close_v2(db_);
 }
 
+namespace {
+
+using Problem = DatabaseException::OpenProblem;
+
+// By the effective user and its privileges, as opening a file inside is.
+bool writableFolder(const QString &folder) {
+#if defined(__unix__)
+  return faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0;
+#else
+  return QFileInfo(folder).isWritable();
+#endif
+}
+
+Problem classify(const DatabaseException &e, const QString &path, int systemErrno) {
+  const QFileInfo info(path);
+  if (info.isDir()) return Problem::Folder;
+  if (!info.exists() && !writableFolder(info.absolutePath())) return Problem::ReadOnly;
+  if (e.kind() == DatabaseException::Kind::NewerVersion) return Problem::NewerVersion;
+  if (e.kind() == DatabaseException::Kind::ReadOnly) return Problem::ReadOnly;
+  switch (e.sqliteCode() & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return Problem::Damaged;
+    case SQLITE_READONLY: return Problem::ReadOnly;
+    default: break;
+  }
+  if (e.sqliteCode() == SQLITE_IOERR_SHORT_READ) return Problem::Damaged;
+  if (info.exists() && (systemErrno == EACCES || systemErrno == EPERM || !info.isReadable()))
+    return Problem::Unreadable;
+  return Problem::Other;
+}
+
+// One sentence for the log: what failed, never a statement's text. `said`:
+// SQLite's own words on the failure.
+QString reason(Problem problem, const DatabaseException &e, QString said) {
+  if (said.isEmpty() || said == QLatin1String("not an error"))
+    said = QString::fromUtf8(sqlite3_errstr(e.sqliteCode()));
+  const QString sqlite = e.sqliteCode() != 0
+                             ? QStringLiteral(" (SQLite: %1, code %2)").arg(said).arg(e.sqliteCode())
+                             : QString();
+  switch (problem) {
+    case Problem::Damaged: return QStringLiteral("the file is damaged or is not a database") + sqlite;
+    case Problem::Folder: return QStringLiteral("a folder stands where the file should be") + sqlite;
+    case Problem::Unreadable: return QStringLiteral("the file cannot be read (no permission)") + sqlite;
+    case Problem::ReadOnly:
+    case Problem::NewerVersion: return e.message();
+    case Problem::None:
+    case Problem::Other: break;
+  }
+  // Our own refusals are sentences already.
+  if (e.kind() != DatabaseException::Kind::Sqlite || e.sqliteCode() == 0) return e.message();
+  return QStringLiteral("the file could not be opened or its schema could not be made current") + sqlite;
+}
+
+}  // namespace
+
 void SqliteDb::ensureOpen() {
   if (failure_) throw *failure_;
   if (opened_) return;
@@ -235,8 +296,26 @@ void SqliteDb::ensureOpen() {
     migrate();
     opened_ = true;
   } catch (const DatabaseException &e) {
+    const Problem problem = classify(e, path_, db_ ? sqlite3_system_errno(db_) : 0);
+    const QString said = !failedSaying_.isEmpty() ? failedSaying_
+                         : db_                    ? QString::fromUtf8(sqlite3_errmsg(db_))
+                                                  : QString();
     failure_ = DatabaseException(
-        e.kind(), QStringLiteral("Cannot open database %1: %2").arg(path_, e.message()), e.sqliteCode());
+        e.kind(), QStringLiteral("Cannot open database %1: %2").arg(path_, reason(problem, e, said)),
+        e.sqliteCode(), problem);
+    // Closed, so a move of the file aside leaves nothing of it open here.
+    checkpointer_.reset();
+    for (auto &entry : cache_) sqlite3_finalize(entry.second);
+    cache_.clear();
+    if (db_) {
+      // The log of a file that failed stays as it is, beside it: no copy
+      // into the file at the close, no removal.
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      int persist = 1;
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+      sqlite3_close_v2(db_);
+    }
+    db_ = nullptr;
     throw *failure_;
   }
 }
@@ -272,6 +351,23 @@ void SqliteDb::migrate() {
     throw DatabaseException(DatabaseException::Kind::Sqlite,
                             QStringLiteral("unknown schema version %1; left unchanged").arg(stored));
   }
+  // A damaged file otherwise opens and fails query by query; the sources'
+  // pages and the schema are few, so every start reads them through.
+  if (stored > 0) {
+    Stmt check = prepare("PRAGMA quick_check(sources)");
+    const bool whole = check.step() && check.text(0) == QLatin1String("ok");
+    check.reset();
+    if (!whole)
+      throw DatabaseException(DatabaseException::Kind::Sqlite, QStringLiteral("the sources table is damaged"),
+                              SQLITE_CORRUPT);
+  }
+  // SQLite opens a file it may not write read-only without a word, and a
+  // folder that takes no new files fails only the first write (the log and
+  // its index live beside the file): every change would then be lost.
+  if (sqlite3_db_readonly(db_, "main") == 1 || !writableFolder(QFileInfo(path_).absolutePath())) {
+    throw DatabaseException(DatabaseException::Kind::ReadOnly,
+                            QStringLiteral("the file or its folder is read-only, so nothing could be saved"));
+  }
   // Freed pages can then go back to the disk in short steps; a file made
   // without it changes only with a VACUUM (AppDatabase::returnFreeSpace).
   if (stored == 0) execScript(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"));
@@ -289,6 +385,7 @@ void SqliteDb::migrate() {
       execScript(QStringLiteral("PRAGMA user_version = %1;").arg(schema::kVersion));
       execScript(QStringLiteral("COMMIT"));
     } catch (...) {
+      failedSaying_ = QString::fromUtf8(sqlite3_errmsg(db_));  // before the rollback clears it
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }

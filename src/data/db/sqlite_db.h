@@ -302,6 +302,7 @@ class SqliteDb {
   }
 
  private:
+  QString failedSaying_;  // SQLite's words on a failed upgrade
   void open();
   void migrate();
   void begin();

@@ -292,25 +292,10 @@ QCoro::Task<void> refreshSources(std::vector<std::int64_t> ids, SourceRefresher 
 
 QCoro::Task<QSet<QString>> SourceRepository::syncCatalog(QSet<QString> handled) {
   QSet<QString> done = std::move(handled);
-  auto reading = db_.allSources();
-  std::vector<Source> sources = co_await reading;
   for (const CatalogSource &entry : kSourceCatalog()) {
     if (done.contains(entry.id)) continue;
-    const auto byUrl =
-        std::find_if(sources.cbegin(), sources.cend(), [&](const Source &s) { return s.url == entry.url; });
-    if (byUrl != sources.cend()) {
-      if (!byUrl->catalogId) {
-        SourcesCompanion tag;
-        tag.catalogId = OptText(entry.id);
-        auto tagging = db_.updateSource(byUrl->id, tag);
-        co_await tagging;
-      }
-    } else if (std::none_of(sources.cbegin(), sources.cend(),
-                            [&](const Source &s) { return s.catalogId == entry.id; })) {
-      auto adding = db_.addSource(
-          SourcesCompanion::insert(entry.id, OptText(entry.url), entry.on, {}, {}, OptText(entry.id)));
-      co_await adding;
-    }
+    auto seeding = db_.seedCatalogSource(entry.id, entry.url, entry.on);
+    co_await seeding;
     done.insert(entry.id);
   }
   co_return done;

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <sqlite3.h>
+
 #include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
@@ -37,11 +39,19 @@ TEST(AppMain, StartsInOrderAndHandsTheRootApplicationToTheEngine) {
   paths::overrideDocumentsDir(documents);
   AppLog::resetForTesting();
   ASSERT_TRUE(QDir().mkpath(documents));
+  const QString legacyFile = documents + QStringLiteral("/tovin.sqlite");
   {
-    QFile legacy(documents + QStringLiteral("/tovin.sqlite"));
-    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
-    legacy.write("old database");
+    AppDatabase legacy(legacyFile);
+    test::awaitBlocking(legacy.addSource(SourcesCompanion::insert(QStringLiteral("Old"))));
   }
+  {
+    // One file, as an older version kept it.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(legacyFile).constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  const QByteArray legacyBytes = read(legacyFile);
 
   QQuickView view;
   test::await(appMain(view));
@@ -55,13 +65,16 @@ TEST(AppMain, StartsInOrderAndHandsTheRootApplicationToTheEngine) {
   // The start line comes before the database copy's line.
   EXPECT_TRUE(lines[1].contains(QStringLiteral(" moved database from Documents to ")))
       << lines[1].toStdString();
-  EXPECT_EQ(read(support + QStringLiteral("/tovin.sqlite")), "old database");
+  EXPECT_EQ(read(legacyFile), legacyBytes) << "the old file stays as it was";
   EXPECT_FALSE(detectTv().result());
 
   // The root scope holds the injected roots.
   ProviderScope *scope = ProviderScope::root();
   ASSERT_NE(scope, nullptr);
   EXPECT_EQ(scope->read(databaseProvider)->filePath(), support + QStringLiteral("/tovin.sqlite"));
+  const std::vector<Source> copied = test::await(scope->read(databaseProvider)->allSources());
+  ASSERT_EQ(copied.size(), 1u);
+  EXPECT_EQ(copied[0].name, QStringLiteral("Old"));
   EXPECT_NE(scope->read(prefsProvider), nullptr);
   EXPECT_FALSE(scope->read(deviceIsTvProvider));
 

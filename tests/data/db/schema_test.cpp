@@ -2,7 +2,10 @@
 #include "data/db/app_database.h"
 #include "data/db/channel_columns.h"
 #include "db_test_util.h"
+#include "support/file_access.h"
 #include "support/temp_home.h"
+
+#include <sys/stat.h>
 
 #include <QFile>
 
@@ -72,6 +75,41 @@ const char *kV8 =
 const char *kV9 =
     "CREATE TABLE IF NOT EXISTS \"pending_settings\" (\"file\" TEXT NOT NULL, PRIMARY KEY (\"file\"));";
 
+// Version 10 moved each current guide's programmes into a table of its own;
+// as the fixture below stores them (generations 1 and 2).
+const char *kV10Table =
+    "CREATE TABLE IF NOT EXISTS \"epg_programs_%1\" (\"id\" INTEGER PRIMARY KEY, \"channel\" INTEGER NOT "
+    "NULL, \"start\" INTEGER NOT NULL, \"stop\" INTEGER NOT NULL, \"title\" TEXT NOT NULL, \"sub_title\" "
+    "TEXT NULL, \"description\" TEXT NULL, \"category\" TEXT NULL);"
+    "INSERT INTO \"epg_programs_%1\" SELECT p.\"id\", k.\"id\", p.\"start\", p.\"stop\", p.\"title\", "
+    "p.\"sub_title\", p.\"description\", p.\"category\" FROM \"epg_programs\" AS p JOIN "
+    "\"epg_channel_ids\" AS k ON k.\"channel_id\" = p.\"channel_id\" WHERE p.\"generation\" = %1 ORDER BY "
+    "p.\"id\";"
+    "CREATE INDEX IF NOT EXISTS \"epg_programs_%1_channel_start\" ON \"epg_programs_%1\" (\"channel\", "
+    "\"start\");";
+const char *kV10ViewArm =
+    "SELECT p.\"id\" AS \"id\", k.\"channel_id\" AS \"channel_id\", p.\"start\" AS \"start\", "
+    "p.\"stop\" AS \"stop\", p.\"title\" AS \"title\", p.\"sub_title\" AS \"sub_title\", "
+    "p.\"description\" AS \"description\", p.\"category\" AS \"category\", (SELECT \"source_url\" FROM "
+    "\"epg_imports\" WHERE \"generation\" = %1) AS \"source_url\", %1 AS \"generation\" FROM "
+    "\"epg_programs_%1\" AS p JOIN \"epg_channel_ids\" AS k ON k.\"id\" = p.\"channel\"";
+
+void upgradeTo10(RawDb &raw) {
+  raw.exec(
+      "CREATE TABLE IF NOT EXISTS \"epg_channel_ids\" (\"id\" INTEGER NOT NULL PRIMARY KEY, \"channel_id\" "
+      "TEXT NOT NULL UNIQUE);"
+      "INSERT OR IGNORE INTO \"epg_channel_ids\" (\"channel_id\") SELECT \"channel_id\" FROM "
+      "\"epg_programs\" WHERE \"generation\" IN (1, 2) ORDER BY \"id\";");
+  QStringList arms;
+  for (int g : {1, 2}) {
+    raw.exec(QString::fromLatin1(kV10Table).arg(g).toStdString());
+    arms << QString::fromLatin1(kV10ViewArm).arg(g);
+  }
+  raw.exec("DELETE FROM \"epg_imports\" WHERE \"current\" = 0; DROP TABLE \"epg_programs\";");
+  raw.exec(
+      ("CREATE VIEW \"epg_programs\" AS " + arms.join(QStringLiteral(" UNION ALL ")) + ";").toStdString());
+}
+
 // Builds a file of `version` with one source, one channel and, where the
 // tables exist, one health row, one favourite and programmes of two guides.
 void buildOldFile(const QString &path, int version) {
@@ -103,6 +141,7 @@ void buildOldFile(const QString &path, int version) {
         "UPDATE epg_programs SET generation = (SELECT i.generation FROM epg_imports i WHERE i.source_url = "
         "epg_programs.source_url);");
   }
+  if (version >= 10) upgradeTo10(raw);
   raw.exec("PRAGMA user_version = " + std::to_string(version) + ";");
 }
 
@@ -148,7 +187,7 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
                "LIKE 'sqlite_%' ORDER BY rowid"),
       (std::vector<std::string>{"favorites", "watch_history", "sources", "channels", "stream_health",
                                 "epg_channels", "epg_matches", "reminders", "epg_imports", "pending_settings",
-                                "epg_channel_ids", "channels_source", "epg_programs"}));
+                                "epg_channel_ids", "channels_source", "sources_catalog_id", "epg_programs"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
   EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
   // The file's channel columns are the rows' columns, in order.
@@ -229,6 +268,49 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
                 "2");
     }
   }
+}
+
+// Two programs that seeded the catalogue at once left duplicates: the
+// upgrade keeps one row per catalogue id, the one the library showed, with
+// its switch, and with channels of its own or those refreshed last.
+TEST_F(SchemaTest, DuplicateCatalogueRowsFoldIntoOneKeepingTheUsersChoices) {
+  const QString file = path("v10.sqlite");
+  buildOldFile(file, 10);
+  RawDb(file).exec(
+      "INSERT INTO sources (id, name, url, enabled, last_refreshed, channel_count, catalog_id) VALUES "
+      "(2, 'iptvorg-cat-news', 'http://n', 1, 100, 2, 'iptvorg-cat-news'),"
+      "(3, 'iptvorg-cat-news', 'http://n', 0, NULL, 0, 'iptvorg-cat-news'),"
+      "(4, 'iptvorg-cat-kids', 'http://k', 1, 100, 1, 'iptvorg-cat-kids'),"
+      "(5, 'Mine', 'http://k', 1, 200, 1, 'iptvorg-cat-kids'),"
+      "(6, 'iptvorg-cat-sports', 'http://s', 1, 300, 1, 'iptvorg-cat-sports'),"
+      "(7, 'iptvorg-cat-sports', 'http://s', 1, 400, 1, 'iptvorg-cat-sports'),"
+      "(8, 'iptvorg-cat-sports', 'http://s', 1, NULL, 0, 'iptvorg-cat-sports'),"
+      "(9, 'Adult one', 'http://a1', 1, NULL, 0, 'user-adult'),"
+      "(10, 'Adult two', 'http://a2', 1, NULL, 0, 'user-adult');"
+      "INSERT INTO channels (source_id, position, name, url) VALUES "
+      "(2, 0, 'N1', 'http://n/1'), (2, 1, 'N2', 'http://n/2'), (4, 0, 'K old', 'http://k/old'),"
+      "(5, 0, 'K new', 'http://k/new'), (6, 0, 'S old', 'http://s/old'), (7, 0, 'S new', 'http://s/new');");
+  {
+    AppDatabase db(file);
+    awaitBlocking(db.allSources());
+    // Seeding again adds nothing: the row is there.
+    awaitBlocking(db.seedCatalogSource(QStringLiteral("iptvorg-cat-news"), QStringLiteral("http://n"), true));
+  }
+  EXPECT_EQ(userVersion(file), schema::kVersion);
+  RawDb raw(file);
+  EXPECT_EQ(
+      raw.rows("SELECT id, name, enabled, last_refreshed, channel_count, catalog_id FROM sources ORDER BY "
+               "id"),
+      (std::vector<std::string>{"1|Old|1|NULL|0|NULL", "3|iptvorg-cat-news|0|100|2|iptvorg-cat-news",
+                                "5|Mine|1|200|1|iptvorg-cat-kids",
+                                "8|iptvorg-cat-sports|1|400|1|iptvorg-cat-sports",
+                                "9|Adult one|1|NULL|0|user-adult", "10|Adult two|1|NULL|0|user-adult"}));
+  EXPECT_EQ(raw.rows("SELECT source_id, position, name FROM channels ORDER BY source_id, position"),
+            (std::vector<std::string>{"1|0|One", "3|0|N1", "3|1|N2", "5|0|K new", "8|0|S new"}));
+  // The schema holds it from now on, for another program too.
+  EXPECT_THROW(raw.exec("INSERT INTO sources (name, catalog_id) VALUES ('x', 'iptvorg-cat-kids');"),
+               std::runtime_error);
+  raw.exec("INSERT INTO sources (name, catalog_id) VALUES ('Adult three', 'user-adult');");
 }
 
 QByteArray bytesOf(const QString &file) {
@@ -387,6 +469,96 @@ TEST_F(SchemaTest, FileThatIsNotADatabaseFailsAtFirstQuery) {
   bool failed = false;
   watch->onError([&](const DatabaseException &) { failed = true; });
   EXPECT_TRUE(test::waitUntil([&] { return failed; }));
+}
+
+// A file that cannot serve: the failure says why in a sentence (no
+// statement's text), and what the start page needs to tell the user.
+TEST_F(SchemaTest, BrokenOrReadOnlyFileIsNamedAtOpening) {
+  using Problem = DatabaseException::OpenProblem;
+  const auto whole = [&](const QString &file) {
+    {
+      AppDatabase db(file);
+      awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S"))));
+    }
+    RawDb(file).exec("PRAGMA journal_mode = DELETE;");
+  };
+  const auto resize = [](const QString &file, qint64 size) { QFile(file).resize(size); };
+  const auto garble = [](const QString &file, qint64 from) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(from);
+    QByteArray junk(static_cast<int>(f.size() - from), '\0');
+    for (int i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919) % 251);
+    f.write(junk);
+  };
+  struct Case {
+    const char *name;
+    std::function<void(const QString &)> make;
+    Problem problem;
+    const char *says;
+  } cases[] = {
+      {"cut short",
+       [&](const QString &f) {
+         whole(f);
+         resize(f, 4096);
+       },
+       Problem::Damaged, "damaged"},
+      {"garbage pages",
+       [&](const QString &f) {
+         whole(f);
+         garble(f, 4096);
+       },
+       Problem::Damaged, "damaged"},
+      {"garbage file",
+       [&](const QString &f) {
+         whole(f);
+         garble(f, 0);
+       },
+       Problem::Damaged, "damaged"},
+      {"folder", [](const QString &f) { QDir().mkpath(f); }, Problem::Folder, "a folder stands"},
+      {"unreadable",
+       [&](const QString &f) {
+         whole(f);
+         ::chmod(QFile::encodeName(f).constData(), 0);
+       },
+       Problem::Unreadable, "cannot be read"},
+      {"read-only file",
+       [&](const QString &f) {
+         whole(f);
+         ::chmod(QFile::encodeName(f).constData(), 0444);
+       },
+       Problem::ReadOnly, "read-only"},
+      {"read-only folder",
+       [&](const QString &f) {
+         whole(f);
+         ::chmod(QFile::encodeName(QFileInfo(f).absolutePath()).constData(), 0555);
+       },
+       Problem::ReadOnly, "read-only"},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = path(("case" + std::to_string(++n)).c_str());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/tovin.sqlite");
+    c.make(file);
+    {
+      // Threads the database starts go by the permission bits, root's too.
+      const test::PermissionBitsHold bits;
+      AppDatabase db(file);
+      try {
+        awaitBlocking(db.opened());
+        FAIL() << "the file should not open";
+      } catch (const DatabaseException &e) {
+        EXPECT_EQ(e.openProblem(), c.problem) << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.says))) << e.what();
+        EXPECT_TRUE(e.message().contains(file)) << e.what();
+        for (const char *sql : {"SELECT", "CREATE", "PRAGMA", "INSERT"})
+          EXPECT_FALSE(e.message().contains(QLatin1String(sql))) << e.what();
+      }
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+  }
 }
 
 TEST_F(SchemaTest, StorageForms) {
