@@ -18,6 +18,9 @@ Item {
     readonly property bool wide: Theme.isWide(Window.width)
     readonly property alias controller: controller
     readonly property alias grid: grid
+    // The arrows from the rail, and a page that opens, start at the search.
+    readonly property bool spatialScope: true
+    readonly property Item spatialEntry: search.enabled ? search : null
 
     ChannelsScreenController {
         id: controller
@@ -285,6 +288,8 @@ Item {
                                 tapAction: () => tab.openPlayer(cell.index)
                                 secondaryAction: () => tab.openActions(cell.index)
                             }
+                            onIndexChanged: SpatialNavigation.keepIndexOrder(cell)
+                            Component.onCompleted: SpatialNavigation.keepIndexOrder(cell)
                         }
                     }
                 }

@@ -18,6 +18,8 @@ Rectangle {
     // Up from the list's first row reaches the top bar (and from there "Add
     // source"), not the navigation rail beside it.
     readonly property bool spatialScope: true
+    // The arrows from the rail, and a page that opens, start at "Add source".
+    readonly property Item spatialEntry: addButton.focusItem
 
     color: Theme.pageBackground
 
