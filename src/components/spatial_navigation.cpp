@@ -249,6 +249,12 @@ void SpatialNavigation::ensureVisible(QQuickItem *item) {
                             const char *startMargin, const char *endMargin, double start, double end,
                             double viewport) {
       const double current = ancestor->property(position).toDouble();
+      // Content that fits has nothing to scroll; a right-to-left row that
+      // fits stands at the view's end, outside the range below.
+      if (ancestor->property(startMargin).toDouble() + ancestor->property(extent).toDouble() +
+              ancestor->property(endMargin).toDouble() <=
+          viewport + 0.5)
+        return;
       const double low = ancestor->property(origin).toDouble() - ancestor->property(startMargin).toDouble();
       const double high =
           std::max(low, ancestor->property(origin).toDouble() + ancestor->property(extent).toDouble() +

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
@@ -22,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <set>
 #include <vector>
@@ -137,47 +137,83 @@ inline void runFocusSteps(QQuickWindow &window, const std::vector<FocusStep> &st
   }
 }
 
+// A name of a stop that outlives it: views destroy the delegates they
+// scroll away and make new ones for the same rows. Object names with the
+// delegate's `index` or the place among equally named siblings, and the
+// accessible name.
+inline QString stopKey(const QQuickItem *item) {
+  QStringList parts;
+  for (const QQuickItem *p = item; p != nullptr; p = p->parentItem()) {
+    if (p->objectName().isEmpty()) continue;
+    QString part = p->objectName();
+    const QVariant index = p->property("index");
+    if (index.isValid()) {
+      part += QStringLiteral("[%1]").arg(index.toInt());
+    } else if (p->parentItem() != nullptr) {
+      int same = 0;
+      for (const QQuickItem *sibling : p->parentItem()->childItems()) {
+        if (sibling == p) break;
+        if (sibling->objectName() == p->objectName()) ++same;
+      }
+      part += QStringLiteral("#%1").arg(same);
+    }
+    parts.prepend(part);
+  }
+  return parts.join(QLatin1Char('/')) + QLatin1Char(' ') + describe(item).section(QLatin1Char(' '), 1);
+}
+
 struct FocusWalk {
-  std::set<QQuickItem *> reached;
+  std::set<QString> reached;  // stopKey()s
   // Where an arrow put the focus on something hidden or disabled.
   QStringList badStops;
 };
 
-// From `entry`, every arrow key from every stop reached inside `within`
-// (stops outside it are recorded, not walked on), breadth first, at most
-// `limit` stops.
-inline FocusWalk walkFocus(QQuickWindow &window, QQuickItem *entry, QQuickItem *within, int limit = 200) {
-  FocusWalk walk;
-  std::deque<QQuickItem *> queue{entry};
-  walk.reached.insert(entry);
-  while (!queue.empty() && static_cast<int>(walk.reached.size()) <= limit) {
-    QQuickItem *from = queue.front();
-    queue.pop_front();
-    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
-      from->forceActiveFocus();
-      QCoreApplication::processEvents();
-      if (window.activeFocusItem() != from) break;  // gone (a row rebuilt)
-      pressKey(window, key);
-      QQuickItem *to = window.activeFocusItem();
-      if (to == nullptr || to == from) continue;
-      if (!isShown(to))
-        walk.badStops << describe(from) + QStringLiteral(" key ") + QString::number(key) +
-                             QStringLiteral(" -> ") + describe(to);
-      if (walk.reached.insert(to).second && within->isAncestorOf(to)) queue.push_back(to);
-    }
-  }
-  return walk;
-}
-
-// The controls under `root` that Tab would reach (focusable, shown), which
-// `walk` never reached: named for messages.
-inline QStringList unreached(const FocusWalk &walk, QQuickItem *root) {
+// The controls under `root` that Tab would reach (focusable, shown).
+inline std::vector<QQuickItem *> tabStops(QQuickItem *root) {
   std::vector<QQuickItem *> controls;
   collectVisual(
       root, [](QQuickItem *i) { return i->activeFocusOnTab() && isShown(i); }, controls);
+  return controls;
+}
+
+// From `entry`, every arrow key from every stop reached inside `within`
+// (stops outside it are recorded, not walked on), depth first so that a
+// scrolled row is walked while it is in view; at most `limit` stops.
+inline FocusWalk walkFocus(QQuickWindow &window, QQuickItem *entry, QQuickItem *within, int limit = 300) {
+  FocusWalk walk;
+  const std::function<void(QPointer<QQuickItem>, const QString &)> visit = [&](QPointer<QQuickItem> from,
+                                                                               const QString &key) {
+    for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+      if (from.isNull()) {
+        for (QQuickItem *item : tabStops(within))
+          if (stopKey(item) == key) from = item;
+        if (from.isNull()) return;
+      }
+      from->forceActiveFocus();
+      QCoreApplication::processEvents();
+      if (window.activeFocusItem() != from) return;
+      pressKey(window, arrow);
+      QQuickItem *to = window.activeFocusItem();
+      if (to == nullptr || to == from) continue;
+      if (!isShown(to))
+        walk.badStops << describe(from) + QStringLiteral(" key ") + QString::number(arrow) +
+                             QStringLiteral(" -> ") + describe(to);
+      const QString next = stopKey(to);
+      if (walk.reached.insert(next).second && within->isAncestorOf(to) &&
+          static_cast<int>(walk.reached.size()) < limit)
+        visit(to, next);
+    }
+  };
+  walk.reached.insert(stopKey(entry));
+  visit(entry, stopKey(entry));
+  return walk;
+}
+
+// The controls under `root` that `walk` never reached, named for messages.
+inline QStringList unreached(const FocusWalk &walk, QQuickItem *root) {
   QStringList out;
-  for (QQuickItem *control : controls)
-    if (!walk.reached.count(control)) out << describe(control);
+  for (QQuickItem *control : tabStops(root))
+    if (!walk.reached.count(stopKey(control))) out << describe(control);
   return out;
 }
 
