@@ -64,7 +64,10 @@ double spatialScore(const QRectF &from, const QRectF &to, SpatialNavigation::Dir
       break;
   }
   // Overlapping candidates in the same row/column are ordered by distance;
-  // the centre offset breaks ties between them.
+  // the centre offset breaks ties between them, except under a wide item
+  // (a search field over a row of buttons), where reading order does.
+  const bool vertical = direction == SpatialNavigation::Up || direction == SpatialNavigation::Down;
+  if (vertical ? from.width() >= 2 * to.width() : from.height() >= 2 * to.height()) centreSideways = 0;
   return along + kSidewaysWeight * sideways + (sideways > 0 ? kOffLinePenalty : 0.0) + 0.01 * centreSideways;
 }
 

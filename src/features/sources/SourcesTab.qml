@@ -91,6 +91,8 @@ Rectangle {
         // The teal frame would vanish on the teal button.
         frameColor: Theme.onSurface
         tapAction: () => Dialogs.open(addSheet)
+        // A stop for the arrows of others (the rail's Right, a row beside it).
+        Component.onCompleted: SpatialNavigation.add(addButton.focusItem)
 
         Rectangle {
             anchors.fill: parent
