@@ -217,6 +217,7 @@ Rectangle {
                         Qt.callLater(() => SpatialNavigation.ensureVisible(item))
                 }
                 delegate: SourceCard {
+                    objectName: "sourceCard"
                     width: body.width
                     controller: ctl
                     onMenuChosen: action => tab.onCardMenu(sourceId, action, focusItem)
