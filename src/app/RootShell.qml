@@ -281,8 +281,9 @@ Item {
     Component.onCompleted: {
         controller.setUp()
         Qt.callLater(() => {
-            // The window may not be active yet: the hero says itself.
-            if (homeScreen.heroFocused)
+            // The window may not be active yet: the hero says itself. A
+            // page pushed at once keeps its own focus.
+            if (homeScreen.heroFocused || (shell.StackView.view && shell.StackView.view.currentItem !== shell))
                 return
             const window = shell.Window.window
             const item = window ? window.activeFocusItem : null

@@ -135,7 +135,16 @@ bool before(const QRectF &a, const QRectF &b, bool rightToLeft) {
 QQuickItem *SpatialNavigation::entryOf(QQuickItem *scope) const {
   if (scope == nullptr || scope->window() == nullptr) return nullptr;
   const QQuickItem *layer = layerOf(scope);
-  auto *entry = scope->property("spatialEntry").value<QQuickItem *>();
+  // A scope whose entry is found when asked (a view's first delegate, made
+  // only when in sight) has a `spatialEntryItem()` function.
+  QQuickItem *entry = nullptr;
+  if (scope->metaObject()->indexOfMethod("spatialEntryItem()") >= 0) {
+    QVariant found;
+    QMetaObject::invokeMethod(scope, "spatialEntryItem", Q_RETURN_ARG(QVariant, found));
+    entry = found.value<QQuickItem *>();
+  } else {
+    entry = scope->property("spatialEntry").value<QQuickItem *>();
+  }
   if (entry != nullptr && isCandidate(entry, scope->window(), layer) && scope->isAncestorOf(entry))
     return entry;
   // Else the first stop in reading order.

@@ -47,7 +47,8 @@ class SpatialNavigation : public QObject {
   // Equal candidates go by reading order.
   Q_INVOKABLE QQuickItem *next(QQuickItem *from, Direction direction) const;
 
-  // Where the arrows enter `scope`: its `spatialEntry` item when that is a
+  // Where the arrows enter `scope`: its `spatialEntryItem()` or
+  // `spatialEntry` item when that is a
   // stop, else its first stop in reading order (top first, then the start
   // side); null when it has none.
   Q_INVOKABLE QQuickItem *entryOf(QQuickItem *scope) const;

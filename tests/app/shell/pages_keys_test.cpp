@@ -28,12 +28,13 @@ struct Page {
   const char *screen;
   const char *rail;
   const char *first;  // the page's first control
+  const char *start;  // a control at the start side, whose Left is the rail
 };
 
 const Page kPages[] = {
-    {1, "channelsScreen", "nav_channels", "searchField"},
-    {3, "sourcesScreen", "nav_sources", "addSourceButton"},
-    {4, "settingsScreen", "nav_settings", "language_device"},
+    {1, "channelsScreen", "nav_channels", "channelCard#0", "channelsScreen/groupRow#0"},
+    {3, "sourcesScreen", "nav_sources", "addSourceButton", "addSourceButton"},
+    {4, "settingsScreen", "nav_settings", "language_device", "language_device"},
 };
 
 class PagesKeys : public ::testing::TestWithParam<const char *> {
@@ -82,13 +83,15 @@ TEST_P(PagesKeys, EachKeyTakesTheFocusWhereTheEyeExpects) {
     test::runFocusSteps(*view_,
                         {
                             {page.screen, page.rail, Qt::Key_Right, page.first},
-                            {page.screen, page.first, Qt::Key_Left, page.rail},
+                            {page.screen, page.start, Qt::Key_Left, page.rail},
                         },
                         rightToLeft());
   }
   open(kPages[0]);
   test::runFocusSteps(*view_,
                       {
+                          {"channels", "nav_channels", Qt::Key_Right, "channelCard#0"},
+                          {"channels", "channelCard#0", Qt::Key_Up, "searchField"},
                           {"channels", "searchField", Qt::Key_Down, "segment0"},
                           {"channels", "segment0", Qt::Key_Down, "channelsScreen/groupRow#0"},
                           {"channels", "channelsScreen/groupRow#0", Qt::Key_Right, "channelCard#0"},
