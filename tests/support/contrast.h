@@ -64,9 +64,11 @@ inline double textContrast(const QImage &window, const QQuickItem *text) {
 // horizontal mid-line of `box` (the control's scene box, unscaled) at both
 // side edges, from `outside` logical pixels beyond the edge to `inside`
 // within it. The backdrop is the colour at the outer end, the control's at
-// the inner end; the ring's outer band is the run next to the backdrop that
-// stands out from it, its inner band the run next to the control that stands
-// out from that. A one-colour ring is both bands. The worse side counts.
+// the inner end. Between the first pixel that differs from the backdrop and
+// the control, the ring needs a band that stands out from the backdrop and
+// one that stands out from the control (one band may be both); the backdrop
+// showing between ring and control counts for the control. The worse side
+// counts.
 struct RingSeparation {
   double againstBackdrop = 21;
   double againstControl = 21;
@@ -90,29 +92,35 @@ inline RingSeparation ringSeparation(const QImage &window, const QRectF &box, do
     const int n = static_cast<int>(s.size());
     const QColor backdrop = s.front();
     const QColor control = s.back();
-    // A run of at least 3:1 against `base`, starting at the first pixel that
-    // differs from it seen from `from` going `step`; an edge pixel that is
-    // only partly covered is skipped.
-    const auto band = [&](const QColor &base, int from, int step, int &start) {
-      int i = from;
-      while (i >= 0 && i < n && contrastRatio(s[static_cast<std::size_t>(i)], base) < 1.5) i += step;
-      start = i;
-      if (i >= 0 && i < n && contrastRatio(s[static_cast<std::size_t>(i)], base) < 3) i += step;
-      double least = 21;
-      int length = 0;
-      for (; i >= 0 && i < n && contrastRatio(s[static_cast<std::size_t>(i)], base) >= 3; i += step, ++length)
-        least = std::min(least, contrastRatio(s[static_cast<std::size_t>(i)], base));
-      return std::pair{length > 0 ? least : 1.0, length};
+    // The first pixel, seen from the outer end, that differs from the
+    // backdrop: the ring starts there.
+    int ringStart = 0;
+    while (ringStart < n && contrastRatio(s[static_cast<std::size_t>(ringStart)], backdrop) < 1.5)
+      ++ringStart;
+    // The first run of 2 pixels or more at 3:1 or more against `base`, seen
+    // from `from` going `step`, within the ring; its least contrast and
+    // length (none: 1 and 0).
+    const auto band = [&](const QColor &base, int from, int step) {
+      int best = 0;
+      double least = 1.0;
+      for (int i = from; i >= ringStart && i < n; i += step) {
+        int length = 0;
+        double low = 21;
+        for (int k = i; k >= ringStart && k < n; k += step, ++length) {
+          const double c = contrastRatio(s[static_cast<std::size_t>(k)], base);
+          if (c < 3) break;
+          low = std::min(low, c);
+        }
+        if (length >= 2) return std::pair{low, length};
+        if (length > best) {
+          best = length;
+          least = low;
+        }
+      }
+      return std::pair{least, best};
     };
-    int outerStart = 0;
-    int innerStart = 0;
-    const auto [outerContrast, outerLength] = band(backdrop, 0, 1, outerStart);
-    auto [innerContrast, innerLength] = band(control, n - 1, -1, innerStart);
-    // What stands out from the control only beyond the ring is the backdrop.
-    if (innerStart < outerStart) {
-      innerContrast = 1.0;
-      innerLength = 0;
-    }
+    const auto [outerContrast, outerLength] = band(backdrop, ringStart, 1);
+    const auto [innerContrast, innerLength] = band(control, n - 1, -1);
     worst.againstBackdrop = std::min(worst.againstBackdrop, outerContrast);
     worst.againstControl = std::min(worst.againstControl, innerContrast);
     worst.backdropBand = std::min(worst.backdropBand, outerLength);

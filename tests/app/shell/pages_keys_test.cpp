@@ -120,6 +120,42 @@ TEST_P(PagesKeys, EveryControlIsReachedFromThePagesFirstControl) {
   }
 }
 
+// A click on the rail focuses the destination it pressed, not leaving the
+// focus on the page just left; a page opened by a click and closed by Escape
+// gives the focus back to what opened it.
+TEST_P(PagesKeys, AClickFocusesWhatItPressedAndEscapeBringsItBack) {
+  open(kPages[0]);
+  QQuickItem *card = find("channelCard#3");
+  ASSERT_NE(card, nullptr);
+  card->forceActiveFocus();
+  const auto click = [&](const char *path) {
+    QQuickItem *item = find(path);
+    ASSERT_NE(item, nullptr) << path;
+    QTest::mouseClick(view_.get(), Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    QCoreApplication::processEvents();
+  };
+  click("nav_home");
+  EXPECT_EQ(view_->activeFocusItem(), find("nav_home"))
+      << test::describe(view_->activeFocusItem()).toStdString();
+  ASSERT_TRUE(waitFor("the home page", [&] { return find("recordingsButton") != nullptr; }));
+  click("recordingsButton");
+  QQuickItem *page = nullptr;
+  ASSERT_TRUE(waitFor("my recordings", [&] {
+    page = view_->rootObject()->findChild<QQuickItem *>(QStringLiteral("recordingsScreen"));
+    return page != nullptr && !view_->rootObject()
+                                   ->findChild<QQuickItem *>(QStringLiteral("pageStack"))
+                                   ->property("busy")
+                                   .toBool();
+  }));
+  EXPECT_TRUE(page == view_->activeFocusItem() || page->isAncestorOf(view_->activeFocusItem()))
+      << test::describe(view_->activeFocusItem()).toStdString();
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(waitFor("the focus back on the button", [&] {
+    return find("recordingsButton") != nullptr && view_->activeFocusItem() == find("recordingsButton");
+  })) << test::describe(view_->activeFocusItem()).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PagesKeys, ::testing::Values("en", "he"));
 
 }  // namespace

@@ -85,22 +85,26 @@ TEST_P(HomeKeys, EveryControlIsReachedFromWatchAndTheFocusStaysInSight) {
   EXPECT_TRUE(missed.isEmpty()) << missed.join(u'\n').toStdString();
 }
 
-// The ring of Watch parts the teal button from the dark hero at 3:1 or more
-// on both sides of it, 2 pixels wide or more.
-TEST_P(HomeKeys, TheFocusRingOfWatchStandsOutFromTheButtonAndTheHero) {
-  QQuickItem *watch = find("watchButton");
-  ASSERT_NE(watch, nullptr);
-  watch->forceActiveFocus();
-  QQuickItem *frame = watch->parentItem();
-  QQuickItem *scaled = frame->childItems().first();
-  ASSERT_TRUE(waitFor("the grown button", [&] { return scaled->scale() == 1.07; }));
-  const QImage image = view_->grabWindow();
-  const auto ring = test::ringSeparation(
-      image, frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())), 10, 8);
-  EXPECT_GE(ring.againstBackdrop, 3.0);
-  EXPECT_GE(ring.againstControl, 3.0);
-  EXPECT_GE(ring.backdropBand, 2);
-  EXPECT_GE(ring.controlBand, 2);
+// The focus ring parts each control from what lies around it at 3:1 or
+// more on both sides, 2 pixels wide or more: Watch is teal on the dark hero,
+// a card may show a teal logo, the rail item stands on the rail.
+TEST_P(HomeKeys, TheFocusRingStandsOutFromTheControlAndItsBackdrop) {
+  for (const char *path : {"watchButton", "heroHeart", "continueWatchingRow/rowCard#1", "nav_channels"}) {
+    SCOPED_TRACE(path);
+    QQuickItem *surface = find(path);
+    ASSERT_NE(surface, nullptr);
+    surface->forceActiveFocus();
+    QQuickItem *frame = surface->parentItem();
+    QQuickItem *scaled = frame->childItems().first();
+    ASSERT_TRUE(waitFor("the grown control", [&] { return scaled->scale() == 1.07; }));
+    const QImage image = view_->grabWindow();
+    const auto ring = test::ringSeparation(
+        image, frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())), 10, 8);
+    EXPECT_GE(ring.againstBackdrop, 3.0);
+    EXPECT_GE(ring.againstControl, 3.0);
+    EXPECT_GE(ring.backdropBand, 2);
+    EXPECT_GE(ring.controlBand, 2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, HomeKeys, ::testing::Values("en", "he"));
