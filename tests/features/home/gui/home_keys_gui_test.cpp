@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace solvane {
@@ -83,6 +84,43 @@ TEST_P(HomeKeys, EveryControlIsReachedFromWatchAndTheFocusStaysInSight) {
   EXPECT_TRUE(walk.badStops.isEmpty()) << walk.badStops.join(u'\n').toStdString();
   const QStringList missed = test::unreached(walk, screen);
   EXPECT_TRUE(missed.isEmpty()) << missed.join(u'\n').toStdString();
+}
+
+// Watching a channel moves its card to the front of Continue watching; Tab
+// then still runs along the row as it stands.
+TEST_P(HomeKeys, TabFollowsContinueWatchingAfterItReorders) {
+  QQuickItem *third = find("continueWatchingRow/rowCard#2");
+  ASSERT_NE(third, nullptr);
+  const QString name = third->parentItem()->property("name").toString();
+  const auto &channels = world_->channels();
+  const auto it =
+      std::find_if(channels.begin(), channels.end(), [&](const auto &c) { return c->name == name; });
+  ASSERT_NE(it, channels.end());
+  test::awaitBlocking(world_->db()->recordWatching((*it)->key, (*it)->name, 20));
+  // A minute ahead, so that no seeded row ties with it.
+  test::awaitBlocking(world_->db()->runJob<void>(
+      [key = (*it)->key,
+       at = static_cast<std::int64_t>(QDateTime::currentSecsSinceEpoch() + 60)](dbdetail::SqliteDb &db) {
+        dbdetail::Stmt st = db.prepare("UPDATE watch_history SET last_watched = ? WHERE channel_key = ?");
+        st.bind(1, at);
+        st.bind(2, key);
+        st.exec();
+        db.announce(schema::kWatchHistory);
+      }));
+  ASSERT_TRUE(waitFor("the card at the front", [&] {
+    QQuickItem *first = find("continueWatchingRow/rowCard#0");
+    return first != nullptr && first->parentItem()->property("name").toString() == name;
+  }));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    QQuickItem *from = find(QStringLiteral("continueWatchingRow/rowCard#%1").arg(i).toUtf8().constData());
+    ASSERT_NE(from, nullptr);
+    from->forceActiveFocus();
+    test::pressKey(*view_, Qt::Key_Tab);
+    EXPECT_EQ(view_->activeFocusItem(),
+              find(QStringLiteral("continueWatchingRow/rowCard#%1").arg(i + 1).toUtf8().constData()))
+        << test::describe(view_->activeFocusItem()).toStdString();
+  }
 }
 
 // The focus ring parts each control from what lies around it at 3:1 or
