@@ -75,6 +75,20 @@ TEST_P(HomeKeys, EachKeyTakesTheFocusWhereTheEyeExpects) {
   test::runFocusSteps(*view_, steps, rightToLeft());
 }
 
+// In a narrow window the bar below the page takes the rail's part.
+TEST_P(HomeKeys, InANarrowWindowTheBarAndThePageHandTheFocusOn) {
+  view_->resize(600, 900);
+  ASSERT_TRUE(waitFor("the bar", [&] { return find("navigationBar/nav_home") != nullptr; }));
+  const std::vector<test::FocusStep> steps = {
+      {"shell", "nav_home", Qt::Key_Right, "nav_channels"},
+      {"shell", "nav_home", Qt::Key_Up, "watchButton"},
+      {"shell", "nav_settings", Qt::Key_Right, "nav_settings"},
+      {"home", "watchButton", Qt::Key_Right, "heroHeart"},
+      {"home", "watchButton", Qt::Key_Down, "continueWatchingRow/rowCard#0"},
+  };
+  test::runFocusSteps(*view_, steps, rightToLeft());
+}
+
 TEST_P(HomeKeys, EveryControlIsReachedFromWatchAndTheFocusStaysInSight) {
   QQuickItem *screen = view_->rootObject()->findChild<QQuickItem *>(QStringLiteral("homeScreen"));
   ASSERT_NE(screen, nullptr);
