@@ -118,6 +118,7 @@ Item {
         currentIndex: controller.currentIndex
 
         HomeScreen {
+            id: homeScreen
             objectName: "homeScreen"
             onSeeAll: groupKey => controller.seeAll(groupKey)
             onRecordingsRequested: shell.openRecordings()
@@ -162,9 +163,9 @@ Item {
         onDestinationChosen: index => controller.goTo(index)
     }
 
-    // Nothing has the keyboard focus at start; the first arrow key puts it on
-    // the selected destination. It follows the selected destination from the
-    // rail to the bar and back when the window crosses the breakpoint.
+    // The selected destination has the keyboard focus at start (unless a
+    // screen took it: a TV's hero). It follows the selected destination from
+    // the rail to the bar and back when the window crosses the breakpoint.
     focus: true
     Keys.onPressed: event => {
         if (shell.activeFocus && SpatialNavigation.directionOfKey(event.key) >= 0) {
@@ -182,10 +183,13 @@ Item {
             const window = shell.Window.window
             const item = window ? window.activeFocusItem : null
             // The focus left for the window itself (a popup opened by the
-            // pointer closed, a clicked item took none): the shell takes it,
-            // so the next arrow key brings it to the selected destination.
+            // pointer closed, a clicked item took none): it goes back where
+            // it was, or to the page.
             if (window && item === window.contentItem && shell.StackView.status === StackView.Active) {
-                shell.forceActiveFocus()
+                if (shell.usable(shell.lastFocused))
+                    shell.lastFocused.forceActiveFocus()
+                else
+                    shell.focusPage()
                 return
             }
             for (let p = item ? item.parent : null; p; p = p.parent) {
@@ -197,8 +201,54 @@ Item {
         }
     }
     StackView.onActivated: {
-        if (shell.lastFocused && shell.lastFocused.visible && shell.activeFocus && !shell.lastFocused.activeFocus)
+        if (shell.lastFocused && shell.lastFocused.activeFocus)
+            return
+        if (shell.usable(shell.lastFocused))
             shell.lastFocused.forceActiveFocus()
+        else
+            shell.focusPage()
+    }
+
+    function holds(item: Item): bool {
+        for (let p = item; p; p = p.parent) {
+            if (p === shell)
+                return true
+        }
+        return false
+    }
+
+    function usable(item: Item): bool {
+        return item !== null && item.visible && item.enabled
+    }
+
+    // The screen of the selected destination.
+    function currentScreen(): Item {
+        const slot = screens.children[controller.currentIndex]
+        return slot instanceof Loader ? (slot as Loader).item : slot
+    }
+
+    // The first control of the selected destination's screen, else the
+    // selected destination.
+    function focusPage() {
+        const entry = SpatialNavigation.entryOf(shell.currentScreen())
+        if (entry)
+            entry.forceActiveFocus()
+        else
+            focusNavigation()
+    }
+
+    // A destination chosen from the rail keeps the focus there; chosen from
+    // a page (See all), the focus goes with it to the new page.
+    Connections {
+        target: controller
+        function onCurrentIndexChanged() {
+            Qt.callLater(() => {
+                const window = shell.Window.window
+                const item = window ? window.activeFocusItem : null
+                if (!shell.usable(item) || item === shell)
+                    shell.focusPage()
+            })
+        }
     }
 
     function focusNavigation() {
@@ -228,5 +278,17 @@ Item {
         Accessible.name: text
     }
 
-    Component.onCompleted: controller.setUp()
+    Component.onCompleted: {
+        controller.setUp()
+        Qt.callLater(() => {
+            // The window may not be active yet: the hero says itself. A
+            // page pushed at once keeps its own focus.
+            if (homeScreen.heroFocused || (shell.StackView.view && shell.StackView.view.currentItem !== shell))
+                return
+            const window = shell.Window.window
+            const item = window ? window.activeFocusItem : null
+            if (!item || item === shell || item === window.contentItem || !shell.holds(item))
+                shell.focusNavigation()
+        })
+    }
 }

@@ -63,7 +63,30 @@ Item {
         anchors.fill: parent
         focus: true
         initialItem: RootShell {}
-        onBusyChanged: if (!busy) PageStack.settle()
+        onBusyChanged: {
+            if (!busy) {
+                PageStack.settle()
+                app.focusOpenedPage()
+            }
+        }
+    }
+
+    // A page pushed over the shell that took no focus of its own hands it to
+    // its first control: the shell's item that had it is no longer shown.
+    function focusOpenedPage() {
+        const page = stack.currentItem
+        const window = app.Window.window
+        if (!page || stack.depth < 2 || !window)
+            return
+        for (let p = window.activeFocusItem; p; p = p.parent) {
+            if (p === page)
+                return
+        }
+        const entry = SpatialNavigation.entryOf(page)
+        if (entry)
+            entry.forceActiveFocus()
+        else
+            page.forceActiveFocus()
     }
 
     Component.onCompleted: stack.forceActiveFocus()

@@ -13,6 +13,14 @@ Rectangle {
     signal destinationChosen(int index)
 
     readonly property alias items: repeater
+    // The arrows enter at the selected destination and move along the
+    // destinations only.
+    readonly property bool spatialScope: true
+    readonly property int spatialKeep: Qt.Horizontal
+    readonly property Item spatialEntry: {
+        const item = repeater.count > currentIndex ? repeater.itemAt(currentIndex) as NavigationItem : null
+        return item ? item.focusItem : null
+    }
 
     implicitHeight: 80
     color: Theme.navigationBackground

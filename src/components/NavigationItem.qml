@@ -10,6 +10,7 @@ TvFocusable {
     property string iconName
     property bool selected: false
 
+    objectName: "nav_" + iconName
     radius: 16
     accessibleName: label
     accessibleRole: Accessible.PageTab

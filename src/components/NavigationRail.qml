@@ -14,6 +14,14 @@ Rectangle {
 
     // The items, for focus handling by the caller.
     readonly property alias items: repeater
+    // The arrows enter at the selected destination and move along the
+    // destinations only.
+    readonly property bool spatialScope: true
+    readonly property int spatialKeep: Qt.Vertical
+    readonly property Item spatialEntry: {
+        const item = repeater.count > currentIndex ? repeater.itemAt(currentIndex) as NavigationItem : null
+        return item ? item.focusItem : null
+    }
 
     implicitWidth: 80
     color: Theme.navigationBackground

@@ -43,6 +43,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: index === control.currentIndex
+                objectName: "segment" + index
                 radius: control.radius
                 width: Math.max(implicitWidth, control.width / Math.max(1, control.segments.length))
                 height: control.height

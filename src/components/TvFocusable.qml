@@ -2,7 +2,8 @@ import QtQuick
 import Solvane
 
 // The focus frame of a tile: reachable with the arrow keys and Tab, grows to
-// 107 % and shows a teal frame while focused, runs `tapAction` on a click or
+// 107 % and shows a teal frame (with a dark inner line) while focused, takes
+// the focus on a click, runs `tapAction` on a click or
 // the activation keys (Enter, Return, Space, Select) and `secondaryAction` on a
 // long press or the context-menu key (the game controller's Y button arrives
 // as that key). Put the card inside as the child. The focus surface carries
@@ -64,11 +65,25 @@ Item {
         }
 
         Rectangle {
+            objectName: "focusFrame"
             anchors.fill: parent
             radius: frame.radius
             color: "transparent"
             border.width: 3
             border.color: surface.activeFocus ? frame.frameColor : "transparent"
+
+            // A dark line inside the frame parts it from a card of the
+            // frame's own colour (a teal button), as the frame stands out
+            // from the dark page around it.
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 3
+                radius: Math.max(0, frame.radius - 3)
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.focusFrameInner
+                visible: surface.activeFocus
+            }
         }
     }
 
@@ -76,7 +91,11 @@ Item {
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: frame.activate()
+        // A click focuses what it pressed, so the arrows go on from there.
+        onClicked: {
+            surface.forceActiveFocus(Qt.MouseFocusReason)
+            frame.activate()
+        }
         // Without a secondary action a long press is an ordinary click.
         onPressAndHold: mouse => {
             if (frame.secondaryAction)

@@ -1,11 +1,13 @@
 #include "components/spatial_navigation.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace solvane {
 namespace {
@@ -62,7 +64,10 @@ double spatialScore(const QRectF &from, const QRectF &to, SpatialNavigation::Dir
       break;
   }
   // Overlapping candidates in the same row/column are ordered by distance;
-  // the centre offset breaks ties between them.
+  // the centre offset breaks ties between them, except under a wide item
+  // (a search field over a row of buttons), where reading order does.
+  const bool vertical = direction == SpatialNavigation::Up || direction == SpatialNavigation::Down;
+  if (vertical ? from.width() >= 2 * to.width() : from.height() >= 2 * to.height()) centreSideways = 0;
   return along + kSidewaysWeight * sideways + (sideways > 0 ? kOffLinePenalty : 0.0) + 0.01 * centreSideways;
 }
 
@@ -104,33 +109,117 @@ bool SpatialNavigation::isCandidate(const QQuickItem *item, const QQuickWindow *
          item->width() > 0 && item->height() > 0 && layerOf(item) == layer;
 }
 
+namespace {
+
+bool isScope(const QQuickItem *item) { return item->property("spatialScope").toBool(); }
+
+// Whether a clipping ancestor of `item` that does not also hold `from` hides
+// it: a card scrolled out of another row's view is no stop, one of the row
+// the focus is in is (moving to it scrolls the row).
+bool hiddenByClip(const QQuickItem *item, const QQuickItem *from, const QRectF &rect) {
+  for (const QQuickItem *a = item->parentItem(); a != nullptr; a = a->parentItem()) {
+    if (!a->clip() || a->isAncestorOf(from)) continue;
+    const QRectF view = a->mapRectToScene(QRectF(0, 0, a->width(), a->height()));
+    if (!view.intersects(rect)) return true;
+  }
+  return false;
+}
+
+bool before(const QRectF &a, const QRectF &b, bool rightToLeft) {
+  if (std::abs(a.top() - b.top()) > 0.5) return a.top() < b.top();
+  return rightToLeft ? a.right() > b.right() : a.left() < b.left();
+}
+
+}  // namespace
+
+QQuickItem *SpatialNavigation::entryOf(QQuickItem *scope) const {
+  if (scope == nullptr || scope->window() == nullptr) return nullptr;
+  const QQuickItem *layer = layerOf(scope);
+  // A scope whose entry is found when asked (a view's first delegate, made
+  // only when in sight) has a `spatialEntryItem()` function.
+  QQuickItem *entry = nullptr;
+  if (scope->metaObject()->indexOfMethod("spatialEntryItem()") >= 0) {
+    QVariant found;
+    QMetaObject::invokeMethod(scope, "spatialEntryItem", Q_RETURN_ARG(QVariant, found));
+    entry = found.value<QQuickItem *>();
+  } else {
+    entry = scope->property("spatialEntry").value<QQuickItem *>();
+  }
+  if (entry != nullptr && isCandidate(entry, scope->window(), layer) && scope->isAncestorOf(entry))
+    return entry;
+  // Else the first stop in reading order.
+  const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+  QQuickItem *first = nullptr;
+  QRectF firstRect;
+  for (const auto &pointer : _items) {
+    QQuickItem *item = pointer.data();
+    if (!isCandidate(item, scope->window(), layer) || !scope->isAncestorOf(item)) continue;
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (hiddenByClip(item, scope, rect)) continue;
+    if (first == nullptr || before(rect, firstRect, rightToLeft)) {
+      first = item;
+      firstRect = rect;
+    }
+  }
+  return first;
+}
+
 QQuickItem *SpatialNavigation::next(QQuickItem *from, Direction direction) const {
   if (from == nullptr || from->window() == nullptr) return nullptr;
   const QRectF origin = from->mapRectToScene(QRectF(0, 0, from->width(), from->height()));
   const QQuickItem *layer = layerOf(from);
-  // A page that declares `spatialScope` keeps the arrows inside itself while
-  // it has a stop that way; only then may they leave it (for the rail).
-  const QQuickItem *scope = nullptr;
-  for (const QQuickItem *a = from->parentItem(); a != nullptr && scope == nullptr; a = a->parentItem())
-    if (a->property("spatialScope").toBool()) scope = a;
-  const auto bestIn = [&](const QQuickItem *within) {
+  const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+  const bool vertical = direction == Up || direction == Down;
+  // The scopes that hold `from`, innermost first. A scope (a page, the
+  // rail, a hero card) keeps the arrows inside itself while it has a stop
+  // that way; the arrows enter a scope at its entry.
+  std::vector<QQuickItem *> scopes;
+  std::unordered_map<QQuickItem *, QQuickItem *> entries;
+  for (QQuickItem *a = from->parentItem(); a != nullptr; a = a->parentItem())
+    if (isScope(a)) scopes.push_back(a);
+  const auto bestIn = [&](QQuickItem *within) {
     QQuickItem *best = nullptr;
+    QRectF bestRect;
     double bestScore = std::numeric_limits<double>::max();
     for (const auto &pointer : _items) {
       QQuickItem *item = pointer.data();
       if (item == from || !isCandidate(item, from->window(), layer)) continue;
       if (within != nullptr && !within->isAncestorOf(item)) continue;
-      const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-      const double score = spatialScore(origin, rect, direction);
-      if (score >= 0 && score < bestScore) {
-        bestScore = score;
-        best = item;
+      QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+      if (hiddenByClip(item, from, rect)) continue;
+      // A stop inside a scope the arrow enters stands for the scope, whose
+      // entry takes the focus.
+      QQuickItem *target = item;
+      for (QQuickItem *a = item->parentItem(); a != nullptr && a != within; a = a->parentItem()) {
+        if (!isScope(a) || a->isAncestorOf(from)) continue;
+        auto known = entries.find(a);
+        if (known == entries.end()) known = entries.emplace(a, entryOf(a)).first;
+        if (QQuickItem *entry = known->second) {
+          target = entry;
+          rect = a->mapRectToScene(QRectF(0, 0, a->width(), a->height()));
+        }
+      }
+      if (target == from) continue;
+      double score = spatialScore(origin, rect, direction);
+      // Sideways the arrows stay in the row: a stop above or below it is
+      // not "to the right".
+      if (score < 0 ||
+          (!vertical && gapBetween(origin.top(), origin.bottom(), rect.top(), rect.bottom()) > 0))
+        continue;
+      // Equal scores go by reading order.
+      if (score < bestScore - 0.5 ||
+          (std::abs(score - bestScore) <= 0.5 && best != nullptr && before(rect, bestRect, rightToLeft))) {
+        bestScore = std::min(score, bestScore);
+        best = target;
+        bestRect = rect;
       }
     }
     return best;
   };
-  if (scope != nullptr) {
+  for (QQuickItem *scope : scopes) {
     if (QQuickItem *inside = bestIn(scope)) return inside;
+    const int keep = scope->property("spatialKeep").toInt();
+    if ((keep & (vertical ? Qt::Vertical : Qt::Horizontal)) != 0) return nullptr;
   }
   return bestIn(nullptr);
 }
@@ -172,6 +261,12 @@ void SpatialNavigation::ensureVisible(QQuickItem *item) {
                             const char *startMargin, const char *endMargin, double start, double end,
                             double viewport) {
       const double current = ancestor->property(position).toDouble();
+      // Content that fits has nothing to scroll; a right-to-left row that
+      // fits stands at the view's end, outside the range below.
+      if (ancestor->property(startMargin).toDouble() + ancestor->property(extent).toDouble() +
+              ancestor->property(endMargin).toDouble() <=
+          viewport + 0.5)
+        return;
       const double low = ancestor->property(origin).toDouble() - ancestor->property(startMargin).toDouble();
       const double high =
           std::max(low, ancestor->property(origin).toDouble() + ancestor->property(extent).toDouble() +
@@ -190,6 +285,19 @@ void SpatialNavigation::ensureVisible(QQuickItem *item) {
     scroll("contentY", "originY", "contentHeight", "topMargin", "bottomMargin", rect.top(), rect.bottom(),
            ancestor->height());
   }
+}
+
+void SpatialNavigation::keepIndexOrder(QQuickItem *delegate) {
+  if (delegate == nullptr || delegate->parentItem() == nullptr) return;
+  std::vector<std::pair<int, QQuickItem *>> rows;
+  for (QQuickItem *child : delegate->parentItem()->childItems()) {
+    const QVariant index = child->property("index");
+    if (index.isValid()) rows.emplace_back(index.toInt(), child);
+  }
+  const auto byIndex = [](const auto &a, const auto &b) { return a.first < b.first; };
+  if (std::is_sorted(rows.begin(), rows.end(), byIndex)) return;
+  std::stable_sort(rows.begin(), rows.end(), byIndex);
+  for (std::size_t i = 1; i < rows.size(); ++i) rows[i].second->stackAfter(rows[i - 1].second);
 }
 
 }  // namespace solvane

@@ -38,9 +38,20 @@ class SpatialNavigation : public QObject {
   Q_INVOKABLE void add(QQuickItem *item);
   Q_INVOKABLE void remove(QQuickItem *item);
 
-  // The item an arrow press on `from` would move to, or null. Inside an item
-  // with a true `spatialScope` property, its own stops come first.
+  // The item an arrow press on `from` would move to, or null. An item with a
+  // true `spatialScope` property (a page, the rail, a card with buttons) is a
+  // scope: inside it, its own stops come first, and with `spatialKeep`
+  // (Qt.Vertical, Qt.Horizontal) the arrows of that axis never leave it;
+  // from outside, the arrows enter it at entryOf(scope). A stop hidden by a
+  // clipping view (a row scrolled sideways) counts only from inside that view.
+  // Equal candidates go by reading order.
   Q_INVOKABLE QQuickItem *next(QQuickItem *from, Direction direction) const;
+
+  // Where the arrows enter `scope`: its `spatialEntryItem()` or
+  // `spatialEntry` item when that is a
+  // stop, else its first stop in reading order (top first, then the start
+  // side); null when it has none.
+  Q_INVOKABLE QQuickItem *entryOf(QQuickItem *scope) const;
 
   // Moves the active focus to next(from, direction) and scrolls it into view
   // inside its enclosing flickables. False when there is no such item, so the
@@ -57,6 +68,11 @@ class SpatialNavigation : public QObject {
   // Scrolls each flickable that encloses `item` just far enough to show it
   // with the grown frame of a focused tile, within the flickable's margins.
   Q_INVOKABLE static void ensureVisible(QQuickItem *item);
+
+  // Puts the delegates beside `delegate` (its siblings with an `index`
+  // property) into index order among the children, which is the Tab order:
+  // a view that moves rows moves its delegates, not their order.
+  Q_INVOKABLE static void keepIndexOrder(QQuickItem *delegate);
 
   // The popup item (a child of the window's overlay) that holds `item`, or
   // null for the page.

@@ -58,6 +58,7 @@ class Theme : public QObject {
   Q_PROPERTY(QColor dialogBackground MEMBER dialogBackground CONSTANT)
   Q_PROPERTY(QColor sheetBackground MEMBER sheetBackground CONSTANT)
   Q_PROPERTY(QColor focusFrame MEMBER focusFrame CONSTANT)
+  Q_PROPERTY(QColor focusFrameInner MEMBER focusFrameInner CONSTANT)
 
   // Type.
   Q_PROPERTY(QString fontFamily MEMBER fontFamily CONSTANT)
@@ -125,6 +126,8 @@ class Theme : public QObject {
   QColor dialogBackground{0xFF16161Du};
   QColor sheetBackground{0xFF16161Du};
   QColor focusFrame{0xFF1FC7A8u};
+  // The line inside the focus frame that parts it from a teal card.
+  QColor focusFrameInner{0xFF0B0B0Fu};
 
   QString fontFamily;
   QFont titleFont;

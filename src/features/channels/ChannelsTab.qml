@@ -18,6 +18,20 @@ Item {
     readonly property bool wide: Theme.isWide(Window.width)
     readonly property alias controller: controller
     readonly property alias grid: grid
+    // The arrows from the rail, and a page that opens, start at the first
+    // channel (scrolled back to the top), else at the search.
+    readonly property bool spatialScope: true
+    // Untyped: SpatialNavigation calls it through the meta-object.
+    function spatialEntryItem() {
+        if (grid.visible && grid.count > 0) {
+            if (!grid.itemAtIndex(0))
+                grid.positionViewAtBeginning()
+            const cell = grid.itemAtIndex(0)
+            if (cell && cell.children.length > 0)
+                return (cell.children[0] as TvFocusable).focusItem
+        }
+        return search.enabled ? search : null
+    }
 
     ChannelsScreenController {
         id: controller
@@ -253,6 +267,8 @@ Item {
                                 tapAction: () => tab.openPlayer(cell.index)
                                 secondaryAction: () => tab.openActions(cell.index)
                             }
+                            onIndexChanged: SpatialNavigation.keepIndexOrder(cell)
+                            Component.onCompleted: SpatialNavigation.keepIndexOrder(cell)
                         }
                     }
                 }

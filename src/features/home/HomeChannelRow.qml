@@ -98,6 +98,9 @@ Column {
             height: rowView.cardWidth / 1.6 + 44
             tapAction: () => rowView.play(card.index)
             secondaryAction: () => rowView.actions(card.index)
+            // Tab follows the cards when the row reorders.
+            onIndexChanged: SpatialNavigation.keepIndexOrder(card)
+            Component.onCompleted: SpatialNavigation.keepIndexOrder(card)
         }
     }
 

@@ -17,6 +17,9 @@ Rectangle {
 
     readonly property alias watchButton: watchButton
     readonly property alias heartButton: heartButton
+    // The arrows enter the card at Watch, from above and below alike.
+    readonly property bool spatialScope: true
+    readonly property Item spatialEntry: watchButton.focusItem
 
     height: wide ? 300 : 220
     radius: 16

@@ -22,6 +22,10 @@ Item {
     readonly property alias controller: controller
     readonly property alias page: page
     readonly property alias hero: hero
+    // The arrows from the rail, and a page that opens, start at Watch (else
+    // at the first control in reading order).
+    readonly property bool spatialScope: true
+    readonly property Item spatialEntry: hero.visible && page.visible ? hero.watchButton.focusItem : null
 
     HomeScreenController { id: controller }
 

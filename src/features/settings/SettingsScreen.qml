@@ -14,6 +14,8 @@ Rectangle {
 
     readonly property alias controller: ctl
     readonly property alias flickable: flick
+    // The arrows from the rail start at the first row in sight.
+    readonly property bool spatialScope: true
 
     color: Theme.pageBackground
 

@@ -38,6 +38,7 @@ Column {
 
     TvFocusable {
         id: focusable
+        objectName: "libraryTile"
         width: parent.width
         height: box.implicitHeight
         radius: 0

@@ -29,6 +29,31 @@ TvFocusable {
     tapAction: () => menu.popup(menuButton, 0, menuButton.height)
     secondaryAction: tapAction
 
+    // The arrow towards the end side goes from the card to its switch, then
+    // to its menu button, and back the other way; the others move by layout.
+    spatial: false
+    readonly property int forwardKey: L10n.rtl ? Qt.Key_Left : Qt.Key_Right
+    readonly property int backKey: L10n.rtl ? Qt.Key_Right : Qt.Key_Left
+    Keys.onPressed: event => {
+        const direction = SpatialNavigation.directionOfKey(event.key)
+        if (event.key === card.forwardKey) {
+            cardSwitch.forceActiveFocus()
+            event.accepted = true
+        } else if (direction >= 0) {
+            event.accepted = SpatialNavigation.move(card.focusItem, direction)
+        }
+    }
+    Component.onCompleted: {
+        SpatialNavigation.add(card.focusItem)
+        SpatialNavigation.add(cardSwitch)
+        SpatialNavigation.add(menuButton)
+    }
+    Component.onDestruction: {
+        SpatialNavigation.remove(card.focusItem)
+        SpatialNavigation.remove(cardSwitch)
+        SpatialNavigation.remove(menuButton)
+    }
+
     Rectangle {
         id: box
         anchors.fill: parent
@@ -115,7 +140,14 @@ TvFocusable {
             }
 
             Switch {
+                id: cardSwitch
                 objectName: "cardSwitch"
+                Keys.onPressed: event => {
+                    if (event.key === card.backKey || event.key === card.forwardKey) {
+                        (event.key === card.backKey ? card.focusItem : menuButton).forceActiveFocus()
+                        event.accepted = true
+                    }
+                }
                 checked: card.enabled
                 Accessible.name: card.name
                 Material.accent: Theme.primary
@@ -129,6 +161,12 @@ TvFocusable {
             ToolButton {
                 id: menuButton
                 objectName: "cardMenuButton"
+                Keys.onPressed: event => {
+                    if (event.key === card.backKey) {
+                        cardSwitch.forceActiveFocus()
+                        event.accepted = true
+                    }
+                }
                 Accessible.name: L10n.tr.text("sourceMenuMore")
                 contentItem: Item {
                     implicitWidth: 24

@@ -18,6 +18,8 @@ Rectangle {
     // Up from the list's first row reaches the top bar (and from there "Add
     // source"), not the navigation rail beside it.
     readonly property bool spatialScope: true
+    // The arrows from the rail, and a page that opens, start at "Add source".
+    readonly property Item spatialEntry: addButton.focusItem
 
     color: Theme.pageBackground
 
@@ -89,6 +91,8 @@ Rectangle {
         // The teal frame would vanish on the teal button.
         frameColor: Theme.onSurface
         tapAction: () => Dialogs.open(addSheet)
+        // A stop for the arrows of others (the rail's Right, a row beside it).
+        Component.onCompleted: SpatialNavigation.add(addButton.focusItem)
 
         Rectangle {
             anchors.fill: parent
@@ -213,6 +217,7 @@ Rectangle {
                         Qt.callLater(() => SpatialNavigation.ensureVisible(item))
                 }
                 delegate: SourceCard {
+                    objectName: "sourceCard"
                     width: body.width
                     controller: ctl
                     onMenuChosen: action => tab.onCardMenu(sourceId, action, focusItem)

@@ -6,6 +6,7 @@
 
 #include "components/spatial_navigation.h"
 #include "shell_window.h"
+#include "support/quick_host.h"
 
 namespace solvane {
 namespace {
@@ -105,9 +106,8 @@ class FocusGrid : public ::testing::Test {
 };
 
 TEST_F(FocusGrid, ArrowKeysMoveAcrossTheGridAndBetweenRailAndPage) {
-  // The first arrow key puts the focus on the selected destination.
-  key(Qt::Key_Down);
-  ASSERT_TRUE(hasFocus(railItem(0)));
+  // At start the selected destination has the focus.
+  ASSERT_TRUE(waitUntil([&] { return hasFocus(railItem(0)); }));
 
   key(Qt::Key_Right);
   EXPECT_TRUE(hasFocus(tile(0))) << "from the rail into the page";
@@ -130,7 +130,7 @@ TEST_F(FocusGrid, ArrowKeysMoveAcrossTheGridAndBetweenRailAndPage) {
   key(Qt::Key_Left);
   key(Qt::Key_Left);
   ASSERT_NE(focused(), nullptr);
-  EXPECT_TRUE(hasFocus(railItem(1)) || hasFocus(railItem(2))) << "back on the rail, beside the row";
+  EXPECT_TRUE(hasFocus(railItem(0))) << "back on the rail, at the page's destination";
   key(Qt::Key_Down);
   key(Qt::Key_Down);
   key(Qt::Key_Down);
@@ -189,35 +189,60 @@ TEST_F(FocusGrid, ContextMenuKeyRunsTheSecondaryActionOnceUnderRepeat) {
 namespace solvane {
 namespace {
 
-// A page with `spatialScope` keeps the arrows while it has a stop that way:
-// Up from a wide first row reaches the page's own top button, though a rail
-// item is nearer; where the page has nothing, the arrows leave it as before.
-TEST(SpatialNavigation, APageThatScopesTheArrowsKeepsThemWhileItHasAStop) {
-  for (const bool scoped : {false, true}) {
-    SCOPED_TRACE(scoped);
-    ShellWindow window;
-    QQuickItem *page = window.create(window.item("homeScreen"), QStringLiteral(R"(
-        Item {
-            anchors.fill: parent
-            property bool spatialScope: %1
-            TvFocusable { objectName: "top"; x: parent.width - 60; y: 8; width: 40; height: 40 }
-            TvFocusable { objectName: "row"; x: 16; y: 260; width: 300; height: 60 }
-        })")
-                                                                    .arg(scoped ? "true" : "false")
-                                                                    .toUtf8());
-    ASSERT_NE(page, nullptr);
-    const auto named = [&](const char *name) {
-      for (QQuickItem *child : page->childItems())
-        if (child->objectName() == QLatin1String(name))
-          return child->property("focusItem").value<QQuickItem *>();
-      return static_cast<QQuickItem *>(nullptr);
-    };
-    QQuickItem *up = SpatialNavigation::instance()->next(named("row"), SpatialNavigation::Up);
-    ASSERT_NE(up, nullptr);
-    EXPECT_EQ(up == named("top"), scoped);
-    // Nothing of the page to the left: the arrow leaves it, for the rail.
-    QQuickItem *left = SpatialNavigation::instance()->next(named("row"), SpatialNavigation::Left);
-    EXPECT_NE(left, nullptr);
+// A scope keeps the arrows while it has a stop that way, and the arrows
+// enter it at its entry; out of the page, Left reaches the rail at the
+// selected destination, and the rail keeps Up and Down.
+TEST(SpatialNavigation, ScopesKeepTheArrowsAndAreEnteredAtTheirEntry) {
+  ShellWindow window;
+  QQuickItem *page = window.create(window.item("homeScreen"), R"(
+      Item {
+          anchors.fill: parent
+          TvFocusable { objectName: "top"; x: parent.width - 60; y: 8; width: 40; height: 40 }
+          Item {
+              x: 16; y: 80; width: 400; height: 120
+              property bool spatialScope: true
+              property Item spatialEntry: b.focusItem
+              TvFocusable { id: a; objectName: "a"; x: 16; y: 40; width: 40; height: 40 }
+              TvFocusable { id: b; objectName: "b"; x: 80; y: 40; width: 40; height: 40 }
+          }
+          TvFocusable { objectName: "row"; x: 16; y: 260; width: 300; height: 60 }
+      })");
+  ASSERT_NE(page, nullptr);
+  QQuickItem *rail = window.item("navigationRail");
+  const auto named = [&](const char *name) -> QQuickItem * {
+    QQuickItem *found = nullptr;
+    for (QQuickItem *root : {page, rail}) {
+      if (found == nullptr)
+        found = test::findVisual(root, [&](QQuickItem *i) { return i->objectName() == QLatin1String(name); });
+    }
+    return found ? found->property("focusItem").value<QQuickItem *>() : nullptr;
+  };
+  auto *repeater = rail->property("items").value<QObject *>();
+  const auto destination = [&](int index) {
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+    return item ? item->property("focusItem").value<QQuickItem *>() : nullptr;
+  };
+  struct Case {
+    QQuickItem *from;
+    SpatialNavigation::Direction direction;
+    QQuickItem *to;
+  };
+  const Case cases[] = {
+      {named("row"), SpatialNavigation::Up, named("b")},  // the entry, not the nearer "a"
+      {named("a"), SpatialNavigation::Right, named("b")},
+      {named("a"), SpatialNavigation::Up, named("top")},
+      {named("a"), SpatialNavigation::Left, destination(0)},
+      {named("row"), SpatialNavigation::Left, destination(0)},
+      {destination(2), SpatialNavigation::Down, destination(3)},
+      {destination(4), SpatialNavigation::Down, nullptr},        // the rail keeps Up and Down
+      {destination(2), SpatialNavigation::Right, named("top")},  // the page's first stop
+  };
+  int line = 0;
+  for (const Case &c : cases) {
+    ASSERT_NE(c.from, nullptr) << line;
+    EXPECT_EQ(SpatialNavigation::instance()->next(c.from, c.direction), c.to) << "case " << line;
+    ++line;
   }
 }
 

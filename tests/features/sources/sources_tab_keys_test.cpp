@@ -5,6 +5,7 @@
 #include "sources_tab_fixture.h"
 
 #include "features/sources/sources_controller.h"
+#include "support/focus_walk.h"
 #include "support/http_server.h"
 #include "support/quick_host.h"
 #include "support/wait.h"
@@ -184,6 +185,39 @@ TEST_F(SourcesTabKeys, ANewCardIsScrolledIntoSightAndTheButtonCoversNoRow) {
 }
 
 // Right to left: the headings stand at the right like the rest.
+// Over sample sources and library lists, in English and Hebrew: the keys go
+// where the eye expects and reach every control from "Add source".
+TEST_F(SourcesTabKeys, ArrowsReachEveryControlWhereTheEyeExpects) {
+  test::SourcesTabWorld::instance().seedSamples();
+  for (const char *language : {"en", "he"}) {
+    SCOPED_TRACE(language);
+    show(QSize(1200, 800), QString::fromLatin1(language));
+    ASSERT_TRUE(waitUntil([&] { return named(tab, "libraryTile") != nullptr; }));
+    test::runFocusSteps(
+        *view,
+        {
+            // Beside nothing: a library row keeps the focus
+            // rather than going up to the top bar.
+            {"sources", "libraryTile#1", Qt::Key_Right, "libraryTile#1"},
+            {"sources", "sourcesList/sourceCard#0", Qt::Key_Right, "sourcesList/cardSwitch#0"},
+            {"sources", "", Qt::Key_Right, "sourcesList/cardMenuButton#0"},
+            {"sources", "", Qt::Key_Left, "sourcesList/cardSwitch#0"},
+            {"sources", "", Qt::Key_Left, "sourcesList/sourceCard#0"},
+            {"sources", "sourcesList/cardSwitch#0", Qt::Key_Down, "sourcesList/sourceCard#1"},
+            {"sources", "libraryTile#1", Qt::Key_Up, "libraryTile#0"},
+            {"sources", "addSourceButton", Qt::Key_Up, "refreshAllButton"},
+            {"sources", "refreshAllButton", Qt::Key_Down, "addSourceButton"},
+        },
+        language == std::string("he"));
+    const test::FocusWalk walk = test::walkFocus(
+        *view, named(tab, "addSourceButton")->property("focusItem").value<QQuickItem *>(), tab, 400);
+    EXPECT_TRUE(walk.badStops.isEmpty()) << walk.badStops.join(u'\n').toStdString();
+    const QStringList missed = test::unreached(walk, tab);
+    EXPECT_TRUE(missed.isEmpty()) << missed.join(u'\n').toStdString();
+    view.reset();
+  }
+}
+
 TEST_F(SourcesTabKeys, HeadingsFollowTheLayoutDirection) {
   test::SourcesTabWorld::instance().seedSamples();
   show(QSize(900, 800), "he");
