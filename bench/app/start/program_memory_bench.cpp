@@ -17,8 +17,8 @@
 // Sizes: 20,000 entries by default, 200,000 with SOLVANE_BENCH_FULL=1.
 #include "data/db/app_database.h"
 #include "data/sources/source_catalog.h"
-#include "domain/roots/preference_store.h"
 #include "domain/health/scan_controller.h"
+#include "domain/roots/preference_store.h"
 #include "domain/settings/preference_keys.h"
 #include "domain/settings/setting_table.h"
 #include "support/http_server.h"
