@@ -30,9 +30,7 @@ void bind(void *library, const char *name, F &slot, std::string &error) {
 Loaded load() {
   Loaded out;
   // Local: its symbols stay out of the program's global look-up scope.
-  // Lazy: binding every function of libmpv and its libraries up front held
-  // the start for about 70 ms; each is bound at its first call instead.
-  void *library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
+  void *library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char *why = dlerror();
     out.error = std::string("cannot load ") + kLibrary + ": " + (why ? why : "unknown error");
