@@ -1,7 +1,9 @@
 // The program's start as main.cpp makes it, with the channels tab opened the
 // way the shell opens it. Once the start-up job has finished and the
 // channels grid shows the merge of the latest stored rows, and that frame is
-// drawn, prints "vm-hwm <KiB>" and "vm-rss <KiB>" of this process and ends.
+// drawn, prints "vm-hwm <KiB>" and "vm-rss <KiB>" of this process and ends;
+// the job's end includes the automatic scan's. Before that, when the grid
+// first shows the channels, prints "shown-vm-hwm <KiB>".
 // Argument: the number of channels the grid is to show. Run by
 // program_memory_bench.
 #include <QQuickItem>
@@ -24,7 +26,7 @@ namespace {
 
 using namespace solvane;
 
-constexpr std::chrono::minutes kLimit{5};
+constexpr std::chrono::minutes kLimit{20};
 
 [[noreturn]] void fail(const char *why) {
   std::fprintf(stderr, "memory probe: %s\n", why);
@@ -50,6 +52,18 @@ class Probe : public QObject {
     return grid ? grid->property("count").toInt() : -1;
   }
 
+  // The grid shows the channels of the latest stored rows with the latest health.
+  [[nodiscard]] bool settled(ProviderScope &scope) const {
+    const auto raw = scope.read(_rawChannelsProvider);
+    const auto merged = scope.read(mergedChannelsProvider);
+    const auto shown = scope.read(channelsProvider);
+    if (!raw.hasValue() || raw.value()->size() != std::size_t(channels_) || !merged.hasValue() ||
+        !shown.hasValue())
+      return false;
+    if (!merged.value()->empty() && !bench::mergedFromLatestRows(scope, std::size_t(channels_))) return false;
+    return channels_ == 0 || gridCount() == int(shown.value()->size());
+  }
+
   void step() {
     ProviderScope *scope = ProviderScope::root();
     QQuickItem *root = view_.rootObject();
@@ -67,7 +81,13 @@ class Probe : public QObject {
         const auto startup = scope->read(startupProvider);
         if (startup.hasError()) fail("the start-up job failed");
         const bool empty = channels_ == 0 && root->findChild<QQuickItem *>(QStringLiteral("channelsScreen"));
-        if (!startup.hasValue() || !(empty || gridCount() == channels_)) return;
+        if (!shownReported_ && (empty || gridCount() == channels_)) {
+          shownReported_ = true;
+          std::printf("shown-vm-hwm %lld\n", static_cast<long long>(bench::statusKb("VmHWM:")));
+          std::fflush(stdout);
+        }
+        // The scan's dead links leave their channels out of the grid.
+        if (!startup.hasValue()) return;
         // The failed refreshes stamped their rows; the re-reads that queued
         // are ahead of this read.
         behind_ = scope->read(databaseProvider)->allSources();
@@ -78,9 +98,7 @@ class Probe : public QObject {
         if (behind_.isFinished()) stage_ = Stage::settled;
         return;
       case Stage::settled:
-        if (!bench::mergedFromLatestRows(*scope, std::size_t(channels_)) ||
-            (channels_ > 0 && gridCount() != channels_))
-          return;
+        if (!settled(*scope)) return;
         stage_ = Stage::drawn;
         timer_.stop();
         connect(
@@ -106,6 +124,7 @@ class Probe : public QObject {
   Stage stage_ = Stage::shell;
   QFuture<std::vector<Source>> behind_;
   bool reported_ = false;
+  bool shownReported_ = false;
 };
 
 }  // namespace

@@ -9,14 +9,18 @@
 // folder, on the offscreen platform unless the caller chose one. The support
 // folder also holds a source at a closed port whose refresh fails, as on a
 // start without network, and preferences under which the start reaches
-// nothing outside: the catalogue handled, the guide just refreshed, no
-// automatic scan; and every channel shown, checked or not, so the grid holds
-// the whole list. Sizes: 20,000 entries by default, 200,000 with
-// SOLVANE_BENCH_FULL=1.
+// nothing outside: the catalogue handled, the guide and the replacement
+// search just done; and every channel shown, checked or not, so the grid
+// holds the whole list. The automatic scan runs, as it does for every user,
+// over stream addresses at a closed port; the figures are taken at its end,
+// and shown_MiB is the peak when the grid first showed the list.
+// Sizes: 20,000 entries by default, 200,000 with SOLVANE_BENCH_FULL=1.
 #include "data/db/app_database.h"
 #include "data/sources/source_catalog.h"
+#include "domain/health/scan_controller.h"
 #include "domain/roots/preference_store.h"
 #include "domain/settings/preference_keys.h"
+#include "domain/settings/setting_table.h"
 #include "support/http_server.h"
 #include "support/large_list.h"
 #include "support/wait.h"
@@ -53,10 +57,11 @@ class Home {
       test::await(prefs->update({
           {QString::fromLatin1(prefkeys::kSeededCatalogIds), PreferenceValue(catalog)},
           {QString::fromLatin1(prefkeys::kLifestyleListsOn), PreferenceValue(true)},
-          {QString::fromLatin1(prefkeys::kAutoScan), PreferenceValue(false)},
           {QString::fromLatin1(prefkeys::kQualityOnly), PreferenceValue(false)},
           {QString::fromLatin1(prefkeys::kEpgLastRefresh),
            PreferenceValue(qint64(QDateTime::currentMSecsSinceEpoch()))},
+          {QString::fromLatin1(setting::kReplacementLast.key),
+           PreferenceValue(ReplacementSummary{QDateTime::currentDateTime(), 0, 0, 0}.toJson())},
       }));
       prefs->waitForWrites();
     }
@@ -78,8 +83,14 @@ class Home {
       env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   }
 
-  // One start until the grid shows `channels` channels; its VmHWM in MiB.
-  [[nodiscard]] double start(int channels) const {
+  struct Peaks {
+    double shown = 0;  // when the grid first showed the list
+    double end = 0;    // once the start-up job, its scan included, had ended
+  };
+
+  // One start until the grid shows `channels` channels and the scan has
+  // ended; its VmHWM in MiB.
+  [[nodiscard]] Peaks start(int channels) const {
     QProcess p;
     p.setProcessEnvironment(env_);
     p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -89,10 +100,13 @@ class Home {
                                std::string(p.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code ") +
                                std::to_string(p.exitCode()) +
                                "): " + p.readAllStandardError().right(2000).toStdString());
+    Peaks peaks;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-      if (line.startsWith("vm-hwm ")) return line.mid(7).toDouble() / 1024.0;
+      if (line.startsWith("shown-vm-hwm ")) peaks.shown = line.mid(13).toDouble() / 1024.0;
+      if (line.startsWith("vm-hwm ")) peaks.end = line.mid(7).toDouble() / 1024.0;
     }
-    throw std::runtime_error("the program printed no figures");
+    if (peaks.end == 0) throw std::runtime_error("the program printed no figures");
+    return peaks;
   }
 
  private:
@@ -107,9 +121,13 @@ void BM_ProgramPeakMemory(benchmark::State &state) {
   try {
     for (auto _ : state) {
       const Home home(server.url(QStringLiteral("/large.m3u")));
-      state.counters["first_MiB"] = home.start(rows);
-      state.counters["warm_MiB"] = home.start(rows);
-      state.counters["empty_MiB"] = Home(QUrl()).start(0);
+      const Home::Peaks first = home.start(rows);
+      const Home::Peaks warm = home.start(rows);
+      state.counters["first_MiB"] = first.end;
+      state.counters["first_shown_MiB"] = first.shown;
+      state.counters["warm_MiB"] = warm.end;
+      state.counters["warm_shown_MiB"] = warm.shown;
+      state.counters["empty_MiB"] = Home(QUrl()).start(0).end;
     }
   } catch (const std::exception &e) {
     state.SkipWithError(e.what());

@@ -527,13 +527,15 @@ struct LinkRank {
 
 // The last merge: its plan, its channels and the health record each address
 // was ranked with. A channel whose addresses all meet the same records again
-// comes out exactly as before, so the earlier object is handed out again; the
-// records stay alive through the links of those channels.
+// comes out exactly as before, so the earlier object is handed out again.
 struct LastMerge {
   std::shared_ptr<const MergePlan> plan;
-  MergedChannelList channels;                      // one per plan group
-  std::vector<const StreamHealthData *> healthOf;  // per plan address
-  std::vector<LinkRank> rankOf;                    // per plan address, of healthOf
+  MergedChannelList channels;  // one per plan group
+  // Per plan address: a copy of its record, which the links share. Links
+  // that shared the whole health map instead kept every map alive that
+  // some unchanged channel still pointed into: one per publication.
+  std::vector<std::shared_ptr<const StreamHealthData>> healthOf;
+  std::vector<LinkRank> rankOf;  // per plan address, of healthOf
   // Per plan address: the health map's key that was found equal to it. A
   // publication that keeps its keys (only values changed) is joined by the
   // identity of those texts, without reading them. Empty until a merge with
@@ -545,6 +547,10 @@ struct LastMerge {
 
 // Both records belong to the same address, so their addresses are not
 // compared; the fields that change with every probe are compared first.
+std::shared_ptr<const StreamHealthData> ownRecord(const StreamHealthData *record) {
+  return record ? std::make_shared<const StreamHealthData>(*record) : nullptr;
+}
+
 bool sameRecord(const StreamHealthData *a, const StreamHealthData *b) {
   if (a == b) return true;
   if (!a || !b) return false;
@@ -710,13 +716,13 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
   touched.reserve(2 * n);
   for (std::size_t k = 0; k < n; ++k) {
     if (k + kAhead < n && probes[k + kAhead].address >= 0)
-      __builtin_prefetch(last.healthOf[std::size_t(probes[k + kAhead].address)]);
+      __builtin_prefetch(last.healthOf[std::size_t(probes[k + kAhead].address)].get());
     if (probes[k].address < 0) continue;
     const auto a = std::size_t(probes[k].address);
     const auto it = healthByUrl->constFind(*probes[k].url);
     const StreamHealthData *record = it == healthByUrl->cend() ? nullptr : &*it;
-    if (sameRecord(record, last.healthOf[a])) continue;
-    last.healthOf[a] = record;
+    if (sameRecord(record, last.healthOf[a].get())) continue;
+    last.healthOf[a] = ownRecord(record);
     last.rankOf[a] = LinkRank::of(record);
     changed[a] = 1;
     touched.insert(touched.end(), plan.linkedBy.begin() + plan.linkedFrom[a],
@@ -734,12 +740,8 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     const std::uint32_t gi = touched[k];
     const MergedChannel &was = *last.channels[gi];
     const auto linkOf = [&](std::uint32_t row, std::uint32_t a) -> StreamLink {
-      if (changed[a]) {
-        const StreamHealthData *record = last.healthOf[a];
-        return StreamLink{rows[row],
-                          record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr};
-      }
-      // Its record and the map that holds it, as linked before.
+      if (changed[a]) return StreamLink{rows[row], last.healthOf[a]};
+      // Its record, as linked before.
       for (const StreamLink &link : was.links) {
         if (link.channel.get() == plan.rows[row]) return link;
       }
@@ -820,7 +822,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
       if (k + kAhead < n && probes[k + kAhead].address >= 0) {
         const auto ahead = std::size_t(probes[k + kAhead].address);
         __builtin_prefetch(&last.keyOf[ahead]);
-        __builtin_prefetch(last.healthOf[ahead]);
+        __builtin_prefetch(last.healthOf[ahead].get());
       }
       Probe &p = probes[k];
       if (p.address < 0) continue;
@@ -835,7 +837,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
         last.keyOf[a] = *p.key;
       }
       recordOf[a] = p.record;
-      sameAsLast[a] = reuse && sameRecord(p.record, last.healthOf[a]);
+      sameAsLast[a] = reuse && sameRecord(p.record, last.healthOf[a].get());
     }
   }
   // Decided for every address before any channel is built, since several
@@ -850,10 +852,10 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
   std::vector<MergedChannel *> fresh;  // channels built now, for their search texts
   const auto linkOf = [&](std::uint32_t row, std::uint32_t a) {
     const StreamHealthData *record = recordOf[a];
-    last.healthOf[a] = record;
+    // Several channels may link one address: they share one copy.
+    if (!sameRecord(record, last.healthOf[a].get())) last.healthOf[a] = ownRecord(record);
     last.rankOf[a] = LinkRank::of(record);
-    return StreamLink{rows[row],
-                      record ? std::shared_ptr<const StreamHealthData>(healthByUrl, record) : nullptr};
+    return StreamLink{rows[row], last.healthOf[a]};
   };
   for (std::size_t gi = 0; gi < plan.groups.size(); ++gi) {
     bool unchanged = reuse;

@@ -147,7 +147,7 @@ void Server::runJob(const Job &job) {
 
 void Server::addSubscription(std::shared_ptr<Subscription> sub) {
   subs_.push_back(sub);
-  runQuery(*sub);
+  runQuery(sub);
 }
 
 void Server::announced(std::uint32_t tables) {
@@ -178,11 +178,12 @@ void Server::refreshDirty() {
   for (const auto &sub : subs) {
     if (!sub->dirty) continue;
     sub->dirty = false;
-    runQuery(*sub);
+    runQuery(sub);
   }
 }
 
-void Server::runQuery(Subscription &sub) {
+void Server::runQuery(const std::shared_ptr<Subscription> &subscription) {
+  Subscription &sub = *subscription;
   {
     std::lock_guard lock(sub.mutex);
     if (!sub.receiver) return;
@@ -199,13 +200,30 @@ void Server::runQuery(Subscription &sub) {
   WatchBase *w = sub.receiver;
   if (!w) return;
   if (!error && sub.keepsLast) sub.last = result;
-  if (error) {
-    QMetaObject::invokeMethod(
-        w, [w, e = *error] { w->deliverError(e); }, Qt::QueuedConnection);
-  } else {
-    QMetaObject::invokeMethod(
-        w, [w, r = std::move(result)] { w->deliverResult(r); }, Qt::QueuedConnection);
-  }
+  sub.undelivered = std::move(result);
+  sub.undeliveredError = std::move(error);
+  if (sub.deliveryQueued) return;
+  sub.deliveryQueued = true;
+  QMetaObject::invokeMethod(
+      w,
+      [w, subscription] {
+        std::shared_ptr<const void> r;
+        std::optional<DatabaseException> e;
+        {
+          std::lock_guard taking(subscription->mutex);
+          r = std::move(subscription->undelivered);
+          e = std::move(subscription->undeliveredError);
+          subscription->undelivered.reset();
+          subscription->undeliveredError.reset();
+          subscription->deliveryQueued = false;
+        }
+        if (e) {
+          w->deliverError(*e);
+        } else if (r) {
+          w->deliverResult(std::move(r));
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 Opener::Opener(QString databaseName, QString path) : name_(std::move(databaseName)), path_(std::move(path)) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct Subscription {
   bool keepsLast = false;
   std::weak_ptr<const void> last;  // database thread only
   bool dirty = false;              // database thread only
+  // The newest outcome not yet handed to the watch. One delivery is queued
+  // at a time and hands over whatever is here when it runs, so a watch
+  // whose thread is busy receives only the newest result of a burst and at
+  // most one large result waits in its queue.
+  std::shared_ptr<const void> undelivered;
+  std::optional<DatabaseException> undeliveredError;
+  bool deliveryQueued = false;
 };
 
 class Endpoint {
@@ -97,7 +105,7 @@ class Server final : public Endpoint, public std::enable_shared_from_this<Server
   void runJob(const Job &job);
   void announced(std::uint32_t tables);
   void refreshDirty();
-  void runQuery(Subscription &sub);
+  void runQuery(const std::shared_ptr<Subscription> &sub);
 
   QString name_;
   QThread thread_;

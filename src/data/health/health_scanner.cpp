@@ -26,7 +26,9 @@ struct HealthScanner::Run {
   QHash<QString, TextHeaders> headers;
   std::optional<QDateTime> deadline;
   std::function<void(const ScanProgress &)> onProgress;
-  QHash<QString, StreamHealthData> previous;
+  // The recognised status of each address's last check; the addresses'
+  // texts are shared with the stored rows read at the start.
+  QHash<QString, HealthStatus> previous;
 
   qsizetype next = 0;
   struct Retry {
@@ -87,8 +89,16 @@ QCoro::Task<ScanSummary> HealthScanner::scan(QStringList urls, QHash<QString, Te
   run.headers = std::move(headersByUrl);
   run.deadline = std::move(deadline);
   run.onProgress = std::move(onProgress);
-  run.previous = co_await db_.healthByUrl();
-  run.urls = longChecksFirst(std::move(run.urls), run.previous, checker_->requestTimeout());
+  {
+    const QHash<QString, StreamHealthData> stored = co_await db_.healthByUrl();
+    run.urls = longChecksFirst(std::move(run.urls), stored, checker_->requestTimeout());
+    // Only the statuses stay for the scan: the whole rows of a large table
+    // are several times their size.
+    run.previous.reserve(stored.size());
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+      if (const auto status = HealthStatus::fromCode(it->status)) run.previous.insert(it.key(), *status);
+    }
+  }
   run.progress.total = static_cast<int>(run.urls.size());
   if (run.onProgress) run.onProgress(run.progress);
   run.sinceWrite.start();
@@ -160,7 +170,7 @@ QCoro::Task<void> HealthScanner::runSlot(Run &run) {
     }
 
     const auto old = run.previous.constFind(url);
-    const auto before = old == run.previous.constEnd() ? std::nullopt : HealthStatus::fromCode(old->status);
+    const auto before = old == run.previous.constEnd() ? std::nullopt : std::optional<HealthStatus>(*old);
     if (before && *before != HealthStatus::unknown) {
       const bool wasWorking = *before == HealthStatus::ok || *before == HealthStatus::slow;
       if (wasWorking && result.status.isBroken()) ++run.stoppedWorking;

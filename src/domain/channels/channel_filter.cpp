@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 namespace solvane {
@@ -216,6 +218,79 @@ std::vector<GroupInfo> groupChannels(const MergedChannelList &channels, const Gr
   return groups;
 }
 
+namespace {
+
+// The UTF-8 search texts of one list, in its order, copied end to end with
+// a NUL after each: a keystroke scans this one buffer instead of every
+// channel object (at 200,000 channels nearly all of a search's time went to
+// fetching the objects, then to searching each text on its own).
+struct SearchIndex {
+  std::weak_ptr<const MergedChannelList> list;
+  const MergedChannelList *address = nullptr;
+  QByteArray text;
+  std::vector<qsizetype> starts;  // of each channel's text, and the end
+};
+
+std::shared_ptr<const SearchIndex> searchIndex(const std::shared_ptr<const MergedChannelList> &channels) {
+  static std::mutex mutex;
+  static std::shared_ptr<const SearchIndex> last;
+  {
+    std::lock_guard lock(mutex);
+    if (last && last->address == channels.get() && !last->list.owner_before(channels) &&
+        !channels.owner_before(last->list))
+      return last;
+  }
+  auto index = std::make_shared<SearchIndex>();
+  index->list = channels;
+  index->address = channels.get();
+  index->starts.reserve(channels->size() + 1);
+  std::vector<QByteArray> made;
+  qsizetype bytes = 0;
+  for (const MergedChannelPtr &channel : *channels) {
+    if (channel->searchText.isEmpty()) made.push_back(channelHaystack(channel).toUtf8());
+    bytes += (channel->searchText.isEmpty() ? made.back().size() : channel->searchText.size()) + 1;
+  }
+  index->text.reserve(bytes);
+  std::size_t nextMade = 0;
+  for (const MergedChannelPtr &channel : *channels) {
+    index->starts.push_back(index->text.size());
+    index->text.append(channel->searchText.isEmpty() ? made[nextMade++] : channel->searchText);
+    index->text.append('\0');
+  }
+  index->starts.push_back(index->text.size());
+  std::lock_guard lock(mutex);
+  last = index;
+  return index;
+}
+
+// The positions in `channels` whose search text holds every token.
+std::vector<std::size_t> matching(const SearchIndex &index, const QList<QByteArray> &tokens) {
+  std::vector<std::size_t> out;
+  const char *const begin = index.text.constData();
+  const char *const end = begin + index.text.size();
+  const QByteArray &first = tokens.front();
+  const char *from = begin;
+  std::size_t i = 0;
+  // glibc's memmem over the whole buffer, several times faster than a search per text.
+  while (const char *hit = static_cast<const char *>(
+             memmem(from, std::size_t(end - from), first.constData(), std::size_t(first.size())))) {
+    const qsizetype at = hit - begin;
+    while (index.starts[i + 1] <= at) ++i;
+    const char *text = begin + index.starts[i];
+    const std::size_t size = std::size_t(index.starts[i + 1] - index.starts[i] - 1);
+    if (std::all_of(tokens.begin() + 1, tokens.end(), [&](const QByteArray &t) {
+          return memmem(text, size, t.constData(), std::size_t(t.size())) != nullptr;
+        }))
+      out.push_back(i);
+    from = begin + index.starts[i + 1];
+    ++i;
+    if (from >= end) break;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::shared_ptr<const MergedChannelList> filterChannels(
     const std::shared_ptr<const MergedChannelList> &channels, const std::optional<QString> &selectedGroup,
     const QString &query, const GroupKeyFunction &keys) {
@@ -227,20 +302,18 @@ std::shared_ptr<const MergedChannelList> filterChannels(
   QList<QByteArray> utf8Tokens;
   utf8Tokens.reserve(tokens.size());
   for (const QString &t : tokens) utf8Tokens.append(t.toUtf8());
+  if (tokens.isEmpty() && !selectedGroup) return channels;
   MergedChannelList out;
-  const std::size_t n = channels->size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const MergedChannelPtr &channel = (*channels)[i];
-    if (selectedGroup && !keys.contains(channel, *selectedGroup)) continue;
-    if (!tokens.isEmpty()) {
-      const QByteArray &haystack = channel->searchText;
-      const bool found = haystack.isEmpty()
-                             ? matchesTokens(channel, tokens)
-                             : std::all_of(utf8Tokens.begin(), utf8Tokens.end(),
-                                           [&](const QByteArray &t) { return haystack.contains(t); });
-      if (!found) continue;
+  if (tokens.isEmpty()) {
+    for (const MergedChannelPtr &channel : *channels) {
+      if (keys.contains(channel, *selectedGroup)) out.push_back(channel);
     }
-    out.push_back(channel);
+  } else {
+    for (const std::size_t i : matching(*searchIndex(channels), utf8Tokens)) {
+      const MergedChannelPtr &channel = (*channels)[i];
+      if (selectedGroup && !keys.contains(channel, *selectedGroup)) continue;
+      out.push_back(channel);
+    }
   }
   return shareChannelList(std::move(out));
 }

@@ -61,17 +61,17 @@ HealthThrottle::~HealthThrottle() { close(); }
 
 void HealthThrottle::offer(std::shared_ptr<const std::vector<StreamHealthData>> rows) {
   if (closed_ || !rows) return;
-  std::shared_ptr<const HealthByUrl> map = lastRows_ ? mapFromLast(*rows) : nullptr;
-  if (!map) {
+  if (!lastRows_) {
     auto fresh = std::make_shared<HealthByUrl>();
     fresh->reserve(static_cast<qsizetype>(rows->size()));
     for (const StreamHealthData &row : *rows) fresh->insert(row.url, row);
-    if (lastRows_) noteMovedRows(*rows, *fresh);
-    map = std::move(fresh);
+    editable_ = fresh;
+    lastMap_ = std::move(fresh);
+  } else {
+    applyRows(*rows);
   }
   lastRows_ = std::move(rows);
-  lastMap_ = map;
-  pending_ = std::move(map);
+  pending_ = lastMap_;
   if (clock_->armed()) return;  // that timer publishes the newest map
   if (!lastPublished_) {
     publishNow();
@@ -96,31 +96,72 @@ bool sameUrl(const QString &a, const QString &b) {
 }
 }  // namespace
 
-std::shared_ptr<const HealthByUrl> HealthThrottle::mapFromLast(const std::vector<StreamHealthData> &rows) {
-  const std::vector<StreamHealthData> &was = *lastRows_;
-  if (rows.size() != was.size()) return nullptr;
-  std::vector<const StreamHealthData *> edits;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!sameUrl(rows[i].url, was[i].url)) return nullptr;
-    if (!(rows[i] == was[i])) edits.push_back(&rows[i]);
+HealthByUrl &HealthThrottle::writableMap() {
+  if (!editable_) {
+    editable_ = std::make_shared<HealthByUrl>(*lastMap_);
+    lastMap_ = editable_;
   }
-  if (edits.empty()) return lastMap_;
-  auto map = std::make_shared<HealthByUrl>(*lastMap_);
-  for (const StreamHealthData *row : edits) {
-    map->insert(row->url, *row);
-    if (!allChanged_) changed_.insert(row->url);
-  }
-  return map;
+  return *editable_;
 }
 
-void HealthThrottle::noteMovedRows(const std::vector<StreamHealthData> &rows, const HealthByUrl &map) {
-  if (allChanged_) return;
-  for (const StreamHealthData &row : rows) {
-    const auto it = lastMap_->constFind(row.url);
-    if (it == lastMap_->cend() || !(*it == row)) changed_.insert(row.url);
+void HealthThrottle::note(const QString &url) {
+  if (!allChanged_) changed_.insert(url);
+}
+
+void HealthThrottle::applyRows(const std::vector<StreamHealthData> &rows) {
+  const std::vector<StreamHealthData> &was = *lastRows_;
+  const std::size_t common = std::min(rows.size(), was.size());
+  bool aligned = true;
+  std::vector<const StreamHealthData *> edits;
+  for (std::size_t i = 0; i < common && aligned; ++i) {
+    if (!sameUrl(rows[i].url, was[i].url)) {
+      aligned = false;
+    } else if (!(rows[i] == was[i])) {
+      edits.push_back(&rows[i]);
+    }
   }
-  for (const StreamHealthData &row : *lastRows_) {
-    if (!map.contains(row.url)) changed_.insert(row.url);
+  if (aligned) {
+    // The same addresses in the same places, with rows added or removed at
+    // the end (new rows come last in the table's order).
+    if (edits.empty() && rows.size() == was.size()) return;
+    HealthByUrl &map = writableMap();
+    for (const StreamHealthData *row : edits) {
+      map.insert(row->url, *row);
+      note(row->url);
+    }
+    for (std::size_t i = common; i < rows.size(); ++i) {
+      map.insert(rows[i].url, rows[i]);
+      note(rows[i].url);
+    }
+    for (std::size_t i = common; i < was.size(); ++i) {
+      map.remove(was[i].url);
+      note(was[i].url);
+    }
+    return;
+  }
+  // Moved rows: the last map edited by address.
+  HealthByUrl *map = editable_.get();
+  for (const StreamHealthData &row : rows) {
+    const HealthByUrl &read = map ? *map : *lastMap_;
+    const auto it = read.constFind(row.url);
+    if (it != read.cend() && *it == row) continue;
+    if (!map) map = &writableMap();
+    map->insert(row.url, row);
+    note(row.url);
+  }
+  const HealthByUrl &read = map ? *map : *lastMap_;
+  if (read.size() == static_cast<qsizetype>(rows.size())) return;
+  QSet<QStringView> present;
+  present.reserve(static_cast<qsizetype>(rows.size()));
+  for (const StreamHealthData &row : rows) present.insert(row.url);
+  QStringList gone;
+  for (auto it = read.cbegin(); it != read.cend(); ++it) {
+    if (!present.contains(it.key())) gone.append(it.key());
+  }
+  if (!map) map = &writableMap();
+  for (const QString &url : gone) {
+    map->remove(url);
+    note(url);
   }
 }
 
@@ -139,6 +180,7 @@ void HealthThrottle::publishNow() {
   publication->changes.urls = std::exchange(changed_, {});
   allChanged_ = false;
   published_ = publication->byUrl;
+  editable_ = nullptr;  // published maps stay as they are
   lastPublished_ = clock_->now();
   publish_(std::move(publication));
 }

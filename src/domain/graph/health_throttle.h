@@ -58,20 +58,21 @@ class HealthThrottle {
   // A new full list of health rows; it replaces any map not yet published.
   // Its changes are found against the list offered before: row by row while
   // both lists hold the same addresses in the same places (the database's
-  // watch reads them in one order), and the last map edited where they
-  // differ; by address in a map made afresh otherwise.
+  // watch reads them in one order, new rows last), by address otherwise.
+  // The last map is edited, in place until it is published, so a burst of
+  // offers between two publications builds at most one new map.
   void offer(std::shared_ptr<const std::vector<StreamHealthData>> rows);
   // Stops the timer and publishes nothing more.
   void close();
 
  private:
   void publishNow();
-  // The last map with the rows that changed in place, noted as changed
-  // (addresses are unique: the table's key); null when the rows do not line
-  // up with the last ones.
-  std::shared_ptr<const HealthByUrl> mapFromLast(const std::vector<StreamHealthData> &rows);
-  // Notes the changes of rows that do not line up, whose map is `map`.
-  void noteMovedRows(const std::vector<StreamHealthData> &rows, const HealthByUrl &map);
+  // Brings the last map up to `rows`, noting the addresses that changed
+  // (addresses are unique: the table's key).
+  void applyRows(const std::vector<StreamHealthData> &rows);
+  // The last map, copied first when it was published.
+  HealthByUrl &writableMap();
+  void note(const QString &url);
 
   std::unique_ptr<ThrottleClock> clock_;
   std::function<bool()> scrolling_;
@@ -80,6 +81,9 @@ class HealthThrottle {
   // The last list offered and its map, which the next one is compared with.
   std::shared_ptr<const std::vector<StreamHealthData>> lastRows_;
   std::shared_ptr<const HealthByUrl> lastMap_;
+  // lastMap_ while no publication holds it: offers until the next
+  // publication edit it in place instead of copying it.
+  std::shared_ptr<HealthByUrl> editable_;
   // Since the last publication; all until the first one.
   std::weak_ptr<const HealthByUrl> published_;
   QSet<QString> changed_;

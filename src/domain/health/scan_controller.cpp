@@ -102,10 +102,11 @@ QCoro::Task<void> ScanController::runScan(bool all, std::optional<QStringList> o
   const EnabledStreams streams = co_await reading;
   QHash<QString, TextHeaders> headers;
   QStringList enabled;
-  headers.reserve(streams.size());
+  enabled.reserve(static_cast<qsizetype>(streams.size()));
   for (const auto &[url, h] : streams) {
     enabled.append(url);
-    headers.insert(url, h);
+    // The scanner checks an address missing here without headers.
+    if (!h.isEmpty()) headers.insert(url, h);
   }
   QStringList urls;
   if (onlyUrls) {

@@ -117,5 +117,21 @@ TEST(ServerTest, DestroyedWatchGetsNoMoreResults) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(ServerTest, AWatchWhoseThreadIsBusyGetsOnlyTheNewestResult) {
+  test::TempDir dir;
+  AppDatabase db(dir.file(QStringLiteral("w.sqlite")));
+  std::vector<std::size_t> seen;
+  auto watch = db.watchSources();
+  watch->onData([&](const auto &rows) { seen.push_back(rows->size()); });
+  ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
+  // Three writes, each re-running the watch, while this thread handles no event.
+  for (int i = 0; i < 3; ++i) {
+    awaitBlocking(db.addSource(SourcesCompanion::insert(QStringLiteral("S%1").arg(i))));
+    awaitBlocking(db.runJob<int>([](dbdetail::SqliteDb &) { return 0; }));
+  }
+  test::barrier(db);
+  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 3}));
+}
+
 }  // namespace
 }  // namespace solvane

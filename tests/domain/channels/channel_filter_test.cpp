@@ -186,12 +186,27 @@ TEST_F(ChannelFilterLists, Filtering) {
        std::nullopt,
        QString::fromUtf16(u"כָּאן"),
        {QString::fromUtf16(u"כאן 11")}},
+      {"a token in several channels, the last one included",
+       &categories,
+       std::nullopt,
+       "o",
+       {"Nova One", "Music Box", "Toons", "Odd"}},
+      {"the end of one channel's text and the start of the next's",
+       &categories,
+       std::nullopt,
+       "oddplain",
+       {}},
       {"country group", &countries, "US", "", {"Toons"}},
       {"no country", &countries, "", "", {QString::fromUtf16(u"כאן 11"), "Plain"}},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(names(filterChannels(list, c.group, c.query, *c.keys)), c.names) << c.what;
   }
+  // A new list with other channels is searched afresh.
+  const auto other =
+      std::make_shared<const MergedChannelList>(channelsOf({{.name = "Kino"}, {.name = "Nova"}}));
+  EXPECT_EQ(names(filterChannels(other, std::nullopt, "nova", categories)), QStringList{"Nova"});
+  EXPECT_EQ(names(filterChannels(list, std::nullopt, "nova", categories)), QStringList{"Nova One"});
 }
 
 TEST_F(ChannelFilterLists, NoFilterPassesTheListThrough) {

@@ -138,6 +138,12 @@ TEST(HealthThrottleChanges, APublicationListsTheAddressesChangedSinceTheLastOne)
       {"several lists before the publication",
        {list({{"a", "dead"}, {"b", "ok"}}), list({{"a", "dead"}, {"b", "slow"}})},
        {"a", "b"}},
+      {"new rows, then moved and one changed",
+       {list({{"a", "ok"}, {"b", "ok"}, {"c", "ok"}}), list({{"c", "dead"}, {"a", "ok"}, {"b", "ok"}})},
+       {"c"}},
+      {"a new row, then rows removed",
+       {list({{"a", "ok"}, {"b", "ok"}, {"c", "ok"}}), list({{"b", "ok"}})},
+       {"a", "c"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,6 +170,11 @@ TEST(HealthThrottleChanges, APublicationListsTheAddressesChangedSinceTheLastOne)
     HealthByUrl last;
     for (const StreamHealthData &row : *c.offers.back()) last.insert(row.url, row);
     EXPECT_EQ(*second.byUrl, last);
+    // The maps edited after the first publication are not that one.
+    HealthByUrl initial;
+    const auto firstRows = list({{"a", "ok"}, {"b", "ok"}});
+    for (const StreamHealthData &row : *firstRows) initial.insert(row.url, row);
+    EXPECT_EQ(*published[0]->byUrl, initial);
   }
 }
 
