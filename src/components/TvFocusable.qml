@@ -62,6 +62,7 @@ Item {
         }
 
         Rectangle {
+            objectName: "focusFrame"
             anchors.fill: parent
             radius: frame.radius
             color: "transparent"
