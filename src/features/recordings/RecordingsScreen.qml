@@ -19,14 +19,15 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()
-    // Arrows that reach the page itself (nothing inside has the focus) go
-    // to the first row.
+    // Arrows stop at the page, never reaching the screen under it; with the
+    // page itself focused they go to the first row.
     Keys.onPressed: event => {
         page.awaitingFirst = false
-        if (page.Window.activeFocusItem === page && SpatialNavigation.directionOfKey(event.key) >= 0) {
+        if (SpatialNavigation.directionOfKey(event.key) < 0)
+            return
+        if (page.Window.activeFocusItem === page)
             page.focusFirst()
-            event.accepted = true
-        }
+        event.accepted = true
     }
 
     RecordingsController { id: ctl }
@@ -56,6 +57,8 @@ Rectangle {
     // Once the page is the current one (earlier, the closing page still
     // holds the focus), the keyboard starts on the first row.
     StackView.onActivated: page.focusFirst()
+    // Until then (the page sliding in) the keys start on the folder button.
+    Component.onCompleted: folderButton.focusItem.forceActiveFocus()
 
     Component { id: filePlayerPage; FilePlayerScreen {} }
 

@@ -248,7 +248,9 @@ TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
   ASSERT_TRUE(test::waitFor("the page's own focus", [&] { return pageHoldsFocus(); }));
   QTest::keyClick(&world.view, Qt::Key_Select);
   ASSERT_TRUE(test::waitUntil([&] { return focused("playButton"); }));
+  // Down past the timeshift bar, when it shows, to the bottom bar.
   QTest::keyClick(&world.view, Qt::Key_Down);
+  if (world.item("timeshiftSlider")->hasActiveFocus()) QTest::keyClick(&world.view, Qt::Key_Down);
   for (int i = 0; i < 8 && !focused("settingsButton"); ++i) QTest::keyClick(&world.view, Qt::Key_Right);
   ASSERT_TRUE(focused("settingsButton"));
   QTest::keyClick(&world.view, Qt::Key_Return);
