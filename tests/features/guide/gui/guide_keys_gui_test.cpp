@@ -6,6 +6,7 @@
 #include "features/guide/gui/guide_view.h"
 #include "support/arrow_walk.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -78,17 +79,18 @@ TEST_P(GuideKeysGui, TheCursorKeepsToTheNowLineAndEscapeLeavesTheGrid) {
     const char *cursor;  // row and title; empty when the focus leaves the grid
     const char *focus;
   };
-  // Half 2 starts this many five-minute cells after the one at now.
-  const int cellOfHalf2 = static_cast<int>(
-      (half.addSecs(3600).toSecsSinceEpoch() - (world.now.toSecsSinceEpoch() / 300) * 300) / 300);
-  const QByteArray shortAtHalf2 = "1 Short " + QByteArray::number(cellOfHalf2);
+  // The half-hour programme 70 minutes from now starts this many
+  // five-minute cells after the one at now.
+  const qint64 nowSecs = world.now.toSecsSinceEpoch();
+  const qint64 later = half.toSecsSinceEpoch() + (nowSecs + 70 * 60 - half.toSecsSinceEpoch()) / 1800 * 1800;
+  const QByteArray shortAtLater = "1 Short " + QByteArray::number((later - nowSecs / 300 * 300) / 300);
   const Move moves[] = {
       {0, 0, Qt::Key_Down, "1 Short 0", "guideGridSurface"},
       {1, 0, Qt::Key_Up, "0 Long", "guideGridSurface"},
       {1, 0, Qt::Key_Down, "2 Half 0", "guideGridSurface"},
       {2, 0, Qt::Key_Up, "1 Short 0", "guideGridSurface"},
       // Away from the now line: from the start of the cursor's programme.
-      {2, 70, Qt::Key_Up, shortAtHalf2.constData(), "guideGridSurface"},
+      {2, 70, Qt::Key_Up, shortAtLater.constData(), "guideGridSurface"},
       {0, 0, Qt::Key_Right, "0 After", "guideGridSurface"},
       {1, 0, Qt::Key_Left, "1 Short -1", "guideGridSurface"},
       {0, 0, Qt::Key_Escape, "", "guideRemindersButton"},
@@ -153,8 +155,11 @@ TEST_P(GuideKeysGui, TheRemindersSheetStartsOnItsFirstRowAndShowsTheFocus) {
     EXPECT_TRUE(test::ringStandsOut(shot, button));
     EXPECT_TRUE(test::ringStandsOut(shot, test::namedControl(button->parentItem())));
   }
+  // Closed, the sheet is destroyed.
+  QPointer<QObject> open(sheet);
   QTest::keyClick(&view, Qt::Key_Escape);
-  ASSERT_TRUE(test::waitFor("the sheet closed", [&] { return !sheet->property("visible").toBool(); }));
+  ASSERT_TRUE(
+      test::waitFor("the sheet closed", [&] { return !open || !open->property("visible").toBool(); }));
   EXPECT_EQ(test::focusedName(view), "guideRemindersButton") << "the focus returns to the opener";
 }
 
