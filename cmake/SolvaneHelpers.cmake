@@ -74,3 +74,20 @@ function(solvane_bench name)
   set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 900
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# A keyboard-navigation GUI test in a real window under Xvfb, run once per
+# interface language (a process binds one language), each run the
+# parameterised cases named after it. Usage:
+#   solvane_keys_gui_test(name LABELS area SOURCES a.cpp ...)
+function(solvane_keys_gui_test name)
+  cmake_parse_arguments(K "" "" "SOURCES;LABELS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_link_libraries(${name} PRIVATE app solvane_gui_test_main solvane_test_support Qt6::Test)
+  solvane_warnings(${name})
+  foreach(lang en he)
+    add_test(NAME ${name}.${lang}
+             COMMAND xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}> --gtest_filter=*/${lang})
+    set_tests_properties(${name}.${lang} PROPERTIES LABELS "${K_LABELS};keys;GUI;video" TIMEOUT 300
+                         ENVIRONMENT "QT_QPA_PLATFORM=xcb" RUN_SERIAL TRUE)
+  endforeach()
+endfunction()

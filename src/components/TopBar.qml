@@ -11,6 +11,7 @@ Rectangle {
     // Shows a back button that leaves the page (pushed pages).
     property bool back: false
     default property alias actions: actionRow.data
+    readonly property Item backButton: backButton
 
     implicitHeight: 64
     color: Theme.topBarBackground
@@ -22,6 +23,7 @@ Rectangle {
         spacing: 8
 
         IconButton {
+            id: backButton
             objectName: "backButton"
             visible: bar.back
             icon: L10n.rtl ? "arrow_forward" : "arrow_back"

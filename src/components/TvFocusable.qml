@@ -18,6 +18,9 @@ Item {
     property real radius: 12
     // The frame takes no part in arrow-key movement when false.
     property bool spatial: true
+    // A function of an arrow's SpatialNavigation direction giving the item
+    // to focus instead of the nearest one that way, or null for the nearest.
+    property var arrowTarget: null
     // Where the fill below is the frame's own colour (a selected segment).
     property color frameColor: Theme.focusFrame
     property string accessibleName
@@ -130,6 +133,12 @@ Item {
         Keys.onPressed: event => {
             const direction = SpatialNavigation.directionOfKey(event.key)
             if (direction >= 0) {
+                const target = frame.arrowTarget ? frame.arrowTarget(direction) : null
+                if (target) {
+                    target.forceActiveFocus()
+                    event.accepted = true
+                    return
+                }
                 event.accepted = frame.spatial && SpatialNavigation.move(surface, direction)
                 return
             }

@@ -18,6 +18,8 @@ FocusScope {
     property GuideScreenController controller
     signal programChosen(int row, int index)
     signal channelChosen(int row)
+    // Escape or Back in the grid: the focus goes to the screen's bar.
+    signal leaveRequested()
 
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
@@ -148,6 +150,11 @@ FocusScope {
             case Qt.Key_Down: {
                 const step = event.key === Qt.Key_Up ? -1 : 1
                 const row = grid.cursorRow + step
+                // Above the first row stands the header, whose stop is "Now".
+                if (row < 0) {
+                    nowButton.focusItem.forceActiveFocus()
+                    return
+                }
                 if (row < 0 || row >= channelColumn.count) {
                     event.accepted = SpatialNavigation.move(surface, step < 0 ? SpatialNavigation.Up : SpatialNavigation.Down)
                     return
@@ -156,9 +163,14 @@ FocusScope {
                     grid.placeCursor(row, -1)
                     return
                 }
-                // The programme of the next row at the time the cursor covers.
+                // The programme of the next row at the now line when the
+                // cursor's programme runs across it in view, else at the
+                // start of the cursor's programme in view.
                 const span = grid.controller.programSpan(grid.cursorRow, grid.cursorIndex)
-                const at = Math.max(span.x, body.contentX) + 1
+                const left = Math.max(span.x, body.contentX)
+                const right = Math.min(span.x + span.width, body.contentX + body.width)
+                const now = grid.controller.nowX
+                const at = now >= left && now < right ? now : left + 1
                 grid.placeCursor(row, grid.controller.programAt(row, at))
                 return
             }
@@ -167,6 +179,10 @@ FocusScope {
             case Qt.Key_Space:
             case Qt.Key_Select:
                 grid.activateCursor()
+                return
+            case Qt.Key_Escape:
+            case Qt.Key_Back:
+                grid.leaveRequested()
                 return
             default:
                 event.accepted = false
@@ -195,6 +211,17 @@ FocusScope {
         radius: 8
         accessibleName: L10n.tr.text("guideNow")
         tapAction: () => grid.jumpToNow()
+        // The grid's surface lies under the button, so the arrows are its
+        // own: Down and Right enter the grid at the first channel, Up and
+        // Left leave it by the layout. Up from the first row comes back here.
+        spatial: false
+        Keys.onPressed: event => {
+            const direction = SpatialNavigation.directionOfKey(event.key)
+            if (direction === SpatialNavigation.Down || direction === SpatialNavigation.Right)
+                event.accepted = grid.focusRow(0)
+            else if (direction >= 0)
+                event.accepted = SpatialNavigation.move(nowButton.focusItem, direction)
+        }
 
         Text {
             anchors.centerIn: parent

@@ -51,6 +51,7 @@ Item {
         title: L10n.tr.text("guideTitle")
 
         IconButton {
+            id: remindersButton
             objectName: "guideRemindersButton"
             icon: "bell"
             toolTip: L10n.tr.text("guideReminders")
@@ -153,6 +154,7 @@ Item {
             controller: guide
             onProgramChosen: (row, index) => screen.openProgram(row, index)
             onChannelChosen: row => screen.openPlayer(guide.playerChannels(), row)
+            onLeaveRequested: remindersButton.focusItem.forceActiveFocus()
         }
     }
 

@@ -11,6 +11,13 @@ BottomSheet {
     accessibleName: L10n.tr.text("guideReminders")
     RemindersController { id: reminders }
 
+    // The keys start on the first reminder's button.
+    onOpened: {
+        const first = list.itemAtIndex(0)
+        if (first)
+            first.removeButton.focusItem.forceActiveFocus()
+    }
+
     Column {
         width: parent.width
         bottomPadding: 12
@@ -60,9 +67,24 @@ BottomSheet {
                 required property int index
                 required property string title
                 required property string line
+                readonly property Item removeButton: remove
                 width: list.width
                 height: 64
 
+                // The row of the focused button stands out.
+                Rectangle {
+                    objectName: "focusRing"
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    radius: 12
+                    visible: remove.focused
+                    color: Qt.rgba(1, 1, 1, 0.08)
+                    border.width: 2
+                    border.color: Theme.focusFrame
+                }
+
+                objectName: "reminderRow" + entry.index
                 Accessible.role: Accessible.ListItem
                 Accessible.name: entry.title + ", " + entry.line
 

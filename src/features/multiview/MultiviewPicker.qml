@@ -71,6 +71,20 @@ AppDialog {
                 Keys.onReturnPressed: row.choose()
                 Keys.onEnterPressed: row.choose()
                 onClicked: row.choose()
+                // The keyboard's row wears the focus frame; the pointer's
+                // hover only tints.
+                Rectangle {
+                    objectName: "focusRing"
+                    parent: row
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    z: 1
+                    radius: 4
+                    visible: row.highlighted
+                    color: "transparent"
+                    border.width: 3
+                    border.color: Theme.focusFrame
+                }
                 function choose() {
                     const channel = row.modelData
                     picker.close()

@@ -93,6 +93,8 @@ FocusScope {
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             IconButton {
+                id: backButton
+                objectName: "multiviewBackButton"
                 icon: "arrow_back"
                 color: "white"
                 toolTip: L10n.tr.text("navBack")
@@ -116,12 +118,24 @@ FocusScope {
                 color: "white"
                 toolTip: L10n.tr.text("multiviewLayout")
                 onClicked: Dialogs.open(layoutMenu)
+                // Along the bar to the back button, not down to a tile.
+                arrowTarget: direction => direction === (L10n.rtl ? SpatialNavigation.Right : SpatialNavigation.Left)
+                                          ? backButton.focusItem : null
                 Menu {
                     id: layoutMenu
+                    objectName: "multiviewLayoutMenu"
                     y: layoutButton.height
+                    // Opens on the arrangement shown, highlighted.
+                    onOpened: {
+                        layoutMenu.currentIndex = controller.layout
+                        const current = layoutMenu.itemAt(controller.layout)
+                        if (current)
+                            current.forceActiveFocus()
+                    }
                     Repeater {
                         model: page.layoutLabels
                         MenuItem {
+                            objectName: "multiviewLayout" + index
                             required property int index
                             required property string modelData
                             text: modelData
@@ -175,19 +189,6 @@ FocusScope {
                 y: area.y + 2
                 width: Math.max(0, area.width - 4)
                 height: Math.max(0, area.height - 4)
-                KeyNavigation.right: L10n.rtl ? tileRepeater.itemAt(neighbour(-1)) : tileRepeater.itemAt(neighbour(1))
-                KeyNavigation.left: L10n.rtl ? tileRepeater.itemAt(neighbour(1)) : tileRepeater.itemAt(neighbour(-1))
-                KeyNavigation.down: tileRepeater.itemAt(below(1))
-                KeyNavigation.up: tileRepeater.itemAt(below(-1))
-                function neighbour(step) {
-                    const shown = controller.layout === 0 ? 2 : 4
-                    return (index + step + shown) % shown
-                }
-                function below(step) {
-                    if (controller.layout === 0) return neighbour(step)
-                    if (controller.layout === 1) return (index + 2) % 4
-                    return index === 0 ? 0 : (index - 1 + step + 3) % 3 + 1
-                }
                 onTapped: page.tap(index)
                 onDoubleTapped: page.fullScreen(index)
                 onLongPressed: page.tileMenu(index)

@@ -21,7 +21,6 @@ FocusScope {
     // context of a stream that is already playing.
     property QtObject currentPlayer: null
     onTileChanged: followPlayer()
-    Component.onCompleted: followPlayer()
     // Reads the tile itself: in a change handler `hasChannel` may still
     // hold the value from before the change.
     function followPlayer() {
@@ -36,7 +35,19 @@ FocusScope {
     Accessible.focusable: true
     Accessible.onPressAction: tileView.tapped()
 
+    // The arrows go by the layout, to the other tiles and the bar above.
+    Component.onCompleted: {
+        followPlayer()
+        SpatialNavigation.add(tileView)
+    }
+    Component.onDestruction: SpatialNavigation.remove(tileView)
+
     Keys.onPressed: event => {
+        const direction = SpatialNavigation.directionOfKey(event.key)
+        if (direction >= 0) {
+            event.accepted = SpatialNavigation.move(tileView, direction)
+            return
+        }
         switch (event.key) {
         case Qt.Key_Return:
         case Qt.Key_Enter:
@@ -130,14 +141,36 @@ FocusScope {
             }
         }
 
-        // The focus frame of keyboard and remote use.
+        // The focus frame of keyboard and remote use: white between dark
+        // bands, inside the sound frame, so the heard tile (the accent
+        // frame) and the focused one never look alike.
         Rectangle {
+            id: focusRing
+            objectName: "focusRing"
+            readonly property real ringDepth: 7
             anchors.fill: parent
-            radius: 8
+            anchors.margins: 4
+            radius: 6
             color: "transparent"
             visible: tileView.activeFocus
             border.width: 2
-            border.color: Theme.focusFrame
+            border.color: Qt.rgba(0, 0, 0, 0.85)
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 4
+                color: "transparent"
+                border.width: 3
+                border.color: "white"
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 3
+                    radius: 2
+                    color: "transparent"
+                    border.width: 2
+                    border.color: focusRing.border.color
+                }
+            }
         }
     }
 

@@ -1,22 +1,30 @@
 import QtQuick
 import Solvane
 
-// A round button of the player's controls: a translucent disc with a white
-// icon; the focused one shows the accent disc for remote use.
+// A button of the player's controls: a white icon, on a translucent disc
+// unless `disc` is false. The focused one wears the player's focus ring,
+// which shows over any picture.
 IconButton {
     id: button
 
     property real diameter: 44
+    property bool disc: true
 
     radius: diameter / 2
     implicitWidth: diameter
     implicitHeight: diameter
     color: "white"
+    frameColor: "transparent"
 
     Rectangle {
         anchors.fill: parent
         z: -1
+        visible: button.disc
         radius: width / 2
-        color: button.focused ? Qt.rgba(0x1F / 255, 0xC7 / 255, 0xA8 / 255, 0.6) : Qt.rgba(0, 0, 0, 0.45)
+        color: Qt.rgba(0, 0, 0, button.focused ? 0.7 : 0.45)
+    }
+    PlayerFocusRing {
+        shown: button.focused
+        innerRadius: button.radius
     }
 }

@@ -52,7 +52,9 @@ Item {
         anchors.margins: 8
         spacing: 12
 
-        IconButton {
+        PlayerButton {
+            disc: false
+            diameter: 40
             objectName: "backButton"
             toolTip: L10n.tr.text("playerBack")
             icon: "player_back"
@@ -113,14 +115,18 @@ Item {
                 text: L10n.tr.format("playerSleepIn", { minutes: controls.controller.tracks.sleepMinutes })
             }
         }
-        IconButton {
+        PlayerButton {
+            disc: false
+            diameter: 40
             objectName: "castButton"
             toolTip: L10n.tr.text("playerCast")
             icon: "cast"
             color: "white"
             onClicked: controls.castRequested()
         }
-        IconButton {
+        PlayerButton {
+            disc: false
+            diameter: 40
             objectName: "favoriteButton"
             toolTip: L10n.tr.text(controls.channel.favorite ? "playerRemoveFavorite" : "playerAddFavorite")
             icon: controls.channel.favorite ? "heart" : "heart_outline"
@@ -147,6 +153,7 @@ Item {
             }
         }
         TvFocusable {
+            id: backToLive
             objectName: "backToLive"
             visible: !controls.status.live && !controls.status.onDemand
             radius: 16
@@ -154,6 +161,7 @@ Item {
             implicitHeight: 32
             tapAction: () => controls.controller.playback.goLive()
             accessibleName: L10n.tr.text("playerBackToLive")
+            frameColor: "transparent"
             Rectangle {
                 anchors.fill: parent
                 radius: 16
@@ -178,6 +186,10 @@ Item {
                         text: L10n.tr.text("playerBackToLive")
                     }
                 }
+            }
+            PlayerFocusRing {
+                shown: backToLive.focused
+                innerRadius: 16
             }
         }
     }
@@ -261,7 +273,9 @@ Item {
         anchors.margins: 8
         height: 40
 
-        IconButton {
+        PlayerButton {
+            disc: false
+            diameter: 40
             objectName: "muteButton"
             anchors.left: parent.left
             toolTip: L10n.tr.text(controls.controller.input.state.muted ? "playerUnmute" : "playerMute")
@@ -278,7 +292,9 @@ Item {
                 model: [{ name: "back30", seconds: -30, key: "playerBack30", icon: "replay_30" },
                         { name: "back10", seconds: -10, key: "playerBack10", icon: "replay_10" },
                         { name: "forward10", seconds: 10, key: "playerForward10", icon: "forward_10" }]
-                IconButton {
+                PlayerButton {
+            disc: false
+            diameter: 40
                     required property var modelData
                     objectName: modelData.name
                     enabled: modelData.seconds < 0 || !controls.status.live
@@ -292,28 +308,36 @@ Item {
         Row {
             anchors.right: parent.right
             spacing: 4
-            IconButton {
+            PlayerButton {
+            disc: false
+            diameter: 40
                 objectName: "recordButton"
                 toolTip: L10n.tr.text(controls.channel.recording ? "playerStopRecording" : "playerRecord")
                 icon: controls.channel.recording ? "stop" : "record_outline"
                 color: controls.channel.recording ? controls.liveRed : "white"
                 onClicked: controls.controller.channel.toggleRecording()
             }
-            IconButton {
+            PlayerButton {
+            disc: false
+            diameter: 40
                 objectName: "captionsButton"
                 toolTip: L10n.tr.text("playerCaptions")
                 icon: controls.captionsOn ? "closed_caption" : "closed_caption_off"
                 color: controls.captionsOn ? controls.accent : "white"
                 onClicked: controls.captionsRequested()
             }
-            IconButton {
+            PlayerButton {
+            disc: false
+            diameter: 40
                 objectName: "settingsButton"
                 toolTip: L10n.tr.text("playerSettings")
                 icon: "tune"
                 color: "white"
                 onClicked: controls.settingsRequested()
             }
-            IconButton {
+            PlayerButton {
+            disc: false
+            diameter: 40
                 objectName: "fullscreenButton"
                 toolTip: L10n.tr.text(controls.controller.input.state.fullscreen ? "playerExitFullscreen" : "playerFullscreen")
                 icon: controls.controller.input.state.fullscreen ? "fullscreen_exit" : "fullscreen"

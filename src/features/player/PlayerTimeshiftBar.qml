@@ -46,6 +46,18 @@ RowLayout {
                          : bar.shownBehind >= 3 ? "-" + bar.playback.clock(Math.round(bar.shownBehind))
                                                 : L10n.tr.text("playerLive")
         onMoved: bar.dragBehind = bar.total - value
+        // Left and Right move the handle; Up and Down leave the bar from its
+        // middle, as for a button there.
+        Keys.onUpPressed: event => { event.accepted = SpatialNavigation.move(middle, SpatialNavigation.Up) }
+        Keys.onDownPressed: event => { event.accepted = SpatialNavigation.move(middle, SpatialNavigation.Down) }
+        Item {
+            id: middle
+            anchors.centerIn: parent
+            width: 40
+            height: parent.height
+        }
+        Component.onCompleted: SpatialNavigation.add(slider)
+        Component.onDestruction: SpatialNavigation.remove(slider)
         onPressedChanged: {
             if (pressed) return
             const behind = Math.round(bar.total - value)
@@ -66,8 +78,10 @@ RowLayout {
             y: slider.topPadding + slider.availableHeight / 2 - height / 2
             width: 14; height: 14; radius: 7
             color: bar.accent
-            border.width: slider.activeFocus ? 2 : 0
-            border.color: "white"
+            PlayerFocusRing {
+                shown: slider.activeFocus
+                innerRadius: 7
+            }
         }
     }
     Text {

@@ -19,17 +19,45 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: PageStack.pop()
     Keys.onBackPressed: PageStack.pop()
+    // Arrows stop at the page, never reaching the screen under it; with the
+    // page itself focused they go to the first row.
     Keys.onPressed: event => {
-        if (page.activeFocus && SpatialNavigation.directionOfKey(event.key) >= 0) {
-            folderButton.focusItem.forceActiveFocus()
-            event.accepted = true
-        }
+        page.awaitingFirst = false
+        if (SpatialNavigation.directionOfKey(event.key) < 0)
+            return
+        if (page.Window.activeFocusItem === page)
+            page.focusFirst()
+        event.accepted = true
     }
 
     RecordingsController { id: ctl }
 
-    // The keyboard and the remote start on the folder button; the arrows
-    // lead from there to the cards.
+    // The first row's stop: a job's button, else the first file's card; the
+    // folder button while the lists are empty.
+    function focusFirst() {
+        const job = jobRepeater.count > 0 ? jobRepeater.itemAt(0) : null
+        const file = fileRepeater.count > 0 ? fileRepeater.itemAt(0) : null
+        const first = job ? job.firstStop : file ? file.firstStop : null
+        page.awaitingFirst = !first
+        ;(first ? first : folderButton).focusItem.forceActiveFocus()
+    }
+
+    // The first stop of the row above the file at `index`; null above the
+    // lists.
+    function stopAbove(index: int): Item {
+        const row = index > 0 ? fileRepeater.itemAt(index - 1)
+                  : jobRepeater.count > 0 ? jobRepeater.itemAt(jobRepeater.count - 1) : null
+        return row ? row.firstStop.focusItem : null
+    }
+
+    // Set from the page's arrival until its first row arrives or a key is
+    // pressed: the lists fill after the page is shown.
+    property bool awaitingFirst: false
+
+    // Once the page is the current one (earlier, the closing page still
+    // holds the focus), the keyboard starts on the first row.
+    StackView.onActivated: page.focusFirst()
+    // Until then (the page sliding in) the keys start on the folder button.
     Component.onCompleted: folderButton.focusItem.forceActiveFocus()
 
     Component { id: filePlayerPage; FilePlayerScreen {} }
@@ -54,6 +82,9 @@ Rectangle {
             objectName: "chooseFolderButton"
             icon: "folder"
             toolTip: L10n.tr.text("recordingsChooseFolder")
+            // Along the bar to the back button, not down to the first row.
+            arrowTarget: direction => direction === (L10n.rtl ? SpatialNavigation.Right : SpatialNavigation.Left)
+                                      ? topBar.backButton.focusItem : null
             onClicked: folderDialog.openWith(FilePickerPaths.fromPath(ctl.folder))
         }
     }
@@ -90,7 +121,9 @@ Rectangle {
             }
 
             Repeater {
+                id: jobRepeater
                 objectName: "jobRepeater"
+                onItemAdded: index => { if (index === 0 && page.awaitingFirst) page.focusFirst() }
                 model: ctl.jobs
                 delegate: Rectangle {
                     id: jobCard
@@ -100,6 +133,7 @@ Rectangle {
                     required property string line
                     required property string kind
                     required property bool active
+                    readonly property Item firstStop: jobButton
 
                     objectName: "job_" + jobId
                     Accessible.role: Accessible.ListItem
@@ -148,6 +182,7 @@ Rectangle {
                             }
                         }
                         IconButton {
+                            id: jobButton
                             objectName: jobCard.active ? "stopJobButton" : "removeJobButton"
                             icon: jobCard.active ? "stop" : "close"
                             toolTip: jobCard.active ? L10n.tr.text("recordingsStop") : L10n.tr.text("recordingsDelete")
@@ -194,7 +229,9 @@ Rectangle {
             }
 
             Repeater {
+                id: fileRepeater
                 objectName: "fileRepeater"
+                onItemAdded: index => { if (index === 0 && page.awaitingFirst) page.focusFirst() }
                 model: ctl.files
                 delegate: Item {
                     id: fileItem
@@ -204,6 +241,8 @@ Rectangle {
                     required property string fileName
                     required property string line
                     required property bool deletable
+                    required property int index
+                    readonly property Item firstStop: fileCard
 
                     objectName: "file_" + name
                     width: body.width
@@ -214,12 +253,17 @@ Rectangle {
                         objectName: "fileCard"
                         anchors.left: parent.left
                         anchors.right: deleteButton.visible ? deleteButton.left : parent.right
-                        anchors.rightMargin: deleteButton.visible ? 8 : 0
+                        // Room for the focused card's growth, which would
+                        // otherwise cover the button.
+                        anchors.rightMargin: deleteButton.visible ? 8 + fileItem.width * 0.035 : 0
                         implicitHeight: fileRow.implicitHeight + 24
                         radius: Theme.cardRadius
                         accessibleName: fileItem.name
                         accessibleDescription: fileItem.line
                         tapAction: () => page.openFile(fileItem.path, fileItem.name)
+                        // Up reaches the row above, even a job's row whose
+                        // only stop stands at its end.
+                        arrowTarget: direction => direction === SpatialNavigation.Up ? page.stopAbove(fileItem.index) : null
 
                         Rectangle {
                             anchors.fill: parent

@@ -1,7 +1,7 @@
 // Draws "My recordings" after a loopback stream was recorded for 10 s,
 // stopped and listed, with a second recording running and one scheduled;
 // or the file player playing the recorded file:
-//   solvane_recordings_screenshots --scene list|player --lang he --size 1280x720 --out file.png
+//   solvane_recordings_screenshots --scene list|focus|player --lang he --size 1280x720 --out file.png
 
 #include "features/recordings/gui/recordings_world.h"
 #include "support/quick_host.h"
@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
   const auto application = shot::startApplication(argc, argv);
   QCommandLineParser parser;
   shot::addCommonOptions(parser);
-  parser.addOption({"scene", "list or player.", "name", "list"});
+  parser.addOption({"scene", "list, focus (the list with the keyboard's start) or player.", "name", "list"});
   const auto options = shot::parseCommon(parser, *application);
   if (!options) return 2;
   const QString scene = parser.value(QStringLiteral("scene"));
@@ -50,6 +50,11 @@ int main(int argc, char **argv) {
     world.recordNow();
     world.scheduleInAnHour();
     shot::settle(4000);
+    // The keyboard's start, as entering the page gives it.
+    if (scene == QLatin1String("focus")) {
+      QMetaObject::invokeMethod(world.item("recordingsScreen"), "focusFirst");
+      shot::settle(300);
+    }
   }
   return shot::grabTo(world.view, options->out) ? 0 : 1;
 }
