@@ -5,6 +5,7 @@
 #include "home_world.h"
 #include "l10n/app_localizations.h"
 #include "support/accessibility_audit.h"
+#include "support/quick_host.h"
 #include "support/wait.h"
 
 #include <QCoreApplication>
@@ -29,11 +30,7 @@ class DestinationsA11y : public ::testing::TestWithParam<const char *> {
                         [] { return QAccessible::isActive(); }));
     world_ = std::make_unique<test::HomeWorld>(test::HomeWorldOptions{}, QString::fromLatin1(GetParam()));
     view_ = std::make_unique<QQuickView>();
-    view_->setResizeMode(QQuickView::SizeRootObjectToView);
-    view_->resize(1280, 800);
-    view_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
-    view_->show();
+    test::showApp(*view_, {1280, 800});
     ASSERT_TRUE(waitFor("the window", [this] { return view_->isExposed(); }));
   }
   void TearDown() override {
@@ -41,10 +38,7 @@ class DestinationsA11y : public ::testing::TestWithParam<const char *> {
     world_.reset();
   }
 
-  QObject *controller() {
-    auto *shell = view_->rootObject()->findChild<QQuickItem *>(QStringLiteral("rootShell"));
-    return shell->property("controller").value<QObject *>();
-  }
+  QObject *controller() { return test::shellController(*view_); }
   QQuickItem *shown(const char *name) {
     return test::findShown(view_->contentItem(), QString::fromLatin1(name));
   }

@@ -7,6 +7,7 @@
 #include "features/home/gui/home_world.h"
 #include "support/contrast.h"
 #include "support/focus_walk.h"
+#include "support/quick_host.h"
 #include "support/wait.h"
 
 #include <QQmlEngine>
@@ -42,11 +43,7 @@ class PagesKeys : public ::testing::TestWithParam<const char *> {
   void SetUp() override {
     world_ = std::make_unique<test::HomeWorld>(test::HomeWorldOptions{}, QString::fromLatin1(GetParam()));
     view_ = std::make_unique<QQuickView>();
-    view_->setResizeMode(QQuickView::SizeRootObjectToView);
-    view_->resize(1280, 800);
-    view_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
-    view_->show();
+    test::showApp(*view_, {1280, 800});
     ASSERT_TRUE(waitFor("the window", [this] { return view_->isExposed(); }));
     ASSERT_TRUE(
         waitFor("the focus at start", [this] { return view_->activeFocusItem() == find("nav_home"); }));

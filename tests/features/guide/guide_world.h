@@ -44,6 +44,18 @@ struct GuideWorld {
     for (const QString &id : ids) channels.push_back(EpgChannelsCompanion::insert(id, id + " TV", kUrl));
     test::await(db->replaceEpgSource(kUrl, std::move(channels), std::move(programmes)));
   }
+  // Half-hour programmes "<id> <k>" from local midnight of `day`, `count` for
+  // each id.
+  void storeHalfHours(const QStringList &ids, QDate day, int count) {
+    std::vector<EpgProgramsCompanion> programmes;
+    const QDateTime origin(day, QTime(0, 0), Qt::LocalTime);
+    for (const QString &id : ids) {
+      for (int k = 0; k < count; ++k)
+        programmes.push_back(
+            programme(id, origin.addSecs(k * 1800), 30, QStringLiteral("%1 %2").arg(id).arg(k)));
+    }
+    storeGuide(ids, std::move(programmes));
+  }
   static EpgProgramsCompanion programme(const QString &id, const QDateTime &start, int minutes,
                                         const QString &title) {
     return EpgProgramsCompanion::insert(id, start, start.addSecs(minutes * 60), title, kUrl);

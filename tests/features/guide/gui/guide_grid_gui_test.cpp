@@ -31,15 +31,7 @@ TEST(GuideGridGui, TheKeyboardWalksTheGridAndOpensTheProgramme) {
   test::LocalZone zone("Europe/Berlin");
   const QDateTime now(QDate(2024, 5, 1), QTime(12, 10), Qt::LocalTime);
   test::GuideWorld world(now);
-  std::vector<EpgProgramsCompanion> programmes;
-  const QDateTime origin(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime);
-  for (const QString &id : {QStringLiteral("one"), QStringLiteral("two")}) {
-    for (int k = 0; k < 3 * 48; ++k) {
-      programmes.push_back(test::GuideWorld::programme(id, origin.addSecs(k * 1800), 30,
-                                                       QStringLiteral("%1 %2").arg(id).arg(k)));
-    }
-  }
-  world.storeGuide({"one", "two"}, std::move(programmes));
+  world.storeHalfHours({"one", "two"}, QDate(2024, 5, 1), 3 * 48);
   world.channels = {test::guideChannel("a", "one"), test::guideChannel("b", "two")};
   world.extra = {
       deviceIsTvProvider.overrideWithValue(false),

@@ -288,7 +288,9 @@ TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
   ASSERT_TRUE(test::waitFor("the play button's focus", [&] { return focused("playButton"); }));
   // Down past the timeshift bar, when it shows, to the bottom bar.
   ASSERT_TRUE(step(Qt::Key_Down));
-  if (world.item("timeshiftSlider")->hasActiveFocus()) ASSERT_TRUE(step(Qt::Key_Down));
+  if (world.item("timeshiftSlider")->hasActiveFocus()) {
+    ASSERT_TRUE(step(Qt::Key_Down));
+  }
   for (int i = 0; i < 8 && !focused("settingsButton"); ++i) ASSERT_TRUE(step(Qt::Key_Right)) << i;
   ASSERT_TRUE(focused("settingsButton"));
   QTest::keyClick(&world.view, Qt::Key_Return);
