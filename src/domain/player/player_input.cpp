@@ -79,6 +79,14 @@ bool PlayerInput::handleKey(int key, Qt::KeyboardModifiers, bool autoRepeat) {
       overlays_.showControls();
       host_.focusPlayButton();
       return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // The Tab chain runs through the controls: shown, it walks them;
+      // from the page it shows them and starts on play.
+      if (overlays_.controlsVisible() && !host_.pageHasFocus()) return false;
+      overlays_.showControls();
+      host_.focusPlayButton();
+      return true;
     case Qt::Key_Space:
     case Qt::Key_K: playOrPause(); return true;
     case Qt::Key_Up:

@@ -122,6 +122,13 @@ TEST_F(PlayerInputTest, KeyTable) {
        }},
       {"Select on the page focuses play", plain, Qt::Key_Select, true,
        [](auto &t) { EXPECT_FALSE(t.host.pageFocus); }},
+      {"Tab on the page shows the controls and focuses play", controlsHidden, Qt::Key_Tab, true,
+       [](auto &t) {
+         EXPECT_TRUE(t.input->overlays().controlsVisible());
+         EXPECT_FALSE(t.host.pageFocus);
+       }},
+      {"Tab among the controls is focus traversal's", controlFocused, Qt::Key_Tab, false,
+       [](auto &t) { EXPECT_TRUE(t.input->overlays().controlsVisible()); }},
       {"K toggles play", controlsHidden, Qt::Key_K, true,
        [](auto &t) {
          EXPECT_TRUE(t.player.playing_);
