@@ -242,7 +242,7 @@ Item {
     Connections {
         target: controller
         function onCurrentIndexChanged() {
-            Qt.callLater(() => {
+            Qt.callLater(() => { // qmllint disable type
                 const window = shell.Window.window
                 const item = window ? window.activeFocusItem : null
                 if (!shell.usable(item) || item === shell)
@@ -280,7 +280,7 @@ Item {
 
     Component.onCompleted: {
         controller.setUp()
-        Qt.callLater(() => {
+        Qt.callLater(() => { // qmllint disable type
             // The window may not be active yet: the hero says itself. A
             // page pushed at once keeps its own focus.
             if (homeScreen.heroFocused || (shell.StackView.view && shell.StackView.view.currentItem !== shell))

@@ -37,7 +37,7 @@ Rectangle {
     function focusFirst() {
         const job = jobRepeater.count > 0 ? jobRepeater.itemAt(0) : null
         const file = fileRepeater.count > 0 ? fileRepeater.itemAt(0) : null
-        const first = job ? job.firstStop : file ? file.firstStop : null
+        const first = job ? page.firstStopOf(job) : file ? page.firstStopOf(file) : null
         page.awaitingFirst = !first
         ;(first ? first : folderButton).focusItem.forceActiveFocus()
     }
@@ -47,7 +47,12 @@ Rectangle {
     function stopAbove(index: int): Item {
         const row = index > 0 ? fileRepeater.itemAt(index - 1)
                   : jobRepeater.count > 0 ? jobRepeater.itemAt(jobRepeater.count - 1) : null
-        return row ? row.firstStop.focusItem : null
+        return row ? page.firstStopOf(row).focusItem : null
+    }
+
+    // A row's first stop; the rows are inline delegates, known here as Items.
+    function firstStopOf(row: Item): TvFocusable {
+        return row.firstStop as TvFocusable // qmllint disable type
     }
 
     // Set from the page's arrival until its first row arrives or a key is

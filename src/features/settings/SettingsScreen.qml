@@ -96,7 +96,7 @@ Rectangle {
             // Player
             SettingsSectionTitle { text: L10n.tr.text("settingsPlayer") }
             Repeater {
-                model: ctl.sections.player
+                model: ctl.sections.player // qmllint disable type
                 SettingsCard {
                     id: playerCard
                     required property string modelData
@@ -111,7 +111,7 @@ Rectangle {
             SettingsSectionTitle { text: L10n.tr.text("settingsChannelCheck") }
             SettingsCard {
                 Repeater {
-                    model: ctl.sections.channelCheck
+                    model: ctl.sections.channelCheck // qmllint disable type
                     SettingsRow { controller: ctl }
                 }
             }
@@ -126,7 +126,7 @@ Rectangle {
             Item { width: 1; height: 8 }
             SettingsCard {
                 Repeater {
-                    model: ctl.sections.tvMode
+                    model: ctl.sections.tvMode // qmllint disable type
                     SettingsRow { controller: ctl }
                 }
             }
@@ -134,7 +134,7 @@ Rectangle {
             // Content filter
             SettingsSectionTitle { text: L10n.tr.text("settingsContentFilter") }
             Repeater {
-                model: ctl.sections.contentFilter
+                model: ctl.sections.contentFilter // qmllint disable type
                 SettingsCard {
                     id: filterCard
                     required property string modelData

@@ -4,6 +4,7 @@
 // ring of the sheet's rows and buttons read from pixels.
 
 #include "features/guide/gui/guide_view.h"
+#include "features/guide/guide_screen_controller.h"
 #include "support/arrow_walk.h"
 
 #include <QPointer>
@@ -58,9 +59,20 @@ class GuideKeysGui : public ::testing::TestWithParam<const char *> {
                               Q_ARG(double, x));
     QMetaObject::invokeMethod(guide.grid, "placeCursor", Q_ARG(QVariant, row), Q_ARG(QVariant, index));
   }
+  // The cursor's row and the title of the programme it stands on.
   [[nodiscard]] QString cursor() const {
-    return guide.grid->property("cursorRow").toString() + QLatin1Char(' ') +
-           guide.grid->property("cursorName").toString().section(QLatin1Char(','), 0, 0);
+    const int row = guide.grid->property("cursorRow").toInt();
+    const int index = guide.grid->property("cursorIndex").toInt();
+    QObject *controller = guide.grid->property("controller").value<QObject *>();
+    QList<GuideBlock> blocks;
+    QMetaObject::invokeMethod(controller, "blocks", Q_RETURN_ARG(QList<solvane::GuideBlock>, blocks),
+                              Q_ARG(int, row), Q_ARG(double, 0),
+                              Q_ARG(double, controller->property("gridWidth").toDouble()));
+    QString title;
+    for (const GuideBlock &b : blocks) {
+      if (b.index == index) title = b.title;
+    }
+    return QString::number(row) + QLatin1Char(' ') + title;
   }
 
   test::GuideWorld world{QDateTime::currentDateTime()};
