@@ -1,11 +1,11 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Solvane
 
 // One row of the setting table on the page: a switch for a truth, a
 // drop-down for an integer. What it shows comes from the controller's
-// `rows`; a change goes back through `setSetting`.
+// `rows`; a change goes back through `setSetting`. The loader's components
+// read the row by its id.
+// qmllint disable unqualified
 Loader {
     id: row
 

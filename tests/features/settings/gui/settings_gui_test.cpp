@@ -62,8 +62,9 @@ class SettingsGui : public ::testing::Test {
   }
   // Gives the row the keyboard focus and presses a key.
   void press(const char *row, int key = Qt::Key_Return) {
-    QQuickItem *tile = item(row);
-    ASSERT_TRUE(tile) << row;
+    QQuickItem *tile = nullptr;
+    // The rows come from the setting table once the page has its controller.
+    ASSERT_TRUE(test::waitFor(row, [&] { return (tile = item(row)) != nullptr; }));
     tile->property("focusItem").value<QQuickItem *>()->forceActiveFocus();
     QTest::keyClick(&view_, static_cast<Qt::Key>(key));
   }
