@@ -499,13 +499,14 @@ TEST_F(ChannelsTabKeys, FocusComesBackFromTheActionsSheetAndThePlayer) {
   key(Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return focusedName() == chosen; })) << "focus back on the card";
 
-  // The pushed page's back button is reached by Tab and leaves the page.
+  // The pushed page's back button is reached by Tab and leaves the page
+  // (the first Tab shows the controls on play; the chain goes on from there).
   key(Qt::Key_Return);
   // Once the page has slid over the shell.
   ASSERT_TRUE(
       waitUntil([this] { return item("playerScreen") != nullptr && !item("rootShell")->isVisible(); }));
   QQuickItem *back = nullptr;
-  for (int i = 0; i < 3 && back == nullptr; ++i) {
+  for (int i = 0; i < 24 && back == nullptr; ++i) {
     key(Qt::Key_Tab);
     back = focusedAncestor("backButton");
   }
