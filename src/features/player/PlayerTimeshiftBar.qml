@@ -45,7 +45,23 @@ RowLayout {
         Accessible.name: bar.status.onDemand ? bar.playback.clock(bar.total - bar.shownBehind) + " / " + bar.playback.clock(bar.total)
                          : bar.shownBehind >= 3 ? "-" + bar.playback.clock(Math.round(bar.shownBehind))
                                                 : L10n.tr.text("playerLive")
-        onMoved: bar.dragBehind = bar.total - value
+        // Set while Left or Right steps the handle.
+        property bool stepping: false
+        Keys.onPressed: event => {
+            stepping = event.key === Qt.Key_Left || event.key === Qt.Key_Right
+            event.accepted = false
+        }
+        // A drag or a key step previews; a click that lands in place (no
+        // hold follows it) seeks at once.
+        onMoved: {
+            if (pressed || stepping) {
+                stepping = false
+                bar.dragBehind = bar.total - value
+                return
+            }
+            bar.dragBehind = -1
+            bar.playback.seekBehind(Math.round(bar.total - value))
+        }
         // Left and Right move the handle; Up and Down leave the bar from its
         // middle, as for a button there.
         Keys.onUpPressed: event => { event.accepted = SpatialNavigation.move(middle, SpatialNavigation.Up) }
