@@ -101,12 +101,27 @@ const QQuickItem *SpatialNavigation::layerOf(const QQuickItem *item) {
   return nullptr;
 }
 
+namespace {
+
+// In a page stack only the page on top takes the arrows: the one under it
+// can still be drawn (and visible) while or after a page slides over it.
+bool onTopPage(const QQuickItem *item) {
+  for (const QQuickItem *p = item; p != nullptr && p->parentItem() != nullptr; p = p->parentItem()) {
+    const QQuickItem *parent = p->parentItem();
+    if (!parent->inherits("QQuickStackView")) continue;
+    const auto *top = parent->property("currentItem").value<QQuickItem *>();
+    if (top != nullptr && top != p) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool SpatialNavigation::isCandidate(const QQuickItem *item, const QQuickWindow *window,
                                     const QQuickItem *layer) {
-  // isVisible() is the effective visibility: hidden tabs and pages covered by
-  // a pushed page drop out.
+  // isVisible() is the effective visibility: hidden tabs drop out.
   return item != nullptr && item->window() == window && item->isVisible() && item->isEnabled() &&
-         item->width() > 0 && item->height() > 0 && layerOf(item) == layer;
+         item->width() > 0 && item->height() > 0 && layerOf(item) == layer && onTopPage(item);
 }
 
 namespace {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wait.h"
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -127,12 +129,23 @@ inline void runFocusSteps(QQuickWindow &window, const std::vector<FocusStep> &st
       ASSERT_NE(from, nullptr) << "no " << step.from;
       from->forceActiveFocus();
       QCoreApplication::processEvents();
+      // The arrows read the geometry: let a list scroll the stop into sight first.
+      EXPECT_TRUE(waitUntil([&] {
+        for (QQuickItem *p = from; p != nullptr; p = p->parentItem()) {
+          if (p->property("moving").toBool()) return false;
+        }
+        return true;
+      }));
     }
     pressKey(window, mirrored(step.key, rightToLeft));
-    QQuickItem *to = findByPath(root, QString::fromUtf8(step.to));
+    QQuickItem *to = nullptr;
+    // A list may still be laying out its rows on a loaded machine.
+    EXPECT_TRUE(waitUntil([&] {
+      to = findByPath(root, QString::fromUtf8(step.to));
+      return to != nullptr && window.activeFocusItem() == to;
+    })) << "focus on "
+        << describe(window.activeFocusItem()).toStdString();
     ASSERT_NE(to, nullptr) << "no " << step.to;
-    EXPECT_EQ(window.activeFocusItem(), to)
-        << "focus on " << describe(window.activeFocusItem()).toStdString();
     EXPECT_TRUE(isShown(window.activeFocusItem())) << describe(window.activeFocusItem()).toStdString();
   }
 }
