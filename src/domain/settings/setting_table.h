@@ -149,7 +149,10 @@ namespace detail {
     if (!s.tile || !s.title) return false;
     if (d->kind == SettingKind::integer ? s.choices.count == 0 : d->kind != SettingKind::truth) return false;
     for (const SettingDef *e : kSettingTable) {
-      if (e != d && e->screen.section == s.section && e->screen.position == s.position) return false;
+      // By key: the addresses of two rows are no constant under the sanitizers.
+      if (std::string_view(e->key) != std::string_view(d->key) && e->screen.section == s.section &&
+          e->screen.position == s.position)
+        return false;
     }
     if (s.shownWhile) {
       bool found = false;
