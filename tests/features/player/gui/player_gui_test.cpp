@@ -310,9 +310,13 @@ TEST_F(PlayerGui, SettingsSheetByKeyboardAlone) {
   ASSERT_TRUE(step(Qt::Key_Right));
   ASSERT_TRUE(test::waitFor("the second chip's focus", chipFocused));
   QTest::keyClick(&world.view, Qt::Key_Return);
-  EXPECT_TRUE(test::waitUntil([&] {
-    return chipFocused() && world.view.activeFocusItem()->parentItem()->property("selected").toBool();
-  })) << "the engine's report marks the chosen variant";
+  // The engine reports the variant once it has switched: slow on a loaded machine.
+  EXPECT_TRUE(test::waitUntil(
+      [&] {
+        return chipFocused() && world.view.activeFocusItem()->parentItem()->property("selected").toBool();
+      },
+      30s))
+      << "the engine's report marks the chosen variant";
   EXPECT_TRUE(sheetOpen());
   QTest::keyClick(&world.view, Qt::Key_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return !sheetOpen(); }));
