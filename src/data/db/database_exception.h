@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace solvane {
 
 // The one failure type of database operations. It travels through QFuture
@@ -50,5 +52,16 @@ class DatabaseException : public Error {
   int code_;
   OpenProblem problem_;
 };
+
+// Whether `failure` is a database write that found the disk full.
+[[nodiscard]] inline bool isDiskFull(const std::exception_ptr &failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const DatabaseException &e) {
+    return e.diskFull();
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace solvane

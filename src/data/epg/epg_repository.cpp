@@ -75,16 +75,6 @@ class Counted {
   int &n_;
 };
 
-bool isDiskFull(const std::exception_ptr &failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const DatabaseException &e) {
-    return e.diskFull();
-  } catch (...) {
-    return false;
-  }
-}
-
 // Why an address failed, for the log: no address (it may hold credentials).
 QString failureReason(const std::exception_ptr &failure, const EpgRepositoryOptions &options) {
   try {

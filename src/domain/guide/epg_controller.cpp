@@ -14,18 +14,6 @@
 
 namespace solvane {
 
-namespace {
-bool diskFull(const std::exception_ptr &failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const DatabaseException &e) {
-    return e.diskFull();
-  } catch (...) {
-    return false;
-  }
-}
-}  // namespace
-
 EpgState EpgController::build() {
   EpgState state;
   if (const std::optional<qint64> ms = *ref().read(epgLastRefreshProvider))
@@ -57,7 +45,7 @@ QCoro::Task<void> EpgController::refresh() {
     const std::exception_ptr failure = std::current_exception();
     logSwallowed("guide refresh failed, the stored guide is kept");
     after =
-        EpgState{false, before.lastRefresh, 1, diskFull(failure) ? EpgFailure::diskFull : EpgFailure::none};
+        EpgState{false, before.lastRefresh, 1, isDiskFull(failure) ? EpgFailure::diskFull : EpgFailure::none};
   }
   setState(after);
   if (std::exchange(recheck_, false)) co_await loadNewAddresses();
