@@ -79,12 +79,14 @@ QCoro::Task<void> EpgController::autoRefresh() {
   // Once a run, even when no refresh is due: what a killed or failed
   // refresh left behind (a working file, hidden rows) must not wait for it.
   if (!std::exchange(leftoversRemoved_, true) && !state()->refreshing) {
+    const std::shared_ptr<bool> alive = alive_;
     try {
       const std::shared_ptr<EpgRepository> repository = ref().read(epgRepositoryProvider);
       co_await repository->removeLeftovers();
     } catch (...) {
       logSwallowed("removing what earlier guide refreshes left");
     }
+    if (!*alive) co_return;
   }
   const std::optional<QDateTime> last = state()->lastRefresh;
   if (last) {

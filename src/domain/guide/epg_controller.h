@@ -38,6 +38,10 @@ inline constexpr std::int64_t kEpgAutoRefreshSeconds = 12 * 3600;
 
 class EpgController : public Notifier<EpgState> {
  public:
+  EpgController() = default;
+  EpgController(const EpgController &) = delete;
+  EpgController &operator=(const EpgController &) = delete;
+  ~EpgController() override { *alive_ = false; }
   // Returns at once while a refresh runs; never fails.
   QCoro::Task<void> refresh();
   // A refresh when none is known, the last one is at least 12 hours old or
@@ -58,6 +62,8 @@ class EpgController : public Notifier<EpgState> {
   QSet<QString> tried_;
   bool recheck_ = false;
   bool leftoversRemoved_ = false;
+  // False once the controller is gone: a clean-up it awaits can outlive it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class ManualEpgUrls : public TextListSetting {
