@@ -120,6 +120,7 @@ ProviderScope::ProviderScope(std::vector<Override> overrides) : context_(std::ma
 
 ProviderScope::~ProviderScope() {
   destroying_ = true;
+  lifetime_.reset();
   if (gRoot == this) gRoot = nullptr;
   for (auto &[provider, element] : elements_) element->dispose();
   elements_.clear();

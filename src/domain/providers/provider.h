@@ -458,6 +458,10 @@ class ProviderScope {
   [[nodiscard]] bool exists(const ProviderBase &provider) const { return elements_.contains(&provider); }
   // Runs every pending recomputation now (normally a queued event does).
   void flush();
+  // Expires when the scope ends. A job that waits holds it and checks it
+  // before it touches the scope again: a closed window's scope can end
+  // while one of its loads is still out.
+  [[nodiscard]] std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
   // Internal.
   template <class P>
@@ -472,6 +476,7 @@ class ProviderScope {
   std::unordered_map<const ProviderBase *, std::unique_ptr<detail::ElementBase>> elements_;
   std::vector<detail::ElementBase *> pending_;
   std::unique_ptr<QObject> context_;  // target of the queued flush
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
   bool flushQueued_ = false;
   bool destroying_ = false;
 };

@@ -11,6 +11,7 @@ namespace solvane {
 
 QCoro::Task<int> RefreshingSources::refresh(std::int64_t sourceId) {
   const auto repository = ref().read(sourceRepositoryProvider);
+  const std::weak_ptr<const void> scopeAlive = ref().scope().lifetime();
   {
     QSet<std::int64_t> next = *state();
     next.insert(sourceId);
@@ -23,6 +24,10 @@ QCoro::Task<int> RefreshingSources::refresh(std::int64_t sourceId) {
     count = co_await refreshing;
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (scopeAlive.expired()) {
+    if (failure) std::rethrow_exception(failure);
+    co_return count;
   }
   QSet<std::int64_t> next = *state();
   next.remove(sourceId);

@@ -23,31 +23,45 @@
 namespace solvane {
 namespace {
 
+QCoro::Task<int> noRefresh() { co_return 0; }
+
+// Each wait can outlast the scope (a closed window's): `ended()` is checked
+// after it, before the scope is touched again.
 QCoro::Task<void> bringSourcesUpToDate(Ref &ref) {
+  const std::weak_ptr<const void> scopeAlive = ref.scope().lifetime();
+  const auto ended = [&scopeAlive] { return scopeAlive.expired(); };
   const auto repository = ref.read(sourceRepositoryProvider);
   const QStringList stored = *ref.read(seededCatalogIdsProvider);
   auto syncing = repository->syncCatalog(QSet<QString>(stored.begin(), stored.end()));
   const QSet<QString> seen = co_await syncing;
+  if (ended()) co_return;
   QStringList seeded(seen.begin(), seen.end());
   seeded.sort();
   auto storingSeeded = ref.notifier(seededCatalogIdsProvider).set(seeded);
   co_await storingSeeded;
+  if (ended()) co_return;
 
   if (!ref.read(lifestyleListsOnProvider)) {
     auto enabling = repository->enableCatalogLists(
         QSet<QString>(kLifestyleCatalogIds.begin(), kLifestyleCatalogIds.end()));
     co_await enabling;
+    if (ended()) co_return;
     auto storingDone = ref.notifier(lifestyleListsOnProvider).set(true);
     co_await storingDone;
+    if (ended()) co_return;
   }
 
   RefreshingSources &refreshing = ref.notifier(refreshingSourcesProvider);
   const QDateTime now = QDateTime::currentDateTime();
   auto reading = ref.read(databaseProvider)->allSources();
   const std::vector<Source> sources = co_await reading;
-  // The notifier lives as long as the scope, beyond this job.
+  if (ended()) co_return;
+  // The notifier lives as long as the scope; no source is started after it.
   auto refreshingDue = refreshSources(
-      dueSourceIds(sources, now), [&refreshing](std::int64_t id) { return refreshing.refresh(id); },
+      dueSourceIds(sources, now),
+      [&refreshing, scopeAlive](std::int64_t id) {
+        return scopeAlive.expired() ? noRefresh() : refreshing.refresh(id);
+      },
       kStartupRefreshWorkers);
   co_await refreshingDue;
 }
@@ -61,9 +75,11 @@ const Provider<std::shared_ptr<ServicesStarted>> servicesStartedProvider(
     "servicesStartedProvider", [](Ref &) { return std::make_shared<ServicesStarted>(); });
 
 QCoro::Task<Unit> runStartup(Ref &ref) {
+  const std::weak_ptr<const void> scopeAlive = ref.scope().lifetime();
   try {
     auto updating = bringSourcesUpToDate(ref);
     co_await updating;
+    if (scopeAlive.expired()) co_return Unit{};
 
     // Started in this order, once per scope: a rerun (after a restore) must
     // not start a second guide refresh, reminder service or recording
@@ -81,8 +97,10 @@ QCoro::Task<Unit> runStartup(Ref &ref) {
 
     auto scheduling = scheduleBackgroundScan(ref.read(autoScanProvider));
     co_await scheduling;
+    if (scopeAlive.expired()) co_return Unit{};
     auto scanning = ref.notifier(scanControllerProvider).autoStart();
     co_await scanning;
+    if (scopeAlive.expired()) co_return Unit{};
     auto replacing = ref.notifier(replacementControllerProvider).autoRun();
     co_await replacing;
   } catch (...) {

@@ -20,8 +20,10 @@ namespace {
 // Without a check its new links stay hidden by the quality filter until the
 // next scan. Not awaited: the refresh is done when its rows are stored.
 QCoro::Task<int> refreshAndCheck(ProviderScope *scope, std::int64_t sourceId) {
+  const std::weak_ptr<const void> scopeAlive = scope->lifetime();
   auto refreshing = scope->notifier(refreshingSourcesProvider).refresh(sourceId);
   const int count = co_await refreshing;
+  if (scopeAlive.expired()) co_return count;
   detach(scope->notifier(scanControllerProvider).checkNewLinks(sourceId));
   co_return count;
 }

@@ -229,6 +229,30 @@ TEST_F(StartupJobTest, RunsAgainAfterInvalidationForTheSourcesDueThen) {
   EXPECT_EQ(calls->count("recordings"), 1);
 }
 
+// A closed window's scope can end while its start-up refreshes are out: they
+// finish and store their rows without touching the scope, and no further
+// source is started.
+TEST_F(StartupJobTest, AScopeThatEndsDuringTheRefreshesIsTouchedNoMore) {
+  for (int i = 0; i < 4; ++i) {
+    const QByteArray path = "/list" + QByteArray::number(i) + ".m3u";
+    server.route(path, test::Reply{.body = playlist(i), .delay = 300ms});
+    addSource(QString::fromLatin1(path));
+  }
+  makeScope();
+  (void)scope->read(startupProvider);
+  ASSERT_TRUE(test::waitFor("three refreshes out", [&] { return server.requests().size() == 3; }));
+  scope.reset();
+
+  ASSERT_TRUE(test::waitFor("their rows stored", [&] {
+    int stored = 0;
+    for (const Source &s : test::await(db->allSources())) stored += s.channelCount == 1;
+    return stored == 3;
+  }));
+  // The stores' own deliveries, queued before the read above ended.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
 TEST_F(StartupJobTest, AnEarlyFailureEndsTheJobAndIsLogged) {
   makeScope({sourceRepositoryProvider.overrideWith(
       [](Ref &) -> std::shared_ptr<SourceRepository> { throw std::runtime_error("no repository"); })});
