@@ -115,22 +115,30 @@ class LiveHls {
       throw std::runtime_error("ffmpeg failed: " + p.readAllStandardError().toStdString());
   }
 
+  // The live window grows from the first request for it, so a player that is
+  // slow to start on a loaded machine still finds a stream that goes on.
   struct State {
-    State(double segmentsPerSecond, int startAt) : rate(segmentsPerSecond), startAt(startAt) {
-      clock.start();
-    }
+    State(double segmentsPerSecond, int startAt) : rate(segmentsPerSecond), startAt(startAt) {}
     [[nodiscard]] int head() const {
+      const std::lock_guard lock(mutex);
+      if (!clock.isValid()) return startAt;
       const int grown = startAt + static_cast<int>(static_cast<double>(clock.elapsed()) * rate / 1000.0);
       return std::min(grown, kSegments);
     }
+    void tunedIn() const {
+      const std::lock_guard lock(mutex);
+      if (!clock.isValid()) clock.start();
+    }
     const double rate;
     const int startAt;
-    QElapsedTimer clock;
+    mutable std::mutex mutex;
+    mutable QElapsedTimer clock;
     std::atomic<bool> gone{false};
   };
 
   [[nodiscard]] static Reply playlist(const State &state, bool onDemand) {
     if (state.gone) return Reply{.status = 404, .body = "gone"};
+    if (!onDemand) state.tunedIn();
     const int end = onDemand ? kSegments : state.head();
     const int first = onDemand ? 0 : std::max(0, end - kWindow);
     QByteArray text =
