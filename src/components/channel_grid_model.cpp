@@ -86,8 +86,8 @@ void ChannelGridModel::forgetDecorations() {
   decorated_ = 0;
 }
 
-void ChannelGridModel::update(const std::shared_ptr<const MergedChannelList> &channels,
-                              const Decorations &decorations) {
+void ChannelGridModel::showChannels(const std::shared_ptr<const MergedChannelList> &channels,
+                                    const Decorations &decorations) {
   decorations_ = decorations;
   // Held until the rows have taken the new channels, so the rows are not the
   // last owners of the old ones: the list frees them off this thread.

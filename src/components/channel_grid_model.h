@@ -64,7 +64,7 @@ class ChannelGridModel : public KeyedListModel<ChannelGridModel, ChannelGridRow,
 
   explicit ChannelGridModel(QObject *parent = nullptr);
 
-  void update(const std::shared_ptr<const MergedChannelList> &channels, const Decorations &decorations);
+  void showChannels(const std::shared_ptr<const MergedChannelList> &channels, const Decorations &decorations);
 
   [[nodiscard]] MergedChannelPtr channelAt(int row) const;
   [[nodiscard]] const std::shared_ptr<const MergedChannelList> &channels() const { return list_; }

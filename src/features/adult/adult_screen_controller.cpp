@@ -35,8 +35,8 @@ AdultSourcesModel::Row rowOf(const Source &s, bool refreshing, const AppLocaliza
 
 }  // namespace
 
-void AdultSourcesModel::update(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
-                               const AppLocalizations &l) {
+void AdultSourcesModel::showAdultSources(const std::vector<Source> &sources,
+                                         const QSet<std::int64_t> &refreshing, const AppLocalizations &l) {
   std::vector<Row> next;
   for (const Source &s : adultSources(sources)) next.push_back(rowOf(s, refreshing.contains(s.id), l));
   if (sync(std::move(next))) emit countChanged();
@@ -86,8 +86,8 @@ void AdultScreenController::update() {
   const std::vector<Source> all = rows ? *rows : std::vector<Source>{};
   const auto refreshing = readSafely(refreshingSourcesProvider);
   const auto l = readSafely(localizationsProvider);
-  model_.update(all, refreshing ? **refreshing : QSet<std::int64_t>{},
-                l ? **l : AppLocalizations::forLanguage(kFallbackLanguage));
+  model_.showAdultSources(all, refreshing ? **refreshing : QSet<std::int64_t>{},
+                          l ? **l : AppLocalizations::forLanguage(kFallbackLanguage));
   QVariantList offered;
   for (const OneTapList &one : offeredOneTapLists(adultSources(all))) {
     offered.append(

@@ -48,8 +48,8 @@ class AdultSourcesModel : public KeyedListModel<AdultSourcesModel, AdultSourceRo
   using KeyedListModel::KeyedListModel;
   using Row = AdultSourceRow;
   // The section's sources (in order) with the ids being refreshed.
-  void update(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
-              const AppLocalizations &l);
+  void showAdultSources(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
+                        const AppLocalizations &l);
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;

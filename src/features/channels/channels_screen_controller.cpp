@@ -98,7 +98,7 @@ void ChannelsScreenController::update() {
     groupRows.push_back(
         GroupRow{GroupRow::Kind::adult, {}, localizations().text(QStringLiteral("groupAdults")), 0, false});
   }
-  groups_.update(std::move(groupRows));
+  groups_.showGroups(std::move(groupRows));
 
   ChannelGridModel::Decorations decorations;
   if (parental) {
@@ -110,7 +110,7 @@ void ChannelsScreenController::update() {
       return programmes.current ? programmes.current->title : QString();
     };
   }
-  model_.update(filtered ? *filtered : std::make_shared<const MergedChannelList>(), decorations);
+  model_.showChannels(filtered ? *filtered : std::make_shared<const MergedChannelList>(), decorations);
   emit changed();
 }
 

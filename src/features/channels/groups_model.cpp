@@ -15,7 +15,7 @@ QString idOf(const GroupRow &row) {
 
 }  // namespace
 
-void GroupsModel::update(std::vector<GroupRow> rows) {
+void GroupsModel::showGroups(std::vector<GroupRow> rows) {
   for (GroupRow &row : rows) row.id = idOf(row);
   if (sync(std::move(rows))) emit countChanged();
 }

@@ -151,7 +151,7 @@ void GuideScreenController::rebuild() {
   for (const GuideRow &r : rows_) {
     column.push_back(GuideChannelRow{r.channel->key, r.channel->name, r.channel->logo.value_or(QString())});
   }
-  channels_.update(std::move(column));
+  channels_.showGuideChannels(std::move(column));
   ++revision_;
   emit changed();
 }

@@ -38,7 +38,7 @@ class GuideChannelsModel : public KeyedListModel<GuideChannelsModel, GuideChanne
   Q_ENUM(Roles)
 
   using KeyedListModel::KeyedListModel;
-  void update(std::vector<GuideChannelRow> rows) { sync(std::move(rows)); }
+  void showGuideChannels(std::vector<GuideChannelRow> rows) { sync(std::move(rows)); }
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;

@@ -183,7 +183,7 @@ void GuideMatchController::update() {
   for (const EpgChannel &c : matchDialogChannels(channels ? *channels : none, search_)) {
     rows.push_back(GuideMatchRow{c.id, firstDisplayName(c.names), current_ && *current_ == c.id});
   }
-  model_.update(std::move(rows));
+  model_.showMatches(std::move(rows));
   emit changed();
 }
 
@@ -242,7 +242,7 @@ void RemindersController::update() {
                                        formatSkeleton(language, u"MMMEd", r.start) + QLatin1Char(' ') +
                                        formatSkeleton(language, u"Hm", r.start)});
   }
-  model_.update(std::move(rows));
+  model_.showReminders(std::move(rows));
   emit changed();
 }
 

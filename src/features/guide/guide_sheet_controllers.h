@@ -100,7 +100,7 @@ class GuideMatchModel : public KeyedListModel<GuideMatchModel, GuideMatchRow, QS
  public:
   enum Roles { IdRole = Qt::UserRole + 1, NameRole, SelectedRole };
   using KeyedListModel::KeyedListModel;
-  void update(std::vector<GuideMatchRow> rows) { sync(std::move(rows)); }
+  void showMatches(std::vector<GuideMatchRow> rows) { sync(std::move(rows)); }
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
   static const QString &keyOf(const GuideMatchRow &row) { return row.id; }
@@ -156,7 +156,7 @@ class ReminderListModel : public KeyedListModel<ReminderListModel, ReminderListR
  public:
   enum Roles { IdRole = Qt::UserRole + 1, TitleRole, LineRole };
   using KeyedListModel::KeyedListModel;
-  void update(std::vector<ReminderListRow> rows) { sync(std::move(rows)); }
+  void showReminders(std::vector<ReminderListRow> rows) { sync(std::move(rows)); }
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
   static std::int64_t keyOf(const ReminderListRow &row) { return row.id; }

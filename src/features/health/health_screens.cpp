@@ -32,7 +32,7 @@ QString toneOf(std::optional<HealthStatus> status) {
 
 SourceHealthModel::SourceHealthModel(QObject *parent) : KeyedListModel(parent) {}
 
-void SourceHealthModel::update(std::vector<Row> tiles) {
+void SourceHealthModel::showSourceHealth(std::vector<Row> tiles) {
   if (sync(std::move(tiles))) emit countChanged();
 }
 
@@ -86,8 +86,8 @@ void HealthScreenController::update() {
   hiddenCount_ = hidden ? static_cast<int>((*hidden)->size()) : 0;
   const auto sources = readData(sourcesProvider);
   const auto health = readSafely(sourceHealthProvider);
-  sources_.update(sources ? sourceHealthTiles(l, *sources, health ? **health : SourceHealthMap{})
-                          : std::vector<SourceHealthTile>{});
+  sources_.showSourceHealth(sources ? sourceHealthTiles(l, *sources, health ? **health : SourceHealthMap{})
+                                    : std::vector<SourceHealthTile>{});
   emit changed();
 }
 
@@ -117,7 +117,7 @@ void HealthScreenController::findReplacements() {
 
 HiddenChannelsModel::HiddenChannelsModel(QObject *parent) : KeyedListModel(parent) {}
 
-void HiddenChannelsModel::update(const MergedChannelList &channels, const AppLocalizations &l) {
+void HiddenChannelsModel::showHiddenChannels(const MergedChannelList &channels, const AppLocalizations &l) {
   std::vector<Row> next;
   next.reserve(channels.size());
   for (const MergedChannelPtr &c : channels) {
@@ -173,7 +173,7 @@ void HiddenChannelsController::update() {
   hidden_ = hidden ? *hidden : std::make_shared<const MergedChannelList>();
   const auto scan = readSafely(scanControllerProvider);
   scanning_ = scan && (*scan)->progress.has_value();
-  model_.update(*hidden_, languageOf(l10n ? *l10n : nullptr));
+  model_.showHiddenChannels(*hidden_, languageOf(l10n ? *l10n : nullptr));
   emit changed();
 }
 

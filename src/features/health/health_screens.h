@@ -42,7 +42,7 @@ class SourceHealthModel : public KeyedListModel<SourceHealthModel, SourceHealthT
   using Row = SourceHealthTile;
 
   explicit SourceHealthModel(QObject *parent = nullptr);
-  void update(std::vector<Row> tiles);
+  void showSourceHealth(std::vector<Row> tiles);
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
@@ -137,7 +137,7 @@ class HiddenChannelsModel : public KeyedListModel<HiddenChannelsModel, HiddenCha
   using Row = HiddenChannelRow;
 
   explicit HiddenChannelsModel(QObject *parent = nullptr);
-  void update(const MergedChannelList &channels, const AppLocalizations &l);
+  void showHiddenChannels(const MergedChannelList &channels, const AppLocalizations &l);
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;

@@ -19,8 +19,8 @@ void HomeRow::setExpanded(bool expanded) {
   emit changed();
 }
 
-void HomeRow::update(QString title, std::shared_ptr<const MergedChannelList> channels,
-                     const ChannelGridModel::Decorations &decorations) {
+void HomeRow::setTitleAndChannels(QString title, std::shared_ptr<const MergedChannelList> channels,
+                                  const ChannelGridModel::Decorations &decorations) {
   title_ = std::move(title);
   channels_ = channels ? std::move(channels) : std::make_shared<const MergedChannelList>();
   decorations_ = decorations;
@@ -31,11 +31,11 @@ void HomeRow::update(QString title, std::shared_ptr<const MergedChannelList> cha
 
 void HomeRow::showCards() {
   if (expanded_ && channels_->size() > static_cast<std::size_t>(kHomeMaxExpanded)) {
-    cards_.update(
+    cards_.showChannels(
         std::make_shared<const MergedChannelList>(channels_->begin(), channels_->begin() + kHomeMaxExpanded),
         decorations_);
   } else {
-    cards_.update(channels_, decorations_);
+    cards_.showChannels(channels_, decorations_);
   }
 }
 

@@ -73,9 +73,9 @@ void HomeScreenController::update() {
     if (model_.hero) heroProgramme_ = decorations.currentProgramme(*model_.hero);
   }
   const AppLocalizations &l = localizations();
-  continueWatching_.update(l.text(QStringLiteral("homeContinueWatching")), model_.continueWatching,
-                           decorations);
-  favorites_.update(l.text(QStringLiteral("homeFavorites")), model_.favorites, decorations);
+  continueWatching_.setTitleAndChannels(l.text(QStringLiteral("homeContinueWatching")),
+                                        model_.continueWatching, decorations);
+  favorites_.setTitleAndChannels(l.text(QStringLiteral("homeFavorites")), model_.favorites, decorations);
   updateGroupRows(decorations);
   emit changed();
 }
@@ -98,12 +98,12 @@ void HomeScreenController::updateGroupRows(const ChannelGridModel::Decorations &
   for (const HomeGroupRow &g : model_.groupRows) {
     HomeRow *row = rowsByKey_.take(g.key);
     if (!row) row = new HomeRow(g.key, this);
-    row->update(groupLabel(localizations(), groupMode, g.key, meta ? *meta : noMeta), g.channels,
-                decorations);
+    row->setTitleAndChannels(groupLabel(localizations(), groupMode, g.key, meta ? *meta : noMeta), g.channels,
+                             decorations);
     kept.insert(g.key, row);
     entries.push_back({g.key, row});
   }
-  groupRows_.update(std::move(entries));
+  groupRows_.showGroupRows(std::move(entries));
   // The rows left over are no longer in the list a view reads.
   for (HomeRow *gone : std::as_const(rowsByKey_)) gone->deleteLater();
   rowsByKey_ = std::move(kept);

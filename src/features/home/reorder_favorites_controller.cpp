@@ -29,7 +29,7 @@ void ReorderFavoritesController::update() {
 
 void ReorderFavoritesController::show(std::shared_ptr<const MergedChannelList> list) {
   const int before = model_.rowCount();
-  model_.update(list, {});
+  model_.showChannels(list, {});
   if (model_.rowCount() != before || working_) emit changed();
 }
 

@@ -83,7 +83,7 @@ void RecordingsController::update() {
     const QString kind = job.active() ? job.status : QStringLiteral("failed");
     jobRows.push_back({job.id, job.title, jobLine(l, job), kind, job.active()});
   }
-  jobs_.update(std::move(jobRows));
+  jobs_.showJobs(std::move(jobRows));
 
   std::vector<RecordingFileRow> fileRows;
   for (const RecordingFile &file : files) {
@@ -103,7 +103,7 @@ void RecordingsController::update() {
     fileRows.push_back({file.path, info.completeBaseName(), info.fileName(),
                         fileLine(l, file, interrupted == jobs.cend() ? nullptr : &*interrupted), !recording});
   }
-  files_.update(std::move(fileRows));
+  files_.showFiles(std::move(fileRows));
 
   // Until the folder is known the footer shows nothing after ": ".
   QString folder;

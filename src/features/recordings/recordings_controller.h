@@ -37,7 +37,7 @@ class RecordingJobsModel : public KeyedListModel<RecordingJobsModel, RecordingJo
   using Row = RecordingJobRow;
   using KeyedListModel::KeyedListModel;
 
-  void update(std::vector<Row> rows) {
+  void showJobs(std::vector<Row> rows) {
     if (sync(std::move(rows))) emit countChanged();
   }
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -66,7 +66,7 @@ class RecordingFilesModel : public KeyedListModel<RecordingFilesModel, Recording
   using Row = RecordingFileRow;
   using KeyedListModel::KeyedListModel;
 
-  void update(std::vector<Row> rows) {
+  void showFiles(std::vector<Row> rows) {
     if (sync(std::move(rows))) emit countChanged();
   }
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

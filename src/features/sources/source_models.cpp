@@ -7,7 +7,7 @@ namespace solvane {
 
 SourceCardsModel::SourceCardsModel(QObject *parent) : KeyedListModel(parent) {}
 
-void SourceCardsModel::update(const SourcesTabInputs &inputs, const AppLocalizations &l) {
+void SourceCardsModel::showSourceCards(const SourcesTabInputs &inputs, const AppLocalizations &l) {
   std::vector<Row> next;
   for (const Source &s : inputs.sources) {
     if (!isSourceCardRow(s)) continue;
@@ -59,7 +59,7 @@ QHash<int, QByteArray> SourceCardsModel::roleNames() const {
 
 LibraryModel::LibraryModel(QObject *parent) : KeyedListModel(parent) {}
 
-void LibraryModel::update(const SourcesTabInputs &inputs, const AppLocalizations &l) {
+void LibraryModel::showLibrary(const SourcesTabInputs &inputs, const AppLocalizations &l) {
   std::vector<Row> next;
   for (const LibraryGroup &group : libraryGroups(inputs.sources)) {
     const QString sectionTitle = catalogSectionTitle(l, group.section);
