@@ -6,6 +6,7 @@
 #include "data/sources/source_repository.h"
 #include "domain/graph/adult_controller.h"
 #include "domain/graph/channel_providers.h"
+#include "domain/models/model_roles.h"
 #include "domain/parental/parental.h"
 #include "domain/settings/language.h"
 #include "domain/sources/refreshing_sources.h"
@@ -42,27 +43,24 @@ void AdultSourcesModel::showAdultSources(const std::vector<Source> &sources,
   if (sync(std::move(next))) emit countChanged();
 }
 
+namespace {
+
+const ModelRoles<AdultSourceRow> kAdultSourcesRoles{
+    {AdultSourcesModel::SourceIdRole, "sourceId",
+     [](const AdultSourceRow &r) { return QVariant::fromValue<qint64>(r.id); }},
+    {AdultSourcesModel::NameRole, "name", &AdultSourceRow::name, kAlsoDisplay},
+    {AdultSourcesModel::RefreshingRole, "refreshing", &AdultSourceRow::refreshing},
+    {AdultSourcesModel::FailedRole, "failed", &AdultSourceRow::failed},
+    {AdultSourcesModel::LineRole, "line", &AdultSourceRow::line},
+};
+
+}  // namespace
+
 QVariant AdultSourcesModel::data(const QModelIndex &index, int role) const {
-  const Row *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case SourceIdRole: return QVariant::fromValue<qint64>(r->id);
-    case NameRole:
-    case Qt::DisplayRole: return r->name;
-    case RefreshingRole: return r->refreshing;
-    case FailedRole: return r->failed;
-    case LineRole: return r->line;
-    default: return {};
-  }
+  return kAdultSourcesRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> AdultSourcesModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"},
-          {NameRole, "name"},
-          {RefreshingRole, "refreshing"},
-          {FailedRole, "failed"},
-          {LineRole, "line"}};
-}
+QHash<int, QByteArray> AdultSourcesModel::roleNames() const { return kAdultSourcesRoles.names(); }
 
 AdultScreenController::AdultScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
 

@@ -5,6 +5,7 @@
 #include "domain/graph/channel_providers.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/guide/reminders.h"
+#include "domain/models/model_roles.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 
@@ -15,20 +16,21 @@
 
 namespace solvane {
 
+namespace {
+
+const ModelRoles<GuideChannelRow> kGuideChannelsRoles{
+    {GuideChannelsModel::KeyRole, "key", &GuideChannelRow::key},
+    {GuideChannelsModel::NameRole, "name", &GuideChannelRow::name},
+    {GuideChannelsModel::LogoRole, "logo", &GuideChannelRow::logo},
+};
+
+}  // namespace
+
 QVariant GuideChannelsModel::data(const QModelIndex &index, int role) const {
-  const GuideChannelRow *row = rowAtIndex(index);
-  if (row == nullptr) return {};
-  switch (role) {
-    case KeyRole: return row->key;
-    case NameRole: return row->name;
-    case LogoRole: return row->logo;
-    default: return {};
-  }
+  return kGuideChannelsRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> GuideChannelsModel::roleNames() const {
-  return {{KeyRole, "key"}, {NameRole, "name"}, {LogoRole, "logo"}};
-}
+QHash<int, QByteArray> GuideChannelsModel::roleNames() const { return kGuideChannelsRoles.names(); }
 
 GuideScreenController::GuideScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
 

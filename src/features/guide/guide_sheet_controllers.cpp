@@ -10,6 +10,7 @@
 #include "domain/guide/guide_sheets.h"
 #include "domain/guide/recording_actions.h"
 #include "domain/guide/reminders.h"
+#include "domain/models/model_roles.h"
 #include "domain/recordings/recording_service.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/language.h"
@@ -130,20 +131,21 @@ void ProgramSheetController::toggleReminder() {
 
 // --- Guide match dialog ---
 
+namespace {
+
+const ModelRoles<GuideMatchRow> kGuideMatchRoles{
+    {GuideMatchModel::IdRole, "guideId", &GuideMatchRow::id},
+    {GuideMatchModel::NameRole, "name", &GuideMatchRow::name},
+    {GuideMatchModel::SelectedRole, "selected", &GuideMatchRow::selected},
+};
+
+}  // namespace
+
 QVariant GuideMatchModel::data(const QModelIndex &index, int role) const {
-  const GuideMatchRow *row = rowAtIndex(index);
-  if (row == nullptr) return {};
-  switch (role) {
-    case IdRole: return row->id;
-    case NameRole: return row->name;
-    case SelectedRole: return row->selected;
-    default: return {};
-  }
+  return kGuideMatchRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> GuideMatchModel::roleNames() const {
-  return {{IdRole, "guideId"}, {NameRole, "name"}, {SelectedRole, "selected"}};
-}
+QHash<int, QByteArray> GuideMatchModel::roleNames() const { return kGuideMatchRoles.names(); }
 
 GuideMatchController::GuideMatchController(QObject *parent) : ProviderController(parent) {
   watch(epgChannelsProvider);
@@ -201,20 +203,22 @@ void GuideMatchController::pick(const QVariant &id) {
 
 // --- Reminders sheet ---
 
+namespace {
+
+const ModelRoles<ReminderListRow> kReminderListRoles{
+    {ReminderListModel::IdRole, "reminderId",
+     [](const ReminderListRow &r) { return QVariant::fromValue(r.id); }},
+    {ReminderListModel::TitleRole, "title", &ReminderListRow::title},
+    {ReminderListModel::LineRole, "line", &ReminderListRow::line},
+};
+
+}  // namespace
+
 QVariant ReminderListModel::data(const QModelIndex &index, int role) const {
-  const ReminderListRow *row = rowAtIndex(index);
-  if (row == nullptr) return {};
-  switch (role) {
-    case IdRole: return QVariant::fromValue(row->id);
-    case TitleRole: return row->title;
-    case LineRole: return row->line;
-    default: return {};
-  }
+  return kReminderListRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> ReminderListModel::roleNames() const {
-  return {{IdRole, "reminderId"}, {TitleRole, "title"}, {LineRole, "line"}};
-}
+QHash<int, QByteArray> ReminderListModel::roleNames() const { return kReminderListRoles.names(); }
 
 RemindersController::RemindersController(QObject *parent) : ProviderController(parent) {
   watch(localizationsProvider);

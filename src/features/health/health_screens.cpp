@@ -3,6 +3,7 @@
 #include "core/detach.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/health/health_labels.h"
+#include "domain/models/model_roles.h"
 #include "domain/settings/language.h"
 #include "l10n/app_localizations.h"
 
@@ -36,25 +37,24 @@ void SourceHealthModel::showSourceHealth(std::vector<Row> tiles) {
   if (sync(std::move(tiles))) emit countChanged();
 }
 
+namespace {
+
+const ModelRoles<SourceHealthTile> kSourceHealthRoles{
+    {SourceHealthModel::SourceIdRole, "sourceId",
+     [](const SourceHealthTile &r) { return static_cast<qlonglong>(r.sourceId); }},
+    {SourceHealthModel::TitleRole, "title", &SourceHealthTile::title, kAlsoDisplay},
+    {SourceHealthModel::SubtitleRole, "subtitle", &SourceHealthTile::subtitle},
+    {SourceHealthModel::FractionRole, "fraction",
+     [](const SourceHealthTile &r) { return r.fraction.value_or(-1.0); }},  // -1: no bar
+};
+
+}  // namespace
+
 QVariant SourceHealthModel::data(const QModelIndex &index, int role) const {
-  const Row *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case SourceIdRole: return static_cast<qlonglong>(r->sourceId);
-    case Qt::DisplayRole:
-    case TitleRole: return r->title;
-    case SubtitleRole: return r->subtitle;
-    case FractionRole: return r->fraction.value_or(-1.0);  // -1: no bar
-    default: return {};
-  }
+  return kSourceHealthRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> SourceHealthModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"},
-          {TitleRole, "title"},
-          {SubtitleRole, "subtitle"},
-          {FractionRole, "fraction"}};
-}
+QHash<int, QByteArray> SourceHealthModel::roleNames() const { return kSourceHealthRoles.names(); }
 
 HealthScreenController::HealthScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
 
@@ -128,27 +128,23 @@ void HiddenChannelsModel::showHiddenChannels(const MergedChannelList &channels, 
   if (sync(std::move(next))) emit countChanged();
 }
 
+namespace {
+
+const ModelRoles<HiddenChannelRow> kHiddenChannelsRoles{
+    {HiddenChannelsModel::KeyRole, "channelKey", &HiddenChannelRow::key},
+    {HiddenChannelsModel::NameRole, "name", &HiddenChannelRow::name, kAlsoDisplay},
+    {HiddenChannelsModel::LogoRole, "logo", &HiddenChannelRow::logo},
+    {HiddenChannelsModel::SubtitleRole, "subtitle", &HiddenChannelRow::subtitle},
+    {HiddenChannelsModel::ToneRole, "tone", &HiddenChannelRow::tone},
+};
+
+}  // namespace
+
 QVariant HiddenChannelsModel::data(const QModelIndex &index, int role) const {
-  const Row *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case KeyRole: return r->key;
-    case Qt::DisplayRole:
-    case NameRole: return r->name;
-    case LogoRole: return r->logo;
-    case SubtitleRole: return r->subtitle;
-    case ToneRole: return r->tone;
-    default: return {};
-  }
+  return kHiddenChannelsRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> HiddenChannelsModel::roleNames() const {
-  return {{KeyRole, "channelKey"},
-          {NameRole, "name"},
-          {LogoRole, "logo"},
-          {SubtitleRole, "subtitle"},
-          {ToneRole, "tone"}};
-}
+QHash<int, QByteArray> HiddenChannelsModel::roleNames() const { return kHiddenChannelsRoles.names(); }
 
 HiddenChannelsController::HiddenChannelsController(QObject *parent)
     : ProviderController(parent), hidden_(std::make_shared<const MergedChannelList>()) {

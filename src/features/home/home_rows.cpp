@@ -2,6 +2,7 @@
 
 #include "domain/channels/channel_variant.h"
 #include "domain/home/home_model.h"
+#include "domain/models/model_roles.h"
 
 namespace solvane {
 
@@ -48,18 +49,20 @@ HomeRow *HomeGroupRowsModel::rowAt(int row) const {
   return row < 0 || row >= rowCount() ? nullptr : rows_[static_cast<std::size_t>(row)].row.data();
 }
 
+namespace {
+
+const ModelRoles<HomeGroupRowEntry> kGroupRowRoles{
+    {HomeGroupRowsModel::RowRole, "row",
+     [](const HomeGroupRowEntry &r) { return QVariant::fromValue(static_cast<QObject *>(r.row.data())); }},
+    {HomeGroupRowsModel::KeyRole, "groupKey", &HomeGroupRowEntry::key},
+};
+
+}  // namespace
+
 QVariant HomeGroupRowsModel::data(const QModelIndex &index, int role) const {
-  const HomeGroupRowEntry *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case RowRole: return QVariant::fromValue(static_cast<QObject *>(r->row.data()));
-    case KeyRole: return r->key;
-    default: return {};
-  }
+  return kGroupRowRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> HomeGroupRowsModel::roleNames() const {
-  return {{RowRole, "row"}, {KeyRole, "groupKey"}};
-}
+QHash<int, QByteArray> HomeGroupRowsModel::roleNames() const { return kGroupRowRoles.names(); }
 
 }  // namespace solvane
