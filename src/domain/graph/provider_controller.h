@@ -10,7 +10,8 @@
 // log file. The next update() that reads everything clears it.
 //
 //   class SourcesController : public ProviderController {
-//     SourcesController(QObject *parent) : ProviderController(parent) {
+//     explicit SourcesController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr)
+//         : ProviderController(scope, parent) {
 //       watch(sourcesProvider);
 //       recomputeNow();
 //     }

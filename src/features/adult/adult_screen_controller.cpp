@@ -62,22 +62,16 @@ QVariant AdultSourcesModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> AdultSourcesModel::roleNames() const { return kAdultSourcesRoles.names(); }
 
-AdultScreenController::AdultScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 AdultScreenController::AdultScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-AdultScreenController::~AdultScreenController() = default;
-
-void AdultScreenController::setUp() {
   watch(sourcesProvider);
   watch(refreshingSourcesProvider);
   watch(parentalProvider);
   watch(localizationsProvider);
   recomputeNow();
 }
+
+AdultScreenController::~AdultScreenController() = default;
 
 void AdultScreenController::update() {
   const auto rows = readData(sourcesProvider);

@@ -71,9 +71,8 @@ class AdultScreenController : public solvane::ProviderController {
   Q_PROPERTY(QVariantList oneTapLists READ oneTapLists NOTIFY changed)
 
  public:
-  explicit AdultScreenController(QObject *parent = nullptr);
-  // On a scope of its own (tests); `scope` must outlive the controller.
-  AdultScreenController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit AdultScreenController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~AdultScreenController() override;
 
   [[nodiscard]] bool hasPin() const { return hasPin_; }
@@ -93,7 +92,6 @@ class AdultScreenController : public solvane::ProviderController {
   void changed();
 
  private:
-  void setUp();
   void update() override;
 
   AdultSourcesModel model_;

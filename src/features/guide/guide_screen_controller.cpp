@@ -32,16 +32,8 @@ QVariant GuideChannelsModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> GuideChannelsModel::roleNames() const { return kGuideChannelsRoles.names(); }
 
-GuideScreenController::GuideScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 GuideScreenController::GuideScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-GuideScreenController::~GuideScreenController() = default;
-
-void GuideScreenController::setUp() {
   watch(localizationsProvider);
   watch(epgControllerProvider);
   watch(epgChannelsProvider);
@@ -53,6 +45,8 @@ void GuideScreenController::setUp() {
   watch(minuteTickerProvider);
   recomputeNow();
 }
+
+GuideScreenController::~GuideScreenController() = default;
 
 int GuideScreenController::content() const {
   if (!loaded_) return Loading;

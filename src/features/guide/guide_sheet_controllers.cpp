@@ -24,12 +24,6 @@ namespace solvane {
 
 // --- Programme sheet ---
 
-ProgramSheetController::ProgramSheetController(QObject *parent) : ProviderController(parent) {
-  watch(localizationsProvider);
-  watch(remindersProvider);
-  recomputeNow();
-}
-
 ProgramSheetController::ProgramSheetController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
   watch(localizationsProvider);
@@ -147,12 +141,6 @@ QVariant GuideMatchModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> GuideMatchModel::roleNames() const { return kGuideMatchRoles.names(); }
 
-GuideMatchController::GuideMatchController(QObject *parent) : ProviderController(parent) {
-  watch(epgChannelsProvider);
-  watch(epgMatchProvider);
-  recomputeNow();
-}
-
 GuideMatchController::GuideMatchController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
   watch(epgChannelsProvider);
@@ -220,12 +208,6 @@ QVariant ReminderListModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> ReminderListModel::roleNames() const { return kReminderListRoles.names(); }
 
-RemindersController::RemindersController(QObject *parent) : ProviderController(parent) {
-  watch(localizationsProvider);
-  watch(remindersProvider);
-  recomputeNow();
-}
-
 RemindersController::RemindersController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
   watch(localizationsProvider);
@@ -256,11 +238,6 @@ void RemindersController::remove(int row) {
 }
 
 // --- Reminder notice ---
-
-ReminderNoticeController::ReminderNoticeController(QObject *parent) : ProviderController(parent) {
-  watch(reminderNoticesProvider);
-  recomputeNow();
-}
 
 ReminderNoticeController::ReminderNoticeController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {

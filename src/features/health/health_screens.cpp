@@ -56,14 +56,8 @@ QVariant SourceHealthModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> SourceHealthModel::roleNames() const { return kSourceHealthRoles.names(); }
 
-HealthScreenController::HealthScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 HealthScreenController::HealthScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void HealthScreenController::setUp() {
   watch(localizationsProvider);
   watch(scanControllerProvider);
   watch(replacementControllerProvider);
@@ -146,17 +140,8 @@ QVariant HiddenChannelsModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> HiddenChannelsModel::roleNames() const { return kHiddenChannelsRoles.names(); }
 
-HiddenChannelsController::HiddenChannelsController(QObject *parent)
-    : ProviderController(parent), hidden_(std::make_shared<const MergedChannelList>()) {
-  setUp();
-}
-
 HiddenChannelsController::HiddenChannelsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent), hidden_(std::make_shared<const MergedChannelList>()) {
-  setUp();
-}
-
-void HiddenChannelsController::setUp() {
   watch(localizationsProvider);
   watch(hiddenChannelsProvider);
   watch(scanControllerProvider);

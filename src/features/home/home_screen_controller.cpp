@@ -11,16 +11,8 @@
 
 namespace solvane {
 
-HomeScreenController::HomeScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 HomeScreenController::HomeScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-HomeScreenController::~HomeScreenController() = default;
-
-void HomeScreenController::setUp() {
   connect(this, &ProviderController::failureChanged, this, &HomeScreenController::changed);
   watch(localizationsProvider);
   watch(channelsProvider);
@@ -32,15 +24,17 @@ void HomeScreenController::setUp() {
   watch(favoriteChannelsProvider);
   watch(favoriteKeysProvider);
   watch(isTvProvider);
-  if (ProviderScope *providers = scope()) {
+  if (scope) {
     try {
-      for (Subscription &s : listenNowNext(*providers, [this] { queueUpdate(); })) keep(std::move(s));
+      for (Subscription &s : listenNowNext(*scope, [this] { queueUpdate(); })) keep(std::move(s));
     } catch (...) {
       noteFailure(std::current_exception());
     }
   }
   recomputeNow();
 }
+
+HomeScreenController::~HomeScreenController() = default;
 
 const AppLocalizations &HomeScreenController::localizations() const {
   return l_ ? *l_ : AppLocalizations::forLanguage(kFallbackLanguage);

@@ -7,16 +7,8 @@
 
 namespace solvane {
 
-ReorderFavoritesController::ReorderFavoritesController(QObject *parent) : ProviderController(parent) {
-  setUp();
-}
-
 ReorderFavoritesController::ReorderFavoritesController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void ReorderFavoritesController::setUp() {
   watch(favoriteChannelsProvider);
   recomputeNow();
 }

@@ -46,14 +46,8 @@ QVariant RecordingFilesModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> RecordingFilesModel::roleNames() const { return kRecordingFilesRoles.names(); }
 
-RecordingsController::RecordingsController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 RecordingsController::RecordingsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void RecordingsController::setUp() {
   watch(recordingJobsProvider);
   watch(recordingFilesProvider);
   watch(recordingsFolderProvider);
