@@ -156,7 +156,9 @@ QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context
 
 }  // namespace
 
-AdultSection::AdultSection(QObject *parent) : ProviderController(parent) { registerQmlTasks(); }
+AdultSection::AdultSection(ProviderScope *scope, QObject *parent) : ProviderController(scope, parent) {
+  registerQmlTasks();
+}
 
 QCoro::QmlTask AdultSection::open(QQuickItem *context) { return openSection(scope(), context, this); }
 

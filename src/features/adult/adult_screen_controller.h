@@ -105,7 +105,8 @@ class AdultSection : public solvane::ProviderController {
   QML_SINGLETON
 
  public:
-  explicit AdultSection(QObject *parent = nullptr);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit AdultSection(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   // The way in: the one-time birth-date check, the PIN, then the page.
   // Yields true when the page was asked for.
   Q_INVOKABLE QCoro::QmlTask open(QQuickItem *context);

@@ -135,13 +135,13 @@ void ZapListModel::refresh() {
   if (n > 0) emit dataChanged(QAbstractListModel::index(0), QAbstractListModel::index(n - 1));
 }
 
-PlayerScreenController::PlayerScreenController(QObject *parent)
-    : ProviderController(parent),
+PlayerScreenController::PlayerScreenController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent),
       player_(new MpvPlayer(PlayerOptions{}, this)),
       zapModel_(*this),
       timers_(std::make_unique<QtTimerFactory>()),
-      captions_(scope() ? std::unique_ptr<CaptionFollower>(std::make_unique<ScopeCaptionFollower>(*scope()))
-                        : std::make_unique<NoCaptions>()),
+      captions_(scope ? std::unique_ptr<CaptionFollower>(std::make_unique<ScopeCaptionFollower>(*scope))
+                      : std::make_unique<NoCaptions>()),
       texts_(std::make_unique<L10nTexts>()),
       host_(std::make_unique<Host>(*this)),
       playbackView_(*player_),
