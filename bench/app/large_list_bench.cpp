@@ -109,7 +109,7 @@ void show(Graph &g) {
   benchmark::DoNotOptimize(g.scope->read(uncheckedCountProvider));
   benchmark::DoNotOptimize(g.scope->read(hiddenChannelsProvider)->size());
   benchmark::DoNotOptimize(g.scope->read(sourceHealthProvider)->size());
-  g.model.update(filtered, {});
+  g.model.showChannels(filtered, {});
 }
 
 void search(Graph &g, const QString &text) {

@@ -45,7 +45,7 @@ void waitShown(ProviderScope &scope, ChannelGridModel &model, std::size_t rows) 
         scope.flush();
         const auto filtered = scope.read(filteredChannelsProvider);
         benchmark::DoNotOptimize(scope.read(groupsProvider)->size());
-        model.update(filtered, {});
+        model.showChannels(filtered, {});
         return bench::mergedFromLatestRows(scope, rows);
       },
       std::chrono::minutes(5));

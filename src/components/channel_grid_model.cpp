@@ -1,5 +1,7 @@
 #include "components/channel_grid_model.h"
 
+#include "domain/models/model_roles.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -86,8 +88,8 @@ void ChannelGridModel::forgetDecorations() {
   decorated_ = 0;
 }
 
-void ChannelGridModel::update(const std::shared_ptr<const MergedChannelList> &channels,
-                              const Decorations &decorations) {
+void ChannelGridModel::showChannels(const std::shared_ptr<const MergedChannelList> &channels,
+                                    const Decorations &decorations) {
   decorations_ = decorations;
   // Held until the rows have taken the new channels, so the rows are not the
   // last owners of the old ones: the list frees them off this thread.
@@ -117,35 +119,34 @@ MergedChannelPtr ChannelGridModel::channelAt(int row) const {
   return rows_[static_cast<std::size_t>(row)].channel;
 }
 
+const ChannelGridRow::Decoration &ChannelGridModel::decorationOf(const ChannelGridRow &row) const {
+  if (!row.decoration) {
+    row.decoration = std::make_unique<ChannelGridRow::Decoration>(decorate(*row.channel));
+    ++decorated_;
+  }
+  return *row.decoration;
+}
+
+const ModelRoles<ChannelGridModel::Cell> ChannelGridModel::kRoles{
+    {KeyRole, "key", [](const Cell &c) { return c.row.channel->key; }},
+    {NameRole, "name", [](const Cell &c) { return c.row.channel->name; }, kAlsoDisplay},
+    {LogoRole, "logo", [](const Cell &c) { return c.row.channel->logo.value_or(QString()); }},
+    {BadgeRole, "badge", [](const Cell &c) { return qualityBadge(c.row.channel->bestHeight()); }},
+    {MarkedRole, "marked", [](const Cell &c) { return c.model.decorationOf(c.row).marked; }},
+    {SlowRole, "slow", [](const Cell &c) { return slowOf(*c.row.channel); }},
+    {ProgrammeRole, "programme", [](const Cell &c) { return c.model.decorationOf(c.row).programme; }},
+};
+
 QVariant ChannelGridModel::data(const QModelIndex &index, int role) const {
   const ChannelGridRow *r = rowAtIndex(index);
   if (!r) return {};
-  const MergedChannel &c = *r->channel;
-  switch (role) {
-    case KeyRole: return c.key;
-    case Qt::DisplayRole:
-    case NameRole: return c.name;
-    case LogoRole: return c.logo.value_or(QString());
-    case BadgeRole: return qualityBadge(c.bestHeight());
-    case SlowRole: return slowOf(c);
-    case MarkedRole:
-    case ProgrammeRole:
-      if (!r->decoration) {
-        r->decoration = std::make_unique<ChannelGridRow::Decoration>(decorate(c));
-        ++decorated_;
-      }
-      return role == MarkedRole ? QVariant(r->decoration->marked) : QVariant(r->decoration->programme);
-    default:
-      if (role >= FirstColumnRole && role < FirstColumnRole + channelcolumns::kCount)
-        return columnOf(*c.links.front().channel, role - FirstColumnRole);
-      return {};
-  }
+  if (role >= FirstColumnRole && role < FirstColumnRole + channelcolumns::kCount)
+    return columnOf(*r->channel->links.front().channel, role - FirstColumnRole);
+  return kRoles.value(Cell{*this, *r}, role);
 }
 
 QHash<int, QByteArray> ChannelGridModel::roleNames() const {
-  QHash<int, QByteArray> names{
-      {KeyRole, "key"},       {NameRole, "name"}, {LogoRole, "logo"},          {BadgeRole, "badge"},
-      {MarkedRole, "marked"}, {SlowRole, "slow"}, {ProgrammeRole, "programme"}};
+  QHash<int, QByteArray> names = kRoles.names();
   for (int i = 0; i < channelcolumns::kCount; ++i) {
     QByteArray field(channelcolumns::kColumns[i].field);
     field[0] = char(std::toupper(static_cast<unsigned char>(field[0])));

@@ -19,6 +19,9 @@
 
 namespace solvane {
 
+template <class Row>
+class ModelRoles;
+
 // "4K" from 2000, "FHD" from 1000, "HD" from 700, "SD" from 1; else none.
 [[nodiscard]] QString qualityBadge(std::optional<std::int64_t> bestHeight);
 
@@ -64,7 +67,7 @@ class ChannelGridModel : public KeyedListModel<ChannelGridModel, ChannelGridRow,
 
   explicit ChannelGridModel(QObject *parent = nullptr);
 
-  void update(const std::shared_ptr<const MergedChannelList> &channels, const Decorations &decorations);
+  void showChannels(const std::shared_ptr<const MergedChannelList> &channels, const Decorations &decorations);
 
   [[nodiscard]] MergedChannelPtr channelAt(int row) const;
   [[nodiscard]] const std::shared_ptr<const MergedChannelList> &channels() const { return list_; }
@@ -79,7 +82,16 @@ class ChannelGridModel : public KeyedListModel<ChannelGridModel, ChannelGridRow,
   void countChanged();
 
  private:
+  // A row as the role table reads it.
+  struct Cell {
+    const ChannelGridModel &model;
+    const ChannelGridRow &row;
+  };
+  static const ModelRoles<Cell> kRoles;
+
   [[nodiscard]] ChannelGridRow::Decoration decorate(const MergedChannel &channel) const;
+  // The row's decoration, worked out at its first read.
+  [[nodiscard]] const ChannelGridRow::Decoration &decorationOf(const ChannelGridRow &row) const;
   void forgetDecorations();
 
   std::shared_ptr<const MergedChannelList> list_;

@@ -33,7 +33,7 @@ void registerQmlTasks() {
   (void)registered;
 }
 
-ParentalLock::ParentalLock(QObject *parent) : ProviderController(parent) {
+ParentalLock::ParentalLock(ProviderScope *scope, QObject *parent) : ProviderController(scope, parent) {
   registerQmlTasks();
   watch(parentalProvider);
 }

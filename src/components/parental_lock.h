@@ -54,7 +54,8 @@ class ParentalLock : public solvane::ProviderController {
   Q_PROPERTY(bool hasPin READ hasPin NOTIFY changed)
 
  public:
-  explicit ParentalLock(QObject *parent = nullptr);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit ParentalLock(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   // Also true when the lock cannot be read: it fails closed.
   [[nodiscard]] bool hasPin() const;
 

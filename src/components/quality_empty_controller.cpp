@@ -7,14 +7,8 @@
 
 namespace solvane {
 
-QualityEmptyController::QualityEmptyController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 QualityEmptyController::QualityEmptyController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void QualityEmptyController::setUp() {
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleTime);
   connect(&settle_, &QTimer::timeout, this, [this] {

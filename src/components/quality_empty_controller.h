@@ -29,8 +29,8 @@ class QualityEmptyController : public solvane::ProviderController {
   Q_PROPERTY(int unchecked READ unchecked NOTIFY changed)
 
  public:
-  explicit QualityEmptyController(QObject *parent = nullptr);
-  QualityEmptyController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit QualityEmptyController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] int state() const;
   [[nodiscard]] int scanChecked() const { return shownScan() ? shownScan()->checked : 0; }
@@ -45,7 +45,6 @@ class QualityEmptyController : public solvane::ProviderController {
   void changed();
 
  private:
-  void setUp();
   void update() override;
   [[nodiscard]] const std::optional<ScanProgress> &shownScan() const { return scan_ ? scan_ : ended_; }
 

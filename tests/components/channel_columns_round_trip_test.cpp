@@ -81,7 +81,7 @@ TEST(ChannelColumns, EveryColumnTravelsFromThePlaylistToTheGrid) {
   const MergedChannelList merged = mergeChannels(rows, HealthByUrl());
   ASSERT_EQ(merged.size(), 2u);
   ChannelGridModel grid;
-  grid.update(std::make_shared<const MergedChannelList>(merged), {});
+  grid.showChannels(std::make_shared<const MergedChannelList>(merged), {});
   ASSERT_EQ(grid.rowCount(), 2);
 
   const json stored = rows[0].toJson();

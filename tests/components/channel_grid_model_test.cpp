@@ -49,7 +49,7 @@ class GridModelTest : public ::testing::Test {
 
   void SetUp() override {
     for (const char *name : {"A", "B", "C", "D", "E"}) base.push_back(channelOfRows({{.name = name}}));
-    model.update(listOf(base), decorations);
+    model.showChannels(listOf(base), decorations);
   }
 };
 
@@ -64,7 +64,7 @@ TEST_F(GridModelTest, HealthPublicationSignalsOnlyChangedRows) {
   std::vector<MergedChannelPtr> next;
   for (const auto &c : base) next.push_back(std::make_shared<MergedChannel>(*c));
   next[2] = withHealth(base[2], "slow", 720);
-  model.update(listOf(next), decorations);
+  model.showChannels(listOf(next), decorations);
 
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 2);
@@ -89,7 +89,7 @@ TEST_F(GridModelTest, KeyedRemoveInsertMove) {
       {base},
   };
   for (const Case &c : cases) {
-    model.update(listOf(c.next), decorations);
+    model.showChannels(listOf(c.next), decorations);
     QStringList expected;
     for (const auto &ch : c.next) expected << ch->key;
     EXPECT_EQ(keysOf(model), expected);
@@ -108,7 +108,7 @@ TEST_F(GridModelTest, DecorationsAreWorkedOutForShownRowsOnly) {
     return c.name == "D" ? QStringLiteral("Evening news") : QString();
   };
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-  model.update(listOf(base), decorations);
+  model.showChannels(listOf(base), decorations);
   EXPECT_EQ(changed.count(), 0);  // no row has been shown since the tester looked
   EXPECT_TRUE(model.data(model.index(1), ChannelGridModel::MarkedRole).toBool());
   EXPECT_EQ(model.data(model.index(3), ChannelGridModel::ProgrammeRole).toString(), "Evening news");
@@ -121,7 +121,7 @@ TEST_F(GridModelTest, DecorationsAreWorkedOutForShownRowsOnly) {
     ++asked;
     return c.name == "D";
   };
-  model.update(listOf(base), decorations);
+  model.showChannels(listOf(base), decorations);
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
   EXPECT_FALSE(model.data(model.index(1), ChannelGridModel::MarkedRole).toBool());

@@ -52,9 +52,9 @@ void run(benchmark::State &state, const std::shared_ptr<const MergedChannelList>
   const ChannelGridModel::Decorations decorations;
   for (auto _ : state) {
     state.PauseTiming();
-    model.update(from, decorations);
+    model.showChannels(from, decorations);
     state.ResumeTiming();
-    model.update(to, decorations);
+    model.showChannels(to, decorations);
     benchmark::DoNotOptimize(model.rowCount());
   }
   state.counters["rows"] = static_cast<double>(to->size());

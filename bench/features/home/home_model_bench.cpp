@@ -85,13 +85,13 @@ void BM_HomeModel(benchmark::State &state) {
     in.keys = keys;
     const HomeModel model = buildHomeModel(in);
 
-    continueWatching.update({}, model.continueWatching, decorations);
-    favorites.update({}, model.favorites, decorations);
+    continueWatching.setTitleAndChannels({}, model.continueWatching, decorations);
+    favorites.setTitleAndChannels({}, model.favorites, decorations);
     groupRows.resize(model.groupRows.size());
     shownRows = 0;
     for (std::size_t i = 0; i < model.groupRows.size(); ++i) {
       if (!groupRows[i]) groupRows[i] = std::make_unique<HomeRow>(model.groupRows[i].key);
-      groupRows[i]->update({}, model.groupRows[i].channels, decorations);
+      groupRows[i]->setTitleAndChannels({}, model.groupRows[i].channels, decorations);
       shownRows += static_cast<std::size_t>(groupRows[i]->cards()->rowCount());
     }
     benchmark::DoNotOptimize(shownRows);

@@ -10,7 +10,8 @@
 // log file. The next update() that reads everything clears it.
 //
 //   class SourcesController : public ProviderController {
-//     SourcesController(QObject *parent) : ProviderController(parent) {
+//     explicit SourcesController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr)
+//         : ProviderController(scope, parent) {
 //       watch(sourcesProvider);
 //       recomputeNow();
 //     }
@@ -56,7 +57,6 @@ class ProviderController : public QObject {
  protected:
   // Binds to `scope`, which must outlive the controller.
   ProviderController(ProviderScope *scope, QObject *parent);
-  explicit ProviderController(QObject *parent) : ProviderController(ProviderScope::root(), parent) {}
 
   // Null when the controller has no scope (it is then failed).
   [[nodiscard]] ProviderScope *scope() const { return scope_; }

@@ -6,6 +6,7 @@
 #include "data/sources/source_repository.h"
 #include "domain/graph/adult_controller.h"
 #include "domain/graph/channel_providers.h"
+#include "domain/models/model_roles.h"
 #include "domain/parental/parental.h"
 #include "domain/settings/language.h"
 #include "domain/sources/refreshing_sources.h"
@@ -35,45 +36,34 @@ AdultSourcesModel::Row rowOf(const Source &s, bool refreshing, const AppLocaliza
 
 }  // namespace
 
-void AdultSourcesModel::update(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
-                               const AppLocalizations &l) {
+void AdultSourcesModel::showAdultSources(const std::vector<Source> &sources,
+                                         const QSet<std::int64_t> &refreshing, const AppLocalizations &l) {
   std::vector<Row> next;
   for (const Source &s : adultSources(sources)) next.push_back(rowOf(s, refreshing.contains(s.id), l));
   if (sync(std::move(next))) emit countChanged();
 }
 
+namespace {
+
+const ModelRoles<AdultSourceRow> kAdultSourcesRoles{
+    {AdultSourcesModel::SourceIdRole, "sourceId",
+     [](const AdultSourceRow &r) { return QVariant::fromValue<qint64>(r.id); }},
+    {AdultSourcesModel::NameRole, "name", &AdultSourceRow::name, kAlsoDisplay},
+    {AdultSourcesModel::RefreshingRole, "refreshing", &AdultSourceRow::refreshing},
+    {AdultSourcesModel::FailedRole, "failed", &AdultSourceRow::failed},
+    {AdultSourcesModel::LineRole, "line", &AdultSourceRow::line},
+};
+
+}  // namespace
+
 QVariant AdultSourcesModel::data(const QModelIndex &index, int role) const {
-  const Row *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case SourceIdRole: return QVariant::fromValue<qint64>(r->id);
-    case NameRole:
-    case Qt::DisplayRole: return r->name;
-    case RefreshingRole: return r->refreshing;
-    case FailedRole: return r->failed;
-    case LineRole: return r->line;
-    default: return {};
-  }
+  return kAdultSourcesRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> AdultSourcesModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"},
-          {NameRole, "name"},
-          {RefreshingRole, "refreshing"},
-          {FailedRole, "failed"},
-          {LineRole, "line"}};
-}
-
-AdultScreenController::AdultScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
+QHash<int, QByteArray> AdultSourcesModel::roleNames() const { return kAdultSourcesRoles.names(); }
 
 AdultScreenController::AdultScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-AdultScreenController::~AdultScreenController() = default;
-
-void AdultScreenController::setUp() {
   watch(sourcesProvider);
   watch(refreshingSourcesProvider);
   watch(parentalProvider);
@@ -81,13 +71,15 @@ void AdultScreenController::setUp() {
   recomputeNow();
 }
 
+AdultScreenController::~AdultScreenController() = default;
+
 void AdultScreenController::update() {
   const auto rows = readData(sourcesProvider);
   const std::vector<Source> all = rows ? *rows : std::vector<Source>{};
   const auto refreshing = readSafely(refreshingSourcesProvider);
   const auto l = readSafely(localizationsProvider);
-  model_.update(all, refreshing ? **refreshing : QSet<std::int64_t>{},
-                l ? **l : AppLocalizations::forLanguage(kFallbackLanguage));
+  model_.showAdultSources(all, refreshing ? **refreshing : QSet<std::int64_t>{},
+                          l ? **l : AppLocalizations::forLanguage(kFallbackLanguage));
   QVariantList offered;
   for (const OneTapList &one : offeredOneTapLists(adultSources(all))) {
     offered.append(
@@ -164,7 +156,9 @@ QCoro::Task<bool> openSection(ProviderScope *scope, QPointer<QQuickItem> context
 
 }  // namespace
 
-AdultSection::AdultSection(QObject *parent) : ProviderController(parent) { registerQmlTasks(); }
+AdultSection::AdultSection(ProviderScope *scope, QObject *parent) : ProviderController(scope, parent) {
+  registerQmlTasks();
+}
 
 QCoro::QmlTask AdultSection::open(QQuickItem *context) { return openSection(scope(), context, this); }
 

@@ -48,8 +48,8 @@ class AdultSourcesModel : public KeyedListModel<AdultSourcesModel, AdultSourceRo
   using KeyedListModel::KeyedListModel;
   using Row = AdultSourceRow;
   // The section's sources (in order) with the ids being refreshed.
-  void update(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
-              const AppLocalizations &l);
+  void showAdultSources(const std::vector<Source> &sources, const QSet<std::int64_t> &refreshing,
+                        const AppLocalizations &l);
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
@@ -71,9 +71,8 @@ class AdultScreenController : public solvane::ProviderController {
   Q_PROPERTY(QVariantList oneTapLists READ oneTapLists NOTIFY changed)
 
  public:
-  explicit AdultScreenController(QObject *parent = nullptr);
-  // On a scope of its own (tests); `scope` must outlive the controller.
-  AdultScreenController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit AdultScreenController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~AdultScreenController() override;
 
   [[nodiscard]] bool hasPin() const { return hasPin_; }
@@ -93,7 +92,6 @@ class AdultScreenController : public solvane::ProviderController {
   void changed();
 
  private:
-  void setUp();
   void update() override;
 
   AdultSourcesModel model_;
@@ -107,7 +105,8 @@ class AdultSection : public solvane::ProviderController {
   QML_SINGLETON
 
  public:
-  explicit AdultSection(QObject *parent = nullptr);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit AdultSection(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   // The way in: the one-time birth-date check, the PIN, then the page.
   // Yields true when the page was asked for.
   Q_INVOKABLE QCoro::QmlTask open(QQuickItem *context);

@@ -9,14 +9,8 @@
 
 namespace solvane {
 
-CaptionsScreenController::CaptionsScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 CaptionsScreenController::CaptionsScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void CaptionsScreenController::setUp() {
   watch(captionControllerProvider);
   recomputeNow();
 }

@@ -34,9 +34,8 @@ class CaptionsScreenController : public solvane::ProviderController {
   Q_PROPERTY(bool captionRightToLeft READ captionRightToLeft NOTIFY choicesChanged)
 
  public:
-  explicit CaptionsScreenController(QObject *parent = nullptr);
-  // On a scope of its own (tests and pictures); `scope` must outlive it.
-  CaptionsScreenController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit CaptionsScreenController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] QString phase() const;
   // A failed start leaves the switch off.
@@ -74,7 +73,6 @@ class CaptionsScreenController : public solvane::ProviderController {
   void update() override;
 
  private:
-  void setUp();
   void readChoices();
 
   CaptionState state_;

@@ -23,14 +23,8 @@ void ChannelActionsController::installPinDialogs(std::shared_ptr<PinDialogs> dia
   installedDialogs() = std::move(dialogs);
 }
 
-ChannelActionsController::ChannelActionsController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 ChannelActionsController::ChannelActionsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void ChannelActionsController::setUp() {
   watch(favoriteKeysProvider);
   watch(parentalProvider);
   recomputeNow();

@@ -29,9 +29,8 @@ class ChannelActionsController : public solvane::ProviderController {
   Q_PROPERTY(bool locked READ locked NOTIFY stateChanged)
 
  public:
-  explicit ChannelActionsController(QObject *parent = nullptr);
-  // On a scope of its own (tests); `scope` must outlive the controller.
-  ChannelActionsController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit ChannelActionsController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   Q_INVOKABLE void setChannel(ChannelsScreenController *screen, int row);
   // A channel map that carries the merged channel under "channel".
@@ -61,7 +60,6 @@ class ChannelActionsController : public solvane::ProviderController {
   void stateChanged();
 
  private:
-  void setUp();
   void update() override;
 
   MergedChannelPtr channel_;

@@ -10,19 +10,8 @@
 
 namespace solvane {
 
-ChannelsScreenController::ChannelsScreenController(QObject *parent)
-    : ProviderController(parent), channels_(std::make_shared<const MergedChannelList>()) {
-  setUp();
-}
-
 ChannelsScreenController::ChannelsScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent), channels_(std::make_shared<const MergedChannelList>()) {
-  setUp();
-}
-
-ChannelsScreenController::~ChannelsScreenController() = default;
-
-void ChannelsScreenController::setUp() {
   // `content` and `searchEnabled` follow the failed state, which the base
   // settles after update().
   connect(this, &ProviderController::failureChanged, this, &ChannelsScreenController::changed);
@@ -39,15 +28,17 @@ void ChannelsScreenController::setUp() {
   watch(adultProvider);
   watch(adultSourceIdsProvider);
   watch(parentalProvider);
-  if (ProviderScope *providers = scope()) {
+  if (scope) {
     try {
-      for (Subscription &s : listenNowNext(*providers, [this] { queueUpdate(); })) keep(std::move(s));
+      for (Subscription &s : listenNowNext(*scope, [this] { queueUpdate(); })) keep(std::move(s));
     } catch (...) {
       noteFailure(std::current_exception());
     }
   }
   recomputeNow();
 }
+
+ChannelsScreenController::~ChannelsScreenController() = default;
 
 const AppLocalizations &ChannelsScreenController::localizations() const {
   return l_ ? *l_ : AppLocalizations::forLanguage(kFallbackLanguage);
@@ -98,7 +89,7 @@ void ChannelsScreenController::update() {
     groupRows.push_back(
         GroupRow{GroupRow::Kind::adult, {}, localizations().text(QStringLiteral("groupAdults")), 0, false});
   }
-  groups_.update(std::move(groupRows));
+  groups_.showGroups(std::move(groupRows));
 
   ChannelGridModel::Decorations decorations;
   if (parental) {
@@ -110,7 +101,7 @@ void ChannelsScreenController::update() {
       return programmes.current ? programmes.current->title : QString();
     };
   }
-  model_.update(filtered ? *filtered : std::make_shared<const MergedChannelList>(), decorations);
+  model_.showChannels(filtered ? *filtered : std::make_shared<const MergedChannelList>(), decorations);
   emit changed();
 }
 

@@ -46,9 +46,8 @@ class ChannelsScreenController : public solvane::ProviderController {
   enum Content { Loading, QualityEmpty, NoChannels, Grid, Failed };
   Q_ENUM(Content)
 
-  explicit ChannelsScreenController(QObject *parent = nullptr);
-  // On a scope of its own (tests); `scope` must outlive the controller.
-  ChannelsScreenController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit ChannelsScreenController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~ChannelsScreenController() override;
 
   [[nodiscard]] ChannelGridModel *model() { return &model_; }
@@ -86,7 +85,6 @@ class ChannelsScreenController : public solvane::ProviderController {
 
  private:
   void update() override;
-  void setUp();
   [[nodiscard]] const AppLocalizations &localizations() const;
 
   const AppLocalizations *l_ = nullptr;

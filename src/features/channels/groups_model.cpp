@@ -1,5 +1,7 @@
 #include "features/channels/groups_model.h"
 
+#include "domain/models/model_roles.h"
+
 namespace solvane {
 
 namespace {
@@ -15,7 +17,7 @@ QString idOf(const GroupRow &row) {
 
 }  // namespace
 
-void GroupsModel::update(std::vector<GroupRow> rows) {
+void GroupsModel::showGroups(std::vector<GroupRow> rows) {
   for (GroupRow &row : rows) row.id = idOf(row);
   if (sync(std::move(rows))) emit countChanged();
 }
@@ -24,26 +26,23 @@ const GroupRow *GroupsModel::rowAt(int row) const {
   return row < 0 || row >= rowCount() ? nullptr : &rows_[static_cast<std::size_t>(row)];
 }
 
+namespace {
+
+const ModelRoles<GroupRow> kGroupsRoles{
+    {GroupsModel::KeyRole, "key",
+     [](const GroupRow &r) { return r.kind == GroupRow::Kind::group ? QVariant(r.key) : QVariant(); }},
+    {GroupsModel::LabelRole, "label", &GroupRow::label, kAlsoDisplay},
+    {GroupsModel::CountRole, "count", &GroupRow::count},
+    {GroupsModel::SelectedRole, "selected", &GroupRow::selected},
+    {GroupsModel::AdultRole, "adult", [](const GroupRow &r) { return r.kind == GroupRow::Kind::adult; }},
+};
+
+}  // namespace
+
 QVariant GroupsModel::data(const QModelIndex &index, int role) const {
-  const GroupRow *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case KeyRole: return r->kind == GroupRow::Kind::group ? QVariant(r->key) : QVariant();
-    case Qt::DisplayRole:
-    case LabelRole: return r->label;
-    case CountRole: return r->count;
-    case SelectedRole: return r->selected;
-    case AdultRole: return r->kind == GroupRow::Kind::adult;
-    default: return {};
-  }
+  return kGroupsRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> GroupsModel::roleNames() const {
-  return {{KeyRole, "key"},
-          {LabelRole, "label"},
-          {CountRole, "count"},
-          {SelectedRole, "selected"},
-          {AdultRole, "adult"}};
-}
+QHash<int, QByteArray> GroupsModel::roleNames() const { return kGroupsRoles.names(); }
 
 }  // namespace solvane

@@ -22,7 +22,7 @@ struct GroupRow {
   int count = 0;
   bool selected = false;
   // Unique across the kinds (a group key may be any text, the empty one
-  // too); set by GroupsModel::update.
+  // too); set by GroupsModel::showGroups.
   QString id;
   bool operator==(const GroupRow &) const = default;
 };
@@ -45,7 +45,7 @@ class GroupsModel : public KeyedListModel<GroupsModel, GroupRow, QString> {
 
   using KeyedListModel::KeyedListModel;
 
-  void update(std::vector<GroupRow> rows);
+  void showGroups(std::vector<GroupRow> rows);
   [[nodiscard]] const GroupRow *rowAt(int row) const;
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

@@ -5,6 +5,7 @@
 #include "domain/graph/channel_providers.h"
 #include "domain/guide/epg_controller.h"
 #include "domain/guide/reminders.h"
+#include "domain/models/model_roles.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/language.h"
 
@@ -15,31 +16,24 @@
 
 namespace solvane {
 
+namespace {
+
+const ModelRoles<GuideChannelRow> kGuideChannelsRoles{
+    {GuideChannelsModel::KeyRole, "key", &GuideChannelRow::key},
+    {GuideChannelsModel::NameRole, "name", &GuideChannelRow::name},
+    {GuideChannelsModel::LogoRole, "logo", &GuideChannelRow::logo},
+};
+
+}  // namespace
+
 QVariant GuideChannelsModel::data(const QModelIndex &index, int role) const {
-  const GuideChannelRow *row = rowAtIndex(index);
-  if (row == nullptr) return {};
-  switch (role) {
-    case KeyRole: return row->key;
-    case NameRole: return row->name;
-    case LogoRole: return row->logo;
-    default: return {};
-  }
+  return kGuideChannelsRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> GuideChannelsModel::roleNames() const {
-  return {{KeyRole, "key"}, {NameRole, "name"}, {LogoRole, "logo"}};
-}
-
-GuideScreenController::GuideScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
+QHash<int, QByteArray> GuideChannelsModel::roleNames() const { return kGuideChannelsRoles.names(); }
 
 GuideScreenController::GuideScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-GuideScreenController::~GuideScreenController() = default;
-
-void GuideScreenController::setUp() {
   watch(localizationsProvider);
   watch(epgControllerProvider);
   watch(epgChannelsProvider);
@@ -51,6 +45,8 @@ void GuideScreenController::setUp() {
   watch(minuteTickerProvider);
   recomputeNow();
 }
+
+GuideScreenController::~GuideScreenController() = default;
 
 int GuideScreenController::content() const {
   if (!loaded_) return Loading;
@@ -151,7 +147,7 @@ void GuideScreenController::rebuild() {
   for (const GuideRow &r : rows_) {
     column.push_back(GuideChannelRow{r.channel->key, r.channel->name, r.channel->logo.value_or(QString())});
   }
-  channels_.update(std::move(column));
+  channels_.showGuideChannels(std::move(column));
   ++revision_;
   emit changed();
 }

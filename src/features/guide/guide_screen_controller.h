@@ -38,7 +38,7 @@ class GuideChannelsModel : public KeyedListModel<GuideChannelsModel, GuideChanne
   Q_ENUM(Roles)
 
   using KeyedListModel::KeyedListModel;
-  void update(std::vector<GuideChannelRow> rows) { sync(std::move(rows)); }
+  void showGuideChannels(std::vector<GuideChannelRow> rows) { sync(std::move(rows)); }
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
@@ -99,9 +99,8 @@ class GuideScreenController : public solvane::ProviderController {
   enum Content { Loading, Empty, Grid };
   Q_ENUM(Content)
 
-  explicit GuideScreenController(QObject *parent = nullptr);
-  // On a scope of its own (tests); `scope` must outlive the controller.
-  GuideScreenController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit GuideScreenController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~GuideScreenController() override;
 
   [[nodiscard]] int content() const;
@@ -137,7 +136,6 @@ class GuideScreenController : public solvane::ProviderController {
   void changed();
 
  private:
-  void setUp();
   void update() override;
   void read(const EpgMatchMap &match, const QDateTime &from, int days);
   void rebuild();

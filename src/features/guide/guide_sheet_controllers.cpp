@@ -10,6 +10,7 @@
 #include "domain/guide/guide_sheets.h"
 #include "domain/guide/recording_actions.h"
 #include "domain/guide/reminders.h"
+#include "domain/models/model_roles.h"
 #include "domain/recordings/recording_service.h"
 #include "domain/roots/roots.h"
 #include "domain/settings/language.h"
@@ -22,12 +23,6 @@
 namespace solvane {
 
 // --- Programme sheet ---
-
-ProgramSheetController::ProgramSheetController(QObject *parent) : ProviderController(parent) {
-  watch(localizationsProvider);
-  watch(remindersProvider);
-  recomputeNow();
-}
 
 ProgramSheetController::ProgramSheetController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
@@ -130,26 +125,21 @@ void ProgramSheetController::toggleReminder() {
 
 // --- Guide match dialog ---
 
+namespace {
+
+const ModelRoles<GuideMatchRow> kGuideMatchRoles{
+    {GuideMatchModel::IdRole, "guideId", &GuideMatchRow::id},
+    {GuideMatchModel::NameRole, "name", &GuideMatchRow::name},
+    {GuideMatchModel::SelectedRole, "selected", &GuideMatchRow::selected},
+};
+
+}  // namespace
+
 QVariant GuideMatchModel::data(const QModelIndex &index, int role) const {
-  const GuideMatchRow *row = rowAtIndex(index);
-  if (row == nullptr) return {};
-  switch (role) {
-    case IdRole: return row->id;
-    case NameRole: return row->name;
-    case SelectedRole: return row->selected;
-    default: return {};
-  }
+  return kGuideMatchRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> GuideMatchModel::roleNames() const {
-  return {{IdRole, "guideId"}, {NameRole, "name"}, {SelectedRole, "selected"}};
-}
-
-GuideMatchController::GuideMatchController(QObject *parent) : ProviderController(parent) {
-  watch(epgChannelsProvider);
-  watch(epgMatchProvider);
-  recomputeNow();
-}
+QHash<int, QByteArray> GuideMatchModel::roleNames() const { return kGuideMatchRoles.names(); }
 
 GuideMatchController::GuideMatchController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
@@ -183,7 +173,7 @@ void GuideMatchController::update() {
   for (const EpgChannel &c : matchDialogChannels(channels ? *channels : none, search_)) {
     rows.push_back(GuideMatchRow{c.id, firstDisplayName(c.names), current_ && *current_ == c.id});
   }
-  model_.update(std::move(rows));
+  model_.showMatches(std::move(rows));
   emit changed();
 }
 
@@ -201,26 +191,22 @@ void GuideMatchController::pick(const QVariant &id) {
 
 // --- Reminders sheet ---
 
+namespace {
+
+const ModelRoles<ReminderListRow> kReminderListRoles{
+    {ReminderListModel::IdRole, "reminderId",
+     [](const ReminderListRow &r) { return QVariant::fromValue(r.id); }},
+    {ReminderListModel::TitleRole, "title", &ReminderListRow::title},
+    {ReminderListModel::LineRole, "line", &ReminderListRow::line},
+};
+
+}  // namespace
+
 QVariant ReminderListModel::data(const QModelIndex &index, int role) const {
-  const ReminderListRow *row = rowAtIndex(index);
-  if (row == nullptr) return {};
-  switch (role) {
-    case IdRole: return QVariant::fromValue(row->id);
-    case TitleRole: return row->title;
-    case LineRole: return row->line;
-    default: return {};
-  }
+  return kReminderListRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> ReminderListModel::roleNames() const {
-  return {{IdRole, "reminderId"}, {TitleRole, "title"}, {LineRole, "line"}};
-}
-
-RemindersController::RemindersController(QObject *parent) : ProviderController(parent) {
-  watch(localizationsProvider);
-  watch(remindersProvider);
-  recomputeNow();
-}
+QHash<int, QByteArray> ReminderListModel::roleNames() const { return kReminderListRoles.names(); }
 
 RemindersController::RemindersController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
@@ -242,7 +228,7 @@ void RemindersController::update() {
                                        formatSkeleton(language, u"MMMEd", r.start) + QLatin1Char(' ') +
                                        formatSkeleton(language, u"Hm", r.start)});
   }
-  model_.update(std::move(rows));
+  model_.showReminders(std::move(rows));
   emit changed();
 }
 
@@ -252,11 +238,6 @@ void RemindersController::remove(int row) {
 }
 
 // --- Reminder notice ---
-
-ReminderNoticeController::ReminderNoticeController(QObject *parent) : ProviderController(parent) {
-  watch(reminderNoticesProvider);
-  recomputeNow();
-}
 
 ReminderNoticeController::ReminderNoticeController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {

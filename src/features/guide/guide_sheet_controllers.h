@@ -40,8 +40,8 @@ class ProgramSheetController : public solvane::ProviderController {
   Q_PROPERTY(bool hasReminder READ hasReminder NOTIFY changed)
 
  public:
-  explicit ProgramSheetController(QObject *parent = nullptr);
-  ProgramSheetController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit ProgramSheetController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   // The programme `index` of the guide's row `row`.
   Q_INVOKABLE void show(solvane::GuideScreenController *guide, int row, int index);
@@ -100,7 +100,7 @@ class GuideMatchModel : public KeyedListModel<GuideMatchModel, GuideMatchRow, QS
  public:
   enum Roles { IdRole = Qt::UserRole + 1, NameRole, SelectedRole };
   using KeyedListModel::KeyedListModel;
-  void update(std::vector<GuideMatchRow> rows) { sync(std::move(rows)); }
+  void showMatches(std::vector<GuideMatchRow> rows) { sync(std::move(rows)); }
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
   static const QString &keyOf(const GuideMatchRow &row) { return row.id; }
@@ -114,8 +114,8 @@ class GuideMatchController : public solvane::ProviderController {
   Q_PROPERTY(solvane::GuideMatchModel *model READ model CONSTANT)
 
  public:
-  explicit GuideMatchController(QObject *parent = nullptr);
-  GuideMatchController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit GuideMatchController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] QString channelKey() const { return channelKey_; }
   void setChannelKey(const QString &key);
@@ -156,7 +156,7 @@ class ReminderListModel : public KeyedListModel<ReminderListModel, ReminderListR
  public:
   enum Roles { IdRole = Qt::UserRole + 1, TitleRole, LineRole };
   using KeyedListModel::KeyedListModel;
-  void update(std::vector<ReminderListRow> rows) { sync(std::move(rows)); }
+  void showReminders(std::vector<ReminderListRow> rows) { sync(std::move(rows)); }
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
   static std::int64_t keyOf(const ReminderListRow &row) { return row.id; }
@@ -169,8 +169,8 @@ class RemindersController : public solvane::ProviderController {
   Q_PROPERTY(int count READ count NOTIFY changed)
 
  public:
-  explicit RemindersController(QObject *parent = nullptr);
-  RemindersController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit RemindersController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] ReminderListModel *model() { return &model_; }
   [[nodiscard]] int count() const { return model_.rowCount(); }
@@ -195,8 +195,8 @@ class ReminderNoticeController : public solvane::ProviderController {
   Q_PROPERTY(int serial READ serial NOTIFY changed)
 
  public:
-  explicit ReminderNoticeController(QObject *parent = nullptr);
-  ReminderNoticeController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit ReminderNoticeController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] bool showing() const { return showing_; }
   [[nodiscard]] QString title() const { return title_; }

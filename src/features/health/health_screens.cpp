@@ -3,6 +3,7 @@
 #include "core/detach.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/health/health_labels.h"
+#include "domain/models/model_roles.h"
 #include "domain/settings/language.h"
 #include "l10n/app_localizations.h"
 
@@ -32,38 +33,31 @@ QString toneOf(std::optional<HealthStatus> status) {
 
 SourceHealthModel::SourceHealthModel(QObject *parent) : KeyedListModel(parent) {}
 
-void SourceHealthModel::update(std::vector<Row> tiles) {
+void SourceHealthModel::showSourceHealth(std::vector<Row> tiles) {
   if (sync(std::move(tiles))) emit countChanged();
 }
 
+namespace {
+
+const ModelRoles<SourceHealthTile> kSourceHealthRoles{
+    {SourceHealthModel::SourceIdRole, "sourceId",
+     [](const SourceHealthTile &r) { return static_cast<qlonglong>(r.sourceId); }},
+    {SourceHealthModel::TitleRole, "title", &SourceHealthTile::title, kAlsoDisplay},
+    {SourceHealthModel::SubtitleRole, "subtitle", &SourceHealthTile::subtitle},
+    {SourceHealthModel::FractionRole, "fraction",
+     [](const SourceHealthTile &r) { return r.fraction.value_or(-1.0); }},  // -1: no bar
+};
+
+}  // namespace
+
 QVariant SourceHealthModel::data(const QModelIndex &index, int role) const {
-  const Row *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case SourceIdRole: return static_cast<qlonglong>(r->sourceId);
-    case Qt::DisplayRole:
-    case TitleRole: return r->title;
-    case SubtitleRole: return r->subtitle;
-    case FractionRole: return r->fraction.value_or(-1.0);  // -1: no bar
-    default: return {};
-  }
+  return kSourceHealthRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> SourceHealthModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"},
-          {TitleRole, "title"},
-          {SubtitleRole, "subtitle"},
-          {FractionRole, "fraction"}};
-}
-
-HealthScreenController::HealthScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
+QHash<int, QByteArray> SourceHealthModel::roleNames() const { return kSourceHealthRoles.names(); }
 
 HealthScreenController::HealthScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void HealthScreenController::setUp() {
   watch(localizationsProvider);
   watch(scanControllerProvider);
   watch(replacementControllerProvider);
@@ -86,8 +80,8 @@ void HealthScreenController::update() {
   hiddenCount_ = hidden ? static_cast<int>((*hidden)->size()) : 0;
   const auto sources = readData(sourcesProvider);
   const auto health = readSafely(sourceHealthProvider);
-  sources_.update(sources ? sourceHealthTiles(l, *sources, health ? **health : SourceHealthMap{})
-                          : std::vector<SourceHealthTile>{});
+  sources_.showSourceHealth(sources ? sourceHealthTiles(l, *sources, health ? **health : SourceHealthMap{})
+                                    : std::vector<SourceHealthTile>{});
   emit changed();
 }
 
@@ -117,7 +111,7 @@ void HealthScreenController::findReplacements() {
 
 HiddenChannelsModel::HiddenChannelsModel(QObject *parent) : KeyedListModel(parent) {}
 
-void HiddenChannelsModel::update(const MergedChannelList &channels, const AppLocalizations &l) {
+void HiddenChannelsModel::showHiddenChannels(const MergedChannelList &channels, const AppLocalizations &l) {
   std::vector<Row> next;
   next.reserve(channels.size());
   for (const MergedChannelPtr &c : channels) {
@@ -128,39 +122,26 @@ void HiddenChannelsModel::update(const MergedChannelList &channels, const AppLoc
   if (sync(std::move(next))) emit countChanged();
 }
 
+namespace {
+
+const ModelRoles<HiddenChannelRow> kHiddenChannelsRoles{
+    {HiddenChannelsModel::KeyRole, "channelKey", &HiddenChannelRow::key},
+    {HiddenChannelsModel::NameRole, "name", &HiddenChannelRow::name, kAlsoDisplay},
+    {HiddenChannelsModel::LogoRole, "logo", &HiddenChannelRow::logo},
+    {HiddenChannelsModel::SubtitleRole, "subtitle", &HiddenChannelRow::subtitle},
+    {HiddenChannelsModel::ToneRole, "tone", &HiddenChannelRow::tone},
+};
+
+}  // namespace
+
 QVariant HiddenChannelsModel::data(const QModelIndex &index, int role) const {
-  const Row *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case KeyRole: return r->key;
-    case Qt::DisplayRole:
-    case NameRole: return r->name;
-    case LogoRole: return r->logo;
-    case SubtitleRole: return r->subtitle;
-    case ToneRole: return r->tone;
-    default: return {};
-  }
+  return kHiddenChannelsRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> HiddenChannelsModel::roleNames() const {
-  return {{KeyRole, "channelKey"},
-          {NameRole, "name"},
-          {LogoRole, "logo"},
-          {SubtitleRole, "subtitle"},
-          {ToneRole, "tone"}};
-}
-
-HiddenChannelsController::HiddenChannelsController(QObject *parent)
-    : ProviderController(parent), hidden_(std::make_shared<const MergedChannelList>()) {
-  setUp();
-}
+QHash<int, QByteArray> HiddenChannelsModel::roleNames() const { return kHiddenChannelsRoles.names(); }
 
 HiddenChannelsController::HiddenChannelsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent), hidden_(std::make_shared<const MergedChannelList>()) {
-  setUp();
-}
-
-void HiddenChannelsController::setUp() {
   watch(localizationsProvider);
   watch(hiddenChannelsProvider);
   watch(scanControllerProvider);
@@ -173,7 +154,7 @@ void HiddenChannelsController::update() {
   hidden_ = hidden ? *hidden : std::make_shared<const MergedChannelList>();
   const auto scan = readSafely(scanControllerProvider);
   scanning_ = scan && (*scan)->progress.has_value();
-  model_.update(*hidden_, languageOf(l10n ? *l10n : nullptr));
+  model_.showHiddenChannels(*hidden_, languageOf(l10n ? *l10n : nullptr));
   emit changed();
 }
 

@@ -42,7 +42,7 @@ class SourceHealthModel : public KeyedListModel<SourceHealthModel, SourceHealthT
   using Row = SourceHealthTile;
 
   explicit SourceHealthModel(QObject *parent = nullptr);
-  void update(std::vector<Row> tiles);
+  void showSourceHealth(std::vector<Row> tiles);
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
@@ -74,8 +74,8 @@ class HealthScreenController : public solvane::ProviderController {
   Q_PROPERTY(solvane::SourceHealthModel *sources READ sources CONSTANT)
 
  public:
-  explicit HealthScreenController(QObject *parent = nullptr);
-  HealthScreenController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit HealthScreenController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] bool scanning() const { return scan_.has_value(); }
   [[nodiscard]] int scanChecked() const { return scan_ ? scan_->checked : 0; }
@@ -106,7 +106,6 @@ class HealthScreenController : public solvane::ProviderController {
   void changed();
 
  private:
-  void setUp();
   void update() override;
 
   std::optional<ScanProgress> scan_;
@@ -137,7 +136,7 @@ class HiddenChannelsModel : public KeyedListModel<HiddenChannelsModel, HiddenCha
   using Row = HiddenChannelRow;
 
   explicit HiddenChannelsModel(QObject *parent = nullptr);
-  void update(const MergedChannelList &channels, const AppLocalizations &l);
+  void showHiddenChannels(const MergedChannelList &channels, const AppLocalizations &l);
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
@@ -154,8 +153,8 @@ class HiddenChannelsController : public solvane::ProviderController {
   Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
 
  public:
-  explicit HiddenChannelsController(QObject *parent = nullptr);
-  HiddenChannelsController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit HiddenChannelsController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] HiddenChannelsModel *model() { return &model_; }
   [[nodiscard]] bool scanning() const { return scanning_; }
@@ -169,7 +168,6 @@ class HiddenChannelsController : public solvane::ProviderController {
   void changed();
 
  private:
-  void setUp();
   void update() override;
 
   std::shared_ptr<const MergedChannelList> hidden_;

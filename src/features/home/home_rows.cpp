@@ -2,6 +2,7 @@
 
 #include "domain/channels/channel_variant.h"
 #include "domain/home/home_model.h"
+#include "domain/models/model_roles.h"
 
 namespace solvane {
 
@@ -19,8 +20,8 @@ void HomeRow::setExpanded(bool expanded) {
   emit changed();
 }
 
-void HomeRow::update(QString title, std::shared_ptr<const MergedChannelList> channels,
-                     const ChannelGridModel::Decorations &decorations) {
+void HomeRow::setTitleAndChannels(QString title, std::shared_ptr<const MergedChannelList> channels,
+                                  const ChannelGridModel::Decorations &decorations) {
   title_ = std::move(title);
   channels_ = channels ? std::move(channels) : std::make_shared<const MergedChannelList>();
   decorations_ = decorations;
@@ -31,11 +32,11 @@ void HomeRow::update(QString title, std::shared_ptr<const MergedChannelList> cha
 
 void HomeRow::showCards() {
   if (expanded_ && channels_->size() > static_cast<std::size_t>(kHomeMaxExpanded)) {
-    cards_.update(
+    cards_.showChannels(
         std::make_shared<const MergedChannelList>(channels_->begin(), channels_->begin() + kHomeMaxExpanded),
         decorations_);
   } else {
-    cards_.update(channels_, decorations_);
+    cards_.showChannels(channels_, decorations_);
   }
 }
 
@@ -48,18 +49,20 @@ HomeRow *HomeGroupRowsModel::rowAt(int row) const {
   return row < 0 || row >= rowCount() ? nullptr : rows_[static_cast<std::size_t>(row)].row.data();
 }
 
+namespace {
+
+const ModelRoles<HomeGroupRowEntry> kGroupRowRoles{
+    {HomeGroupRowsModel::RowRole, "row",
+     [](const HomeGroupRowEntry &r) { return QVariant::fromValue(static_cast<QObject *>(r.row.data())); }},
+    {HomeGroupRowsModel::KeyRole, "groupKey", &HomeGroupRowEntry::key},
+};
+
+}  // namespace
+
 QVariant HomeGroupRowsModel::data(const QModelIndex &index, int role) const {
-  const HomeGroupRowEntry *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case RowRole: return QVariant::fromValue(static_cast<QObject *>(r->row.data()));
-    case KeyRole: return r->key;
-    default: return {};
-  }
+  return kGroupRowRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> HomeGroupRowsModel::roleNames() const {
-  return {{RowRole, "row"}, {KeyRole, "groupKey"}};
-}
+QHash<int, QByteArray> HomeGroupRowsModel::roleNames() const { return kGroupRowRoles.names(); }
 
 }  // namespace solvane

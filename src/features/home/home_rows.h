@@ -44,8 +44,8 @@ class HomeRow : public QObject {
   [[nodiscard]] bool expanded() const { return expanded_; }
   void setExpanded(bool expanded);
 
-  void update(QString title, std::shared_ptr<const MergedChannelList> channels,
-              const ChannelGridModel::Decorations &decorations);
+  void setTitleAndChannels(QString title, std::shared_ptr<const MergedChannelList> channels,
+                           const ChannelGridModel::Decorations &decorations);
   [[nodiscard]] const std::shared_ptr<const MergedChannelList> &channels() const { return channels_; }
 
   // The row's channels, the list a card of the row plays in.
@@ -84,7 +84,7 @@ class HomeGroupRowsModel : public KeyedListModel<HomeGroupRowsModel, HomeGroupRo
 
   using KeyedListModel::KeyedListModel;
 
-  void update(std::vector<HomeGroupRowEntry> rows) {
+  void showGroupRows(std::vector<HomeGroupRowEntry> rows) {
     if (sync(std::move(rows))) emit countChanged();
   }
   [[nodiscard]] HomeRow *rowAt(int row) const;

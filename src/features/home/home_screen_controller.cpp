@@ -11,16 +11,8 @@
 
 namespace solvane {
 
-HomeScreenController::HomeScreenController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 HomeScreenController::HomeScreenController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-HomeScreenController::~HomeScreenController() = default;
-
-void HomeScreenController::setUp() {
   connect(this, &ProviderController::failureChanged, this, &HomeScreenController::changed);
   watch(localizationsProvider);
   watch(channelsProvider);
@@ -32,15 +24,17 @@ void HomeScreenController::setUp() {
   watch(favoriteChannelsProvider);
   watch(favoriteKeysProvider);
   watch(isTvProvider);
-  if (ProviderScope *providers = scope()) {
+  if (scope) {
     try {
-      for (Subscription &s : listenNowNext(*providers, [this] { queueUpdate(); })) keep(std::move(s));
+      for (Subscription &s : listenNowNext(*scope, [this] { queueUpdate(); })) keep(std::move(s));
     } catch (...) {
       noteFailure(std::current_exception());
     }
   }
   recomputeNow();
 }
+
+HomeScreenController::~HomeScreenController() = default;
 
 const AppLocalizations &HomeScreenController::localizations() const {
   return l_ ? *l_ : AppLocalizations::forLanguage(kFallbackLanguage);
@@ -73,9 +67,9 @@ void HomeScreenController::update() {
     if (model_.hero) heroProgramme_ = decorations.currentProgramme(*model_.hero);
   }
   const AppLocalizations &l = localizations();
-  continueWatching_.update(l.text(QStringLiteral("homeContinueWatching")), model_.continueWatching,
-                           decorations);
-  favorites_.update(l.text(QStringLiteral("homeFavorites")), model_.favorites, decorations);
+  continueWatching_.setTitleAndChannels(l.text(QStringLiteral("homeContinueWatching")),
+                                        model_.continueWatching, decorations);
+  favorites_.setTitleAndChannels(l.text(QStringLiteral("homeFavorites")), model_.favorites, decorations);
   updateGroupRows(decorations);
   emit changed();
 }
@@ -98,12 +92,12 @@ void HomeScreenController::updateGroupRows(const ChannelGridModel::Decorations &
   for (const HomeGroupRow &g : model_.groupRows) {
     HomeRow *row = rowsByKey_.take(g.key);
     if (!row) row = new HomeRow(g.key, this);
-    row->update(groupLabel(localizations(), groupMode, g.key, meta ? *meta : noMeta), g.channels,
-                decorations);
+    row->setTitleAndChannels(groupLabel(localizations(), groupMode, g.key, meta ? *meta : noMeta), g.channels,
+                             decorations);
     kept.insert(g.key, row);
     entries.push_back({g.key, row});
   }
-  groupRows_.update(std::move(entries));
+  groupRows_.showGroupRows(std::move(entries));
   // The rows left over are no longer in the list a view reads.
   for (HomeRow *gone : std::as_const(rowsByKey_)) gone->deleteLater();
   rowsByKey_ = std::move(kept);

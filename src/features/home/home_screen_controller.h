@@ -37,9 +37,8 @@ class HomeScreenController : public solvane::ProviderController {
   enum Content { Loading, QualityEmpty, Page, Failed };
   Q_ENUM(Content)
 
-  explicit HomeScreenController(QObject *parent = nullptr);
-  // On a scope of its own (tests); `scope` must outlive the controller.
-  HomeScreenController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit HomeScreenController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~HomeScreenController() override;
 
   [[nodiscard]] int content() const;
@@ -65,7 +64,6 @@ class HomeScreenController : public solvane::ProviderController {
   void changed();
 
  private:
-  void setUp();
   void update() override;
   void updateGroupRows(const ChannelGridModel::Decorations &decorations);
   [[nodiscard]] const AppLocalizations &localizations() const;

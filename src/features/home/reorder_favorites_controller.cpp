@@ -7,16 +7,8 @@
 
 namespace solvane {
 
-ReorderFavoritesController::ReorderFavoritesController(QObject *parent) : ProviderController(parent) {
-  setUp();
-}
-
 ReorderFavoritesController::ReorderFavoritesController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void ReorderFavoritesController::setUp() {
   watch(favoriteChannelsProvider);
   recomputeNow();
 }
@@ -29,7 +21,7 @@ void ReorderFavoritesController::update() {
 
 void ReorderFavoritesController::show(std::shared_ptr<const MergedChannelList> list) {
   const int before = model_.rowCount();
-  model_.update(list, {});
+  model_.showChannels(list, {});
   if (model_.rowCount() != before || working_) emit changed();
 }
 

@@ -23,9 +23,9 @@ class ReorderFavoritesController : public solvane::ProviderController {
   Q_PROPERTY(int count READ count NOTIFY changed)
 
  public:
-  explicit ReorderFavoritesController(QObject *parent = nullptr);
-  // On a scope of its own (tests); `scope` must outlive the controller.
-  ReorderFavoritesController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit ReorderFavoritesController(ProviderScope *scope = ProviderScope::root(),
+                                      QObject *parent = nullptr);
 
   [[nodiscard]] ChannelGridModel *channels() { return &model_; }
   [[nodiscard]] int count() const { return model_.rowCount(); }
@@ -39,7 +39,6 @@ class ReorderFavoritesController : public solvane::ProviderController {
   void changed();
 
  private:
-  void setUp();
   void update() override;
   void show(std::shared_ptr<const MergedChannelList> list);
   [[nodiscard]] MergedChannelList current() const;

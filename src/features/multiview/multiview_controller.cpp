@@ -9,8 +9,9 @@
 
 namespace solvane {
 
-MultiviewController::MultiviewController(QObject *parent)
-    : ProviderController(parent), state_([](const PlayerOptions &options) -> std::unique_ptr<MediaPlayer> {
+MultiviewController::MultiviewController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent),
+      state_([](const PlayerOptions &options) -> std::unique_ptr<MediaPlayer> {
         auto player = std::make_unique<MpvPlayer>(options);
         // The tile's video item binds after the first open; that open waits
         // for the item's render context instead of starting without output.

@@ -23,7 +23,8 @@ class MultiviewController : public solvane::ProviderController {
   Q_PROPERTY(QVariantList pickerChannels READ pickerChannels NOTIFY pickerChanged)
 
  public:
-  explicit MultiviewController(QObject *parent = nullptr);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit MultiviewController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~MultiviewController() override;
 
   [[nodiscard]] int layout() const { return static_cast<int>(state_.layout()); }

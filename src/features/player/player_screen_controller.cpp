@@ -7,6 +7,7 @@
 #include "domain/channels/channel_variant.h"
 #include "domain/guide/recording_actions.h"
 #include "domain/home/favorites.h"
+#include "domain/models/model_roles.h"
 #include "domain/player/player_overlays.h"
 #include "domain/player/scope_services.h"
 #include "domain/recordings/recording_service.h"
@@ -86,30 +87,43 @@ int ZapListModel::rowCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : static_cast<int>(owner_.channelList().size());
 }
 
+namespace {
+
+// A row of the zap list as its roles read it.
+struct ZapRow {
+  const PlayerScreenController &owner;
+  int row;
+  const MergedChannel &channel;
+};
+
+const ModelRoles<ZapRow> kZapRoles{
+    {ZapListModel::NumberRole, "number", [](const ZapRow &r) { return r.row + 1; }},
+    {ZapListModel::NameRole, "name", [](const ZapRow &r) { return r.channel.name; }},
+    {ZapListModel::LogoRole, "logo", [](const ZapRow &r) { return r.channel.logo.value_or(QString()); }},
+    {ZapListModel::ProgrammeRole, "programme",
+     [](const ZapRow &r) {
+       const NowNext nn = r.owner.nowNextAt(r.row);
+       return nn.current ? nn.current->title : QString();
+     }},
+    {ZapListModel::ProgressRole, "progress",
+     [](const ZapRow &r) {
+       const NowNext nn = r.owner.nowNextAt(r.row);
+       return nn.current
+                  ? programmeProgress(nn.current->start, nn.current->stop, QDateTime::currentDateTime())
+                  : -1.0;
+     }},
+    {ZapListModel::PlayingRole, "playing", [](const ZapRow &r) { return r.row == r.owner.index(); }},
+};
+
+}  // namespace
+
 QVariant ZapListModel::data(const QModelIndex &index, int role) const {
   const auto &list = owner_.channelList();
   if (!index.isValid() || index.row() >= static_cast<int>(list.size())) return {};
-  const MergedChannel &c = *list[static_cast<std::size_t>(index.row())];
-  switch (role) {
-    case NumberRole: return index.row() + 1;
-    case NameRole: return c.name;
-    case LogoRole: return c.logo.value_or(QString());
-    case PlayingRole: return index.row() == owner_.index();
-    case ProgrammeRole:
-    case ProgressRole: {
-      const NowNext nn = owner_.nowNextAt(index.row());
-      if (!nn.current) return role == ProgrammeRole ? QVariant(QString()) : QVariant(-1.0);
-      if (role == ProgrammeRole) return nn.current->title;
-      return programmeProgress(nn.current->start, nn.current->stop, QDateTime::currentDateTime());
-    }
-    default: return {};
-  }
+  return kZapRoles.value(ZapRow{owner_, index.row(), *list[static_cast<std::size_t>(index.row())]}, role);
 }
 
-QHash<int, QByteArray> ZapListModel::roleNames() const {
-  return {{NumberRole, "number"},       {NameRole, "name"},         {LogoRole, "logo"},
-          {ProgrammeRole, "programme"}, {ProgressRole, "progress"}, {PlayingRole, "playing"}};
-}
+QHash<int, QByteArray> ZapListModel::roleNames() const { return kZapRoles.names(); }
 
 void ZapListModel::resetRows() {
   beginResetModel();
@@ -121,13 +135,13 @@ void ZapListModel::refresh() {
   if (n > 0) emit dataChanged(QAbstractListModel::index(0), QAbstractListModel::index(n - 1));
 }
 
-PlayerScreenController::PlayerScreenController(QObject *parent)
-    : ProviderController(parent),
+PlayerScreenController::PlayerScreenController(ProviderScope *scope, QObject *parent)
+    : ProviderController(scope, parent),
       player_(new MpvPlayer(PlayerOptions{}, this)),
       zapModel_(*this),
       timers_(std::make_unique<QtTimerFactory>()),
-      captions_(scope() ? std::unique_ptr<CaptionFollower>(std::make_unique<ScopeCaptionFollower>(*scope()))
-                        : std::make_unique<NoCaptions>()),
+      captions_(scope ? std::unique_ptr<CaptionFollower>(std::make_unique<ScopeCaptionFollower>(*scope))
+                      : std::make_unique<NoCaptions>()),
       texts_(std::make_unique<L10nTexts>()),
       host_(std::make_unique<Host>(*this)),
       playbackView_(*player_),

@@ -87,7 +87,8 @@ class PlayerScreenController : public solvane::ProviderController {
   Q_PROPERTY(solvane::PlayerInputLayer *input READ input CONSTANT)
 
  public:
-  explicit PlayerScreenController(QObject *parent = nullptr);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit PlayerScreenController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~PlayerScreenController() override;
 
   [[nodiscard]] PlayerChannels channels() const { return channelsIn_; }

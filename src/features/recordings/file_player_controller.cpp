@@ -11,8 +11,6 @@
 
 namespace solvane {
 
-FilePlayerController::FilePlayerController(QObject *parent) : FilePlayerController(PlayerOptions{}, parent) {}
-
 namespace {
 // The one player that opens local files: the recordings the program wrote.
 PlayerOptions withLocalFiles(PlayerOptions options) {

@@ -36,8 +36,7 @@ class FilePlayerController : public QObject {
   Q_PROPERTY(QString durationText READ durationText NOTIFY changed)
 
  public:
-  explicit FilePlayerController(QObject *parent = nullptr);
-  FilePlayerController(PlayerOptions options, QObject *parent);
+  explicit FilePlayerController(PlayerOptions options = {}, QObject *parent = nullptr);
   ~FilePlayerController() override;
 
   [[nodiscard]] QString url() const { return url_; }

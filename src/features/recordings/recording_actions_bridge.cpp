@@ -21,14 +21,8 @@ MergedChannelPtr channelOf(const QVariant &value) {
 
 }  // namespace
 
-RecordingActions::RecordingActions(QObject *parent) : ProviderController(parent) { setUp(); }
-
 RecordingActions::RecordingActions(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void RecordingActions::setUp() {
   watch(recordingJobsProvider);
   recomputeNow();
   // Catch-ups play in the file player; the connection ends with this object.

@@ -24,8 +24,8 @@ class RecordingActions : public solvane::ProviderController {
   Q_PROPERTY(bool recording READ recording NOTIFY changed)
 
  public:
-  explicit RecordingActions(QObject *parent = nullptr);
-  RecordingActions(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit RecordingActions(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~RecordingActions() override;
 
   // Some job records now.
@@ -54,7 +54,6 @@ class RecordingActions : public solvane::ProviderController {
   void update() override;
 
  private:
-  void setUp();
   [[nodiscard]] QString localised(const QString &key);
   void relist();
 

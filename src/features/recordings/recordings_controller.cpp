@@ -1,6 +1,7 @@
 #include "features/recordings/recordings_controller.h"
 
 #include "core/detach.h"
+#include "domain/models/model_roles.h"
 #include "domain/recordings/recording_service.h"
 #include "domain/settings/language.h"
 
@@ -9,56 +10,44 @@
 
 namespace solvane {
 
+namespace {
+
+const ModelRoles<RecordingJobRow> kRecordingJobsRoles{
+    {RecordingJobsModel::JobIdRole, "jobId", &RecordingJobRow::id},
+    {RecordingJobsModel::TitleRole, "title", &RecordingJobRow::title},
+    {RecordingJobsModel::LineRole, "line", &RecordingJobRow::line},
+    {RecordingJobsModel::KindRole, "kind", &RecordingJobRow::kind},
+    {RecordingJobsModel::ActiveRole, "active", &RecordingJobRow::active},
+};
+
+}  // namespace
+
 QVariant RecordingJobsModel::data(const QModelIndex &index, int role) const {
-  const Row *row = rowAtIndex(index);
-  if (!row) return {};
-  switch (role) {
-    case JobIdRole: return row->id;
-    case TitleRole: return row->title;
-    case LineRole: return row->line;
-    case KindRole: return row->kind;
-    case ActiveRole: return row->active;
-    default: return {};
-  }
+  return kRecordingJobsRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> RecordingJobsModel::roleNames() const {
-  return {{JobIdRole, "jobId"},
-          {TitleRole, "title"},
-          {LineRole, "line"},
-          {KindRole, "kind"},
-          {ActiveRole, "active"}};
-}
+QHash<int, QByteArray> RecordingJobsModel::roleNames() const { return kRecordingJobsRoles.names(); }
+
+namespace {
+
+const ModelRoles<RecordingFileRow> kRecordingFilesRoles{
+    {RecordingFilesModel::PathRole, "path", &RecordingFileRow::path},
+    {RecordingFilesModel::NameRole, "name", &RecordingFileRow::name},
+    {RecordingFilesModel::FileNameRole, "fileName", &RecordingFileRow::fileName},
+    {RecordingFilesModel::LineRole, "line", &RecordingFileRow::line},
+    {RecordingFilesModel::DeletableRole, "deletable", &RecordingFileRow::deletable},
+};
+
+}  // namespace
 
 QVariant RecordingFilesModel::data(const QModelIndex &index, int role) const {
-  const Row *row = rowAtIndex(index);
-  if (!row) return {};
-  switch (role) {
-    case PathRole: return row->path;
-    case NameRole: return row->name;
-    case FileNameRole: return row->fileName;
-    case LineRole: return row->line;
-    case DeletableRole: return row->deletable;
-    default: return {};
-  }
+  return kRecordingFilesRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> RecordingFilesModel::roleNames() const {
-  return {{PathRole, "path"},
-          {NameRole, "name"},
-          {FileNameRole, "fileName"},
-          {LineRole, "line"},
-          {DeletableRole, "deletable"}};
-}
-
-RecordingsController::RecordingsController(QObject *parent) : ProviderController(parent) { setUp(); }
+QHash<int, QByteArray> RecordingFilesModel::roleNames() const { return kRecordingFilesRoles.names(); }
 
 RecordingsController::RecordingsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-void RecordingsController::setUp() {
   watch(recordingJobsProvider);
   watch(recordingFilesProvider);
   watch(recordingsFolderProvider);
@@ -83,7 +72,7 @@ void RecordingsController::update() {
     const QString kind = job.active() ? job.status : QStringLiteral("failed");
     jobRows.push_back({job.id, job.title, jobLine(l, job), kind, job.active()});
   }
-  jobs_.update(std::move(jobRows));
+  jobs_.showJobs(std::move(jobRows));
 
   std::vector<RecordingFileRow> fileRows;
   for (const RecordingFile &file : files) {
@@ -103,7 +92,7 @@ void RecordingsController::update() {
     fileRows.push_back({file.path, info.completeBaseName(), info.fileName(),
                         fileLine(l, file, interrupted == jobs.cend() ? nullptr : &*interrupted), !recording});
   }
-  files_.update(std::move(fileRows));
+  files_.showFiles(std::move(fileRows));
 
   // Until the folder is known the footer shows nothing after ": ".
   QString folder;

@@ -37,7 +37,7 @@ class RecordingJobsModel : public KeyedListModel<RecordingJobsModel, RecordingJo
   using Row = RecordingJobRow;
   using KeyedListModel::KeyedListModel;
 
-  void update(std::vector<Row> rows) {
+  void showJobs(std::vector<Row> rows) {
     if (sync(std::move(rows))) emit countChanged();
   }
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -66,7 +66,7 @@ class RecordingFilesModel : public KeyedListModel<RecordingFilesModel, Recording
   using Row = RecordingFileRow;
   using KeyedListModel::KeyedListModel;
 
-  void update(std::vector<Row> rows) {
+  void showFiles(std::vector<Row> rows) {
     if (sync(std::move(rows))) emit countChanged();
   }
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -85,8 +85,8 @@ class RecordingsController : public solvane::ProviderController {
   Q_PROPERTY(QString folder READ folder NOTIFY changed)
 
  public:
-  explicit RecordingsController(QObject *parent = nullptr);
-  RecordingsController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit RecordingsController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] RecordingJobsModel *jobs() { return &jobs_; }
   [[nodiscard]] RecordingFilesModel *files() { return &files_; }
@@ -109,7 +109,6 @@ class RecordingsController : public solvane::ProviderController {
   void update() override;
 
  private:
-  void setUp();
   RecordingJobsModel jobs_;
   RecordingFilesModel files_;
   QString folder_;

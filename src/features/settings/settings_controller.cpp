@@ -96,23 +96,15 @@ QUrl suggestedFile(const QString &name) {
 
 }  // namespace
 
-SettingsController::SettingsController(QObject *parent) : ProviderController(parent) { setUp(); }
-
 SettingsController::SettingsController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent) {
-  setUp();
-}
-
-SettingsController::~SettingsController() = default;
-
-void SettingsController::setUp() {
   registerQmlTasks();
   watch(localeProvider);
-  if (ProviderScope *s = scope()) {
+  if (scope) {
     for (const SettingDef *def : kSettingTable) {
       if (!def->screen.shown()) continue;
       try {
-        keep(settingHolder(*def).listen(*s, [this] { queueUpdate(); }));
+        keep(settingHolder(*def).listen(*scope, [this] { queueUpdate(); }));
       } catch (...) {
         noteFailure(std::current_exception());
       }
@@ -126,6 +118,8 @@ void SettingsController::setUp() {
   watch(localizationsProvider);
   recomputeNow();
 }
+
+SettingsController::~SettingsController() = default;
 
 const AppLocalizations &SettingsController::localizations() const {
   ProviderScope *s = scope();

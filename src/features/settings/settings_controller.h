@@ -50,9 +50,8 @@ class SettingsController : public solvane::ProviderController {
   Q_PROPERTY(QString version READ version CONSTANT)
 
  public:
-  explicit SettingsController(QObject *parent = nullptr);
-  // Binds to `scope`, which must outlive the controller (tests, tools).
-  SettingsController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit SettingsController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~SettingsController() override;
 
   [[nodiscard]] QString language() const { return language_; }
@@ -104,7 +103,6 @@ class SettingsController : public solvane::ProviderController {
   void logReady(const QUrl &file);
 
  private:
-  void setUp();
   void update() override;
   [[nodiscard]] const AppLocalizations &localizations() const;
   [[nodiscard]] QString text(const char *key) const;

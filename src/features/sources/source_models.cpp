@@ -1,5 +1,7 @@
 #include "features/sources/source_models.h"
 
+#include "domain/models/model_roles.h"
+
 #include <algorithm>
 
 namespace solvane {
@@ -7,7 +9,7 @@ namespace solvane {
 
 SourceCardsModel::SourceCardsModel(QObject *parent) : KeyedListModel(parent) {}
 
-void SourceCardsModel::update(const SourcesTabInputs &inputs, const AppLocalizations &l) {
+void SourceCardsModel::showSourceCards(const SourcesTabInputs &inputs, const AppLocalizations &l) {
   std::vector<Row> next;
   for (const Source &s : inputs.sources) {
     if (!isSourceCardRow(s)) continue;
@@ -32,34 +34,33 @@ bool SourceCardsModel::contains(std::int64_t sourceId) const {
   return std::any_of(rows_.begin(), rows_.end(), [sourceId](const Row &r) { return r.id == sourceId; });
 }
 
+namespace {
+
+const ModelRoles<SourceCardRow> kSourceCardsRoles{
+    {SourceCardsModel::SourceIdRole, "sourceId",
+     [](const SourceCardRow &r) { return QVariant::fromValue(static_cast<qlonglong>(r.id)); }},
+    {SourceCardsModel::NameRole, "name", &SourceCardRow::name, kAlsoDisplay},
+    {SourceCardsModel::UrlRole, "url", &SourceCardRow::url},
+    {SourceCardsModel::IsFileRole, "isFile", &SourceCardRow::isFile},
+    {SourceCardsModel::EnabledRole, "enabled", &SourceCardRow::enabled},
+    {SourceCardsModel::RefreshingRole, "refreshing", &SourceCardRow::refreshing},
+    {SourceCardsModel::StatusRole, "status", &SourceCardRow::status},
+    {SourceCardsModel::ErrorRole, "error", &SourceCardRow::error},
+};
+
+}  // namespace
+
 QVariant SourceCardsModel::data(const QModelIndex &index, int role) const {
-  const Row *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case SourceIdRole: return QVariant::fromValue(static_cast<qlonglong>(r->id));
-    case Qt::DisplayRole:
-    case NameRole: return r->name;
-    case UrlRole: return r->url;
-    case IsFileRole: return r->isFile;
-    case EnabledRole: return r->enabled;
-    case RefreshingRole: return r->refreshing;
-    case StatusRole: return r->status;
-    case ErrorRole: return r->error;
-    default: return {};
-  }
+  return kSourceCardsRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> SourceCardsModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"}, {NameRole, "name"},       {UrlRole, "url"},
-          {IsFileRole, "isFile"},     {EnabledRole, "enabled"}, {RefreshingRole, "refreshing"},
-          {StatusRole, "status"},     {ErrorRole, "error"}};
-}
+QHash<int, QByteArray> SourceCardsModel::roleNames() const { return kSourceCardsRoles.names(); }
 
 // ---- library
 
 LibraryModel::LibraryModel(QObject *parent) : KeyedListModel(parent) {}
 
-void LibraryModel::update(const SourcesTabInputs &inputs, const AppLocalizations &l) {
+void LibraryModel::showLibrary(const SourcesTabInputs &inputs, const AppLocalizations &l) {
   std::vector<Row> next;
   for (const LibraryGroup &group : libraryGroups(inputs.sources)) {
     const QString sectionTitle = catalogSectionTitle(l, group.section);
@@ -90,36 +91,28 @@ bool LibraryModel::containsSource(std::int64_t sourceId) const {
   return std::any_of(rows_.begin(), rows_.end(), [sourceId](const Row &r) { return r.sourceId == sourceId; });
 }
 
+namespace {
+
+const ModelRoles<LibraryRow> kLibraryRoles{
+    {LibraryModel::SourceIdRole, "sourceId",
+     [](const LibraryRow &r) { return QVariant::fromValue(static_cast<qlonglong>(r.sourceId)); }},
+    {LibraryModel::EntryIdRole, "entryId", &LibraryRow::entryId},
+    {LibraryModel::TitleRole, "title", &LibraryRow::title, kAlsoDisplay},
+    {LibraryModel::StatusRole, "status", &LibraryRow::status},
+    {LibraryModel::StatusErrorRole, "statusError", &LibraryRow::statusError},
+    {LibraryModel::EnabledRole, "enabled", &LibraryRow::enabled},
+    {LibraryModel::RefreshingRole, "refreshing", &LibraryRow::refreshing},
+    {LibraryModel::SectionTitleRole, "sectionTitle", &LibraryRow::sectionTitle},
+    {LibraryModel::FirstInSectionRole, "firstInSection", &LibraryRow::first},
+    {LibraryModel::LastInSectionRole, "lastInSection", &LibraryRow::last},
+};
+
+}  // namespace
+
 QVariant LibraryModel::data(const QModelIndex &index, int role) const {
-  const Row *r = rowAtIndex(index);
-  if (!r) return {};
-  switch (role) {
-    case SourceIdRole: return QVariant::fromValue(static_cast<qlonglong>(r->sourceId));
-    case EntryIdRole: return r->entryId;
-    case Qt::DisplayRole:
-    case TitleRole: return r->title;
-    case StatusRole: return r->status;
-    case StatusErrorRole: return r->statusError;
-    case EnabledRole: return r->enabled;
-    case RefreshingRole: return r->refreshing;
-    case SectionTitleRole: return r->sectionTitle;
-    case FirstInSectionRole: return r->first;
-    case LastInSectionRole: return r->last;
-    default: return {};
-  }
+  return kLibraryRoles.value(rowAtIndex(index), role);
 }
 
-QHash<int, QByteArray> LibraryModel::roleNames() const {
-  return {{SourceIdRole, "sourceId"},
-          {EntryIdRole, "entryId"},
-          {TitleRole, "title"},
-          {StatusRole, "status"},
-          {StatusErrorRole, "statusError"},
-          {EnabledRole, "enabled"},
-          {RefreshingRole, "refreshing"},
-          {SectionTitleRole, "sectionTitle"},
-          {FirstInSectionRole, "firstInSection"},
-          {LastInSectionRole, "lastInSection"}};
-}
+QHash<int, QByteArray> LibraryModel::roleNames() const { return kLibraryRoles.names(); }
 
 }  // namespace solvane

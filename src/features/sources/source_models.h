@@ -58,7 +58,7 @@ class SourceCardsModel : public KeyedListModel<SourceCardsModel, SourceCardRow, 
 
   explicit SourceCardsModel(QObject *parent = nullptr);
 
-  void update(const SourcesTabInputs &inputs, const AppLocalizations &l);
+  void showSourceCards(const SourcesTabInputs &inputs, const AppLocalizations &l);
   [[nodiscard]] bool contains(std::int64_t sourceId) const;
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -103,7 +103,7 @@ class LibraryModel : public KeyedListModel<LibraryModel, LibraryRow, QString> {
 
   explicit LibraryModel(QObject *parent = nullptr);
 
-  void update(const SourcesTabInputs &inputs, const AppLocalizations &l);
+  void showLibrary(const SourcesTabInputs &inputs, const AppLocalizations &l);
   [[nodiscard]] bool containsSource(std::int64_t sourceId) const;
 
   [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

@@ -30,19 +30,8 @@ QCoro::Task<int> refreshAndCheck(ProviderScope *scope, std::int64_t sourceId) {
 
 }  // namespace
 
-SourcesController::SourcesController(QObject *parent)
-    : ProviderController(parent), l_(&AppLocalizations::forLanguage(kFallbackLanguage)) {
-  bind();
-}
-
 SourcesController::SourcesController(ProviderScope *scope, QObject *parent)
     : ProviderController(scope, parent), l_(&AppLocalizations::forLanguage(kFallbackLanguage)) {
-  bind();
-}
-
-SourcesController::~SourcesController() = default;
-
-void SourcesController::bind() {
   // `loaded` turns false while the tab is failed.
   connect(this, &ProviderController::failureChanged, this, &SourcesController::inputsChanged);
   watch(localizationsProvider);
@@ -51,6 +40,8 @@ void SourcesController::bind() {
   watch(sourceHealthProvider);
   recomputeNow();
 }
+
+SourcesController::~SourcesController() = default;
 
 void SourcesController::update() {
   if (const auto l = readSafely(localizationsProvider)) setLocalizations(*l);

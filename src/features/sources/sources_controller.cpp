@@ -25,8 +25,8 @@ void SourcesController::setLocalizations(const AppLocalizations *l) {
 void SourcesController::rebuild() {
   const SourcesTabInputs empty;
   const SourcesTabInputs &in = inputs_ ? *inputs_ : empty;
-  cards_.update(in, *l_);
-  library_.update(in, *l_);
+  cards_.showSourceCards(in, *l_);
+  library_.showLibrary(in, *l_);
 }
 
 const Source *SourcesController::row(std::int64_t id) const {

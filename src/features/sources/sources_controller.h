@@ -36,10 +36,8 @@ class SourcesController : public solvane::ProviderController {
   Q_PROPERTY(solvane::LibraryModel *library READ library CONSTANT)
 
  public:
-  // Binds to the program's provider scope.
-  explicit SourcesController(QObject *parent = nullptr);
-  // Binds to `scope`, which must outlive the controller (tests).
-  SourcesController(ProviderScope *scope, QObject *parent);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit SourcesController(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
   ~SourcesController() override;
 
   [[nodiscard]] bool loaded() const { return inputs_.has_value() && !failed(); }
@@ -81,7 +79,6 @@ class SourcesController : public solvane::ProviderController {
   [[nodiscard]] FeedbackContext feedback();
   [[nodiscard]] bool ready() const { return services_.db && services_.repository && services_.refresh; }
   void rebuild();
-  void bind();
   void update() override;
 
   QCoro::Task<void> runRefreshAll(std::vector<Source> sources);

@@ -9,7 +9,7 @@
 
 namespace solvane {
 
-UpdateOffer::UpdateOffer(QObject *parent) : ProviderController(parent) {
+UpdateOffer::UpdateOffer(ProviderScope *scope, QObject *parent) : ProviderController(scope, parent) {
   registerQmlTasks();
   watch(updateControllerProvider);
 }

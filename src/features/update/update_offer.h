@@ -30,7 +30,8 @@ class UpdateOffer : public solvane::ProviderController {
   Q_PROPERTY(bool damaged READ damaged NOTIFY changed)
 
  public:
-  explicit UpdateOffer(QObject *parent = nullptr);
+  // Binds to `scope`, the program's by default, which must outlive the controller.
+  explicit UpdateOffer(ProviderScope *scope = ProviderScope::root(), QObject *parent = nullptr);
 
   [[nodiscard]] QString versionName() const;
   [[nodiscard]] bool downloading() const;

@@ -38,7 +38,7 @@ TEST(AdultSourcesModel, ChangesRowsByIdWithoutReset) {
   QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
   QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
-  model.update({source(1, true, 1500), source(2, false), source(3, true, 0, "http:404")}, {}, en);
+  model.showAdultSources({source(1, true, 1500), source(2, false), source(3, true, 0, "http:404")}, {}, en);
   EXPECT_EQ(ids(model), (std::vector<std::int64_t>{1, 3}));
   EXPECT_EQ(model.data(model.index(0), AdultSourcesModel::LineRole).toString(),
             QStringLiteral("1500 channels · tap to refresh"));
@@ -48,7 +48,7 @@ TEST(AdultSourcesModel, ChangesRowsByIdWithoutReset) {
 
   inserted.clear();
   // 1 is refreshing, 3 deleted, 4 added.
-  model.update({source(1, true, 1500), source(2, false), source(4, true, 7)}, {1}, en);
+  model.showAdultSources({source(1, true, 1500), source(2, false), source(4, true, 7)}, {1}, en);
   EXPECT_EQ(ids(model), (std::vector<std::int64_t>{1, 4}));
   EXPECT_TRUE(model.data(model.index(0), AdultSourcesModel::RefreshingRole).toBool());
   EXPECT_EQ(removed.count(), 1);
@@ -57,13 +57,14 @@ TEST(AdultSourcesModel, ChangesRowsByIdWithoutReset) {
   EXPECT_EQ(resets.count(), 0);
 
   changed.clear();
-  model.update({source(1, true, 1500), source(4, true, 7)}, {1}, en);  // nothing of the section changed
+  model.showAdultSources({source(1, true, 1500), source(4, true, 7)}, {1},
+                         en);  // nothing of the section changed
   EXPECT_EQ(changed.count(), 0);
 }
 
 TEST(AdultSourcesModel, RussianCountLineAndIsolatedNames) {
   AdultSourcesModel model;
-  model.update({source(5, true, 12)}, {}, AppLocalizations::forLanguage(Language::ru));
+  model.showAdultSources({source(5, true, 12)}, {}, AppLocalizations::forLanguage(Language::ru));
   EXPECT_EQ(model.data(model.index(0), AdultSourcesModel::LineRole).toString(),
             QString::fromUtf8("Каналов: 12 · нажмите для обновления"));
   EXPECT_EQ(model.data(model.index(0), AdultSourcesModel::NameRole).toString(),

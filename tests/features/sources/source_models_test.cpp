@@ -39,20 +39,20 @@ TEST(SourceCardsModel, UpdatesRowByRowNeverByReset) {
   SourcesTabInputs in;
   in.sources = {userSource(1, "a"), catalogSource(2, "iptvorg-all"), userSource(3, "b"),
                 catalogSource(4, "user-adult"), catalogSource(5, "gone-from-catalogue")};
-  model.update(in, en);
+  model.showSourceCards(in, en);
   ASSERT_EQ(model.rowCount(), 3);  // a, b and the row of an unknown catalogue id
   EXPECT_EQ(model.data(model.index(2), SourceCardsModel::NameRole), "gone-from-catalogue");
 
   in.refreshing = {3};
   changes.clear();
-  model.update(in, en);
+  model.showSourceCards(in, en);
   ASSERT_EQ(changes.size(), 1);
   EXPECT_EQ(changes[0][0].toModelIndex().row(), 1);
   EXPECT_EQ(model.data(model.index(1), SourceCardsModel::StatusRole), "Loading...");
 
   in.sources.erase(in.sources.begin());  // delete a
   in.sources.insert(in.sources.begin() + 2, userSource(4, "c"));
-  model.update(in, en);
+  model.showSourceCards(in, en);
   ASSERT_EQ(model.rowCount(), 3);
   EXPECT_EQ(model.data(model.index(0), SourceCardsModel::NameRole), "b");
   EXPECT_EQ(model.data(model.index(1), SourceCardsModel::NameRole), "c");
@@ -64,7 +64,7 @@ TEST(SourceCardsModel, UpdatesRowByRowNeverByReset) {
   EXPECT_EQ(inserts.back()[2].toInt(), 1);
 
   changes.clear();
-  model.update(in, en);  // nothing new
+  model.showSourceCards(in, en);  // nothing new
   EXPECT_EQ(changes.size(), 0);
 }
 
@@ -77,7 +77,7 @@ TEST(LibraryModel, TilesBySectionFollowTheRows) {
   SourcesTabInputs in;
   in.sources = {catalogSource(1, "iptvorg-all"), catalogSource(2, "freetv-israel", false), userSource(3, "u"),
                 catalogSource(4, "iptvorg-country-il")};
-  model.update(in, en);
+  model.showLibrary(in, en);
   ASSERT_EQ(model.rowCount(), 3);
   // Israel section in catalogue order, then the world section.
   EXPECT_EQ(model.data(model.index(0), LibraryModel::SectionTitleRole), "Israel & Hebrew");
@@ -89,7 +89,7 @@ TEST(LibraryModel, TilesBySectionFollowTheRows) {
 
   in.sources[1].enabled = true;
   in.sources.erase(in.sources.begin() + 3);  // Israel section keeps one tile
-  model.update(in, en);
+  model.showLibrary(in, en);
   ASSERT_EQ(model.rowCount(), 2);
   EXPECT_EQ(model.data(model.index(0), LibraryModel::EntryIdRole), "freetv-israel");
   EXPECT_TRUE(model.data(model.index(0), LibraryModel::EnabledRole).toBool());
