@@ -222,91 +222,124 @@ QFuture<void> AppDatabase::seedCatalogSource(QString catalogId, QString url, boo
   });
 }
 
+namespace {
+
+// The side file that holds a restore's settings until they are in the store.
+void storePendingSettings(SqliteDb &db, const QString &name) {
+  dbdetail::execWith(db, "INSERT OR REPLACE INTO \"pending_settings\" (\"file\") VALUES (?)", name);
+  db.announce(tb::kPendingSettings);
+}
+
+// The addresses the stored sources have.
+QSet<QString> storedUrls(const std::vector<Source> &sources) {
+  QSet<QString> known;
+  for (const Source &s : sources)
+    if (s.url) known.insert(*s.url);
+  return known;
+}
+
+// Adds the backup's sources whose address is not known yet (each address
+// once), the adult section's with its catalogue id and the database's
+// defaults. Gives the number added.
+std::int64_t addBackupSources(SqliteDb &db, const std::vector<BackupRows::NewSource> &list, bool adultSection,
+                              const QString &adultCatalogId, QSet<QString> &known) {
+  std::int64_t added = 0;
+  for (const BackupRows::NewSource &item : list) {
+    QString url = QString::fromStdString(item.url);
+    if (known.contains(url)) continue;
+    SourcesCompanion row;
+    row.name = QString::fromStdString(item.name);
+    row.url = OptText(url);
+    if (adultSection) {
+      row.catalogId = OptText(adultCatalogId);
+    } else {
+      row.enabled = item.enabled;
+      row.refreshHours = item.refreshHours;
+    }
+    db.insert(row);
+    known.insert(std::move(url));
+    ++added;
+  }
+  return added;
+}
+
+// Switches the stored sources of the library's catalogue ids as the backup
+// has them.
+void applyLibrary(SqliteDb &db, const std::vector<Source> &stored,
+                  const std::vector<std::pair<std::string, bool>> &library, const QString &adultCatalogId) {
+  if (library.empty()) return;
+  QHash<QString, bool> enabledById;
+  for (const auto &[id, enabled] : library) enabledById.insert(QString::fromStdString(id), enabled);
+  Stmt st = db.prepare("UPDATE \"sources\" SET \"enabled\" = ? WHERE \"id\" = ?");
+  for (const Source &s : stored) {
+    // The adult section's sources come as sources, never as a list.
+    if (!s.catalogId || *s.catalogId == adultCatalogId) continue;
+    const auto it = enabledById.constFind(*s.catalogId);
+    if (it == enabledById.constEnd() || *it == s.enabled) continue;
+    st.reset();
+    st.bind(1, *it);
+    st.bind(2, s.id);
+    st.exec();
+    db.announce(tb::kSources);
+  }
+}
+
+// Favourites after the last one, in file order; a stored key moves there and
+// takes the file's name.
+void mergeFavorites(SqliteDb &db, const std::vector<std::pair<std::string, std::string>> &favorites) {
+  if (favorites.empty()) return;
+  Stmt last = db.prepare("SELECT COALESCE(MAX(position), -1) AS m FROM favorites");
+  std::int64_t position = last.step() ? last.int64(0) : -1;
+  last.reset();
+  Stmt st = db.prepare(
+      "INSERT INTO \"favorites\" (\"channel_key\", \"name\", \"position\") VALUES (?, ?, ?) "
+      "ON CONFLICT(\"channel_key\") DO UPDATE SET \"name\" = excluded.\"name\", "
+      "\"position\" = excluded.\"position\"");
+  for (const auto &[key, name] : favorites) {
+    st.reset();
+    st.bindUtf8(1, key);
+    st.bindUtf8(2, name);
+    st.bind(3, ++position);
+    st.exec();
+  }
+  db.announce(tb::kFavorites);
+}
+
+// Guide matches, inserted or replaced.
+void mergeEpgMatches(SqliteDb &db, const std::vector<std::pair<std::string, std::string>> &matches) {
+  if (matches.empty()) return;
+  Stmt st = db.prepare(
+      "INSERT INTO \"epg_matches\" (\"channel_key\", \"epg_channel_id\") VALUES (?, ?) "
+      "ON CONFLICT(\"channel_key\") DO UPDATE SET \"epg_channel_id\" = excluded.\"epg_channel_id\"");
+  for (const auto &[key, id] : matches) {
+    st.reset();
+    st.bindUtf8(1, key);
+    st.bindUtf8(2, id);
+    st.exec();
+  }
+  db.announce(tb::kEpgMatches);
+}
+
+std::int64_t mergeBackupRows(SqliteDb &db, const BackupRows &rows, const QString &adultCatalogId,
+                             const QString &pendingSettings) {
+  if (!pendingSettings.isEmpty()) storePendingSettings(db, pendingSettings);
+  const std::vector<Source> stored = readSources(db);
+  QSet<QString> known = storedUrls(stored);
+  std::int64_t added = addBackupSources(db, rows.sources, false, adultCatalogId, known);
+  added += addBackupSources(db, rows.adultSources, true, adultCatalogId, known);
+  applyLibrary(db, stored, rows.library, adultCatalogId);
+  mergeFavorites(db, rows.favorites);
+  mergeEpgMatches(db, rows.epgMatches);
+  return added;
+}
+
+}  // namespace
+
 QFuture<std::int64_t> AppDatabase::mergeBackup(std::shared_ptr<const BackupRows> rows, QString adultCatalogId,
                                                QString pendingSettings) {
   return runJob<std::int64_t>([rows = std::move(rows), adult = std::move(adultCatalogId),
                                pending = std::move(pendingSettings)](SqliteDb &db) {
-    return db.transaction([&] {
-      if (!pending.isEmpty()) {
-        dbdetail::execWith(db, "INSERT OR REPLACE INTO \"pending_settings\" (\"file\") VALUES (?)", pending);
-        db.announce(tb::kPendingSettings);
-      }
-      const std::vector<Source> existing = readSources(db);
-      QSet<QString> known;
-      for (const Source &s : existing) {
-        if (s.url) known.insert(*s.url);
-      }
-      std::int64_t added = 0;
-      const auto addAll = [&](const std::vector<BackupRows::NewSource> &list, bool adultSection) {
-        for (const BackupRows::NewSource &item : list) {
-          QString url = QString::fromStdString(item.url);
-          if (known.contains(url)) continue;
-          SourcesCompanion row;
-          row.name = QString::fromStdString(item.name);
-          row.url = OptText(url);
-          if (adultSection) {
-            row.catalogId = OptText(adult);
-          } else {
-            row.enabled = item.enabled;
-            row.refreshHours = item.refreshHours;
-          }
-          db.insert(row);
-          known.insert(std::move(url));
-          ++added;
-        }
-      };
-      addAll(rows->sources, false);
-      addAll(rows->adultSources, true);
-
-      if (!rows->library.empty()) {
-        QHash<QString, bool> library;
-        for (const auto &[id, enabled] : rows->library) library.insert(QString::fromStdString(id), enabled);
-        Stmt st = db.prepare("UPDATE \"sources\" SET \"enabled\" = ? WHERE \"id\" = ?");
-        for (const Source &s : existing) {
-          // The adult section's sources come as sources, never as a list.
-          if (!s.catalogId || *s.catalogId == adult) continue;
-          const auto it = library.constFind(*s.catalogId);
-          if (it == library.constEnd() || *it == s.enabled) continue;
-          st.reset();
-          st.bind(1, *it);
-          st.bind(2, s.id);
-          st.exec();
-          db.announce(tb::kSources);
-        }
-      }
-
-      if (!rows->favorites.empty()) {
-        Stmt last = db.prepare("SELECT COALESCE(MAX(position), -1) AS m FROM favorites");
-        std::int64_t position = last.step() ? last.int64(0) : -1;
-        last.reset();
-        Stmt st = db.prepare(
-            "INSERT INTO \"favorites\" (\"channel_key\", \"name\", \"position\") VALUES (?, ?, ?) "
-            "ON CONFLICT(\"channel_key\") DO UPDATE SET \"name\" = excluded.\"name\", "
-            "\"position\" = excluded.\"position\"");
-        for (const auto &[key, name] : rows->favorites) {
-          st.reset();
-          st.bindUtf8(1, key);
-          st.bindUtf8(2, name);
-          st.bind(3, ++position);
-          st.exec();
-        }
-        db.announce(tb::kFavorites);
-      }
-
-      if (!rows->epgMatches.empty()) {
-        Stmt st = db.prepare(
-            "INSERT INTO \"epg_matches\" (\"channel_key\", \"epg_channel_id\") VALUES (?, ?) "
-            "ON CONFLICT(\"channel_key\") DO UPDATE SET \"epg_channel_id\" = excluded.\"epg_channel_id\"");
-        for (const auto &[key, id] : rows->epgMatches) {
-          st.reset();
-          st.bindUtf8(1, key);
-          st.bindUtf8(2, id);
-          st.exec();
-        }
-        db.announce(tb::kEpgMatches);
-      }
-      return added;
-    });
+    return db.transaction([&] { return mergeBackupRows(db, *rows, adult, pending); });
   });
 }
 
