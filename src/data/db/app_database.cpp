@@ -222,91 +222,124 @@ QFuture<void> AppDatabase::seedCatalogSource(QString catalogId, QString url, boo
   });
 }
 
+namespace {
+
+// The side file that holds a restore's settings until they are in the store.
+void storePendingSettings(SqliteDb &db, const QString &name) {
+  dbdetail::execWith(db, "INSERT OR REPLACE INTO \"pending_settings\" (\"file\") VALUES (?)", name);
+  db.announce(tb::kPendingSettings);
+}
+
+// The addresses the stored sources have.
+QSet<QString> storedUrls(const std::vector<Source> &sources) {
+  QSet<QString> known;
+  for (const Source &s : sources)
+    if (s.url) known.insert(*s.url);
+  return known;
+}
+
+// Adds the backup's sources whose address is not known yet (each address
+// once), the adult section's with its catalogue id and the database's
+// defaults. Gives the number added.
+std::int64_t addBackupSources(SqliteDb &db, const std::vector<BackupRows::NewSource> &list, bool adultSection,
+                              const QString &adultCatalogId, QSet<QString> &known) {
+  std::int64_t added = 0;
+  for (const BackupRows::NewSource &item : list) {
+    QString url = QString::fromStdString(item.url);
+    if (known.contains(url)) continue;
+    SourcesCompanion row;
+    row.name = QString::fromStdString(item.name);
+    row.url = OptText(url);
+    if (adultSection) {
+      row.catalogId = OptText(adultCatalogId);
+    } else {
+      row.enabled = item.enabled;
+      row.refreshHours = item.refreshHours;
+    }
+    db.insert(row);
+    known.insert(std::move(url));
+    ++added;
+  }
+  return added;
+}
+
+// Switches the stored sources of the library's catalogue ids as the backup
+// has them.
+void applyLibrary(SqliteDb &db, const std::vector<Source> &stored,
+                  const std::vector<std::pair<std::string, bool>> &library, const QString &adultCatalogId) {
+  if (library.empty()) return;
+  QHash<QString, bool> enabledById;
+  for (const auto &[id, enabled] : library) enabledById.insert(QString::fromStdString(id), enabled);
+  Stmt st = db.prepare("UPDATE \"sources\" SET \"enabled\" = ? WHERE \"id\" = ?");
+  for (const Source &s : stored) {
+    // The adult section's sources come as sources, never as a list.
+    if (!s.catalogId || *s.catalogId == adultCatalogId) continue;
+    const auto it = enabledById.constFind(*s.catalogId);
+    if (it == enabledById.constEnd() || *it == s.enabled) continue;
+    st.reset();
+    st.bind(1, *it);
+    st.bind(2, s.id);
+    st.exec();
+    db.announce(tb::kSources);
+  }
+}
+
+// Favourites after the last one, in file order; a stored key moves there and
+// takes the file's name.
+void mergeFavorites(SqliteDb &db, const std::vector<std::pair<std::string, std::string>> &favorites) {
+  if (favorites.empty()) return;
+  Stmt last = db.prepare("SELECT COALESCE(MAX(position), -1) AS m FROM favorites");
+  std::int64_t position = last.step() ? last.int64(0) : -1;
+  last.reset();
+  Stmt st = db.prepare(
+      "INSERT INTO \"favorites\" (\"channel_key\", \"name\", \"position\") VALUES (?, ?, ?) "
+      "ON CONFLICT(\"channel_key\") DO UPDATE SET \"name\" = excluded.\"name\", "
+      "\"position\" = excluded.\"position\"");
+  for (const auto &[key, name] : favorites) {
+    st.reset();
+    st.bindUtf8(1, key);
+    st.bindUtf8(2, name);
+    st.bind(3, ++position);
+    st.exec();
+  }
+  db.announce(tb::kFavorites);
+}
+
+// Guide matches, inserted or replaced.
+void mergeEpgMatches(SqliteDb &db, const std::vector<std::pair<std::string, std::string>> &matches) {
+  if (matches.empty()) return;
+  Stmt st = db.prepare(
+      "INSERT INTO \"epg_matches\" (\"channel_key\", \"epg_channel_id\") VALUES (?, ?) "
+      "ON CONFLICT(\"channel_key\") DO UPDATE SET \"epg_channel_id\" = excluded.\"epg_channel_id\"");
+  for (const auto &[key, id] : matches) {
+    st.reset();
+    st.bindUtf8(1, key);
+    st.bindUtf8(2, id);
+    st.exec();
+  }
+  db.announce(tb::kEpgMatches);
+}
+
+std::int64_t mergeBackupRows(SqliteDb &db, const BackupRows &rows, const QString &adultCatalogId,
+                             const QString &pendingSettings) {
+  if (!pendingSettings.isEmpty()) storePendingSettings(db, pendingSettings);
+  const std::vector<Source> stored = readSources(db);
+  QSet<QString> known = storedUrls(stored);
+  std::int64_t added = addBackupSources(db, rows.sources, false, adultCatalogId, known);
+  added += addBackupSources(db, rows.adultSources, true, adultCatalogId, known);
+  applyLibrary(db, stored, rows.library, adultCatalogId);
+  mergeFavorites(db, rows.favorites);
+  mergeEpgMatches(db, rows.epgMatches);
+  return added;
+}
+
+}  // namespace
+
 QFuture<std::int64_t> AppDatabase::mergeBackup(std::shared_ptr<const BackupRows> rows, QString adultCatalogId,
                                                QString pendingSettings) {
   return runJob<std::int64_t>([rows = std::move(rows), adult = std::move(adultCatalogId),
                                pending = std::move(pendingSettings)](SqliteDb &db) {
-    return db.transaction([&] {
-      if (!pending.isEmpty()) {
-        dbdetail::execWith(db, "INSERT OR REPLACE INTO \"pending_settings\" (\"file\") VALUES (?)", pending);
-        db.announce(tb::kPendingSettings);
-      }
-      const std::vector<Source> existing = readSources(db);
-      QSet<QString> known;
-      for (const Source &s : existing) {
-        if (s.url) known.insert(*s.url);
-      }
-      std::int64_t added = 0;
-      const auto addAll = [&](const std::vector<BackupRows::NewSource> &list, bool adultSection) {
-        for (const BackupRows::NewSource &item : list) {
-          QString url = QString::fromStdString(item.url);
-          if (known.contains(url)) continue;
-          SourcesCompanion row;
-          row.name = QString::fromStdString(item.name);
-          row.url = OptText(url);
-          if (adultSection) {
-            row.catalogId = OptText(adult);
-          } else {
-            row.enabled = item.enabled;
-            row.refreshHours = item.refreshHours;
-          }
-          db.insert(row);
-          known.insert(std::move(url));
-          ++added;
-        }
-      };
-      addAll(rows->sources, false);
-      addAll(rows->adultSources, true);
-
-      if (!rows->library.empty()) {
-        QHash<QString, bool> library;
-        for (const auto &[id, enabled] : rows->library) library.insert(QString::fromStdString(id), enabled);
-        Stmt st = db.prepare("UPDATE \"sources\" SET \"enabled\" = ? WHERE \"id\" = ?");
-        for (const Source &s : existing) {
-          // The adult section's sources come as sources, never as a list.
-          if (!s.catalogId || *s.catalogId == adult) continue;
-          const auto it = library.constFind(*s.catalogId);
-          if (it == library.constEnd() || *it == s.enabled) continue;
-          st.reset();
-          st.bind(1, *it);
-          st.bind(2, s.id);
-          st.exec();
-          db.announce(tb::kSources);
-        }
-      }
-
-      if (!rows->favorites.empty()) {
-        Stmt last = db.prepare("SELECT COALESCE(MAX(position), -1) AS m FROM favorites");
-        std::int64_t position = last.step() ? last.int64(0) : -1;
-        last.reset();
-        Stmt st = db.prepare(
-            "INSERT INTO \"favorites\" (\"channel_key\", \"name\", \"position\") VALUES (?, ?, ?) "
-            "ON CONFLICT(\"channel_key\") DO UPDATE SET \"name\" = excluded.\"name\", "
-            "\"position\" = excluded.\"position\"");
-        for (const auto &[key, name] : rows->favorites) {
-          st.reset();
-          st.bindUtf8(1, key);
-          st.bindUtf8(2, name);
-          st.bind(3, ++position);
-          st.exec();
-        }
-        db.announce(tb::kFavorites);
-      }
-
-      if (!rows->epgMatches.empty()) {
-        Stmt st = db.prepare(
-            "INSERT INTO \"epg_matches\" (\"channel_key\", \"epg_channel_id\") VALUES (?, ?) "
-            "ON CONFLICT(\"channel_key\") DO UPDATE SET \"epg_channel_id\" = excluded.\"epg_channel_id\"");
-        for (const auto &[key, id] : rows->epgMatches) {
-          st.reset();
-          st.bindUtf8(1, key);
-          st.bindUtf8(2, id);
-          st.exec();
-        }
-        db.announce(tb::kEpgMatches);
-      }
-      return added;
-    });
+    return db.transaction([&] { return mergeBackupRows(db, *rows, adult, pending); });
   });
 }
 
@@ -743,19 +776,40 @@ class ChannelKeys {
   bool hasLast_ = false;
 };
 
+void bindText(Stmt &ins, int i, const EpgProgramChunk &chunk, EpgProgramChunk::Span s) {
+  if (s.size < 0)
+    ins.bindNull(i);
+  else
+    ins.bindUtf8(i, chunk.text(s));
+}
+
+// "INSERT OR IGNORE INTO <table> (<the stored columns>) VALUES " and one
+// row's "(?, ...)".
+std::pair<std::string, std::string> insertProgramsSql(std::int64_t generation) {
+  std::string names;
+  std::string params;
+  for (const programcolumns::Column &c : programcolumns::kColumns) {
+    if (c.kind == programcolumns::Kind::Import) continue;
+    if (!names.empty()) {
+      names += ", ";
+      params += ", ";
+    }
+    names += std::string("\"") +
+             (c.kind == programcolumns::Kind::Channel ? programcolumns::kChannelKeyColumn : c.name) + "\"";
+    params += "?";
+  }
+  return {"INSERT OR IGNORE INTO " + quotedTable(generation) + " (" + names + ") VALUES ",
+          "(" + params + ")"};
+}
+
 // One run of an insert statement costs about as much as the rows it
 // writes, so the rows go 64 to a statement, the rest in halving groups. A
 // row without an id takes the next one of the generation. A channel and
 // start the table holds already is passed over. Gives the rows written.
 std::int64_t insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProgramChunk &chunk) {
   constexpr std::size_t kMaxRowsPerInsert = 64;
-  constexpr int kValuesPerRow = 8;
-  const auto bind = [&chunk](Stmt &ins, int i, EpgProgramChunk::Span s) {
-    if (s.size < 0)
-      ins.bindNull(i);
-    else
-      ins.bindUtf8(i, chunk.text(s));
-  };
+  constexpr int kValuesPerRow = programcolumns::kStoredCount;
+  const auto [head, oneRow] = insertProgramsSql(generation);
   const std::vector<EpgProgramChunk::Row> &rows = chunk.rows();
   ChannelKeys keys(db);
   std::int64_t nextFree = nextId(db, generation);
@@ -763,31 +817,36 @@ std::int64_t insertPrograms(SqliteDb &db, std::int64_t generation, const EpgProg
   std::size_t i = 0;
   for (std::size_t n = kMaxRowsPerInsert; n > 0; n /= 2) {
     if (rows.size() - i < n) continue;
-    std::string sql =
-        "INSERT OR IGNORE INTO " + quotedTable(generation) +
-        " (\"id\", \"channel\", \"start\", \"stop\", \"title\", \"sub_title\", \"description\", "
-        "\"category\") VALUES ";
-    for (std::size_t k = 0; k < n; ++k)
-      sql += k > 0 ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
+    std::string sql = head;
+    for (std::size_t k = 0; k < n; ++k) sql += (k > 0 ? ", " : "") + oneRow;
     Stmt ins = db.prepare(sql);
     for (; rows.size() - i >= n; i += n) {
       ins.reset();
       for (std::size_t k = 0; k < n; ++k) {
         const EpgProgramChunk::Row &r = rows[i + k];
-        const int at = 1 + static_cast<int>(k) * kValuesPerRow;
-        ins.bind(at, r.id ? *r.id : nextFree++);
-        ins.bind(at + 1, keys(chunk.text(r.texts[0])));
-        ins.bind(at + 2, r.start);
-        ins.bind(at + 3, r.stop);
-        for (int t = 1; t < 5; ++t) bind(ins, at + 3 + t, r.texts[t]);
+        int at = 1 + static_cast<int>(k) * kValuesPerRow;
+        // The stored columns in order, as the declaration gives them.
+#define SOLVANE_BIND_Key(Member) ins.bind(at++, r.id ? *r.id : nextFree++);
+#define SOLVANE_BIND_Channel(Member) ins.bind(at++, keys(chunk.text(r.texts[programcolumns::k##Member])));
+#define SOLVANE_BIND_Time(Member) ins.bind(at++, r.times[programcolumns::k##Member]);
+#define SOLVANE_BIND_Text(Member) bindText(ins, at++, chunk, r.texts[programcolumns::k##Member]);
+#define SOLVANE_BIND_OptText SOLVANE_BIND_Text
+#define SOLVANE_BIND_Import(Member)
+#define SOLVANE_BIND(kind, member, Member, column) SOLVANE_BIND_##kind(Member)
+        SOLVANE_EPG_PROGRAM_COLUMNS(SOLVANE_BIND)
+#undef SOLVANE_BIND
+#undef SOLVANE_BIND_Key
+#undef SOLVANE_BIND_Channel
+#undef SOLVANE_BIND_Time
+#undef SOLVANE_BIND_Text
+#undef SOLVANE_BIND_OptText
+#undef SOLVANE_BIND_Import
       }
       written += ins.exec();
     }
   }
   return written;
 }
-
-const QString *textPointer(const OptText &t) { return t ? &*t : nullptr; }
 
 // Keeps only the first (lowest id) programme of each channel and start.
 void keepFirstPerStart(SqliteDb &db, std::int64_t generation) {
@@ -805,14 +864,9 @@ QFuture<void> AppDatabase::replaceEpgSource(QString sourceUrl, std::vector<EpgCh
   return runJob<void>([url = std::move(sourceUrl), channels = std::move(channels),
                        programs = std::move(programs)](SqliteDb &db) mutable {
     EpgProgramChunk chunk;
-    const auto optional = [](const Value<OptText> &v) {
-      return v.present() ? textPointer(v.value()) : nullptr;
-    };
     for (const EpgProgramsCompanion &p : programs) {
       dbdetail::validate(p, true);
-      chunk.add(p.channelId.value(), p.start.value().toSecsSinceEpoch(), p.stop.value().toSecsSinceEpoch(),
-                p.title.value(), optional(p.subTitle), optional(p.description), optional(p.category),
-                p.id.present() ? std::optional<std::int64_t>(p.id.value()) : std::nullopt);
+      chunk.add(p, p.id.present() ? std::optional<std::int64_t>(p.id.value()) : std::nullopt);
     }
     db.transaction([&] {
       Stmt of = db.prepare("SELECT \"generation\" FROM \"epg_imports\" WHERE \"source_url\" = ?");
@@ -837,21 +891,6 @@ QFuture<std::int64_t> AppDatabase::beginEpgImport(QString sourceUrl) {
   });
 }
 
-void EpgProgramChunk::add(QStringView channelId, std::int64_t start, std::int64_t stop, QStringView title,
-                          const QString *subTitle, const QString *description, const QString *category,
-                          std::optional<std::int64_t> id) {
-  Row r;
-  r.id = id;
-  r.start = start;
-  r.stop = stop;
-  r.texts[0] = addText(channelId);
-  r.texts[1] = addText(title);
-  if (subTitle) r.texts[2] = addText(*subTitle);
-  if (description) r.texts[3] = addText(*description);
-  if (category) r.texts[4] = addText(*category);
-  rows_.push_back(r);
-}
-
 EpgProgramChunk::Span EpgProgramChunk::addText(QStringView text) {
   // Straight into the buffer: at most three bytes per UTF-16 unit.
   const std::size_t at = bytes_.size();
@@ -867,9 +906,7 @@ EpgProgramChunk::Span EpgProgramChunk::addText(QStringView text) {
 QFuture<std::int64_t> AppDatabase::addEpgImportPrograms(std::int64_t generation, QString sourceUrl,
                                                         std::vector<EpgProgram> programs) {
   EpgProgramChunk chunk;
-  for (const EpgProgram &p : programs)
-    chunk.add(p.channelId, p.start.toSecsSinceEpoch(), p.stop.toSecsSinceEpoch(), p.title,
-              textPointer(p.subTitle), textPointer(p.description), textPointer(p.category));
+  for (const EpgProgram &p : programs) chunk.add(p);
   return addEpgImportPrograms(generation, std::move(sourceUrl), std::move(chunk));
 }
 

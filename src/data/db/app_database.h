@@ -22,6 +22,7 @@
 #include "data/db/backup_rows.h"
 #include "data/db/companions.h"
 #include "data/db/database_exception.h"
+#include "data/db/epg_program_columns.h"
 #include "data/db/rows.h"
 #include "data/db/watch.h"
 
@@ -79,15 +80,30 @@ class EpgProgramChunk {
   };
   struct Row {
     std::optional<std::int64_t> id;
-    std::int64_t start = 0;
-    std::int64_t stop = 0;
-    Span texts[5];  // channel id, title, sub-title, description, category
+    std::int64_t times[programcolumns::kTimeCount] = {};  // by programcolumns::TimeField
+    Span texts[programcolumns::kTextCount];               // by programcolumns::TextField
   };
 
-  // A null pointer stands for a null text.
-  void add(QStringView channelId, std::int64_t start, std::int64_t stop, QStringView title,
-           const QString *subTitle, const QString *description, const QString *category,
-           std::optional<std::int64_t> id = std::nullopt);
+  // The programme's columns of kinds Channel, Time, Text and OptText, from
+  // members of their names (a programme row, a change set, a guide's
+  // programme); a text it lacks, or an absent one, is null.
+  template <class Programme>
+  void add(const Programme &p, std::optional<std::int64_t> id = std::nullopt) {
+    Row r;
+    r.id = id;
+#define SOLVANE_CHUNK_TEXT(member, Member) \
+  if constexpr (requires { p.member; }) r.texts[programcolumns::k##Member] = addText(p.member);
+#define SOLVANE_CHUNK_TIME(member, Member) \
+  if constexpr (requires { p.member; }) r.times[programcolumns::k##Member] = seconds(p.member);
+#define SOLVANE_CHUNK_ADD(kind, member, Member, column)                  \
+  SOLVANE_EPG_PROGRAM_IF_TEXT_##kind(SOLVANE_CHUNK_TEXT(member, Member)) \
+      SOLVANE_EPG_PROGRAM_IF_TIME_##kind(SOLVANE_CHUNK_TIME(member, Member))
+    SOLVANE_EPG_PROGRAM_COLUMNS(SOLVANE_CHUNK_ADD)
+#undef SOLVANE_CHUNK_ADD
+#undef SOLVANE_CHUNK_TIME
+#undef SOLVANE_CHUNK_TEXT
+    rows_.push_back(r);
+  }
   [[nodiscard]] std::size_t size() const { return rows_.size(); }
   [[nodiscard]] bool empty() const { return rows_.empty(); }
   [[nodiscard]] const std::vector<Row> &rows() const { return rows_; }
@@ -97,6 +113,15 @@ class EpgProgramChunk {
 
  private:
   Span addText(QStringView text);
+  Span addText(const QString &text) { return addText(QStringView(text)); }
+  Span addText(const std::optional<QString> &text) { return text ? addText(*text) : Span{}; }
+  Span addText(const OptText &text) { return text ? addText(*text) : Span{}; }
+  template <class T>
+  Span addText(const Value<T> &v) {
+    return v.present() ? addText(v.value()) : Span{};
+  }
+  static std::int64_t seconds(const QDateTime &t) { return t.toSecsSinceEpoch(); }
+  static std::int64_t seconds(const Value<QDateTime> &t) { return t.present() ? seconds(t.value()) : 0; }
 
   std::string bytes_;
   std::vector<Row> rows_;

@@ -24,18 +24,7 @@ namespace solvane {
 using ColumnValues = std::vector<std::pair<const char *, SqlValue>>;
 
 struct SourcesCompanion {
-  Value<std::int64_t> id;
-  Value<QString> name;
-  Value<OptText> url;
-  Value<OptText> localPath;
-  Value<bool> enabled;
-  Value<std::int64_t> refreshHours;
-  Value<OptTime> lastRefreshed;
-  Value<std::int64_t> channelCount;
-  Value<OptText> epgUrls;
-  Value<OptText> lastError;
-  Value<QDateTime> createdAt;
-  Value<OptText> catalogId;
+  SOLVANE_TABLE_CHANGES(SOLVANE_SOURCE_COLUMNS)
 
   static constexpr const char *kTypeName = "SourcesCompanion";
   static constexpr const char *kTable = "sources";
@@ -84,15 +73,7 @@ struct ChannelsCompanion {
 };
 
 struct StreamHealthCompanion {
-  Value<QString> url;
-  Value<QString> status;
-  Value<OptText> previousStatus;
-  Value<OptInt> responseMs;
-  Value<OptInt> width;
-  Value<OptInt> height;
-  Value<OptInt> bandwidth;
-  Value<QDateTime> checkedAt;
-  Value<std::int64_t> failCount;
+  SOLVANE_TABLE_CHANGES(SOLVANE_STREAM_HEALTH_COLUMNS)
   Value<std::int64_t> rowid;
 
   static constexpr const char *kTypeName = "StreamHealthCompanion";
@@ -112,10 +93,7 @@ struct StreamHealthCompanion {
 };
 
 struct FavoritesCompanion {
-  Value<QString> channelKey;
-  Value<QString> name;
-  Value<std::int64_t> position;
-  Value<QDateTime> addedAt;
+  SOLVANE_TABLE_CHANGES(SOLVANE_FAVORITE_COLUMNS)
   Value<std::int64_t> rowid;
 
   static constexpr const char *kTypeName = "FavoritesCompanion";
@@ -133,10 +111,7 @@ struct FavoritesCompanion {
 };
 
 struct EpgChannelsCompanion {
-  Value<QString> id;
-  Value<QString> names;
-  Value<OptText> icon;
-  Value<QString> sourceUrl;
+  SOLVANE_TABLE_CHANGES(SOLVANE_EPG_CHANNEL_COLUMNS)
   Value<std::int64_t> rowid;
 
   static constexpr const char *kTypeName = "EpgChannelsCompanion";
@@ -154,15 +129,10 @@ struct EpgChannelsCompanion {
 };
 
 struct EpgProgramsCompanion {
-  Value<std::int64_t> id;
-  Value<QString> channelId;
-  Value<QDateTime> start;
-  Value<QDateTime> stop;
-  Value<QString> title;
-  Value<OptText> subTitle;
-  Value<OptText> description;
-  Value<OptText> category;
-  Value<QString> sourceUrl;
+#define SOLVANE_EPG_PROGRAM_CHANGE_MEMBER(kind, member, Member, column) \
+  Value<SOLVANE_EPG_PROGRAM_TYPE_##kind> member;
+  SOLVANE_EPG_PROGRAM_COLUMNS(SOLVANE_EPG_PROGRAM_CHANGE_MEMBER)
+#undef SOLVANE_EPG_PROGRAM_CHANGE_MEMBER
 
   static constexpr const char *kTypeName = "EpgProgramsCompanion";
   static constexpr const char *kTable = "epg_programs";
@@ -173,15 +143,17 @@ struct EpgProgramsCompanion {
   static void fields(S &s, F &&f) {
     EpgProgram::fields(s, std::forward<F>(f));
   }
-  static constexpr const char *kRequired[] = {"channel_id", "start", "stop", "title", "source_url"};
+#define SOLVANE_EPG_PROGRAM_REQUIRED(kind, member, Member, column) \
+  SOLVANE_EPG_PROGRAM_IF_REQUIRED_##kind(column SOLVANE_EPG_PROGRAM_COMMA)
+  static constexpr const char *kRequired[] = {SOLVANE_EPG_PROGRAM_COLUMNS(SOLVANE_EPG_PROGRAM_REQUIRED)};
+#undef SOLVANE_EPG_PROGRAM_REQUIRED
   bool operator==(const EpgProgramsCompanion &) const = default;
   [[nodiscard]] ColumnValues toColumns() const;
   [[nodiscard]] QString toString() const;
 };
 
 struct EpgMatchesCompanion {
-  Value<QString> channelKey;
-  Value<QString> epgChannelId;
+  SOLVANE_TABLE_CHANGES(SOLVANE_EPG_MATCH_COLUMNS)
   Value<std::int64_t> rowid;
 
   static constexpr const char *kTypeName = "EpgMatchesCompanion";
@@ -199,12 +171,7 @@ struct EpgMatchesCompanion {
 };
 
 struct RemindersCompanion {
-  Value<std::int64_t> id;
-  Value<QString> channelKey;
-  Value<QString> channelName;
-  Value<QString> epgChannelId;
-  Value<QString> title;
-  Value<QDateTime> start;
+  SOLVANE_TABLE_CHANGES(SOLVANE_REMINDER_COLUMNS)
 
   static constexpr const char *kTypeName = "RemindersCompanion";
   static constexpr const char *kTable = "reminders";

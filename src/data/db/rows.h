@@ -6,10 +6,14 @@
 // database hands them out as std::shared_ptr<const std::vector<Row>>.
 // Every row type has ==, hashCode(), toString() and toJson(); `fields`
 // visits (fieldName, columnName, member) in column order and drives the
-// row readers, the text form, the hash and the JSON form.
+// row readers, the text form, the hash and the JSON form. Each table's
+// columns are declared once: channel_columns.h, epg_program_columns.h and
+// table_columns.h.
 
 #include "data/db/channel_columns.h"
 #include "data/db/channel_texts.h"
+#include "data/db/epg_program_columns.h"
+#include "data/db/table_columns.h"
 #include "data/db/value.h"
 
 #include <QDateTime>
@@ -29,36 +33,10 @@
 namespace solvane {
 
 struct Source {
-  std::int64_t id = 0;
-  QString name;
-  OptText url;
-  OptText localPath;
-  bool enabled = true;
-  std::int64_t refreshHours = 0;
-  OptTime lastRefreshed;
-  std::int64_t channelCount = 0;
-  OptText epgUrls;
-  OptText lastError;
-  QDateTime createdAt;
-  OptText catalogId;
+  SOLVANE_TABLE_ROW(SOLVANE_SOURCE_COLUMNS)
 
   static constexpr const char *kTypeName = "Source";
   static constexpr const char *kTable = "sources";
-  template <class S, class F>
-  static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("name", "name", s.name);
-    f("url", "url", s.url);
-    f("localPath", "local_path", s.localPath);
-    f("enabled", "enabled", s.enabled);
-    f("refreshHours", "refresh_hours", s.refreshHours);
-    f("lastRefreshed", "last_refreshed", s.lastRefreshed);
-    f("channelCount", "channel_count", s.channelCount);
-    f("epgUrls", "epg_urls", s.epgUrls);
-    f("lastError", "last_error", s.lastError);
-    f("createdAt", "created_at", s.createdAt);
-    f("catalogId", "catalog_id", s.catalogId);
-  }
   bool operator==(const Source &) const = default;
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;
@@ -166,30 +144,10 @@ class RepeatedTexts {
 void shareRepeatedTexts(std::vector<Channel> &rows);
 
 struct StreamHealthData {
-  QString url;
-  QString status;  // "ok", "slow", "dead", "geo_blocked" or "unknown"
-  OptText previousStatus;
-  OptInt responseMs;
-  OptInt width;
-  OptInt height;
-  OptInt bandwidth;
-  QDateTime checkedAt;
-  std::int64_t failCount = 0;
+  SOLVANE_TABLE_ROW(SOLVANE_STREAM_HEALTH_COLUMNS)
 
   static constexpr const char *kTypeName = "StreamHealthData";
   static constexpr const char *kTable = "stream_health";
-  template <class S, class F>
-  static void fields(S &s, F &&f) {
-    f("url", "url", s.url);
-    f("status", "status", s.status);
-    f("previousStatus", "previous_status", s.previousStatus);
-    f("responseMs", "response_ms", s.responseMs);
-    f("width", "width", s.width);
-    f("height", "height", s.height);
-    f("bandwidth", "bandwidth", s.bandwidth);
-    f("checkedAt", "checked_at", s.checkedAt);
-    f("failCount", "fail_count", s.failCount);
-  }
   bool operator==(const StreamHealthData &) const = default;
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;
@@ -197,20 +155,10 @@ struct StreamHealthData {
 };
 
 struct Favorite {
-  QString channelKey;
-  QString name;
-  std::int64_t position = 0;
-  QDateTime addedAt;
+  SOLVANE_TABLE_ROW(SOLVANE_FAVORITE_COLUMNS)
 
   static constexpr const char *kTypeName = "Favorite";
   static constexpr const char *kTable = "favorites";
-  template <class S, class F>
-  static void fields(S &s, F &&f) {
-    f("channelKey", "channel_key", s.channelKey);
-    f("name", "name", s.name);
-    f("position", "position", s.position);
-    f("addedAt", "added_at", s.addedAt);
-  }
   bool operator==(const Favorite &) const = default;
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;
@@ -218,20 +166,10 @@ struct Favorite {
 };
 
 struct HistoryEntry {
-  QString channelKey;
-  QString name;
-  QDateTime lastWatched;
-  std::int64_t totalSeconds = 0;
+  SOLVANE_TABLE_ROW(SOLVANE_HISTORY_COLUMNS)
 
   static constexpr const char *kTypeName = "HistoryEntry";
   static constexpr const char *kTable = "watch_history";
-  template <class S, class F>
-  static void fields(S &s, F &&f) {
-    f("channelKey", "channel_key", s.channelKey);
-    f("name", "name", s.name);
-    f("lastWatched", "last_watched", s.lastWatched);
-    f("totalSeconds", "total_seconds", s.totalSeconds);
-  }
   bool operator==(const HistoryEntry &) const = default;
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;
@@ -239,20 +177,10 @@ struct HistoryEntry {
 };
 
 struct EpgChannel {
-  QString id;
-  QString names;  // display names joined with "\n"
-  OptText icon;
-  QString sourceUrl;
+  SOLVANE_TABLE_ROW(SOLVANE_EPG_CHANNEL_COLUMNS)
 
   static constexpr const char *kTypeName = "EpgChannel";
   static constexpr const char *kTable = "epg_channels";
-  template <class S, class F>
-  static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("names", "names", s.names);
-    f("icon", "icon", s.icon);
-    f("sourceUrl", "source_url", s.sourceUrl);
-  }
   bool operator==(const EpgChannel &) const = default;
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;
@@ -260,29 +188,17 @@ struct EpgChannel {
 };
 
 struct EpgProgram {
-  std::int64_t id = 0;
-  QString channelId;
-  QDateTime start;
-  QDateTime stop;
-  QString title;
-  OptText subTitle;
-  OptText description;
-  OptText category;
-  QString sourceUrl;
+#define SOLVANE_EPG_PROGRAM_MEMBER(kind, member, Member, column) SOLVANE_EPG_PROGRAM_TYPE_##kind member{};
+  SOLVANE_EPG_PROGRAM_COLUMNS(SOLVANE_EPG_PROGRAM_MEMBER)
+#undef SOLVANE_EPG_PROGRAM_MEMBER
 
   static constexpr const char *kTypeName = "EpgProgram";
   static constexpr const char *kTable = "epg_programs";
   template <class S, class F>
   static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("channelId", "channel_id", s.channelId);
-    f("start", "start", s.start);
-    f("stop", "stop", s.stop);
-    f("title", "title", s.title);
-    f("subTitle", "sub_title", s.subTitle);
-    f("description", "description", s.description);
-    f("category", "category", s.category);
-    f("sourceUrl", "source_url", s.sourceUrl);
+#define SOLVANE_EPG_PROGRAM_FIELD(kind, member, Member, column) f(#member, column, s.member);
+    SOLVANE_EPG_PROGRAM_COLUMNS(SOLVANE_EPG_PROGRAM_FIELD)
+#undef SOLVANE_EPG_PROGRAM_FIELD
   }
   bool operator==(const EpgProgram &) const = default;
   [[nodiscard]] std::size_t hashCode() const;
@@ -291,16 +207,10 @@ struct EpgProgram {
 };
 
 struct EpgMatch {
-  QString channelKey;
-  QString epgChannelId;
+  SOLVANE_TABLE_ROW(SOLVANE_EPG_MATCH_COLUMNS)
 
   static constexpr const char *kTypeName = "EpgMatch";
   static constexpr const char *kTable = "epg_matches";
-  template <class S, class F>
-  static void fields(S &s, F &&f) {
-    f("channelKey", "channel_key", s.channelKey);
-    f("epgChannelId", "epg_channel_id", s.epgChannelId);
-  }
   bool operator==(const EpgMatch &) const = default;
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;
@@ -308,24 +218,10 @@ struct EpgMatch {
 };
 
 struct Reminder {
-  std::int64_t id = 0;
-  QString channelKey;
-  QString channelName;
-  QString epgChannelId;
-  QString title;
-  QDateTime start;
+  SOLVANE_TABLE_ROW(SOLVANE_REMINDER_COLUMNS)
 
   static constexpr const char *kTypeName = "Reminder";
   static constexpr const char *kTable = "reminders";
-  template <class S, class F>
-  static void fields(S &s, F &&f) {
-    f("id", "id", s.id);
-    f("channelKey", "channel_key", s.channelKey);
-    f("channelName", "channel_name", s.channelName);
-    f("epgChannelId", "epg_channel_id", s.epgChannelId);
-    f("title", "title", s.title);
-    f("start", "start", s.start);
-  }
   bool operator==(const Reminder &) const = default;
   [[nodiscard]] std::size_t hashCode() const;
   [[nodiscard]] QString toString() const;

@@ -1,5 +1,7 @@
 #include "data/db/schema.h"
 
+#include "data/db/epg_program_columns.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -79,6 +81,8 @@ std::vector<TableDef> makeTables() {
         {"source_url", "TEXT", false, nullptr, nullptr}},
        "id",
        kEpgChannels},
+      // The programme table of versions 7 to 9, which upgrades make and then
+      // replace by a view.
       {"epg_programs",
        {{"id", "INTEGER", false, nullptr, kAutoKey},
         {"channel_id", "TEXT", false, nullptr, nullptr},
@@ -173,12 +177,31 @@ QString epgGenerationTable(std::int64_t generation) {
   return QStringLiteral("epg_programs_%1").arg(generation);
 }
 
+namespace {
+
+// A programme column as an import's table holds it.
+QString epgGenerationColumnSql(const programcolumns::Column &c) {
+  using programcolumns::Kind;
+  switch (c.kind) {
+    case Kind::Key: return QStringLiteral("\"%1\" INTEGER PRIMARY KEY").arg(QLatin1String(c.name));
+    case Kind::Channel:
+      return QStringLiteral("\"%1\" INTEGER NOT NULL").arg(QLatin1String(programcolumns::kChannelKeyColumn));
+    case Kind::Time: return QStringLiteral("\"%1\" INTEGER NOT NULL").arg(QLatin1String(c.name));
+    case Kind::Text: return QStringLiteral("\"%1\" TEXT NOT NULL").arg(QLatin1String(c.name));
+    case Kind::OptText: return QStringLiteral("\"%1\" TEXT NULL").arg(QLatin1String(c.name));
+    case Kind::Import: break;
+  }
+  throw std::logic_error(std::string("not a stored column: ") + c.name);
+}
+
+}  // namespace
+
 QString createEpgGenerationSql(std::int64_t generation) {
-  return QStringLiteral(
-             "CREATE TABLE IF NOT EXISTS \"%1\" (\"id\" INTEGER PRIMARY KEY, \"channel\" INTEGER NOT NULL, "
-             "\"start\" INTEGER NOT NULL, \"stop\" INTEGER NOT NULL, \"title\" TEXT NOT NULL, \"sub_title\" "
-             "TEXT NULL, \"description\" TEXT NULL, \"category\" TEXT NULL);")
-      .arg(epgGenerationTable(generation));
+  QStringList cols;
+  for (const programcolumns::Column &c : programcolumns::kColumns)
+    if (c.kind != programcolumns::Kind::Import) cols << epgGenerationColumnSql(c);
+  return QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (").arg(epgGenerationTable(generation)) +
+         cols.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
 QString createEpgGenerationIndexSql(std::int64_t generation, bool unique) {
@@ -192,24 +215,45 @@ QString dropEpgGenerationSql(std::int64_t generation) {
   return QStringLiteral("DROP TABLE IF EXISTS \"%1\";").arg(epgGenerationTable(generation));
 }
 
+namespace {
+
+// One generation's arm of the programme view.
+QString epgProgramsViewArm(std::int64_t generation) {
+  using programcolumns::Kind;
+  QStringList cols;
+  for (const programcolumns::Column &c : programcolumns::kColumns) {
+    const QLatin1String name(c.name);
+    switch (c.kind) {
+      case Kind::Channel: cols << QStringLiteral("k.\"%1\" AS \"%1\"").arg(name); break;
+      case Kind::Import:
+        cols << QStringLiteral("(SELECT \"%1\" FROM \"epg_imports\" WHERE \"generation\" = %2) AS \"%1\"")
+                    .arg(name)
+                    .arg(generation);
+        break;
+      default: cols << QStringLiteral("p.\"%1\" AS \"%1\"").arg(name); break;
+    }
+  }
+  cols << QStringLiteral("%1 AS \"generation\"").arg(generation);
+  return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
+         QStringLiteral(" FROM \"%1\" AS p JOIN \"epg_channel_ids\" AS k ON k.\"id\" = p.\"%2\"")
+             .arg(epgGenerationTable(generation), QLatin1String(programcolumns::kChannelKeyColumn));
+}
+
+// The view's columns without rows, while no guide is stored.
+QString emptyEpgProgramsViewArm() {
+  QStringList cols;
+  for (const programcolumns::Column &c : programcolumns::kColumns)
+    cols << QStringLiteral("NULL AS \"%1\"").arg(QLatin1String(c.name));
+  cols << QStringLiteral("NULL AS \"generation\"");
+  return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" WHERE 0");
+}
+
+}  // namespace
+
 QString epgProgramsViewSql(const std::vector<std::int64_t> &currentGenerations) {
   QStringList arms;
-  for (const std::int64_t g : currentGenerations) {
-    arms << QStringLiteral(
-                "SELECT p.\"id\" AS \"id\", k.\"channel_id\" AS \"channel_id\", p.\"start\" AS \"start\", "
-                "p.\"stop\" AS \"stop\", p.\"title\" AS \"title\", p.\"sub_title\" AS \"sub_title\", "
-                "p.\"description\" AS \"description\", p.\"category\" AS \"category\", (SELECT "
-                "\"source_url\" FROM \"epg_imports\" WHERE \"generation\" = %1) AS \"source_url\", %1 AS "
-                "\"generation\" FROM \"%2\" AS p JOIN \"epg_channel_ids\" AS k ON k.\"id\" = p.\"channel\"")
-                .arg(g)
-                .arg(epgGenerationTable(g));
-  }
-  if (arms.isEmpty()) {
-    arms << QStringLiteral(
-        "SELECT NULL AS \"id\", NULL AS \"channel_id\", NULL AS \"start\", NULL AS \"stop\", NULL AS "
-        "\"title\", NULL AS \"sub_title\", NULL AS \"description\", NULL AS \"category\", NULL AS "
-        "\"source_url\", NULL AS \"generation\" WHERE 0");
-  }
+  for (const std::int64_t g : currentGenerations) arms << epgProgramsViewArm(g);
+  if (arms.isEmpty()) arms << emptyEpgProgramsViewArm();
   return QStringLiteral("DROP VIEW IF EXISTS \"epg_programs\"; CREATE VIEW \"epg_programs\" AS ") +
          arms.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';');
 }
@@ -235,28 +279,67 @@ void addColumnIfMissing(Migration &db, const char *tableName, const char *column
   if (!db.hasColumn(tableName, columnName)) db.exec(addColumnSql(tableName, columnName));
 }
 
+// The programme table as version 4 made it; version 7 adds its generation.
+constexpr const char *kV4ProgramsTable =
+    "CREATE TABLE IF NOT EXISTS \"epg_programs\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+    "\"channel_id\" TEXT NOT NULL, \"start\" INTEGER NOT NULL, \"stop\" INTEGER NOT NULL, "
+    "\"title\" TEXT NOT NULL, \"sub_title\" TEXT NULL, \"description\" TEXT NULL, "
+    "\"category\" TEXT NULL, \"source_url\" TEXT NOT NULL);";
+
+// Version 10's programme tables and view, as that version made them: its
+// step makes them so whatever the programme columns are now.
+constexpr const char *kV10GenerationTable =
+    "CREATE TABLE IF NOT EXISTS \"epg_programs_%1\" (\"id\" INTEGER PRIMARY KEY, "
+    "\"channel\" INTEGER NOT NULL, \"start\" INTEGER NOT NULL, \"stop\" INTEGER NOT NULL, "
+    "\"title\" TEXT NOT NULL, \"sub_title\" TEXT NULL, \"description\" TEXT NULL, "
+    "\"category\" TEXT NULL);";
+
+QString v10ProgramsViewSql(const std::vector<std::int64_t> &currentGenerations) {
+  QStringList arms;
+  for (const std::int64_t g : currentGenerations) {
+    arms << QStringLiteral(
+                "SELECT p.\"id\" AS \"id\", k.\"channel_id\" AS \"channel_id\", p.\"start\" AS \"start\", "
+                "p.\"stop\" AS \"stop\", p.\"title\" AS \"title\", p.\"sub_title\" AS \"sub_title\", "
+                "p.\"description\" AS \"description\", p.\"category\" AS \"category\", (SELECT "
+                "\"source_url\" FROM \"epg_imports\" WHERE \"generation\" = %1) AS \"source_url\", %1 AS "
+                "\"generation\" FROM \"epg_programs_%1\" AS p JOIN \"epg_channel_ids\" AS k ON k.\"id\" = "
+                "p.\"channel\"")
+                .arg(g);
+  }
+  if (arms.isEmpty()) {
+    arms << QStringLiteral(
+        "SELECT NULL AS \"id\", NULL AS \"channel_id\", NULL AS \"start\", NULL AS \"stop\", NULL AS "
+        "\"title\", NULL AS \"sub_title\", NULL AS \"description\", NULL AS \"category\", NULL AS "
+        "\"source_url\", NULL AS \"generation\" WHERE 0");
+  }
+  return QStringLiteral("DROP VIEW IF EXISTS \"epg_programs\"; CREATE VIEW \"epg_programs\" AS ") +
+         arms.join(QStringLiteral(" UNION ALL ")) + QLatin1Char(';');
+}
+
 }  // namespace
 
-void upgrade(int from, Migration &db) {
-  if (from < 2) addColumnIfMissing(db, "sources", "catalog_id");
-  if (from < 3) db.exec(createTableSql(table("stream_health")));
-  if (from < 4) {
-    for (const char *t : {"epg_channels", "epg_programs", "epg_matches", "reminders"})
-      db.exec(createTableSql(table(t)));
+void upgrade(int from, Migration &db, int to) {
+  const auto step = [from, to](int version) { return from < version && version <= to; };
+  if (step(2)) addColumnIfMissing(db, "sources", "catalog_id");
+  if (step(3)) db.exec(createTableSql(table("stream_health")));
+  if (step(4)) {
+    db.exec(createTableSql(table("epg_channels")));
+    db.exec(QLatin1String(kV4ProgramsTable));
+    for (const char *t : {"epg_matches", "reminders"}) db.exec(createTableSql(table(t)));
     // From version 10 on the name is a view's, which takes no index.
     if (db.hasTable("epg_programs")) {
       db.exec(indexIfMissing(kEpgProgramsChannelStartIndex));
       db.exec(indexIfMissing(kEpgProgramsStopIndex));
     }
   }
-  if (from < 5) {
+  if (step(5)) {
     db.exec(createTableSql(table("favorites")));
     db.exec(createTableSql(table("watch_history")));
   }
-  if (from < 6)
+  if (step(6))
     for (const char *c : {"catchup_type", "catchup_days", "catchup_source"})
       addColumnIfMissing(db, "channels", c);
-  if (from < 7) {
+  if (step(7)) {
     // Each address's stored rows become its current generation, once: where
     // the import table exists they are generations already.
     addColumnIfMissing(db, "epg_programs", "generation");
@@ -272,17 +355,17 @@ void upgrade(int from, Migration &db) {
   }
   // One index keyed by generation first replaces the three: an import then
   // writes a key range of its own and a drop removes one.
-  if (from < 8) {
+  if (step(8)) {
     db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_channel_start;"));
     db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_stop;"));
     db.exec(QStringLiteral("DROP INDEX IF EXISTS epg_programs_generation;"));
     if (db.hasTable("epg_programs")) db.exec(indexIfMissing(kEpgProgramsGenerationChannelStartIndex));
   }
-  if (from < 9) db.exec(createTableSql(table("pending_settings")));
+  if (step(9)) db.exec(createTableSql(table("pending_settings")));
   // Each current generation's rows move into a table of its own, channel ids
   // as keys; the rows of hidden generations (failed or replaced imports)
   // were never shown and go with the old table.
-  if (from < 10) {
+  if (step(10)) {
     db.exec(createTableSql(table("epg_channel_ids")));
     const QString current =
         QStringLiteral("SELECT \"generation\" FROM \"epg_imports\" WHERE \"current\" = 1 ORDER BY 1");
@@ -292,7 +375,7 @@ void upgrade(int from, Migration &db) {
                   "\"epg_programs\" WHERE \"generation\" IN (") +
               current + QStringLiteral(") ORDER BY \"id\";"));
       for (const std::int64_t g : db.integers(current)) {
-        db.exec(createEpgGenerationSql(g));
+        db.exec(QString::fromLatin1(kV10GenerationTable).arg(g));
         db.exec(
             QStringLiteral(
                 "INSERT INTO \"%1\" SELECT p.\"id\", k.\"id\", p.\"start\", p.\"stop\", p.\"title\", "
@@ -306,13 +389,13 @@ void upgrade(int from, Migration &db) {
       db.exec(QStringLiteral("DELETE FROM \"epg_imports\" WHERE \"current\" = 0;"));
       db.exec(QStringLiteral("DROP TABLE \"epg_programs\";"));
     }
-    db.exec(epgProgramsViewSql(db.integers(current)));
+    db.exec(v10ProgramsViewSql(db.integers(current)));
   }
   // Two programs that seeded the catalogue at once left rows with the same
   // catalogue id. The latest row of each id stays: it is the one the
   // library showed, so it holds what the user switched. It keeps its own
   // channels; one that has none takes those of the duplicate refreshed last.
-  if (from < 11) {
+  if (step(11)) {
     const QString duplicates = QStringLiteral(
         "SELECT s.\"id\" AS \"id\", k.\"keep\" AS \"keep\" FROM \"sources\" AS s JOIN (SELECT "
         "\"catalog_id\", MAX(\"id\") AS \"keep\" FROM \"sources\" WHERE \"catalog_id\" IS NOT NULL AND "

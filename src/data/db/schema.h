@@ -42,8 +42,9 @@ struct TableDef {
   std::vector<ColumnDef> columns;
   const char *primaryKeyClause;  // key column for a table clause, or nullptr
   TableBit bit;
-  // Created as a view over other tables; the columns are the view's (and
-  // those of the table that earlier versions had under the name).
+  // Created as a view over other tables; the columns are those of the
+  // table that earlier versions had under the name (the view's are
+  // declared in epg_program_columns.h).
   bool view = false;
 };
 
@@ -103,9 +104,9 @@ class Migration {
   [[nodiscard]] virtual std::vector<std::int64_t> integers(const QString &sql) = 0;
 };
 
-// Runs the upgrade steps from `fromVersion` (1 to kVersion - 1). A step
-// whose change the database already has (an older program wrote an older
-// version back) leaves it and its rows as they are.
-void upgrade(int fromVersion, Migration &db);
+// Runs the upgrade steps after `fromVersion` (1 to kVersion - 1) up to
+// `toVersion`. A step whose change the database already has (an older
+// program wrote an older version back) leaves it and its rows as they are.
+void upgrade(int fromVersion, Migration &db, int toVersion = kVersion);
 
 }  // namespace solvane::schema

@@ -78,10 +78,7 @@ class ImportWriter final : public XmltvSink {
   }
   void programme(XmltvProgramme &&p) override {
     if (failure_) return;
-    const std::int64_t start = p.start.toSecsSinceEpoch();
-    const auto text = [](const std::optional<QString> &t) { return t ? &*t : nullptr; };
-    chunk_.add(p.channelId, start, p.stop.toSecsSinceEpoch(), p.title, text(p.subTitle), text(p.description),
-               text(p.category));
+    chunk_.add(p);
     if (chunk_.size() < static_cast<std::size_t>(options_.chunkRows)) return;
     // Called from inside the XML reader, which must not be unwound: a failed
     // write is thrown after the read.

@@ -69,10 +69,13 @@ TEST(RowsTest, JsonForms) {
   EXPECT_EQ(j["createdAt"].get<std::int64_t>(), 1714594500000);
   EXPECT_TRUE(j["lastRefreshed"].is_null());
   EXPECT_TRUE(j["enabled"].get<bool>());
+  // Every channel column, in column order.
   const auto cj = Channel{}.toJson();
-  ASSERT_EQ(cj.size(), 16u);
-  EXPECT_EQ(cj.begin().key(), "id");
-  EXPECT_EQ((--cj.end()).key(), "catchupSource");
+  std::vector<std::string> keys;
+  for (auto it = cj.begin(); it != cj.end(); ++it) keys.push_back(it.key());
+  std::vector<std::string> fields;
+  for (const channelcolumns::Column &c : channelcolumns::kColumns) fields.emplace_back(c.field);
+  EXPECT_EQ(keys, fields);
 }
 
 TEST(RowsTest, ColumnsCarryOnlyPresentValues) {

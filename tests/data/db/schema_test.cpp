@@ -17,7 +17,12 @@ namespace {
 using test::awaitBlocking;
 using test::RawDb;
 
-// The tables as each earlier version of the program created them.
+// The schema of each version as that version of the program made it, frozen
+// here: version 1's tables, then each later version's statements. A new
+// version is frozen here once a later one follows it.
+constexpr int kLastFrozenVersion = 11;
+static_assert(kLastFrozenVersion >= schema::kVersion - 1, "every earlier version has its frozen schema");
+
 const char *kSourcesV1 =
     "CREATE TABLE IF NOT EXISTS \"sources\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
     "\"name\" TEXT NOT NULL, \"url\" TEXT NULL, \"local_path\" TEXT NULL, \"enabled\" INTEGER NOT "
@@ -110,9 +115,15 @@ void upgradeTo10(RawDb &raw) {
       ("CREATE VIEW \"epg_programs\" AS " + arms.join(QStringLiteral(" UNION ALL ")) + ";").toStdString());
 }
 
+const char *kV11 =
+    "CREATE UNIQUE INDEX sources_catalog_id ON sources (catalog_id) WHERE catalog_id IS NOT NULL AND "
+    "catalog_id <> 'user-adult';";
+
 // Builds a file of `version` with one source, one channel and, where the
 // tables exist, one health row, one favourite and programmes of two guides.
 void buildOldFile(const QString &path, int version) {
+  if (version > kLastFrozenVersion)
+    throw std::logic_error("no frozen schema of version " + std::to_string(version));
   RawDb raw(path);
   raw.exec(kSourcesV1);
   raw.exec(kChannelsV1);
@@ -142,6 +153,7 @@ void buildOldFile(const QString &path, int version) {
         "epg_programs.source_url);");
   }
   if (version >= 10) upgradeTo10(raw);
+  if (version >= 11) raw.exec(kV11);
   raw.exec("PRAGMA user_version = " + std::to_string(version) + ";");
 }
 
@@ -166,6 +178,37 @@ std::vector<std::string> schemaOf(const QString &path) {
   return out;
 }
 
+// Every statement the file's schema holds, as SQLite keeps it.
+std::vector<std::string> statementsOf(const QString &path) {
+  return RawDb(path).rows(
+      "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type, name");
+}
+
+// The upgrade's view of a file opened plainly.
+class RawMigration final : public schema::Migration {
+ public:
+  explicit RawMigration(RawDb &raw) : raw_(raw) {}
+  bool hasTable(const char *table) override {
+    return !raw_.rows("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '" + std::string(table) +
+                      "'")
+                .empty();
+  }
+  bool hasColumn(const char *table, const char *column) override {
+    return !raw_.rows("SELECT 1 FROM pragma_table_info('" + std::string(table) + "') WHERE name = '" +
+                      column + "'")
+                .empty();
+  }
+  void exec(const QString &sql) override { raw_.exec(sql.toStdString()); }
+  std::vector<std::int64_t> integers(const QString &sql) override {
+    std::vector<std::int64_t> out;
+    for (const std::string &r : raw_.rows(sql.toStdString())) out.push_back(std::stoll(r));
+    return out;
+  }
+
+ private:
+  RawDb &raw_;
+};
+
 int userVersion(const QString &path) { return std::stoi(RawDb(path).one("PRAGMA user_version;")); }
 
 class SchemaTest : public ::testing::Test {
@@ -189,7 +232,7 @@ TEST_F(SchemaTest, NewFileGetsTheWholeSchema) {
                                 "epg_channels", "epg_matches", "reminders", "epg_imports", "pending_settings",
                                 "epg_channel_ids", "channels_source", "sources_catalog_id", "epg_programs"}));
   EXPECT_EQ(raw.rows("PRAGMA table_info(sources)").size(), 12u);
-  EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), 16u);
+  EXPECT_EQ(raw.rows("PRAGMA table_info(channels)").size(), std::size_t(channelcolumns::kCount));
   // The file's channel columns are the rows' columns, in order.
   std::vector<std::string> columns;
   for (const channelcolumns::Column &c : channelcolumns::kColumns) columns.emplace_back(c.name);
@@ -268,6 +311,62 @@ TEST_F(SchemaTest, EveryEarlierVersionUpgradesToTheSameSchemaKeepingRows) {
                 "2");
     }
   }
+}
+
+// Each step, run on a file of the version before it, makes that version's
+// frozen schema statement for statement; a newest version not yet frozen
+// makes the schema of a new file.
+TEST_F(SchemaTest, EachStepMakesItsVersionFromTheOneBefore) {
+  {
+    AppDatabase fresh(path("fresh.sqlite"));
+    awaitBlocking(fresh.allSources());
+  }
+  const std::vector<std::string> newest = schemaOf(path("fresh.sqlite"));
+  for (int version = 2; version <= schema::kVersion; ++version) {
+    SCOPED_TRACE(version);
+    const QString file = path(("step" + std::to_string(version) + ".sqlite").c_str());
+    buildOldFile(file, version - 1);
+    {
+      RawDb raw(file);
+      RawMigration migration(raw);
+      raw.exec("BEGIN;");
+      schema::upgrade(version - 1, migration, version);
+      raw.exec("COMMIT;");
+    }
+    if (version <= kLastFrozenVersion) {
+      const QString frozen = path(("frozen" + std::to_string(version) + ".sqlite").c_str());
+      buildOldFile(frozen, version);
+      EXPECT_EQ(statementsOf(file), statementsOf(frozen));
+    } else {
+      EXPECT_EQ(schemaOf(file), newest);
+    }
+  }
+}
+
+// A guide stored now gets the programme tables and view that an upgraded
+// file of the newest frozen version has.
+TEST_F(SchemaTest, GuideTablesOfANewFileAreThoseOfAnUpgradedOne) {
+  const QString old = path("old.sqlite");
+  buildOldFile(old, kLastFrozenVersion);
+  const QString fresh = path("fresh.sqlite");
+  {
+    AppDatabase upgraded(old);
+    awaitBlocking(upgraded.allSources());
+    AppDatabase db(fresh);
+    for (const char *url : {"http://g/a", "http://g/b"}) {
+      awaitBlocking(db.replaceEpgSource(
+          QString::fromLatin1(url), {},
+          {EpgProgramsCompanion::insert(QStringLiteral("c1"), QDateTime::fromSecsSinceEpoch(100),
+                                        QDateTime::fromSecsSinceEpoch(200), QStringLiteral("T"),
+                                        QString::fromLatin1(url))}));
+    }
+  }
+  const auto guideStatements = [](const QString &file) {
+    return RawDb(file).rows(
+        "SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'view') AND name GLOB "
+        "'epg_programs*' ORDER BY type, name");
+  };
+  EXPECT_EQ(guideStatements(fresh), guideStatements(old));
 }
 
 // Two programs that seeded the catalogue at once left duplicates: the
