@@ -192,7 +192,12 @@ TEST_F(SourcesTabKeys, ArrowsReachEveryControlWhereTheEyeExpects) {
   for (const char *language : {"en", "he"}) {
     SCOPED_TRACE(language);
     show(QSize(1200, 800), QString::fromLatin1(language));
-    ASSERT_TRUE(waitUntil([&] { return named(tab, "libraryTile") != nullptr; }));
+    // Every card and list in place first: a card that comes later moves the
+    // tiles, and the first step's tile would end up beside "Add source".
+    ASSERT_TRUE(waitUntil([&] {
+      return test::findByPath(tab, QStringLiteral("sourcesList/sourceCard#3")) != nullptr &&
+             test::findByPath(tab, QStringLiteral("libraryTile#1")) != nullptr;
+    }));
     test::runFocusSteps(
         *view,
         {
