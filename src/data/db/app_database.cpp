@@ -510,6 +510,47 @@ QFuture<EnabledStreams> AppDatabase::enabledStreams() {
   });
 }
 
+QFuture<EnabledStreams> AppDatabase::dueStreams(QDateTime now) {
+  return runJob<EnabledStreams>([now = std::int64_t{now.toSecsSinceEpoch()}](SqliteDb &db) {
+    constexpr std::int64_t kDay = 86400;
+    Stmt st = db.prepare(
+        "SELECT \"channels\".\"url\", \"channels\".\"user_agent\", \"channels\".\"referrer\", "
+        "\"stream_health\".\"checked_at\" FROM \"channels\" INNER JOIN \"sources\" ON \"sources\".\"id\" = "
+        "\"channels\".\"source_id\" LEFT JOIN \"stream_health\" ON \"stream_health\".\"url\" = "
+        "\"channels\".\"url\" WHERE \"sources\".\"enabled\" = 1 AND (\"stream_health\".\"url\" IS NULL OR "
+        "? - \"stream_health\".\"checked_at\" >= CASE WHEN \"stream_health\".\"status\" IN ('dead', "
+        "'geo_blocked') THEN ? ELSE ? END)");
+    st.bind(1, now);
+    st.bind(2, 3 * kDay);
+    st.bind(3, kDay);
+    struct Due {
+      std::pair<QString, TextHeaders> stream;
+      std::optional<std::int64_t> checkedAt;
+    };
+    std::vector<Due> due;
+    QSet<QString> seen;
+    while (st.step()) {
+      QString url = st.text(0);
+      if (seen.contains(url)) continue;
+      seen.insert(url);
+      Channel c;
+      if (!st.isNull(1)) c.userAgent = st.text(1);
+      if (!st.isNull(2)) c.referrer = st.text(2);
+      due.push_back({{std::move(url), httpHeaders(c)},
+                     st.isNull(3) ? std::nullopt : std::optional<std::int64_t>(st.int64(3))});
+    }
+    // Never checked first, then the longest unchecked.
+    std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
+      if (a.checkedAt.has_value() != b.checkedAt.has_value()) return !a.checkedAt.has_value();
+      return a.checkedAt.value_or(0) < b.checkedAt.value_or(0);
+    });
+    EnabledStreams out;
+    out.reserve(static_cast<qsizetype>(due.size()));
+    for (Due &d : due) out.append(std::move(d.stream));
+    return out;
+  });
+}
+
 QFuture<QStringList> AppDatabase::uncheckedUrlsOf(std::int64_t sourceId) {
   return runJob<QStringList>([sourceId](SqliteDb &db) {
     Stmt st = db.prepare(std::string("SELECT \"channels\".\"url\" ") + kVisibleJoin +
@@ -578,10 +619,6 @@ QFuture<void> AppDatabase::saveHealth(std::vector<StreamHealthCompanion> items) 
 }
 
 namespace {
-std::vector<StreamHealthData> readHealth(SqliteDb &db) {
-  return db.selectRows<StreamHealthData>("FROM \"stream_health\"");
-}
-
 using HealthList = std::shared_ptr<const std::vector<StreamHealthData>>;
 
 // The health rows, each address taking the last list's string for it and an
@@ -618,8 +655,14 @@ HealthList readHealthSharing(SqliteDb &db, const HealthList &last) {
 
 QFuture<QHash<QString, StreamHealthData>> AppDatabase::healthByUrl() {
   return runJob<QHash<QString, StreamHealthData>>([](SqliteDb &db) {
+    // Filled as the rows come, without a list of them first.
     QHash<QString, StreamHealthData> out;
-    for (StreamHealthData &row : readHealth(db)) out.insert(row.url, std::move(row));
+    out.reserve(static_cast<qsizetype>(countRows(db, "FROM \"stream_health\"")));
+    Stmt st = db.prepare("SELECT " + dbdetail::selectList<StreamHealthData>() + " FROM \"stream_health\"");
+    while (st.step()) {
+      StreamHealthData row = dbdetail::readRow<StreamHealthData>(st);
+      out.insert(row.url, std::move(row));
+    }
     return out;
   });
 }

@@ -179,6 +179,11 @@ class AppDatabase {
   // fields (no list of them is made: 200,000 rows would be 80 MB).
   QFuture<void> forEachVisibleCountryFields(std::function<void(const Channel &)> each);
   QFuture<EnabledStreams> enabledStreams();
+  // The enabled streams whose last check is old enough to repeat: no health
+  // row, or checked at least 3 days before `now` for a dead or geo-blocked
+  // row, 1 day for any other. Never checked first, then the oldest check.
+  // Chosen in the database, so a large table's health rows stay there.
+  QFuture<EnabledStreams> dueStreams(QDateTime now);
   // Addresses of the source's channels that have no health row, each once,
   // in position order; none when the source is disabled.
   QFuture<QStringList> uncheckedUrlsOf(std::int64_t sourceId);
