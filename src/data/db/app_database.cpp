@@ -619,37 +619,37 @@ QFuture<void> AppDatabase::saveHealth(std::vector<StreamHealthCompanion> items) 
 }
 
 namespace {
-using HealthList = std::shared_ptr<const std::vector<StreamHealthData>>;
+using HealthList = std::shared_ptr<const HealthRows>;
 
 // The health rows, each address taking the last list's string for it and an
-// unchanged row the last list's row. The maps made of consecutive lists then
-// share their keys, so a merge knows an unchanged key by its identity
-// without reading its text.
+// unchanged row the last list's record. The maps made of consecutive lists
+// then share their keys and records, so a merge knows an unchanged key by
+// its identity without reading its text.
 HealthList readHealthSharing(SqliteDb &db, const HealthList &last) {
   const std::size_t count = countRows(db, "FROM \"stream_health\"");
-  QHash<QStringView, const StreamHealthData *> known;
+  QHash<QStringView, const std::shared_ptr<const StreamHealthData> *> known;
   if (last) {
     known.reserve(static_cast<qsizetype>(last->size()));
-    for (const StreamHealthData &row : *last) known.insert(row.url, &row);
+    for (const auto &row : *last) known.insert(row->url, &row);
   }
   Stmt st = db.prepare("SELECT " + dbdetail::selectList<StreamHealthData>() + " FROM \"stream_health\"");
-  std::vector<StreamHealthData> rows;
+  HealthRows rows;
   rows.reserve(count);
   while (st.step()) {
     StreamHealthData row = dbdetail::readRow<StreamHealthData>(st);
     const auto it = known.constFind(row.url);
     if (it != known.constEnd()) {
-      const StreamHealthData &was = **it;
+      const StreamHealthData &was = ***it;
       row.url = was.url;
       if (row == was) {
-        rows.push_back(was);
+        rows.push_back(**it);
         continue;
       }
       if (row.status == was.status) row.status = was.status;
     }
-    rows.push_back(std::move(row));
+    rows.push_back(std::make_shared<const StreamHealthData>(std::move(row)));
   }
-  return std::make_shared<const std::vector<StreamHealthData>>(std::move(rows));
+  return std::make_shared<const HealthRows>(std::move(rows));
 }
 }  // namespace
 
@@ -667,8 +667,8 @@ QFuture<QHash<QString, StreamHealthData>> AppDatabase::healthByUrl() {
   });
 }
 
-std::unique_ptr<Watch<std::vector<StreamHealthData>>> AppDatabase::watchHealth() {
-  return makeReusingWatch<std::vector<StreamHealthData>>(tb::kStreamHealth, readHealthSharing);
+std::unique_ptr<Watch<HealthRows>> AppDatabase::watchHealth() {
+  return makeReusingWatch<HealthRows>(tb::kStreamHealth, readHealthSharing);
 }
 
 QFuture<void> AppDatabase::pruneHealth() {

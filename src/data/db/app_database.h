@@ -66,6 +66,9 @@ using TextHeaders = QList<std::pair<QString, QString>>;
 // the rows came.
 using EnabledStreams = QList<std::pair<QString, TextHeaders>>;
 
+// Stored health rows, each shared and never changed.
+using HealthRows = std::vector<std::shared_ptr<const StreamHealthData>>;
+
 enum class ConnectionState { Connecting, Connected, Failed };
 
 // Programmes of a guide import, encoded by the caller's thread as UTF-8
@@ -193,7 +196,9 @@ class AppDatabase {
   // Fills previousStatus and failCount from the stored rows, in one job.
   QFuture<void> saveHealth(std::vector<StreamHealthCompanion> items);
   QFuture<QHash<QString, StreamHealthData>> healthByUrl();
-  std::unique_ptr<Watch<std::vector<StreamHealthData>>> watchHealth();
+  // The health rows, a re-read sharing every unchanged record with the
+  // list before.
+  std::unique_ptr<Watch<HealthRows>> watchHealth();
   // Removes rows of addresses no channel holds; announces nothing.
   QFuture<void> pruneHealth();
 

@@ -214,7 +214,8 @@ TEST_F(QueriesTest, SaveHealthKeepsPreviousStatusAndFailureCount) {
 }
 
 // A re-read of the health rows gives every address that was there before the
-// earlier list's string, so maps made of the two lists share their keys.
+// earlier list's string, and an unchanged row the earlier list's record, so
+// maps made of the two lists share their keys and records.
 TEST_F(QueriesTest, HealthReReadSharesTheAddressesItKnows) {
   const auto save = [this](const char *url, const char *status, qint64 secs) {
     awaitBlocking(db_.saveHealth(
@@ -223,15 +224,15 @@ TEST_F(QueriesTest, HealthReReadSharesTheAddressesItKnows) {
   save("http://a", "ok", 1);
   save("http://b", "ok", 1);
   auto watch = db_.watchHealth();
-  std::vector<std::shared_ptr<const std::vector<StreamHealthData>>> seen;
+  std::vector<std::shared_ptr<const HealthRows>> seen;
   watch->onData([&](auto rows) { seen.push_back(rows); });
   ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
   save("http://b", "dead", 2);
   save("http://c", "ok", 2);
   ASSERT_TRUE(waitUntil([&] { return seen.back()->size() == 3; }));
-  const auto byUrl = [](const std::vector<StreamHealthData> &rows) {
+  const auto byUrl = [](const HealthRows &rows) {
     std::map<QString, const StreamHealthData *> out;
-    for (const StreamHealthData &row : rows) out[row.url] = &row;
+    for (const auto &row : rows) out[row->url] = row.get();
     return out;
   };
   const auto before = byUrl(*seen[0]);
@@ -239,7 +240,7 @@ TEST_F(QueriesTest, HealthReReadSharesTheAddressesItKnows) {
   ASSERT_EQ(now.size(), 3u);
   EXPECT_EQ(now.at(QStringLiteral("http://b"))->status, QStringLiteral("dead"));
   EXPECT_EQ(now.at(QStringLiteral("http://b"))->previousStatus, OptText(QStringLiteral("ok")));
-  EXPECT_EQ(*now.at(QStringLiteral("http://a")), *before.at(QStringLiteral("http://a")));
+  EXPECT_EQ(now.at(QStringLiteral("http://a")), before.at(QStringLiteral("http://a")));
   for (const char *url : {"http://a", "http://b"}) {
     SCOPED_TRACE(url);
     const QString key = QString::fromLatin1(url);
