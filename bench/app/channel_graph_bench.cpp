@@ -115,21 +115,22 @@ void BM_HealthPublicationWithSummaries(benchmark::State &state) {
 // addresses it notes. The baseline makes the map alone.
 void BM_HealthThrottleOffer(benchmark::State &state) {
   bench::GeneratedRows generated = bench::generateRowsWithHealth(50000);
-  std::shared_ptr<const std::vector<StreamHealthData>> lists[2];
+  std::shared_ptr<const std::vector<HealthRecord>> lists[2];
   {
-    std::vector<StreamHealthData> first;
-    for (auto it = generated.health.cbegin(); it != generated.health.cend(); ++it) first.push_back(*it);
-    std::vector<StreamHealthData> second = first;
-    for (StreamHealthData &row : second) {
-      const StreamHealthData &next = generated.nextHealth[row.url];
-      if (next != row) {
-        const QString url = row.url;
-        row = next;
-        row.url = url;
+    std::vector<HealthRecord> first;
+    for (auto it = generated.health.cbegin(); it != generated.health.cend(); ++it)
+      first.push_back(it.record());
+    std::vector<HealthRecord> second = first;
+    for (HealthRecord &row : second) {
+      const StreamHealthData next = generated.nextHealth.value(row->url);
+      if (next != *row) {
+        StreamHealthData changed = next;
+        changed.url = row->url;
+        row = std::make_shared<const StreamHealthData>(std::move(changed));
       }
     }
-    lists[0] = std::make_shared<const std::vector<StreamHealthData>>(std::move(first));
-    lists[1] = std::make_shared<const std::vector<StreamHealthData>>(std::move(second));
+    lists[0] = std::make_shared<const std::vector<HealthRecord>>(std::move(first));
+    lists[1] = std::make_shared<const std::vector<HealthRecord>>(std::move(second));
   }
   std::size_t published = 0;
   HealthThrottle throttle(
@@ -153,7 +154,7 @@ void BM_HealthThrottleOffer(benchmark::State &state) {
       const auto start = std::chrono::steady_clock::now();
       auto map = std::make_shared<HealthByUrl>();
       map->reserve(static_cast<qsizetype>(rows->size()));
-      for (const StreamHealthData &row : *rows) map->insert(row.url, row);
+      for (const HealthRecord &row : *rows) map->insert(row->url, row);
       bareMap = std::move(map);
       bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };

@@ -3,12 +3,15 @@
 // channels grid shows the merge of the latest stored rows, and that frame is
 // drawn, prints "vm-hwm <KiB>" and "vm-rss <KiB>" of this process and ends;
 // the job's end includes the automatic scan's. Before that, when the grid
-// first shows the channels, prints "shown-vm-hwm <KiB>".
+// first shows the merged channels of all rows, prints "shown-vm-hwm <KiB>"
+// and starts a new peak; at the end "scan-vm-hwm <KiB>" is that peak, the
+// automatic scan's included, and "vm-hwm" the greater of the two.
 // Argument: the number of channels the grid is to show. Run by
 // program_memory_bench.
 #include <QQuickItem>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +55,18 @@ class Probe : public QObject {
     return grid ? grid->property("count").toInt() : -1;
   }
 
+  // The grid shows the merged channels of all rows (those the scan's dead
+  // links left out of the list excepted), or the empty page.
+  [[nodiscard]] bool listShown(ProviderScope &scope, QQuickItem &root) const {
+    if (channels_ == 0) return root.findChild<QQuickItem *>(QStringLiteral("channelsScreen")) != nullptr;
+    const auto raw = scope.read(_rawChannelsProvider);
+    const auto merged = scope.read(mergedChannelsProvider);
+    const auto shown = scope.read(channelsProvider);
+    return raw.hasValue() && raw.value()->size() == std::size_t(channels_) && merged.hasValue() &&
+           !merged.value()->empty() && shown.hasValue() &&
+           (shown.value()->empty() ? gridCount() <= 0 : gridCount() == int(shown.value()->size()));
+  }
+
   // The grid shows the channels of the latest stored rows with the latest health.
   [[nodiscard]] bool settled(ProviderScope &scope) const {
     const auto raw = scope.read(_rawChannelsProvider);
@@ -68,6 +83,14 @@ class Probe : public QObject {
     ProviderScope *scope = ProviderScope::root();
     QQuickItem *root = view_.rootObject();
     if (scope == nullptr || root == nullptr) return;
+    // The list may be shown before or after the start-up job's end.
+    if (stage_ != Stage::shell && !shownReported_ && listShown(*scope, *root)) {
+      shownReported_ = true;
+      shownHwm_ = bench::statusKb("VmHWM:");
+      std::printf("shown-vm-hwm %lld\n", static_cast<long long>(shownHwm_));
+      std::fflush(stdout);
+      bench::resetPeak();
+    }
     switch (stage_) {
       case Stage::shell: {
         auto *shell = root->findChild<QQuickItem *>(QStringLiteral("rootShell"));
@@ -80,12 +103,6 @@ class Probe : public QObject {
       case Stage::shown: {
         const auto startup = scope->read(startupProvider);
         if (startup.hasError()) fail("the start-up job failed");
-        const bool empty = channels_ == 0 && root->findChild<QQuickItem *>(QStringLiteral("channelsScreen"));
-        if (!shownReported_ && (empty || gridCount() == channels_)) {
-          shownReported_ = true;
-          std::printf("shown-vm-hwm %lld\n", static_cast<long long>(bench::statusKb("VmHWM:")));
-          std::fflush(stdout);
-        }
         // The scan's dead links leave their channels out of the grid.
         if (!startup.hasValue()) return;
         // The failed refreshes stamped their rows; the re-reads that queued
@@ -112,7 +129,9 @@ class Probe : public QObject {
   void report() {
     if (reported_) return;
     reported_ = true;
-    std::printf("vm-hwm %lld\nvm-rss %lld\n", static_cast<long long>(bench::statusKb("VmHWM:")),
+    const std::int64_t since = bench::statusKb("VmHWM:");
+    std::printf("scan-vm-hwm %lld\nvm-hwm %lld\nvm-rss %lld\n", static_cast<long long>(since),
+                static_cast<long long>(std::max(shownHwm_, since)),
                 static_cast<long long>(bench::statusKb("VmRSS:")));
     std::fflush(stdout);
     QCoreApplication::quit();
@@ -125,6 +144,7 @@ class Probe : public QObject {
   QFuture<std::vector<Source>> behind_;
   bool reported_ = false;
   bool shownReported_ = false;
+  std::int64_t shownHwm_ = 0;
 };
 
 }  // namespace

@@ -12,8 +12,10 @@
 // nothing outside: the catalogue handled, the guide and the replacement
 // search just done; and every channel shown, checked or not, so the grid
 // holds the whole list. The automatic scan runs, as it does for every user,
-// over stream addresses at a closed port; the figures are taken at its end,
-// and shown_MiB is the peak when the grid first showed the list.
+// over stream addresses at a closed port; the figures are taken at its end.
+// shown_MiB is the peak until the grid first showed the merged list, and
+// scan_MiB the peak from then to the end, the scan included (on the warm
+// start every link was checked by the first, so none is due).
 // Sizes: 20,000 entries by default, 200,000 with SOLVANE_BENCH_FULL=1.
 #include "data/db/app_database.h"
 #include "data/sources/source_catalog.h"
@@ -85,6 +87,7 @@ class Home {
 
   struct Peaks {
     double shown = 0;  // when the grid first showed the list
+    double scan = 0;   // from then to the end
     double end = 0;    // once the start-up job, its scan included, had ended
   };
 
@@ -103,6 +106,7 @@ class Home {
     Peaks peaks;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
       if (line.startsWith("shown-vm-hwm ")) peaks.shown = line.mid(13).toDouble() / 1024.0;
+      if (line.startsWith("scan-vm-hwm ")) peaks.scan = line.mid(12).toDouble() / 1024.0;
       if (line.startsWith("vm-hwm ")) peaks.end = line.mid(7).toDouble() / 1024.0;
     }
     if (peaks.end == 0) throw std::runtime_error("the program printed no figures");
@@ -125,8 +129,10 @@ void BM_ProgramPeakMemory(benchmark::State &state) {
       const Home::Peaks warm = home.start(rows);
       state.counters["first_MiB"] = first.end;
       state.counters["first_shown_MiB"] = first.shown;
+      state.counters["first_scan_MiB"] = first.scan;
       state.counters["warm_MiB"] = warm.end;
       state.counters["warm_shown_MiB"] = warm.shown;
+      state.counters["warm_scan_MiB"] = warm.scan;
       state.counters["empty_MiB"] = Home(QUrl()).start(0).end;
     }
   } catch (const std::exception &e) {

@@ -43,10 +43,10 @@ HealthMaps readFromDatabase(const HealthByUrl &first, const HealthByUrl &next) {
   test::await(db.saveHealth(companionsOf(first)), std::chrono::minutes(2));
   std::vector<std::shared_ptr<const HealthByUrl>> maps;
   auto watch = db.watchHealth();
-  watch->onData([&maps](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
+  watch->onData([&maps](const std::shared_ptr<const HealthRows> &rows) {
     auto map = std::make_shared<HealthByUrl>();
     map->reserve(static_cast<qsizetype>(rows->size()));
-    for (const StreamHealthData &row : *rows) map->insert(row.url, row);
+    for (const auto &row : *rows) map->insert(row->url, row);
     maps.push_back(std::move(map));
   });
   if (!test::waitUntil([&] { return maps.size() == 1; }, std::chrono::minutes(2)))

@@ -49,12 +49,12 @@ inline GeneratedRows generateRowsWithHealth(int count) {
     out.health.insert(h.url, h);
   }
   out.nextHealth = out.health;
-  int n = 0;
-  for (auto rec = out.nextHealth.begin(); rec != out.nextHealth.end(); ++rec, ++n) {
-    if (n % 20 == 0) {
-      rec->status = rec->status == QStringLiteral("ok") ? QStringLiteral("dead") : QStringLiteral("ok");
-      rec->checkedAt = rec->checkedAt.addSecs(600);
-    }
+  QStringList urls;
+  for (auto rec = out.nextHealth.cbegin(); rec != out.nextHealth.cend(); ++rec) urls << rec.key();
+  for (qsizetype n = 0; n < urls.size(); n += 20) {
+    StreamHealthData &rec = out.nextHealth[urls[n]];
+    rec.status = rec.status == QStringLiteral("ok") ? QStringLiteral("dead") : QStringLiteral("ok");
+    rec.checkedAt = rec.checkedAt.addSecs(600);
   }
   return out;
 }

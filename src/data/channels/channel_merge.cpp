@@ -531,10 +531,8 @@ struct LinkRank {
 struct LastMerge {
   std::shared_ptr<const MergePlan> plan;
   MergedChannelList channels;  // one per plan group
-  // Per plan address: a copy of its record, which the links share. Links
-  // that shared the whole health map instead kept every map alive that
-  // some unchanged channel still pointed into: one per publication.
-  std::vector<std::shared_ptr<const StreamHealthData>> healthOf;
+  // Per plan address: its record as the map shares it with the links.
+  std::vector<HealthRecord> healthOf;
   std::vector<LinkRank> rankOf;  // per plan address, of healthOf
   // Per plan address: the health map's key that was found equal to it. A
   // publication that keeps its keys (only values changed) is joined by the
@@ -547,10 +545,6 @@ struct LastMerge {
 
 // Both records belong to the same address, so their addresses are not
 // compared; the fields that change with every probe are compared first.
-std::shared_ptr<const StreamHealthData> ownRecord(const StreamHealthData *record) {
-  return record ? std::make_shared<const StreamHealthData>(*record) : nullptr;
-}
-
 bool sameRecord(const StreamHealthData *a, const StreamHealthData *b) {
   if (a == b) return true;
   if (!a || !b) return false;
@@ -722,7 +716,7 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     const auto it = healthByUrl->constFind(*probes[k].url);
     const StreamHealthData *record = it == healthByUrl->cend() ? nullptr : &*it;
     if (sameRecord(record, last.healthOf[a].get())) continue;
-    last.healthOf[a] = ownRecord(record);
+    last.healthOf[a] = record ? it.record() : nullptr;
     last.rankOf[a] = LinkRank::of(record);
     changed[a] = 1;
     touched.insert(touched.end(), plan.linkedBy.begin() + plan.linkedFrom[a],
@@ -801,12 +795,12 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
   // with every key, slot and row far apart in memory, waiting for memory is
   // most of the work.
   const std::size_t addresses = plan.urls.size();
-  std::vector<const StreamHealthData *> recordOf(addresses, nullptr);
+  std::vector<const HealthRecord *> recordOf(addresses, nullptr);
   std::vector<char> sameAsLast(addresses, 0);
   if (healthByUrl && !healthByUrl->isEmpty()) {
     struct Probe {
       const QString *key;
-      const StreamHealthData *record;
+      const HealthRecord *record;
       std::uint64_t hash;
       std::int64_t address;
     };
@@ -814,7 +808,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
     std::vector<Probe> probes;
     probes.reserve(std::size_t(healthByUrl->size()));
     for (auto it = healthByUrl->cbegin(); it != healthByUrl->cend(); ++it)
-      probes.push_back(Probe{&it.key(), &it.value(), 0, -1});
+      probes.push_back(Probe{&it.key(), &it.record(), 0, -1});
     constexpr std::size_t kAhead = kProbeAhead;
     const std::size_t n = probes.size();
     hashAndPlace(probes, plan.index, [](const Probe &p) { return p.key; });
@@ -837,7 +831,7 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
         last.keyOf[a] = *p.key;
       }
       recordOf[a] = p.record;
-      sameAsLast[a] = reuse && sameRecord(p.record, last.healthOf[a].get());
+      sameAsLast[a] = reuse && sameRecord(p.record->get(), last.healthOf[a].get());
     }
   }
   // Decided for every address before any channel is built, since several
@@ -851,9 +845,9 @@ MergedChannelList mergeChannels(const std::vector<ChannelRef> &rows,
   result.reserve(plan.groups.size());
   std::vector<MergedChannel *> fresh;  // channels built now, for their search texts
   const auto linkOf = [&](std::uint32_t row, std::uint32_t a) {
-    const StreamHealthData *record = recordOf[a];
-    // Several channels may link one address: they share one copy.
-    if (!sameRecord(record, last.healthOf[a].get())) last.healthOf[a] = ownRecord(record);
+    const StreamHealthData *record = recordOf[a] ? recordOf[a]->get() : nullptr;
+    // Links keep the record they were ranked with while it equals the map's.
+    if (!sameRecord(record, last.healthOf[a].get())) last.healthOf[a] = record ? *recordOf[a] : nullptr;
     last.rankOf[a] = LinkRank::of(record);
     return StreamLink{rows[row], last.healthOf[a]};
   };

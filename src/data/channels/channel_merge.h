@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,7 +20,99 @@
 namespace solvane {
 
 using ChannelRef = std::shared_ptr<const Channel>;
-using HealthByUrl = QHash<QString, StreamHealthData>;
+// A health record, shared and never changed.
+using HealthRecord = std::shared_ptr<const StreamHealthData>;
+
+// Stream address -> latest probe, read as a QHash of records is. The records
+// are shared between copies of a map and with the links of merged channels,
+// so a copy costs its table only; writing through operator[] puts a new
+// record in place.
+class HealthByUrl {
+  using Table = QHash<QString, HealthRecord>;
+
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = StreamHealthData;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const StreamHealthData *;
+    using reference = const StreamHealthData &;
+
+    const_iterator() = default;
+    explicit const_iterator(Table::const_iterator it) : it_(it) {}
+    [[nodiscard]] const QString &key() const { return it_.key(); }
+    [[nodiscard]] const StreamHealthData &value() const { return *it_.value(); }
+    [[nodiscard]] const HealthRecord &record() const { return it_.value(); }
+    const StreamHealthData &operator*() const { return *it_.value(); }
+    const StreamHealthData *operator->() const { return it_.value().get(); }
+    const_iterator &operator++() {
+      ++it_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++it_;
+      return was;
+    }
+    bool operator==(const const_iterator &o) const { return it_ == o.it_; }
+
+   private:
+    Table::const_iterator it_;
+  };
+  using iterator = const_iterator;
+
+  [[nodiscard]] qsizetype size() const { return table_.size(); }
+  [[nodiscard]] bool isEmpty() const { return table_.isEmpty(); }
+  [[nodiscard]] bool empty() const { return table_.isEmpty(); }
+  void reserve(qsizetype n) { table_.reserve(n); }
+  void clear() { table_.clear(); }
+  [[nodiscard]] bool contains(const QString &url) const { return table_.contains(url); }
+  [[nodiscard]] const_iterator constFind(const QString &url) const {
+    return const_iterator(table_.constFind(url));
+  }
+  [[nodiscard]] const_iterator find(const QString &url) const { return constFind(url); }
+  [[nodiscard]] const_iterator cbegin() const { return const_iterator(table_.cbegin()); }
+  [[nodiscard]] const_iterator cend() const { return const_iterator(table_.cend()); }
+  [[nodiscard]] const_iterator begin() const { return cbegin(); }
+  [[nodiscard]] const_iterator end() const { return cend(); }
+  [[nodiscard]] const_iterator constBegin() const { return cbegin(); }
+  [[nodiscard]] const_iterator constEnd() const { return cend(); }
+  // A default record when absent.
+  [[nodiscard]] StreamHealthData value(const QString &url) const {
+    const auto it = table_.constFind(url);
+    return it == table_.cend() ? StreamHealthData{} : **it;
+  }
+  // Null when absent.
+  [[nodiscard]] HealthRecord record(const QString &url) const { return table_.value(url); }
+
+  void insert(const QString &url, StreamHealthData record) {
+    table_.insert(url, std::make_shared<const StreamHealthData>(std::move(record)));
+  }
+  // `record` is never null.
+  void insert(const QString &url, HealthRecord record) { table_.insert(url, std::move(record)); }
+  bool remove(const QString &url) { return table_.remove(url); }
+  // A copy of the record (a default one when absent) in its place, to write to.
+  StreamHealthData &operator[](const QString &url) {
+    HealthRecord &slot = table_[url];
+    auto fresh = std::make_shared<StreamHealthData>(slot ? *slot : StreamHealthData{});
+    StreamHealthData &out = *fresh;
+    slot = std::move(fresh);
+    return out;
+  }
+
+  bool operator==(const HealthByUrl &o) const {
+    if (table_.size() != o.table_.size()) return false;
+    for (auto it = table_.cbegin(); it != table_.cend(); ++it) {
+      const auto there = o.table_.constFind(it.key());
+      if (there == o.table_.cend() || (*there != *it && !(**there == **it))) return false;
+    }
+    return true;
+  }
+
+ private:
+  Table table_;
+};
 
 // How one health map differs from the one before it: the addresses whose
 // record was added, changed or removed since `since`. A record listed that
@@ -34,8 +127,8 @@ struct HealthChanges {
 // exactly that address. Both are shared, never copied, because a merge runs
 // over every visible row at every health publication.
 struct StreamLink {
-  ChannelRef channel;                              // never null
-  std::shared_ptr<const StreamHealthData> health;  // null when never checked
+  ChannelRef channel;   // never null
+  HealthRecord health;  // null when never checked
 
   // Absent without a health record or for an unrecognised code.
   std::optional<HealthStatus> status() const;

@@ -543,6 +543,47 @@ QFuture<EnabledStreams> AppDatabase::enabledStreams() {
   });
 }
 
+QFuture<EnabledStreams> AppDatabase::dueStreams(QDateTime now) {
+  return runJob<EnabledStreams>([now = std::int64_t{now.toSecsSinceEpoch()}](SqliteDb &db) {
+    constexpr std::int64_t kDay = 86400;
+    Stmt st = db.prepare(
+        "SELECT \"channels\".\"url\", \"channels\".\"user_agent\", \"channels\".\"referrer\", "
+        "\"stream_health\".\"checked_at\" FROM \"channels\" INNER JOIN \"sources\" ON \"sources\".\"id\" = "
+        "\"channels\".\"source_id\" LEFT JOIN \"stream_health\" ON \"stream_health\".\"url\" = "
+        "\"channels\".\"url\" WHERE \"sources\".\"enabled\" = 1 AND (\"stream_health\".\"url\" IS NULL OR "
+        "? - \"stream_health\".\"checked_at\" >= CASE WHEN \"stream_health\".\"status\" IN ('dead', "
+        "'geo_blocked') THEN ? ELSE ? END)");
+    st.bind(1, now);
+    st.bind(2, 3 * kDay);
+    st.bind(3, kDay);
+    struct Due {
+      std::pair<QString, TextHeaders> stream;
+      std::optional<std::int64_t> checkedAt;
+    };
+    std::vector<Due> due;
+    QSet<QString> seen;
+    while (st.step()) {
+      QString url = st.text(0);
+      if (seen.contains(url)) continue;
+      seen.insert(url);
+      Channel c;
+      if (!st.isNull(1)) c.userAgent = st.text(1);
+      if (!st.isNull(2)) c.referrer = st.text(2);
+      due.push_back({{std::move(url), httpHeaders(c)},
+                     st.isNull(3) ? std::nullopt : std::optional<std::int64_t>(st.int64(3))});
+    }
+    // Never checked first, then the longest unchecked.
+    std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
+      if (a.checkedAt.has_value() != b.checkedAt.has_value()) return !a.checkedAt.has_value();
+      return a.checkedAt.value_or(0) < b.checkedAt.value_or(0);
+    });
+    EnabledStreams out;
+    out.reserve(static_cast<qsizetype>(due.size()));
+    for (Due &d : due) out.append(std::move(d.stream));
+    return out;
+  });
+}
+
 QFuture<QStringList> AppDatabase::uncheckedUrlsOf(std::int64_t sourceId) {
   return runJob<QStringList>([sourceId](SqliteDb &db) {
     Stmt st = db.prepare(std::string("SELECT \"channels\".\"url\" ") + kVisibleJoin +
@@ -611,54 +652,56 @@ QFuture<void> AppDatabase::saveHealth(std::vector<StreamHealthCompanion> items) 
 }
 
 namespace {
-std::vector<StreamHealthData> readHealth(SqliteDb &db) {
-  return db.selectRows<StreamHealthData>("FROM \"stream_health\"");
-}
-
-using HealthList = std::shared_ptr<const std::vector<StreamHealthData>>;
+using HealthList = std::shared_ptr<const HealthRows>;
 
 // The health rows, each address taking the last list's string for it and an
-// unchanged row the last list's row. The maps made of consecutive lists then
-// share their keys, so a merge knows an unchanged key by its identity
-// without reading its text.
+// unchanged row the last list's record. The maps made of consecutive lists
+// then share their keys and records, so a merge knows an unchanged key by
+// its identity without reading its text.
 HealthList readHealthSharing(SqliteDb &db, const HealthList &last) {
   const std::size_t count = countRows(db, "FROM \"stream_health\"");
-  QHash<QStringView, const StreamHealthData *> known;
+  QHash<QStringView, const std::shared_ptr<const StreamHealthData> *> known;
   if (last) {
     known.reserve(static_cast<qsizetype>(last->size()));
-    for (const StreamHealthData &row : *last) known.insert(row.url, &row);
+    for (const auto &row : *last) known.insert(row->url, &row);
   }
   Stmt st = db.prepare("SELECT " + dbdetail::selectList<StreamHealthData>() + " FROM \"stream_health\"");
-  std::vector<StreamHealthData> rows;
+  HealthRows rows;
   rows.reserve(count);
   while (st.step()) {
     StreamHealthData row = dbdetail::readRow<StreamHealthData>(st);
     const auto it = known.constFind(row.url);
     if (it != known.constEnd()) {
-      const StreamHealthData &was = **it;
+      const StreamHealthData &was = ***it;
       row.url = was.url;
       if (row == was) {
-        rows.push_back(was);
+        rows.push_back(**it);
         continue;
       }
       if (row.status == was.status) row.status = was.status;
     }
-    rows.push_back(std::move(row));
+    rows.push_back(std::make_shared<const StreamHealthData>(std::move(row)));
   }
-  return std::make_shared<const std::vector<StreamHealthData>>(std::move(rows));
+  return std::make_shared<const HealthRows>(std::move(rows));
 }
 }  // namespace
 
 QFuture<QHash<QString, StreamHealthData>> AppDatabase::healthByUrl() {
   return runJob<QHash<QString, StreamHealthData>>([](SqliteDb &db) {
+    // Filled as the rows come, without a list of them first.
     QHash<QString, StreamHealthData> out;
-    for (StreamHealthData &row : readHealth(db)) out.insert(row.url, std::move(row));
+    out.reserve(static_cast<qsizetype>(countRows(db, "FROM \"stream_health\"")));
+    Stmt st = db.prepare("SELECT " + dbdetail::selectList<StreamHealthData>() + " FROM \"stream_health\"");
+    while (st.step()) {
+      StreamHealthData row = dbdetail::readRow<StreamHealthData>(st);
+      out.insert(row.url, std::move(row));
+    }
     return out;
   });
 }
 
-std::unique_ptr<Watch<std::vector<StreamHealthData>>> AppDatabase::watchHealth() {
-  return makeReusingWatch<std::vector<StreamHealthData>>(tb::kStreamHealth, readHealthSharing);
+std::unique_ptr<Watch<HealthRows>> AppDatabase::watchHealth() {
+  return makeReusingWatch<HealthRows>(tb::kStreamHealth, readHealthSharing);
 }
 
 QFuture<void> AppDatabase::pruneHealth() {

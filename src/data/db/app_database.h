@@ -67,6 +67,9 @@ using TextHeaders = QList<std::pair<QString, QString>>;
 // the rows came.
 using EnabledStreams = QList<std::pair<QString, TextHeaders>>;
 
+// Stored health rows, each shared and never changed.
+using HealthRows = std::vector<std::shared_ptr<const StreamHealthData>>;
+
 enum class ConnectionState { Connecting, Connected, Failed };
 
 // Programmes of a guide import, encoded by the caller's thread as UTF-8
@@ -204,6 +207,11 @@ class AppDatabase {
   // fields (no list of them is made: 200,000 rows would be 80 MB).
   QFuture<void> forEachVisibleCountryFields(std::function<void(const Channel &)> each);
   QFuture<EnabledStreams> enabledStreams();
+  // The enabled streams whose last check is old enough to repeat: no health
+  // row, or checked at least 3 days before `now` for a dead or geo-blocked
+  // row, 1 day for any other. Never checked first, then the oldest check.
+  // Chosen in the database, so a large table's health rows stay there.
+  QFuture<EnabledStreams> dueStreams(QDateTime now);
   // Addresses of the source's channels that have no health row, each once,
   // in position order; none when the source is disabled.
   QFuture<QStringList> uncheckedUrlsOf(std::int64_t sourceId);
@@ -213,7 +221,9 @@ class AppDatabase {
   // Fills previousStatus and failCount from the stored rows, in one job.
   QFuture<void> saveHealth(std::vector<StreamHealthCompanion> items);
   QFuture<QHash<QString, StreamHealthData>> healthByUrl();
-  std::unique_ptr<Watch<std::vector<StreamHealthData>>> watchHealth();
+  // The health rows, a re-read sharing every unchanged record with the
+  // list before.
+  std::unique_ptr<Watch<HealthRows>> watchHealth();
   // Removes rows of addresses no channel holds; announces nothing.
   QFuture<void> pruneHealth();
 

@@ -276,34 +276,4 @@ std::optional<ScanSummary> ScanSummary::fromJson(const QString &json) {
   return s;
 }
 
-QStringList dueUrls(const QStringList &urls, const QHash<QString, StreamHealthData> &healthByUrl,
-                    const QDateTime &now) {
-  constexpr std::int64_t kDay = 86400;
-  constexpr std::int64_t kBrokenInterval = 3 * kDay;
-  struct Due {
-    QString url;
-    std::optional<std::int64_t> checkedAt;
-  };
-  std::vector<Due> due;
-  const std::int64_t nowSecs = now.toSecsSinceEpoch();
-  for (const QString &url : urls) {
-    const auto row = healthByUrl.constFind(url);
-    if (row == healthByUrl.constEnd()) {
-      due.push_back({url, std::nullopt});
-      continue;
-    }
-    const bool broken = row->status == QLatin1String("dead") || row->status == QLatin1String("geo_blocked");
-    const std::int64_t checkedAt = row->checkedAt.toSecsSinceEpoch();
-    if (nowSecs - checkedAt >= (broken ? kBrokenInterval : kDay)) due.push_back({url, checkedAt});
-  }
-  std::stable_sort(due.begin(), due.end(), [](const Due &a, const Due &b) {
-    if (a.checkedAt.has_value() != b.checkedAt.has_value()) return !a.checkedAt.has_value();
-    return a.checkedAt.value_or(0) < b.checkedAt.value_or(0);
-  });
-  QStringList out;
-  out.reserve(static_cast<qsizetype>(due.size()));
-  for (Due &d : due) out.append(std::move(d.url));
-  return out;
-}
-
 }  // namespace solvane

@@ -126,11 +126,4 @@ class HealthScanner {
 [[nodiscard]] QStringList longChecksFirst(QStringList urls, const QHash<QString, StreamHealthData> &previous,
                                           std::chrono::milliseconds requestTimeout);
 
-// The addresses whose last check is old enough to repeat: no row, or checked
-// at least 3 days ago for a dead or geo-blocked row, 1 day ago for any other.
-// Addresses without a row first, then the oldest check first.
-[[nodiscard]] QStringList dueUrls(const QStringList &urls,
-                                  const QHash<QString, StreamHealthData> &healthByUrl,
-                                  const QDateTime &now = QDateTime::currentDateTime());
-
 }  // namespace solvane

@@ -401,11 +401,10 @@ const StreamProvider<HealthPublication> healthProvider(
       auto throttle = std::make_shared<HealthThrottle>(
           makeHealthClock(), [] { return userScrolling(); },
           [sink](std::shared_ptr<const HealthPublication> published) { sink.data(std::move(published)); });
-      std::shared_ptr<Watch<std::vector<StreamHealthData>>> watch =
-          ref.watch(databaseProvider)->watchHealth();
+      std::shared_ptr<Watch<HealthRows>> watch = ref.watch(databaseProvider)->watchHealth();
       // Errors pass at once and the watch keeps running.
       watch->onError([sink](const DatabaseException &e) { sink.error(std::make_exception_ptr(e)); });
-      watch->onData([t = throttle.get()](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
+      watch->onData([t = throttle.get()](const std::shared_ptr<const HealthRows> &rows) {
         if (rows) t->offer(rows);
       });
       ref.onDispose([throttle, watch]() mutable {

@@ -59,12 +59,12 @@ HealthThrottle::HealthThrottle(std::unique_ptr<ThrottleClock> clock, std::functi
 
 HealthThrottle::~HealthThrottle() { close(); }
 
-void HealthThrottle::offer(std::shared_ptr<const std::vector<StreamHealthData>> rows) {
+void HealthThrottle::offer(std::shared_ptr<const std::vector<HealthRecord>> rows) {
   if (closed_ || !rows) return;
   if (!lastRows_) {
     auto fresh = std::make_shared<HealthByUrl>();
     fresh->reserve(static_cast<qsizetype>(rows->size()));
-    for (const StreamHealthData &row : *rows) fresh->insert(row.url, row);
+    for (const auto &row : *rows) fresh->insert(row->url, row);
     editable_ = fresh;
     lastMap_ = std::move(fresh);
   } else {
@@ -108,15 +108,16 @@ void HealthThrottle::note(const QString &url) {
   if (!allChanged_) changed_.insert(url);
 }
 
-void HealthThrottle::applyRows(const std::vector<StreamHealthData> &rows) {
-  const std::vector<StreamHealthData> &was = *lastRows_;
+void HealthThrottle::applyRows(const std::vector<HealthRecord> &rows) {
+  const std::vector<HealthRecord> &was = *lastRows_;
   const std::size_t common = std::min(rows.size(), was.size());
   bool aligned = true;
-  std::vector<const StreamHealthData *> edits;
+  std::vector<const HealthRecord *> edits;
   for (std::size_t i = 0; i < common && aligned; ++i) {
-    if (!sameUrl(rows[i].url, was[i].url)) {
+    if (rows[i] == was[i]) continue;  // the record shared by the re-read
+    if (!sameUrl(rows[i]->url, was[i]->url)) {
       aligned = false;
-    } else if (!(rows[i] == was[i])) {
+    } else if (!(*rows[i] == *was[i])) {
       edits.push_back(&rows[i]);
     }
   }
@@ -125,35 +126,35 @@ void HealthThrottle::applyRows(const std::vector<StreamHealthData> &rows) {
     // the end (new rows come last in the table's order).
     if (edits.empty() && rows.size() == was.size()) return;
     HealthByUrl &map = writableMap();
-    for (const StreamHealthData *row : edits) {
-      map.insert(row->url, *row);
-      note(row->url);
+    for (const HealthRecord *row : edits) {
+      map.insert((*row)->url, *row);
+      note((*row)->url);
     }
     for (std::size_t i = common; i < rows.size(); ++i) {
-      map.insert(rows[i].url, rows[i]);
-      note(rows[i].url);
+      map.insert(rows[i]->url, rows[i]);
+      note(rows[i]->url);
     }
     for (std::size_t i = common; i < was.size(); ++i) {
-      map.remove(was[i].url);
-      note(was[i].url);
+      map.remove(was[i]->url);
+      note(was[i]->url);
     }
     return;
   }
   // Moved rows: the last map edited by address.
   HealthByUrl *map = editable_.get();
-  for (const StreamHealthData &row : rows) {
+  for (const HealthRecord &row : rows) {
     const HealthByUrl &read = map ? *map : *lastMap_;
-    const auto it = read.constFind(row.url);
-    if (it != read.cend() && *it == row) continue;
+    const auto it = read.constFind(row->url);
+    if (it != read.cend() && (it.record() == row || *it == *row)) continue;
     if (!map) map = &writableMap();
-    map->insert(row.url, row);
-    note(row.url);
+    map->insert(row->url, row);
+    note(row->url);
   }
   const HealthByUrl &read = map ? *map : *lastMap_;
   if (read.size() == static_cast<qsizetype>(rows.size())) return;
   QSet<QStringView> present;
   present.reserve(static_cast<qsizetype>(rows.size()));
-  for (const StreamHealthData &row : rows) present.insert(row.url);
+  for (const HealthRecord &row : rows) present.insert(row->url);
   QStringList gone;
   for (auto it = read.cbegin(); it != read.cend(); ++it) {
     if (!present.contains(it.key())) gone.append(it.key());

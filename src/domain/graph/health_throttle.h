@@ -61,7 +61,7 @@ class HealthThrottle {
   // watch reads them in one order, new rows last), by address otherwise.
   // The last map is edited, in place until it is published, so a burst of
   // offers between two publications builds at most one new map.
-  void offer(std::shared_ptr<const std::vector<StreamHealthData>> rows);
+  void offer(std::shared_ptr<const std::vector<HealthRecord>> rows);
   // Stops the timer and publishes nothing more.
   void close();
 
@@ -69,7 +69,7 @@ class HealthThrottle {
   void publishNow();
   // Brings the last map up to `rows`, noting the addresses that changed
   // (addresses are unique: the table's key).
-  void applyRows(const std::vector<StreamHealthData> &rows);
+  void applyRows(const std::vector<HealthRecord> &rows);
   // The last map, copied first when it was published.
   HealthByUrl &writableMap();
   void note(const QString &url);
@@ -79,7 +79,7 @@ class HealthThrottle {
   Publish publish_;
   std::shared_ptr<const HealthByUrl> pending_;
   // The last list offered and its map, which the next one is compared with.
-  std::shared_ptr<const std::vector<StreamHealthData>> lastRows_;
+  std::shared_ptr<const std::vector<HealthRecord>> lastRows_;
   std::shared_ptr<const HealthByUrl> lastMap_;
   // lastMap_ while no publication holds it: offers until the next
   // publication edit it in place instead of copying it.

@@ -98,7 +98,10 @@ QCoro::Task<void> ScanController::scan(bool all, std::optional<QStringList> only
 QCoro::Task<void> ScanController::runScan(bool all, std::optional<QStringList> onlyUrls) {
   const std::shared_ptr<AppDatabase> db = ref().read(databaseProvider);
   const std::shared_ptr<HealthTools> tools = ref().read(healthToolsProvider);
-  auto reading = db->enabledStreams();
+  const bool due = !onlyUrls && !all;
+  // The due links are chosen by the database, which reads the health rows
+  // of a large list without bringing them here.
+  auto reading = due ? db->dueStreams(tools->now()) : db->enabledStreams();
   const EnabledStreams streams = co_await reading;
   QHash<QString, TextHeaders> headers;
   QStringList enabled;
@@ -108,16 +111,7 @@ QCoro::Task<void> ScanController::runScan(bool all, std::optional<QStringList> o
     // The scanner checks an address missing here without headers.
     if (!h.isEmpty()) headers.insert(url, h);
   }
-  QStringList urls;
-  if (onlyUrls) {
-    urls = *onlyUrls;
-  } else if (all) {
-    urls = enabled;
-  } else {
-    auto readingHealth = db->healthByUrl();
-    const auto health = co_await readingHealth;
-    urls = dueUrls(enabled, health, tools->now());
-  }
+  QStringList urls = onlyUrls ? *onlyUrls : std::move(enabled);
   if (urls.isEmpty()) co_return;
 
   const std::shared_ptr<StreamChecker> checker = tools->checker();

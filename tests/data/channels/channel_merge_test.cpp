@@ -558,9 +558,11 @@ TEST(ChannelMerge, AMergeOfTheChangedAddressesEqualsAFullMerge) {
   using Change = std::function<void(HealthByUrl &)>;
   const auto every = [](int step) -> Change {
     return [step](HealthByUrl &m) {
-      int k = 0;
-      for (auto it = m.begin(); it != m.end(); ++it, ++k) {
-        if (k % step == 0) it->responseMs = it->responseMs.value_or(0) + 1;
+      QStringList keys;
+      for (auto it = m.cbegin(); it != m.cend(); ++it) keys << it.key();
+      for (qsizetype k = 0; k < keys.size(); k += step) {
+        StreamHealthData &h = m[keys[k]];
+        h.responseMs = h.responseMs.value_or(0) + 1;
       }
     };
   };
@@ -621,7 +623,6 @@ TEST(ChannelMerge, AMergeOfTheChangedAddressesEqualsAFullMerge) {
     SCOPED_TRACE(c.name);
     auto next = std::make_shared<HealthByUrl>(*map);
     c.change(*next);
-    next->detach();  // a map of its own, as every publication is
     HealthChanges changes;
     changes.all = false;
     changes.since = map;

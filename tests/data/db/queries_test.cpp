@@ -214,7 +214,8 @@ TEST_F(QueriesTest, SaveHealthKeepsPreviousStatusAndFailureCount) {
 }
 
 // A re-read of the health rows gives every address that was there before the
-// earlier list's string, so maps made of the two lists share their keys.
+// earlier list's string, and an unchanged row the earlier list's record, so
+// maps made of the two lists share their keys and records.
 TEST_F(QueriesTest, HealthReReadSharesTheAddressesItKnows) {
   const auto save = [this](const char *url, const char *status, qint64 secs) {
     awaitBlocking(db_.saveHealth(
@@ -223,15 +224,15 @@ TEST_F(QueriesTest, HealthReReadSharesTheAddressesItKnows) {
   save("http://a", "ok", 1);
   save("http://b", "ok", 1);
   auto watch = db_.watchHealth();
-  std::vector<std::shared_ptr<const std::vector<StreamHealthData>>> seen;
+  std::vector<std::shared_ptr<const HealthRows>> seen;
   watch->onData([&](auto rows) { seen.push_back(rows); });
   ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
   save("http://b", "dead", 2);
   save("http://c", "ok", 2);
   ASSERT_TRUE(waitUntil([&] { return seen.back()->size() == 3; }));
-  const auto byUrl = [](const std::vector<StreamHealthData> &rows) {
+  const auto byUrl = [](const HealthRows &rows) {
     std::map<QString, const StreamHealthData *> out;
-    for (const StreamHealthData &row : rows) out[row.url] = &row;
+    for (const auto &row : rows) out[row->url] = row.get();
     return out;
   };
   const auto before = byUrl(*seen[0]);
@@ -239,7 +240,7 @@ TEST_F(QueriesTest, HealthReReadSharesTheAddressesItKnows) {
   ASSERT_EQ(now.size(), 3u);
   EXPECT_EQ(now.at(QStringLiteral("http://b"))->status, QStringLiteral("dead"));
   EXPECT_EQ(now.at(QStringLiteral("http://b"))->previousStatus, OptText(QStringLiteral("ok")));
-  EXPECT_EQ(*now.at(QStringLiteral("http://a")), *before.at(QStringLiteral("http://a")));
+  EXPECT_EQ(now.at(QStringLiteral("http://a")), before.at(QStringLiteral("http://a")));
   for (const char *url : {"http://a", "http://b"}) {
     SCOPED_TRACE(url);
     const QString key = QString::fromLatin1(url);
@@ -332,6 +333,52 @@ TEST_F(QueriesTest, ChannelListsFollowTheEnabledSources) {
        StreamHealthCompanion::insert(QStringLiteral("http://none"), QStringLiteral("ok"), at(1))}));
   awaitBlocking(db_.pruneHealth());
   EXPECT_EQ(awaitBlocking(db_.healthByUrl()).keys(), QList<QString>{QStringLiteral("http://a0")});
+}
+
+// Due: no row, or a check at least 3 days old for a dead or geo-blocked
+// row, 1 day for any other; never checked first, then the oldest check.
+TEST_F(QueriesTest, DueStreamsByIntervalAndAge) {
+  const QDateTime now = at(1'800'000'000);
+  constexpr qint64 day = 86400;
+  struct Row {
+    const char *url;
+    const char *status;
+    qint64 age;
+  } rows[] = {
+      {"dead-2d", "dead", 2 * day},
+      {"dead-3d", "dead", 3 * day},
+      {"geo-3d-minus", "geo_blocked", 3 * day - 1},
+      {"geo-4d", "geo_blocked", 4 * day},
+      {"ok-1d", "ok", day},
+      {"ok-1d-minus", "ok", day - 1},
+      {"slow-2d", "slow", 2 * day + 1},
+      {"odd-1d", "Dead", day + 3},  // unreadable: the working interval
+      {"unknown-1d", "unknown", day + 2},
+  };
+  const auto on = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("On"))));
+  const auto off = awaitBlocking(db_.addSource(SourcesCompanion::insert(QStringLiteral("Off"), {}, false)));
+  std::vector<ChannelsCompanion> channels;
+  std::vector<StreamHealthCompanion> health;
+  for (const Row &r : rows) {
+    const QString url = QString::fromLatin1(r.url);
+    channels.push_back(entry(url, url));
+    health.push_back(StreamHealthCompanion::insert(url, QString::fromLatin1(r.status), now.addSecs(-r.age)));
+  }
+  auto never = entry(QStringLiteral("never"), QStringLiteral("never"));
+  never.userAgent = QStringLiteral("UA");
+  channels.push_back(never);
+  channels.push_back(entry(QStringLiteral("never again"), QStringLiteral("never")));
+  awaitBlocking(db_.replaceChannels(on, channels));
+  awaitBlocking(db_.replaceChannels(off, {entry(QStringLiteral("hidden"), QStringLiteral("hidden"))}));
+  awaitBlocking(db_.saveHealth(health));
+
+  const EnabledStreams due = awaitBlocking(db_.dueStreams(now));
+  QStringList urls;
+  for (const auto &[url, headers] : due) urls << url;
+  EXPECT_EQ(urls, (QStringList{u"never"_qs, u"geo-4d"_qs, u"dead-3d"_qs, u"slow-2d"_qs, u"odd-1d"_qs,
+                               u"unknown-1d"_qs, u"ok-1d"_qs}));
+  ASSERT_FALSE(due.isEmpty());
+  EXPECT_EQ(due.front().second, (TextHeaders{{QStringLiteral("User-Agent"), QStringLiteral("UA")}}));
 }
 
 // A re-read after a write gives the last list itself when its rows are

@@ -297,42 +297,6 @@ TEST_F(HealthScannerTest, FailedWriteEndsTheScanWithItsError) {
   EXPECT_EQ(stored().size(), 50);         // the first batch stays written
 }
 
-TEST(DueUrls, IntervalsAndOrder) {
-  const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
-  constexpr qint64 day = 86400;
-  struct Row {
-    const char *url;
-    const char *status;
-    qint64 age;
-  } rows[] = {
-      {"dead-2d", "dead", 2 * day},
-      {"dead-3d", "dead", 3 * day},
-      {"geo-3d-minus", "geo_blocked", 3 * day - 1},
-      {"geo-4d", "geo_blocked", 4 * day},
-      {"ok-1d", "ok", day},
-      {"ok-1d-minus", "ok", day - 1},
-      {"slow-2d", "slow", 2 * day},
-      {"odd-1d", "Dead", day},  // unreadable: the working interval
-      {"unknown-1d", "unknown", day},
-  };
-  QHash<QString, StreamHealthData> health;
-  QStringList urls;
-  for (const Row &r : rows) {
-    const QString url = QString::fromLatin1(r.url);
-    urls.append(url);
-    health.insert(url,
-                  StreamHealthData{
-                      .url = url, .status = QString::fromLatin1(r.status), .checkedAt = now.addSecs(-r.age)});
-  }
-  urls.append(u"never"_qs);
-  const QStringList due = dueUrls(urls, health, now);
-  ASSERT_EQ(due.size(), 7);
-  EXPECT_EQ(due.front(), u"never"_qs);
-  EXPECT_EQ(due.mid(1, 3), (QStringList{u"geo-4d"_qs, u"dead-3d"_qs, u"slow-2d"_qs}));
-  EXPECT_EQ(QSet<QString>(due.begin() + 4, due.end()),
-            (QSet<QString>{u"ok-1d"_qs, u"odd-1d"_qs, u"unknown-1d"_qs}));
-}
-
 TEST(ScanSummaryJson, KeysInOrderAndRoundTrip) {
   const ScanSummary s{.finishedAt = QDateTime(QDate(2026, 12, 19), QTime(9, 30, 5, 250)),
                       .checked = 10,

@@ -16,11 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::FakeClock;
 
-std::vector<StreamHealthData> rows(const QString &url, const QString &status) {
+std::vector<HealthRecord> rows(const QString &url, const QString &status) {
   StreamHealthData row;
   row.url = url;
   row.status = status;
-  return {row};
+  return {std::make_shared<const StreamHealthData>(std::move(row))};
 }
 
 struct Published {
@@ -41,7 +41,7 @@ class HealthThrottleTest : public ::testing::Test {
   }
   void advance(std::chrono::milliseconds d) { clock->advance(d); }
   void offer(const QString &status) {
-    throttle->offer(std::make_shared<const std::vector<StreamHealthData>>(rows("a", status)));
+    throttle->offer(std::make_shared<const std::vector<HealthRecord>>(rows("a", status)));
   }
 
   FakeClock *clock = nullptr;
@@ -114,19 +114,19 @@ TEST_F(HealthThrottleTest, NothingAfterClose) {
 
 TEST(HealthThrottleChanges, APublicationListsTheAddressesChangedSinceTheLastOne) {
   const auto list = [](std::initializer_list<std::pair<const char *, const char *>> rows) {
-    auto out = std::make_shared<std::vector<StreamHealthData>>();
+    auto out = std::make_shared<std::vector<HealthRecord>>();
     for (const auto &[url, status] : rows) {
       StreamHealthData row;
       row.url = QString::fromLatin1(url);
       row.status = QString::fromLatin1(status);
-      out->push_back(row);
+      out->push_back(std::make_shared<const StreamHealthData>(std::move(row)));
     }
-    return std::shared_ptr<const std::vector<StreamHealthData>>(std::move(out));
+    return std::shared_ptr<const std::vector<HealthRecord>>(std::move(out));
   };
   struct Case {
     const char *name;
     // Offered after the first publication, all before the second.
-    std::vector<std::shared_ptr<const std::vector<StreamHealthData>>> offers;
+    std::vector<std::shared_ptr<const std::vector<HealthRecord>>> offers;
     QSet<QString> changed;
   };
   const Case cases[] = {
@@ -168,12 +168,12 @@ TEST(HealthThrottleChanges, APublicationListsTheAddressesChangedSinceTheLastOne)
     const std::weak_ptr<const HealthByUrl> first = published[0]->byUrl;
     EXPECT_FALSE(second.changes.since.owner_before(first) || first.owner_before(second.changes.since));
     HealthByUrl last;
-    for (const StreamHealthData &row : *c.offers.back()) last.insert(row.url, row);
+    for (const HealthRecord &row : *c.offers.back()) last.insert(row->url, row);
     EXPECT_EQ(*second.byUrl, last);
     // The maps edited after the first publication are not that one.
     HealthByUrl initial;
     const auto firstRows = list({{"a", "ok"}, {"b", "ok"}});
-    for (const StreamHealthData &row : *firstRows) initial.insert(row.url, row);
+    for (const HealthRecord &row : *firstRows) initial.insert(row->url, row);
     EXPECT_EQ(*published[0]->byUrl, initial);
   }
 }

@@ -70,11 +70,11 @@ class MeteredNetwork : public NetworkKind {
 // as soon as they are stored.
 inline Override unthrottledHealth() {
   return healthProvider.overrideWith([](Ref &ref, StreamSink<HealthPublication> sink) {
-    std::shared_ptr<Watch<std::vector<StreamHealthData>>> watch = ref.watch(databaseProvider)->watchHealth();
-    watch->onData([sink](const std::shared_ptr<const std::vector<StreamHealthData>> &rows) {
+    std::shared_ptr<Watch<HealthRows>> watch = ref.watch(databaseProvider)->watchHealth();
+    watch->onData([sink](const std::shared_ptr<const HealthRows> &rows) {
       if (!rows) return;
       HealthByUrl map;
-      for (const StreamHealthData &row : *rows) map.insert(row.url, row);
+      for (const auto &row : *rows) map.insert(row->url, row);
       sink.data(HealthPublication::whole(std::make_shared<const HealthByUrl>(std::move(map))));
     });
     ref.onDispose([watch]() mutable { watch.reset(); });
