@@ -60,20 +60,25 @@ QFuture<QString> openMediaEngine() {
   });
 }
 
-// Resumes after the next frame `view` draws; at once when it draws none.
-QCoro::Task<void> nextFrame(QQuickView &view) {
-  if (!view.isVisible()) co_return;
-  co_await qCoro(&view, &QQuickWindow::frameSwapped);
-}
-
 // A library that cannot be loaded ends the start: the window is left empty.
-QCoro::Task<void> openMediaEngineAfterFirstFrame(QQuickView &view) {
-  const QPointer<QQuickView> window(&view);
-  co_await nextFrame(view);
+QCoro::Task<void> checkMediaEngine(QPointer<QQuickView> window) {
   if (const QString failure = co_await openMediaEngine(); !failure.isEmpty()) {
     if (window) window->setSource({});
     throw std::runtime_error(failure.toStdString());
   }
+}
+
+// Once `view` has drawn a frame; at once when it draws none. The frame is
+// announced on the render thread, maybe more than once before this thread
+// hears of it: one announcement is taken.
+void openMediaEngineAfterNextFrame(QQuickView &view) {
+  const auto start = [window = QPointer<QQuickView>(&view)] { detach(checkMediaEngine(window)); };
+  if (!view.isVisible()) {
+    start();
+    return;
+  }
+  QObject::connect(&view, &QQuickWindow::frameSwapped, &view, start,
+                   static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 // Carries the failure page's button to the start-up code.
@@ -258,7 +263,7 @@ QCoro::Task<void> appMain(QQuickView &view) {
   view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
 
   // 4, once the window has drawn the root application.
-  detach(openMediaEngineAfterFirstFrame(view));
+  openMediaEngineAfterNextFrame(view);
 }
 
 }  // namespace solvane
