@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -20,6 +21,7 @@
 #include "app/images/logo_image_provider.h"
 #include "core/app_log.h"
 #include "core/background_scan.h"
+#include "core/detach.h"
 #include "core/legacy_database.h"
 #include "data/db/app_database.h"
 #include "data/db/database_file.h"
@@ -42,9 +44,11 @@ struct ProcessRoots {
 };
 ProcessRoots *gRoots = nullptr;
 
-// The media engine's library and the hundred-odd libraries it brings are
-// opened on a worker from the first step on, beside the window's first
-// frames; step 4 waits for it. An empty text: ready.
+// The media engine's library and the hundred-odd libraries it brings take
+// the dynamic loader's lock for a long while, and every plug-in the window
+// loads meanwhile waits on it: they are opened on a worker once the window
+// has drawn the root application. A player made before that waits in
+// mpvApi(). An empty text: ready.
 QFuture<QString> openMediaEngine() {
   return QtConcurrent::run([]() -> QString {
     try {
@@ -54,6 +58,27 @@ QFuture<QString> openMediaEngine() {
       return QString::fromUtf8(e.what());
     }
   });
+}
+
+// A library that cannot be loaded ends the start: the window is left empty.
+QCoro::Task<void> checkMediaEngine(QPointer<QQuickView> window) {
+  if (const QString failure = co_await openMediaEngine(); !failure.isEmpty()) {
+    if (window) window->setSource({});
+    throw std::runtime_error(failure.toStdString());
+  }
+}
+
+// Once `view` has drawn a frame; at once when it draws none. The frame is
+// announced on the render thread, maybe more than once before this thread
+// hears of it: one announcement is taken.
+void openMediaEngineAfterNextFrame(QQuickView &view) {
+  const auto start = [window = QPointer<QQuickView>(&view)] { detach(checkMediaEngine(window)); };
+  if (!view.isVisible()) {
+    start();
+    return;
+  }
+  QObject::connect(&view, &QQuickWindow::frameSwapped, &view, start,
+                   static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 // Carries the failure page's button to the start-up code.
@@ -181,8 +206,6 @@ QStringList missingQmlModules(QQmlEngine &engine, const QStringList &modules) {
 QFuture<bool> detectTv() { return QtFuture::makeReadyFuture(false); }
 
 QCoro::Task<void> appMain(QQuickView &view) {
-  QFuture<QString> mediaEngine = openMediaEngine();
-
   // 1. The engine binding.
   QQmlEngine *engine = view.engine();
   engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -197,20 +220,7 @@ QCoro::Task<void> appMain(QQuickView &view) {
   // 3. From here on every failure of start-up reaches the log.
   co_await AppLog::init();
 
-  // Every QML module the screens need, before any screen is built.
-  const QStringList missing = missingQmlModules(*engine, qmlModulesUsed());
-  if (!missing.isEmpty()) {
-    const QString line = QStringLiteral("QML modules missing: ") + missing.join(QStringLiteral(", "));
-    qWarning("%s", qPrintable(line));
-    co_await AppLog::write(line);
-    view.setInitialProperties({{QStringLiteral("missingModules"), missing}});
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/ModulesMissingPage.qml")));
-    co_return;
-  }
-
-  // 4. Ready before any player exists; fails when the library cannot be loaded.
-  if (const QString failure = co_await mediaEngine; !failure.isEmpty())
-    throw std::runtime_error(failure.toStdString());
+  // 4. The media engine: opened after the first frame (below).
 
   // 5.
   co_await initBackgroundScan();
@@ -223,8 +233,22 @@ QCoro::Task<void> appMain(QQuickView &view) {
   gRoots = new ProcessRoots;
   gRoots->prefs = PreferenceStore::open();
 
-  // 8. Connects in the background; the file is opened at the first statement.
+  // 8. Connects in the background; the file is opened at the first statement,
+  // here, so that it opens on the database thread while the modules load.
   gRoots->database = std::make_shared<AppDatabase>();
+  (void)gRoots->database->opened();
+
+  // Every QML module the screens need, before any screen is built.
+  const QStringList missing = missingQmlModules(*engine, qmlModulesUsed());
+  if (!missing.isEmpty()) {
+    const QString line = QStringLiteral("QML modules missing: ") + missing.join(QStringLiteral(", "));
+    qWarning("%s", qPrintable(line));
+    co_await AppLog::write(line);
+    view.setInitialProperties({{QStringLiteral("missingModules"), missing}});
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/ModulesMissingPage.qml")));
+    co_return;
+  }
+
   // Nothing reads a database that does not open.
   co_await openDatabase(view, *gRoots);
   // A restore killed between its database part and its settings is finished
@@ -237,6 +261,9 @@ QCoro::Task<void> appMain(QQuickView &view) {
   // 10. The root application inside the provider scope.
   gRoots->scope = createRootScope(gRoots->database, gRoots->prefs, gRoots->deviceIsTv);
   view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Solvane/app/TovinApp.qml")));
+
+  // 4, once the window has drawn the root application.
+  openMediaEngineAfterNextFrame(view);
 }
 
 }  // namespace solvane

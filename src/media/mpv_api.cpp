@@ -30,6 +30,8 @@ void bind(void *library, const char *name, F &slot, std::string &error) {
 Loaded load() {
   Loaded out;
   // Local: its symbols stay out of the program's global look-up scope.
+  // Not lazy: libmpv and most of the libraries it brings are linked to bind
+  // at load time anyway (about four fifths of the bindings remain).
   void *library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char *why = dlerror();

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
@@ -220,73 +221,139 @@ std::vector<GroupInfo> groupChannels(const MergedChannelList &channels, const Gr
 
 namespace {
 
-// The UTF-8 search texts of one list, in its order, copied end to end with
-// a NUL after each: a keystroke scans this one buffer instead of every
-// channel object (at 200,000 channels nearly all of a search's time went to
-// fetching the objects, then to searching each text on its own).
-struct SearchIndex {
-  std::weak_ptr<const MergedChannelList> list;
-  const MergedChannelList *address = nullptr;
+// The UTF-8 search texts of one list, in its order, in chunks of neighbouring
+// channels: each chunk's texts copied end to end with a NUL after each. A
+// keystroke scans these buffers, the chunks side by side on the worker pool,
+// instead of every channel object (at 200,000 channels nearly all of a
+// search's time went to fetching the objects, then to searching each text on
+// its own).
+struct SearchChunk {
+  std::size_t first = 0;  // list position of its first channel
+  std::size_t count = 0;
   QByteArray text;
   std::vector<qsizetype> starts;  // of each channel's text, and the end
 };
 
-std::shared_ptr<const SearchIndex> searchIndex(const std::shared_ptr<const MergedChannelList> &channels) {
-  static std::mutex mutex;
-  static std::shared_ptr<const SearchIndex> last;
-  {
-    std::lock_guard lock(mutex);
-    if (last && last->address == channels.get() && !last->list.owner_before(channels) &&
-        !channels.owner_before(last->list))
-      return last;
-  }
-  auto index = std::make_shared<SearchIndex>();
-  index->list = channels;
-  index->address = channels.get();
-  index->starts.reserve(channels->size() + 1);
+struct SearchIndex {
+  std::weak_ptr<const MergedChannelList> list;
+  const MergedChannelList *address = nullptr;
+  std::vector<SearchChunk> chunks;
+};
+
+constexpr std::size_t kChunkChannels = 8192;
+
+void fillChunk(SearchChunk &chunk, const MergedChannelList &channels) {
+  chunk.starts.reserve(chunk.count + 1);
   std::vector<QByteArray> made;
   qsizetype bytes = 0;
-  for (const MergedChannelPtr &channel : *channels) {
+  for (std::size_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
+    const MergedChannelPtr &channel = channels[i];
     if (channel->searchText.isEmpty()) made.push_back(channelHaystack(channel).toUtf8());
     bytes += (channel->searchText.isEmpty() ? made.back().size() : channel->searchText.size()) + 1;
   }
-  index->text.reserve(bytes);
+  chunk.text.reserve(bytes);
   std::size_t nextMade = 0;
-  for (const MergedChannelPtr &channel : *channels) {
-    index->starts.push_back(index->text.size());
-    index->text.append(channel->searchText.isEmpty() ? made[nextMade++] : channel->searchText);
-    index->text.append('\0');
+  for (std::size_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
+    const MergedChannelPtr &channel = channels[i];
+    chunk.starts.push_back(chunk.text.size());
+    chunk.text.append(channel->searchText.isEmpty() ? made[nextMade++] : channel->searchText);
+    chunk.text.append('\0');
   }
-  index->starts.push_back(index->text.size());
-  std::lock_guard lock(mutex);
-  last = index;
+  chunk.starts.push_back(chunk.text.size());
+}
+
+std::shared_ptr<const SearchIndex> buildIndex(const std::shared_ptr<const MergedChannelList> &channels) {
+  auto index = std::make_shared<SearchIndex>();
+  index->list = channels;
+  index->address = channels.get();
+  const std::size_t n = channels->size();
+  for (std::size_t first = 0; first < n; first += kChunkChannels)
+    index->chunks.push_back(SearchChunk{first, std::min(kChunkChannels, n - first), {}, {}});
+  QtConcurrent::blockingMap(index->chunks, [&channels](SearchChunk &chunk) { fillChunk(chunk, *channels); });
   return index;
 }
 
-// The positions in `channels` whose search text holds every token.
-std::vector<std::size_t> matching(const SearchIndex &index, const QList<QByteArray> &tokens) {
-  std::vector<std::size_t> out;
-  const char *const begin = index.text.constData();
-  const char *const end = begin + index.text.size();
+bool indexes(const SearchIndex &index, const std::shared_ptr<const MergedChannelList> &channels) {
+  return index.address == channels.get() && !index.list.owner_before(channels) &&
+         !channels.owner_before(index.list);
+}
+
+// The index of the last list searched or prepared; one being built on the
+// worker pool is waited for.
+struct IndexCache {
+  std::mutex mutex;
+  std::shared_ptr<const SearchIndex> last;
+  std::weak_ptr<const MergedChannelList> buildingFor;
+  const MergedChannelList *buildingAddress = nullptr;
+  QFuture<std::shared_ptr<const SearchIndex>> building;
+
+  bool isBuilding(const std::shared_ptr<const MergedChannelList> &channels) const {
+    return building.isValid() && buildingAddress == channels.get() && !buildingFor.owner_before(channels) &&
+           !channels.owner_before(buildingFor);
+  }
+};
+
+IndexCache &indexCache() {
+  static IndexCache cache;
+  return cache;
+}
+
+std::shared_ptr<const SearchIndex> searchIndex(const std::shared_ptr<const MergedChannelList> &channels) {
+  IndexCache &cache = indexCache();
+  QFuture<std::shared_ptr<const SearchIndex>> pending;
+  {
+    std::lock_guard lock(cache.mutex);
+    if (cache.last && indexes(*cache.last, channels)) return cache.last;
+    if (cache.isBuilding(channels)) pending = cache.building;
+  }
+  // Not yet started, it runs on this thread.
+  std::shared_ptr<const SearchIndex> index = pending.isValid() ? pending.result() : nullptr;
+  if (!index || !indexes(*index, channels)) index = buildIndex(channels);
+  std::lock_guard lock(cache.mutex);
+  cache.last = index;
+  return index;
+}
+
+// Builds the index of a list just shown on the worker pool, so that the
+// first keystroke finds it made.
+void prepareSearchIndex(const std::shared_ptr<const MergedChannelList> &channels) {
+  if (channels->size() < 2 * kChunkChannels) return;
+  IndexCache &cache = indexCache();
+  std::lock_guard lock(cache.mutex);
+  if ((cache.last && indexes(*cache.last, channels)) || cache.isBuilding(channels)) return;
+  cache.buildingFor = channels;
+  cache.buildingAddress = channels.get();
+  cache.building = QtConcurrent::run([weak = std::weak_ptr<const MergedChannelList>(channels)] {
+    const std::shared_ptr<const MergedChannelList> list = weak.lock();
+    return list ? buildIndex(list) : nullptr;
+  });
+}
+
+// Calls `found` with the list position of each channel of `chunk` whose
+// search text holds every token, in order.
+template <class Found>
+void matching(const SearchChunk &chunk, const QList<QByteArray> &tokens, Found &&found) {
+  const char *const begin = chunk.text.constData();
+  const char *const end = begin + chunk.text.size();
   const QByteArray &first = tokens.front();
   const char *from = begin;
   std::size_t i = 0;
   // glibc's memmem over the whole buffer, several times faster than a search per text.
-  while (const char *hit = static_cast<const char *>(
-             memmem(from, std::size_t(end - from), first.constData(), std::size_t(first.size())))) {
+  while (from < end) {
+    const char *hit = static_cast<const char *>(
+        memmem(from, std::size_t(end - from), first.constData(), std::size_t(first.size())));
+    if (!hit) break;
     const qsizetype at = hit - begin;
-    while (index.starts[i + 1] <= at) ++i;
-    const char *text = begin + index.starts[i];
-    const std::size_t size = std::size_t(index.starts[i + 1] - index.starts[i] - 1);
+    while (chunk.starts[i + 1] <= at) ++i;
+    const char *text = begin + chunk.starts[i];
+    const std::size_t size = std::size_t(chunk.starts[i + 1] - chunk.starts[i] - 1);
     if (std::all_of(tokens.begin() + 1, tokens.end(), [&](const QByteArray &t) {
           return memmem(text, size, t.constData(), std::size_t(t.size())) != nullptr;
         }))
-      out.push_back(i);
-    from = begin + index.starts[i + 1];
+      found(chunk.first + i);
+    from = begin + chunk.starts[i + 1];
     ++i;
-    if (from >= end) break;
   }
-  return out;
 }
 
 }  // namespace
@@ -296,7 +363,10 @@ std::shared_ptr<const MergedChannelList> filterChannels(
     const QString &query, const GroupKeyFunction &keys) {
   if (!channels) return std::make_shared<const MergedChannelList>();
   const QString folded = normalizeForSearch(query);
-  if (!selectedGroup && folded.isEmpty()) return channels;
+  if (!selectedGroup && folded.isEmpty()) {
+    prepareSearchIndex(channels);
+    return channels;
+  }
   const QStringList tokens = folded.split(u' ', Qt::SkipEmptyParts);
   // The merge's search texts are in UTF-8.
   QList<QByteArray> utf8Tokens;
@@ -308,13 +378,30 @@ std::shared_ptr<const MergedChannelList> filterChannels(
     for (const MergedChannelPtr &channel : *channels) {
       if (keys.contains(channel, *selectedGroup)) out.push_back(channel);
     }
-  } else {
-    for (const std::size_t i : matching(*searchIndex(channels), utf8Tokens)) {
-      const MergedChannelPtr &channel = (*channels)[i];
-      if (selectedGroup && !keys.contains(channel, *selectedGroup)) continue;
-      out.push_back(channel);
-    }
+    return shareChannelList(std::move(out));
   }
+  // Each chunk's matches are gathered on a worker, then joined in list
+  // order. Category keys are read there; the other modes' keys go through
+  // the key function's cache, which only this thread touches.
+  const bool groupOnWorkers = selectedGroup && keys.mode() == GroupMode::category;
+  const std::shared_ptr<const SearchIndex> index = searchIndex(channels);
+  std::vector<MergedChannelList> parts(index->chunks.size());
+  std::vector<std::size_t> order(parts.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  QtConcurrent::blockingMap(order, [&](std::size_t k) {
+    matching(index->chunks[k], utf8Tokens, [&](std::size_t i) {
+      const MergedChannelPtr &channel = (*channels)[i];
+      if (!groupOnWorkers || categoryKeysContain(*channel, *selectedGroup)) parts[k].push_back(channel);
+    });
+  });
+  std::size_t total = 0;
+  for (const MergedChannelList &part : parts) total += part.size();
+  out.reserve(total);
+  for (MergedChannelList &part : parts)
+    out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+  if (selectedGroup && !groupOnWorkers)
+    std::erase_if(out,
+                  [&](const MergedChannelPtr &channel) { return !keys.contains(channel, *selectedGroup); });
   return shareChannelList(std::move(out));
 }
 

@@ -84,6 +84,10 @@ class KeyedListModel : public QAbstractListModel {
       updateInPlace(next, 0);
       return false;
     }
+    if (passesLimitInOrder(next)) {
+      reset(std::move(next));
+      return rows_.size() != before;
+    }
     // Where each current row goes (-1: removed) and which new rows exist
     // now, from one hash of the shorter list; counted as row operations on
     // the way, so a large reshape stops early.
@@ -253,6 +257,29 @@ class KeyedListModel : public QAbstractListModel {
       if (target[i] < 0 && (i == 0 || target[i - 1] >= 0)) ++operations;
     }
     return true;
+  }
+
+  // Walks the longer list beside the shorter one, as a search narrows or
+  // widens a list in order, counting the runs of rows the shorter one lacks;
+  // each takes a row operation at least. True once they pass the limit, which
+  // a large search does within its first rows, long before a hash of either
+  // list would be built.
+  [[nodiscard]] bool passesLimitInOrder(const std::vector<Row> &next) const {
+    const std::vector<Row> &longer = next.size() <= rows_.size() ? rows_ : next;
+    const std::vector<Row> &shorter = next.size() <= rows_.size() ? next : rows_;
+    int runs = 0;
+    bool inRun = false;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < longer.size(); ++i) {
+      if (j < shorter.size() && Derived::keyOf(longer[i]) == Derived::keyOf(shorter[j])) {
+        ++j;
+        inRun = false;
+      } else if (!inRun) {
+        if (++runs > keyed_sync::kMaxRowOperations) return true;
+        inRun = true;
+      }
+    }
+    return false;
   }
 
   [[nodiscard]] bool sameKeys(const std::vector<Row> &next) const {

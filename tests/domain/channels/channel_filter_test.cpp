@@ -214,6 +214,51 @@ TEST_F(ChannelFilterLists, NoFilterPassesTheListThrough) {
   EXPECT_EQ(filterChannels(list, std::nullopt, " ?! ", categories), list);
 }
 
+// Large lists are searched in pieces side by side; the list shown without a
+// search has its index made on the worker pool before the first keystroke.
+// Either way a search finds what a look at each channel finds, in list order.
+TEST(ChannelFilter, ALargeListIsSearchedWhole) {
+  std::vector<Channel> rows;
+  for (int i = 0; i < 40000; ++i) {
+    rows.push_back(testdata::rowOf({.name = QStringLiteral("Channel %1").arg(i),
+                                    .groups = i % 2 ? "Odd" : "Even",
+                                    .country = i % 3 ? "de" : "fr"},
+                                   i + 1));
+  }
+  const MergedChannelList merged = mergeChannels(rows, HealthByUrl{});
+  const GroupKeyFunction categories(GroupMode::category, nullptr, nullptr);
+  const GroupKeyFunction countries(GroupMode::country, nullptr, nullptr);
+  struct Case {
+    const GroupKeyFunction *keys;
+    std::optional<QString> group;
+    QString query;
+  } cases[] = {
+      {&categories, std::nullopt, "channel 8191"},
+      {&categories, std::nullopt, "39999"},
+      {&categories, std::nullopt, "channel"},
+      {&categories, std::nullopt, "0 chan"},
+      {&categories, "Odd", "819"},
+      {&countries, "FR", "1819"},
+  };
+  for (const bool shownFirst : {true, false}) {
+    const auto list = std::make_shared<const MergedChannelList>(merged);
+    if (shownFirst) {
+      EXPECT_EQ(filterChannels(list, std::nullopt, "", categories), list);
+    }
+    for (const Case &c : cases) {
+      SCOPED_TRACE((shownFirst ? "shown first, " : "searched at once, ") + c.query.toStdString());
+      MergedChannelList expected;
+      const QStringList tokens = normalizeForSearch(c.query).split(u' ');
+      for (const MergedChannelPtr &channel : *list) {
+        if (matchesTokens(channel, tokens) && (!c.group || c.keys->contains(channel, *c.group)))
+          expected.push_back(channel);
+      }
+      EXPECT_FALSE(expected.empty());
+      EXPECT_EQ(*filterChannels(list, c.group, c.query, *c.keys), expected);
+    }
+  }
+}
+
 TEST(ChannelFilter, SearchFindsLinkNamesAndTvgName) {
   auto channel = channelOfRows({{.name = "Main"}, {.name = "Backup Feed"}});
   auto withTvg = std::make_shared<MergedChannel>(*channel);

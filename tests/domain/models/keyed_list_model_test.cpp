@@ -154,21 +154,27 @@ TEST(KeyedListModel, LargeReshapeIsOneResetAndMovesStayFew) {
     const char *what;
     std::vector<int> next;
     bool reset;
-    bool fromEmpty = false;
+    std::vector<int> from = range(0, 1000);
   } cases[] = {
       {"every second row kept", {}, true},
       {"one row moved far", {}, false},
       {"a block kept", range(300, 700), false},
-      {"filled from empty", range(0, 1000), false, true},
+      {"filled from empty", range(0, 1000), false, {}},
+      {"every second row back", range(0, 1000), true, {}},
+      {"every second row kept, a block moved", {}, true},
   };
-  for (int k = 0; k < 1000; k += 2) cases[0].next.push_back(k);
+  for (int k = 0; k < 1000; k += 2) {
+    cases[0].next.push_back(k);
+    cases[4].from.push_back(k);
+    cases[5].next.push_back(k < 100 ? k + 901 : k > 900 ? k - 900 : k);
+  }
   cases[1].next = range(1, 1000);
   cases[1].next.insert(cases[1].next.begin() + 800, 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     TestModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    if (!c.fromEmpty) model.update(rowsOf(range(0, 1000)));
+    model.update(rowsOf(c.from));
     Mirror mirror(model);
     Signals spy(model);
     model.update(rowsOf(c.next));
