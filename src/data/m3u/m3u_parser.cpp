@@ -916,12 +916,19 @@ class Reader {
     return clean;
   }
 
-  // A title of plain ASCII without tabs or double blanks needs no work;
-  // anything else is checked on the text.
+  // A trimmed title of valid UTF-8 without tabs, double blanks, other white
+  // space or control characters needs no work; anything else is checked on
+  // the text. The lead bytes tested are never continuation bytes, so a walk
+  // byte by byte finds whole characters only.
   static bool needsSimplify(Span s) {
-    for (qsizetype i = 0; i < s.n; ++i) {
-      const auto c = uchar(s.p[i]);
-      if (c >= 0x80 || c < ' ' || c == 0x7F || (c == ' ' && i + 1 < s.n && s.p[i + 1] == ' ')) return true;
+    const char *const end = s.end();
+    for (const char *q = s.p; q < end; ++q) {
+      const auto c = uchar(*q);
+      if (c < 0x80) {
+        if (c < ' ' || c == 0x7F || (c == ' ' && q + 1 < end && q[1] == ' ')) return true;
+      } else if ((c == 0xC2 && q + 1 < end && uchar(q[1]) <= 0x9F) || spaceAt(q, end)) {
+        return true;  // a C1 control, or white space other than the blank
+      }
     }
     return false;
   }
