@@ -178,6 +178,9 @@ TEST(M3uParse, Attributes) {
       {"-1 tvg-logo=\xEF\xBB\xBF,T", "logo", nullptr},
       {"-1,\xEF\xBB\xBF", "title", "file"},
       {"-1,\xEF\xBB\xBF\xC2\xA0Two\xEF\xBB\xBFWords\xE2\x80\x83", "title", "Two Words"},
+      // Two blanks within eight bytes of text and across eight.
+      {"-1,abc  defghijk", "title", "abc defghijk"},
+      {"-1,abcdefg  hij", "title", "abcdefg hij"},
       // Titles beyond ASCII: kept as they are, or made one blank and rid of controls.
       {"-1,\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5 12 \xF0\x9F\x93\xBA", "title",
        "\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5 12 \xF0\x9F\x93\xBA"},
