@@ -20,6 +20,7 @@
 #endif
 
 #include "app/app_main.h"
+#include "app/window_surface.h"
 #include "core/detach.h"
 #include "services.h"
 
@@ -117,6 +118,7 @@ void placeMainWindow(QWindow &window) {
 std::unique_ptr<QQuickView> openMainWindow(HostPlatform &platform, const std::vector<std::string> &arguments,
                                            bool &failed) {
   auto view = std::make_unique<QQuickView>();
+  prepareMainWindow(*view);
   QObject::connect(view.get(), &QQuickWindow::sceneGraphError, qApp,
                    [&failed](QQuickWindow::SceneGraphError, const QString &) {
                      failed = true;

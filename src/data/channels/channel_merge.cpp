@@ -688,10 +688,11 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     const QString *url;
     std::uint64_t hash;
     std::int64_t address;
+    const StreamHealthData *record;
   };
   std::vector<Probe> probes;
   probes.reserve(std::size_t(changes.urls.size()));
-  for (const QString &url : changes.urls) probes.push_back(Probe{&url, 0, -1});
+  for (const QString &url : changes.urls) probes.push_back(Probe{&url, 0, -1, nullptr});
   constexpr std::size_t kAhead = kProbeAhead;
   const std::size_t n = probes.size();
   hashAndPlace(probes, plan.index, [](const Probe &p) { return p.url; });
@@ -705,6 +706,13 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     if (p.address >= 0 && !UrlIndex::same(plan.urls[std::size_t(p.address)], *p.url))
       p.address = plan.index.find(plan.urls, *p.url, p.hash);  // two addresses share a hash half
   }
+  // The new records in a loop of their own, so that the waits of
+  // consecutive look-ups overlap.
+  for (Probe &p : probes) {
+    if (p.address < 0) continue;
+    const auto it = healthByUrl->constFind(*p.url);
+    p.record = it == healthByUrl->cend() ? nullptr : &*it;
+  }
   std::vector<char> changed(plan.urls.size(), 0);  // per address
   std::vector<std::uint32_t> touched;              // groups
   touched.reserve(2 * n);
@@ -713,8 +721,7 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
       __builtin_prefetch(last.healthOf[std::size_t(probes[k + kAhead].address)].get());
     if (probes[k].address < 0) continue;
     const auto a = std::size_t(probes[k].address);
-    const auto it = healthByUrl->constFind(*probes[k].url);
-    const StreamHealthData *record = it == healthByUrl->cend() ? nullptr : &*it;
+    const StreamHealthData *record = probes[k].record;
     if (sameRecord(record, last.healthOf[a].get())) continue;
     last.healthOf[a] = record ? it.record() : nullptr;
     last.rankOf[a] = LinkRank::of(record);
@@ -727,12 +734,19 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
 
-  MergedChannelList result = last.channels;
+  // The channels made again take their places in the cache's list, which is
+  // then handed out whole.
   std::vector<MergedChannel *> unfolded;
   for (std::size_t k = 0; k < touched.size(); ++k) {
-    if (k + kAhead < touched.size()) __builtin_prefetch(last.channels[touched[k + kAhead]].get());
+    if (k + kAhead < touched.size()) {
+      // The old channel's links lie on its second cache line.
+      const auto *ahead = reinterpret_cast<const char *>(last.channels[touched[k + kAhead]].get());
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
     const std::uint32_t gi = touched[k];
-    const MergedChannel &was = *last.channels[gi];
+    const MergedChannelPtr wasPtr = last.channels[gi];
+    const MergedChannel &was = *wasPtr;
     const auto linkOf = [&](std::uint32_t row, std::uint32_t a) -> StreamLink {
       if (changed[a]) return StreamLink{rows[row], last.healthOf[a]};
       // Its record, as linked before.
@@ -741,10 +755,20 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
       }
       throw std::logic_error("a channel lost a row of its group");
     };
-    result[gi] = buildChannel(plan, gi, rows, linkOf, last.rankOf, &was, unfolded);
+    last.channels[gi] = buildChannel(plan, gi, rows, linkOf, last.rankOf, &was, unfolded);
   }
   foldSearchTexts(unfolded);
-  for (std::uint32_t gi : touched) last.channels[gi] = result[gi];
+  // Each copy counts one more owner of a channel far from the last one in
+  // memory: the counts, just before a channel made with make_shared, are
+  // fetched ahead.
+  const std::size_t count = last.channels.size();
+  MergedChannelList result;
+  result.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + 2 * kAhead < count)
+      __builtin_prefetch(reinterpret_cast<const char *>(last.channels[k + 2 * kAhead].get()) - 8, 1);
+    result.push_back(last.channels[k]);
+  }
   return result;
 }
 

@@ -229,6 +229,15 @@ inline bool isAscii(Span s) {
   return (any & 0x8080808080808080u) == 0;
 }
 
+constexpr std::uint64_t kByteOnes = 0x0101010101010101u;
+constexpr std::uint64_t kByteHighs = 0x8080808080808080u;
+
+// Whether every byte of `w` is printable ASCII (0x20 to 0x7E). A byte out of
+// range may spoil the test of those above it, never that of the lowest one.
+constexpr bool allPrintable(std::uint64_t w) {
+  return (((w - 0x20 * kByteOnes) | (w + kByteOnes) | w) & kByteHighs) == 0;
+}
+
 constexpr auto kKeyChars = [] {
   std::array<bool, 256> t{};
   for (int c = 0; c < 256; ++c)
@@ -892,7 +901,12 @@ class Reader {
   // are C2 80..C2 9F in UTF-8).
   static bool isControlChar(char16_t c) { return (c < 0x20 || (c >= 0x7F && c <= 0x9F)) && !isRuleSpace(c); }
   static bool hasControl(Span s) {
-    for (qsizetype i = 0; i < s.n; ++i) {
+    qsizetype i = 0;
+    for (std::uint64_t w; i + 8 <= s.n; i += 8) {
+      std::memcpy(&w, s.p + i, 8);
+      if (!allPrintable(w)) break;
+    }
+    for (; i < s.n; ++i) {
       const auto c = uchar(s.p[i]);
       if ((c < 0x20 && !isRuleSpace(char16_t(c))) || c == 0x7F) return true;
       if (c == 0xC2 && i + 1 < s.n && uchar(s.p[i + 1]) >= 0x80 && uchar(s.p[i + 1]) <= 0x9F &&
@@ -916,12 +930,34 @@ class Reader {
     return clean;
   }
 
-  // A title of plain ASCII without tabs or double blanks needs no work;
-  // anything else is checked on the text.
+  // A trimmed title of valid UTF-8 without tabs, double blanks, other white
+  // space or control characters needs no work; anything else is checked on
+  // the text. The lead bytes tested are never continuation bytes, so a walk
+  // byte by byte finds whole characters only.
   static bool needsSimplify(Span s) {
-    for (qsizetype i = 0; i < s.n; ++i) {
-      const auto c = uchar(s.p[i]);
-      if (c >= 0x80 || c < ' ' || c == 0x7F || (c == ' ' && i + 1 < s.n && s.p[i + 1] == ' ')) return true;
+    const char *const end = s.end();
+    const char *q = s.p;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Printable ASCII without two blanks in a row, eight bytes at a time.
+      // A byte just above a blank may be taken for one: the word is then
+      // looked at byte by byte.
+      std::uint64_t lastBlank = 0;
+      for (std::uint64_t w; end - q >= 8; q += 8) {
+        std::memcpy(&w, q, 8);
+        const std::uint64_t x = w ^ (0x20 * kByteOnes);
+        const std::uint64_t blank = (x - kByteOnes) & ~x & kByteHighs;
+        if (!allPrintable(w) || (blank & (blank << 8)) || (lastBlank && (blank & 0x80))) break;
+        lastBlank = blank >> 63;
+      }
+      q -= lastBlank;  // a blank ending the words passed may start a pair
+    }
+    for (; q < end; ++q) {
+      const auto c = uchar(*q);
+      if (c < 0x80) {
+        if (c < ' ' || c == 0x7F || (c == ' ' && q + 1 < end && q[1] == ' ')) return true;
+      } else if ((c == 0xC2 && q + 1 < end && uchar(q[1]) <= 0x9F) || spaceAt(q, end)) {
+        return true;  // a C1 control, or white space other than the blank
+      }
     }
     return false;
   }

@@ -178,6 +178,24 @@ TEST(M3uParse, Attributes) {
       {"-1 tvg-logo=\xEF\xBB\xBF,T", "logo", nullptr},
       {"-1,\xEF\xBB\xBF", "title", "file"},
       {"-1,\xEF\xBB\xBF\xC2\xA0Two\xEF\xBB\xBFWords\xE2\x80\x83", "title", "Two Words"},
+      // Two blanks within eight bytes of text and across eight.
+      {"-1,abc  defghijk", "title", "abc defghijk"},
+      {"-1,abcdefg  hij", "title", "abcdefg hij"},
+      // Titles beyond ASCII: kept as they are, or made one blank and rid of controls.
+      {"-1,\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5 12 \xF0\x9F\x93\xBA", "title",
+       "\xD7\xA2\xD7\xA8\xD7\x95\xD7\xA5 12 \xF0\x9F\x93\xBA"},
+      {"-1,\xD0\x9A\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB  1", "title",
+       "\xD0\x9A\xD0\xB0\xD0\xBD\xD0\xB0\xD0\xBB 1"},
+      {"-1,\xC3\x84\xC2\xA0"
+       "B",
+       "title", "\xC3\x84 B"},
+      {"-1,\xC3\x84\xE2\x80\xAF\xE3\x80\x80"
+       "B",
+       "title", "\xC3\x84 B"},
+      {"-1,\xC3\x84\xC2\x85"
+       "B",
+       "title", "\xC3\x84 B"},
+      {"-1,\xC3\x84\xC2\x9B B", "title", "\xC3\x84 B"},
   };
   for (const Case &c : cases) {
     const QByteArray text = "#EXTM3U\n#EXTINF:" + QByteArray(c.info) + "\nhttp://h/p/file.ts\n";

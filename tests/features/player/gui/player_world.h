@@ -5,6 +5,7 @@
 // only link answers 404, and a parental-locked test pattern; optionally more
 // plain channels after them.
 
+#include "app/window_surface.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/guide/guide_data.h"
 #include "domain/parental/parental.h"
@@ -82,6 +83,7 @@ class PlayerWorld {
     test::await(scope->notifier(parentalProvider).setChannelLocked((*merged.value())[locked]->key, true));
     scope->flush();
 
+    prepareMainWindow(view);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
   }
