@@ -688,7 +688,7 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
     const QString *url;
     std::uint64_t hash;
     std::int64_t address;
-    const StreamHealthData *record;
+    const HealthRecord *record;  // the map's own, null when it has none
   };
   std::vector<Probe> probes;
   probes.reserve(std::size_t(changes.urls.size()));
@@ -711,7 +711,7 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
   for (Probe &p : probes) {
     if (p.address < 0) continue;
     const auto it = healthByUrl->constFind(*p.url);
-    p.record = it == healthByUrl->cend() ? nullptr : &*it;
+    p.record = it == healthByUrl->cend() ? nullptr : &it.record();
   }
   std::vector<char> changed(plan.urls.size(), 0);  // per address
   std::vector<std::uint32_t> touched;              // groups
@@ -721,9 +721,9 @@ MergedChannelList mergeChanged(const std::vector<ChannelRef> &rows,
       __builtin_prefetch(last.healthOf[std::size_t(probes[k + kAhead].address)].get());
     if (probes[k].address < 0) continue;
     const auto a = std::size_t(probes[k].address);
-    const StreamHealthData *record = probes[k].record;
+    const StreamHealthData *record = probes[k].record ? probes[k].record->get() : nullptr;
     if (sameRecord(record, last.healthOf[a].get())) continue;
-    last.healthOf[a] = record ? it.record() : nullptr;
+    last.healthOf[a] = probes[k].record ? *probes[k].record : nullptr;
     last.rankOf[a] = LinkRank::of(record);
     changed[a] = 1;
     touched.insert(touched.end(), plan.linkedBy.begin() + plan.linkedFrom[a],
