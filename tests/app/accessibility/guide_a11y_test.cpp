@@ -126,7 +126,7 @@ TEST(GuideA11y, TheCursorIsACellWithItsChannelTimesAndState) {
 // The dialog that ties a channel to a guide channel: a named dialog whose
 // search field, choices and button a reader hears, the current match
 // checked, through a search that leaves nothing.
-TEST(GuideA11y, TheGuideMatchDialogNamesItsChoicesAndTheCurrentMatch) {
+TEST(GuideMatchA11y, TheDialogNamesItsChoicesAndTheCurrentMatch) {
   ASSERT_TRUE(waitFor("the accessibility bridge (run under tests/support/atspi-session)",
                       [] { return QAccessible::isActive(); }));
   test::GuideWorld world(QDateTime::currentDateTime());
