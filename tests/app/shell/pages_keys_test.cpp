@@ -186,5 +186,33 @@ TEST_P(FirstStartKeys, TheArrowsReachTheWayToTheSources) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, FirstStartKeys, ::testing::Values("en", "he"));
 
+// Over the built-in library's lists, a row half hidden at the list's foot
+// reaches down beside "Add source": the arrow towards the rail goes to the
+// rail, not into that row, which would scroll the heading and first card
+// under the top bar.
+class LibraryKeys : public PagesKeys {
+ protected:
+  test::HomeWorldOptions options() const override { return {.library = true}; }
+};
+
+TEST_P(LibraryKeys, FromAddSourceTheRailIsReachedAndTheListStaysAtTheTop) {
+  view_->resize(1280, 720);
+  open(kPages[1]);
+  QQuickItem *list = nullptr;
+  ASSERT_TRUE(waitFor("the library", [&] {
+    list = find("sourcesList");
+    return list != nullptr && find("sourcesList/libraryTile#8") != nullptr;
+  }));
+  test::runFocusSteps(*view_,
+                      {
+                          {"sources", "nav_sources", Qt::Key_Right, "addSourceButton"},
+                          {"sources", "addSourceButton", Qt::Key_Left, "nav_sources"},
+                      },
+                      rightToLeft());
+  EXPECT_EQ(list->property("contentY").toDouble(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LibraryKeys, ::testing::Values("en", "he"));
+
 }  // namespace
 }  // namespace solvane
