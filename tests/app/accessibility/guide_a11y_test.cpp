@@ -178,11 +178,18 @@ TEST(GuideMatchA11y, TheDialogNamesItsChoicesAndTheCurrentMatch) {
     return test::shownAccessible(view, QAccessible::RadioButton, name);
   };
   QStringList problems;
+  const auto shownChoices = [&] {
+    QStringList names;
+    for (const test::ShownAccessible &a : test::shownAccessibles(view)) {
+      if (a.role == QAccessible::RadioButton) names << a.name;
+    }
+    return names;
+  };
   EXPECT_TRUE(waitFor("the choices", [&] {
     return choice(texts.text(QStringLiteral("guideMatchAuto"))) &&
            choice(texts.text(QStringLiteral("guideMatchNone"))) && choice(QStringLiteral("one TV, one")) &&
            choice(QStringLiteral("two TV, two"));
-  }));
+  })) << test::joined(shownChoices());
   if (QAccessibleInterface *one = choice(QStringLiteral("one TV, one"))) {
     EXPECT_TRUE(one->state().checked);
   }
