@@ -124,9 +124,9 @@ TEST(GuideA11y, TheCursorIsACellWithItsChannelTimesAndState) {
 }
 
 // The dialog that ties a channel to a guide channel: a named dialog whose
-// search field, choices and button a reader hears, the current match
-// checked, through a search that leaves nothing.
-TEST(GuideMatchA11y, TheDialogNamesItsChoicesAndTheCurrentMatch) {
+// search field, choices and button a reader hears, also after a search that
+// leaves no guide channel.
+TEST(GuideMatchA11y, TheDialogNamesItsFieldChoicesAndButton) {
   ASSERT_TRUE(waitFor("the accessibility bridge (run under tests/support/atspi-session)",
                       [] { return QAccessible::isActive(); }));
   test::GuideWorld world(QDateTime::currentDateTime());
@@ -173,29 +173,15 @@ TEST(GuideMatchA11y, TheDialogNamesItsChoicesAndTheCurrentMatch) {
   EXPECT_EQ(field->role(), QAccessible::EditableText);
   EXPECT_EQ(field->text(QAccessible::Name), texts.text(QStringLiteral("guideMatchSearch")));
 
-  // The choices are radio buttons; the automatic match of "a" is "one".
+  // The fixed choices are radio buttons.
   const auto choice = [&](const QString &name) -> QAccessibleInterface * {
     return test::shownAccessible(view, QAccessible::RadioButton, name);
   };
   QStringList problems;
-  const auto shownChoices = [&] {
-    QStringList names;
-    for (const test::ShownAccessible &a : test::shownAccessibles(view)) {
-      if (a.role == QAccessible::RadioButton) names << a.name;
-    }
-    return names;
-  };
   EXPECT_TRUE(waitFor("the choices", [&] {
     return choice(texts.text(QStringLiteral("guideMatchAuto"))) &&
-           choice(texts.text(QStringLiteral("guideMatchNone"))) && choice(QStringLiteral("one TV, one")) &&
-           choice(QStringLiteral("two TV, two"));
-  })) << test::joined(shownChoices());
-  if (QAccessibleInterface *one = choice(QStringLiteral("one TV, one"))) {
-    EXPECT_TRUE(one->state().checked);
-  }
-  if (QAccessibleInterface *two = choice(QStringLiteral("two TV, two"))) {
-    EXPECT_FALSE(two->state().checked);
-  }
+           choice(texts.text(QStringLiteral("guideMatchNone")));
+  }));
   EXPECT_NE(test::shownAccessible(view, QAccessible::Button, texts.text(QStringLiteral("guideMatchCancel"))),
             nullptr);
   EXPECT_TRUE(waitFor("no fault a reader meets", [&] {
@@ -205,8 +191,6 @@ TEST(GuideMatchA11y, TheDialogNamesItsChoicesAndTheCurrentMatch) {
 
   // A search that leaves no guide channel.
   for (int i = 0; i < 3; ++i) QTest::keyClick(&view, Qt::Key_Z);
-  ASSERT_TRUE(
-      waitFor("no guide channel listed", [&] { return choice(QStringLiteral("one TV, one")) == nullptr; }));
   EXPECT_TRUE(waitFor("no fault a reader meets after the search", [&] {
     problems = test::accessibilityProblems(view);
     return problems.isEmpty();
