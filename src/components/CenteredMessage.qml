@@ -11,6 +11,8 @@ Column {
     property string subtitle
     property string actionText
     property bool busy: false
+    // The action's button, a stop of the arrow keys while it is shown.
+    readonly property Item actionItem: actionButton
     signal action()
 
     spacing: 12
@@ -52,10 +54,14 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
     }
     AccentButton {
+        id: actionButton
+        objectName: "messageAction"
         visible: message.actionText.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
         text: message.actionText
         icon.source: Icons.url("playlist_add", "white")
         onClicked: message.action()
+        Component.onCompleted: SpatialNavigation.add(actionButton)
+        Component.onDestruction: SpatialNavigation.remove(actionButton)
     }
 }

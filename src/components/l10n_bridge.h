@@ -68,6 +68,10 @@ class L10n : public QObject {
   void languageChanged();
 
  private:
+  // Reads and then listens to the interface language of `scope`; without
+  // one, the device languages.
+  void follow(ProviderScope *scope);
+
   Language language_;
   L10nTr texts_{*this};
   Subscription subscription_;

@@ -52,5 +52,31 @@ TEST(L10nBridge, FollowsTheLocaleSetting) {
             QString::fromUtf16(u"קישור אחד"));
 }
 
+// The QML singleton is one for the process; each new engine (a window made
+// after another's root scope went) speaks the language of the root scope of
+// its time.
+TEST(L10nBridge, EachNewEngineFollowsTheRootScopeOfItsTime) {
+  test::TempDir dir;
+  for (const char *language : {"en", "he", "en"}) {
+    SCOPED_TRACE(language);
+    ProviderScope scope({
+        prefsProvider.overrideWithValue(
+            PreferenceStore::load(dir.file(QStringLiteral("%1.json").arg(QLatin1String(language))))),
+    });
+    test::awaitBlocking(scope.notifier(localeProvider).set(QLatin1String(language)));
+    ProviderScope::setRoot(&scope);
+    {
+      QQmlEngine engine;
+      engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+      QQmlComponent component(&engine);
+      component.setData("import QtQml\nimport Solvane\nQtObject { property bool rtl: L10n.rtl }", {});
+      std::unique_ptr<QObject> bound(component.create());
+      ASSERT_TRUE(bound) << component.errorString().toStdString();
+      EXPECT_EQ(bound->property("rtl").toBool(), QByteArray(language) == "he");
+    }
+    ProviderScope::setRoot(nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace solvane

@@ -19,7 +19,8 @@ Item {
     readonly property alias controller: controller
     readonly property alias grid: grid
     // The arrows from the rail, and a page that opens, start at the first
-    // channel (scrolled back to the top), else at the search.
+    // channel (scrolled back to the top), else at the search; with no
+    // channel at all, at the way to the sources.
     readonly property bool spatialScope: true
     // Untyped: SpatialNavigation calls it through the meta-object.
     function spatialEntryItem() {
@@ -30,6 +31,8 @@ Item {
             if (cell && cell.children.length > 0)
                 return (cell.children[0] as TvFocusable).focusItem
         }
+        if (noChannels.visible)
+            return noChannels.actionItem
         return search.enabled ? search : null
     }
 
@@ -157,6 +160,7 @@ Item {
             }
 
             CenteredMessage {
+                id: noChannels
                 anchors.centerIn: parent
                 visible: controller.content === ChannelsScreenController.NoChannels
                 icon: "tv"

@@ -59,6 +59,67 @@ Rectangle {
     // pressed: the lists fill after the page is shown.
     property bool awaitingFirst: false
 
+    // The row that last held the focus, so that when it goes (a recording
+    // ends, a file is deleted) the focus moves to the row that takes its
+    // place, or to the one above it when it was the last.
+    property Item focusedRow: null
+    property bool focusedAtEnd: false
+    property int lostPlace: -1
+
+    function rowAt(place: int): Item {
+        return place < jobRepeater.count ? jobRepeater.itemAt(place) : fileRepeater.itemAt(place - jobRepeater.count)
+    }
+
+    // The button at a row's end (a job's stop or remove, a file's delete)
+    // when `atEnd` and it is shown, else the row's first stop.
+    function stopOf(row: Item, atEnd: bool): Item {
+        const end = row.endStop as TvFocusable // qmllint disable type
+        return atEnd && end.visible ? end.focusItem : page.firstStopOf(row).focusItem
+    }
+
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            for (let p = page.Window.activeFocusItem; p && p !== page; p = p.parent) {
+                if (p.objectName.startsWith("job_") || p.objectName.startsWith("file_")) {
+                    page.focusedRow = p
+                    page.focusedAtEnd = (p.endStop as TvFocusable).focusItem.activeFocus // qmllint disable type
+                    page.lostPlace = -1
+                    return
+                }
+            }
+            page.settleLost()
+        }
+    }
+
+    function rowGone(row: Item, place: int) {
+        if (row !== page.focusedRow)
+            return
+        page.focusedRow = null
+        page.lostPlace = place
+        Qt.callLater(page.settleLost) // qmllint disable type
+    }
+
+    // Once the focus is nowhere the user put it (the page itself, or out of
+    // the page while none of its dialogs is open), the row at the lost
+    // row's place takes it.
+    function settleLost() {
+        if (page.lostPlace < 0 || confirmDelete.visible || folderDialog.visible)
+            return
+        const item = page.Window.activeFocusItem
+        let p = item
+        while (p && p !== page)
+            p = p.parent
+        if (p === page && item !== page)
+            return
+        const place = Math.min(page.lostPlace, jobRepeater.count + fileRepeater.count - 1)
+        page.lostPlace = -1
+        if (place >= 0)
+            page.stopOf(page.rowAt(place), page.focusedAtEnd).forceActiveFocus()
+        else
+            folderButton.focusItem.forceActiveFocus()
+    }
+
     // Once the page is the current one (earlier, the closing page still
     // holds the focus), the keyboard starts on the first row.
     StackView.onActivated: page.focusFirst()
@@ -129,6 +190,7 @@ Rectangle {
                 id: jobRepeater
                 objectName: "jobRepeater"
                 onItemAdded: index => { if (index === 0 && page.awaitingFirst) page.focusFirst() }
+                onItemRemoved: (index, item) => page.rowGone(item, index)
                 model: ctl.jobs
                 delegate: Rectangle {
                     id: jobCard
@@ -139,6 +201,7 @@ Rectangle {
                     required property string kind
                     required property bool active
                     readonly property Item firstStop: jobButton
+                    readonly property Item endStop: jobButton
 
                     objectName: "job_" + jobId
                     Accessible.role: Accessible.ListItem
@@ -237,6 +300,7 @@ Rectangle {
                 id: fileRepeater
                 objectName: "fileRepeater"
                 onItemAdded: index => { if (index === 0 && page.awaitingFirst) page.focusFirst() }
+                onItemRemoved: (index, item) => page.rowGone(item, jobRepeater.count + index)
                 model: ctl.files
                 delegate: Item {
                     id: fileItem
@@ -248,6 +312,7 @@ Rectangle {
                     required property bool deletable
                     required property int index
                     readonly property Item firstStop: fileCard
+                    readonly property Item endStop: deleteButton
 
                     objectName: "file_" + name
                     width: body.width
@@ -364,6 +429,8 @@ Rectangle {
         property string fileName
 
         title: L10n.tr.text("recordingsDeleteTitle")
+        // After the focus has gone back to the row, or found it gone.
+        onClosed: Qt.callLater(page.settleLost) // qmllint disable type
 
         Text {
             width: confirmDelete.availableWidth

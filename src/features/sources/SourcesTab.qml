@@ -82,6 +82,11 @@ Rectangle {
                     refreshAll.forceActiveFocus()
             } else if (event.key === Qt.Key_Down) {
                 event.accepted = SpatialNavigation.move(refreshAll, SpatialNavigation.Down)
+            } else if (event.key === (L10n.rtl ? Qt.Key_Right : Qt.Key_Left)) {
+                // Towards the rail, as from the top bar: a row half hidden
+                // at the list's foot reaches down beside the button, and
+                // taking it would scroll the list.
+                event.accepted = SpatialNavigation.move(refreshAll, SpatialNavigation.directionOfKey(event.key))
             }
         }
         width: addRow.implicitWidth + 40

@@ -11,6 +11,8 @@
 #include "support/quick_host.h"
 #include "support/wait.h"
 
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -118,6 +120,85 @@ TEST(GuideA11y, TheCursorIsACellWithItsChannelTimesAndState) {
     return problems.isEmpty();
   })) << test::joined(problems);
   QTest::keyClick(&view, Qt::Key_Escape);
+  ProviderScope::setRoot(nullptr);
+}
+
+// The dialog that ties a channel to a guide channel: a named dialog whose
+// search field, choices and button a reader hears, also after a search that
+// leaves no guide channel.
+TEST(GuideMatchA11y, TheDialogNamesItsFieldChoicesAndButton) {
+  ASSERT_TRUE(waitFor("the accessibility bridge (run under tests/support/atspi-session)",
+                      [] { return QAccessible::isActive(); }));
+  test::GuideWorld world(QDateTime::currentDateTime());
+  world.storeHalfHours({"one", "two"}, QDate::currentDate(), 48);
+  world.channels = {test::guideChannel("a", "one"), test::guideChannel("b", "two")};
+  world.extra = {
+      deviceIsTvProvider.overrideWithValue(false),
+      sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),
+  };
+  ProviderScope &scope = world.scope();
+  ProviderScope::setRoot(&scope);
+  const QString language = QString::fromLatin1(test::languageUnderTest());
+  (void)scope.notifier(localeProvider).set(language);
+  scope.flush();
+  const AppLocalizations &texts =
+      AppLocalizations::forLanguage(language == u"he" ? Language::he : Language::en);
+
+  QQuickView view;
+  test::showApp(view, {1280, 720});
+  ASSERT_TRUE(waitFor("the window", [&] { return view.isExposed(); }));
+  QMetaObject::invokeMethod(test::shellController(view), "goTo", Q_ARG(int, 2));
+  QQuickItem *screen = nullptr;
+  ASSERT_TRUE(waitFor("the guide", [&] {
+    screen = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("guideScreen"));
+    return screen != nullptr && screen->isVisible();
+  }));
+  QQmlExpression open(
+      qmlContext(screen), screen,
+      QStringLiteral("SharedPages.open(SharedPages.GuideMatch, this, { channel: { key: 'a', name: 'a' } })"));
+  (void)open.evaluate();
+  ASSERT_FALSE(open.hasError()) << open.error().toString().toStdString();
+  QObject *dialog = nullptr;
+  ASSERT_TRUE(waitFor("the dialog", [&] {
+    dialog = view.rootObject()->findChild<QObject *>(QStringLiteral("guideMatchDialog"));
+    return dialog != nullptr && dialog->property("opened").toBool();
+  }));
+  EXPECT_NE(test::shownAccessible(view, QAccessible::Dialog, texts.text(QStringLiteral("guideMatchTitle"))),
+            nullptr);
+  QQuickItem *search = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("guideMatchSearch"));
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(waitFor("the focus in the search field", [&] { return search->hasActiveFocus(); }));
+  QAccessibleInterface *field = QAccessible::queryAccessibleInterface(search);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->role(), QAccessible::EditableText);
+  EXPECT_EQ(field->text(QAccessible::Name), texts.text(QStringLiteral("guideMatchSearch")));
+
+  // The fixed choices are radio buttons.
+  const auto choice = [&](const QString &name) -> QAccessibleInterface * {
+    return test::shownAccessible(view, QAccessible::RadioButton, name);
+  };
+  QStringList problems;
+  EXPECT_TRUE(waitFor("the choices", [&] {
+    return choice(texts.text(QStringLiteral("guideMatchAuto"))) &&
+           choice(texts.text(QStringLiteral("guideMatchNone")));
+  }));
+  EXPECT_NE(test::shownAccessible(view, QAccessible::Button, texts.text(QStringLiteral("guideMatchCancel"))),
+            nullptr);
+  EXPECT_TRUE(waitFor("no fault a reader meets", [&] {
+    problems = test::accessibilityProblems(view);
+    return problems.isEmpty();
+  })) << test::joined(problems);
+
+  // A search that leaves no guide channel.
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&view, Qt::Key_Z);
+  EXPECT_TRUE(waitFor("no fault a reader meets after the search", [&] {
+    problems = test::accessibilityProblems(view);
+    return problems.isEmpty();
+  })) << test::joined(problems);
+  QTest::keyClick(&view, Qt::Key_Escape);
+  ASSERT_TRUE(waitFor("the dialog closed", [&] {
+    return view.rootObject()->findChild<QObject *>(QStringLiteral("guideMatchDialog")) == nullptr;
+  }));
   ProviderScope::setRoot(nullptr);
 }
 

@@ -41,7 +41,7 @@ const Page kPages[] = {
 class PagesKeys : public ::testing::TestWithParam<const char *> {
  protected:
   void SetUp() override {
-    world_ = std::make_unique<test::HomeWorld>(test::HomeWorldOptions{}, QString::fromLatin1(GetParam()));
+    world_ = std::make_unique<test::HomeWorld>(options(), QString::fromLatin1(GetParam()));
     view_ = std::make_unique<QQuickView>();
     test::showApp(*view_, {1280, 800});
     ASSERT_TRUE(waitFor("the window", [this] { return view_->isExposed(); }));
@@ -52,6 +52,7 @@ class PagesKeys : public ::testing::TestWithParam<const char *> {
     view_.reset();
     world_.reset();
   }
+  virtual test::HomeWorldOptions options() const { return {}; }
   QQuickItem *find(const char *path) {
     return test::findByPath(view_->contentItem(), QString::fromUtf8(path));
   }
@@ -154,6 +155,64 @@ TEST_P(PagesKeys, AClickFocusesWhatItPressedAndEscapeBringsItBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PagesKeys, ::testing::Values("en", "he"));
+
+// A first start: no source, so no channel. The arrows reach the channels
+// page's way to the sources, which opens them on "Add source".
+class FirstStartKeys : public PagesKeys {
+ protected:
+  test::HomeWorldOptions options() const override { return {.empty = true}; }
+};
+
+TEST_P(FirstStartKeys, TheArrowsReachTheWayToTheSources) {
+  find("nav_home")->forceActiveFocus();
+  key(Qt::Key_Down);
+  key(Qt::Key_Return);
+  ASSERT_TRUE(
+      waitFor("the way to the sources", [&] { return find("channelsScreen/messageAction") != nullptr; }));
+  test::runFocusSteps(*view_,
+                      {
+                          {"channels", "nav_channels", Qt::Key_Right, "channelsScreen/messageAction"},
+                          {"channels", "channelsScreen/messageAction", Qt::Key_Up, "channelCheckButton"},
+                          {"channels", "channelCheckButton", Qt::Key_Down, "channelsScreen/messageAction"},
+                          {"channels", "channelsScreen/messageAction", Qt::Key_Left, "nav_channels"},
+                      },
+                      rightToLeft());
+  find("channelsScreen/messageAction")->forceActiveFocus();
+  key(Qt::Key_Return);
+  EXPECT_TRUE(waitFor("Add source focused", [&] {
+    return find("addSourceButton") != nullptr && view_->activeFocusItem() == find("addSourceButton");
+  })) << test::describe(view_->activeFocusItem()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FirstStartKeys, ::testing::Values("en", "he"));
+
+// Over the built-in library's lists, a row half hidden at the list's foot
+// reaches down beside "Add source": the arrow towards the rail goes to the
+// rail, not into that row, which would scroll the heading and first card
+// under the top bar.
+class LibraryKeys : public PagesKeys {
+ protected:
+  test::HomeWorldOptions options() const override { return {.library = true}; }
+};
+
+TEST_P(LibraryKeys, FromAddSourceTheRailIsReachedAndTheListStaysAtTheTop) {
+  view_->resize(1280, 720);
+  open(kPages[1]);
+  QQuickItem *list = nullptr;
+  ASSERT_TRUE(waitFor("the library", [&] {
+    list = find("sourcesList");
+    return list != nullptr && find("sourcesList/libraryTile#8") != nullptr;
+  }));
+  test::runFocusSteps(*view_,
+                      {
+                          {"sources", "nav_sources", Qt::Key_Right, "addSourceButton"},
+                          {"sources", "addSourceButton", Qt::Key_Left, "nav_sources"},
+                      },
+                      rightToLeft());
+  EXPECT_EQ(list->property("contentY").toDouble(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LibraryKeys, ::testing::Values("en", "he"));
 
 }  // namespace
 }  // namespace solvane

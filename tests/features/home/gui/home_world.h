@@ -8,6 +8,7 @@
 #include "data/db/schema.h"
 #include "data/db/sqlite_db.h"
 #include "data/logos/logo_catalog.h"
+#include "data/sources/source_catalog.h"
 #include "domain/graph/channel_providers.h"
 #include "domain/roots/preference_store.h"
 #include "domain/roots/roots.h"
@@ -28,6 +29,7 @@ struct HomeWorldOptions {
   bool empty = false;      // no channels at all (no sources)
   bool allHidden = false;  // every channel hidden by the quality filter
   bool tv = false;         // the device is a television
+  bool library = false;    // the built-in library's lists among the sources, offline
   int favorites = 6;
   int history = 5;
   // Gives channel i its logo address (none when empty).
@@ -84,7 +86,8 @@ class HomeWorld {
         databaseProvider.overrideWithValue(db_),
         prefsProvider.overrideWithValue(prefs_),
         deviceIsTvProvider.overrideWithValue(options.tv),
-        sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(std::vector<Source>{})),
+        sourcesProvider.overrideWithValue(AsyncValue<std::vector<Source>>::data(
+            options.library ? librarySources() : std::vector<Source>{})),
         logoCatalogProvider.overrideWithValue(std::shared_ptr<LogoCatalog>()),
         mergedChannelsProvider.overrideWithValue(value),
         channelsProvider.overrideWithValue(shown),
@@ -116,6 +119,29 @@ class HomeWorld {
     scope_->flush();
   }
   ~HomeWorld() { ProviderScope::setRoot(nullptr); }
+  // A source of the user's, then one per list of the built-in library, as
+  // the start-up job seeds them, each failed for want of a network.
+  static std::vector<Source> librarySources() {
+    std::vector<Source> out(1);
+    out[0].id = 1;
+    out[0].name = QStringLiteral("Loopback");
+    out[0].url = QStringLiteral("http://127.0.0.1:8765/list.m3u");
+    out[0].refreshHours = 24;
+    out[0].channelCount = 6;
+    out[0].lastRefreshed = QDateTime::currentDateTime();
+    for (const CatalogSource &c : kSourceCatalog()) {
+      Source s;
+      s.id = static_cast<std::int64_t>(out.size()) + 1;
+      s.name = c.id;
+      s.url = c.url;
+      s.enabled = c.on;
+      s.refreshHours = 24;
+      s.catalogId = c.id;
+      s.lastError = QStringLiteral("network");
+      out.push_back(std::move(s));
+    }
+    return out;
+  }
   HomeWorld(const HomeWorld &) = delete;
   HomeWorld &operator=(const HomeWorld &) = delete;
 

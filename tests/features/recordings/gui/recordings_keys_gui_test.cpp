@@ -121,6 +121,39 @@ TEST_P(RecordingsKeysGui, EveryControlIsReachedAndTheFocusStandsOut) {
   }
 }
 
+// A row that goes while it holds the focus hands it to the row that takes
+// its place, or to the one above when it was the last: a scheduled job
+// cancelled from its button, files deleted through the dialog.
+TEST_P(RecordingsKeysGui, TheFocusStaysWithTheRowsWhenOneGoes) {
+  ASSERT_TRUE(test::waitFor("the first row focused", [&] { return where() == "0/stopJobButton"; }));
+  struct Gone {
+    const char *from;
+    bool confirm;  // the delete dialog asks first
+    const char *to;
+    std::size_t rowsLeft;
+  };
+  const Gone steps[] = {
+      {"0/stopJobButton", false, "0/deleteFileButton", 3},
+      {"1/deleteFileButton", true, "1/deleteFileButton", 2},
+      {"1/deleteFileButton", true, "0/deleteFileButton", 1},
+  };
+  for (const Gone &g : steps) {
+    SCOPED_TRACE(g.from);
+    focus(QString::fromLatin1(g.from));
+    QTest::keyClick(&world.view, Qt::Key_Return);
+    if (g.confirm) {
+      QObject *dialog = world.view.rootObject()->findChild<QObject *>("deleteRecordingDialog");
+      ASSERT_TRUE(test::waitFor("the dialog", [&] { return dialog->property("opened").toBool(); }));
+      QQuickItem *yes = world.item("deleteRecordingButton");
+      ASSERT_NE(yes, nullptr);
+      yes->forceActiveFocus();
+      QTest::keyClick(&world.view, Qt::Key_Return);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return rows().size() == g.rowsLeft && where() == g.to; }, 5s))
+        << where().toStdString() << " with " << rows().size() << " rows, want " << g.to;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, RecordingsKeysGui, ::testing::Values("en", "he"),
                          [](const auto &param) { return std::string(param.param); });
 
