@@ -54,8 +54,9 @@ inline ::testing::AssertionResult openGuide(GuideWorld &world, const QString &la
     return ::testing::AssertionFailure() << "no guide grid";
   out.body = out.grid->findChild<QQuickItem *>(QStringLiteral("guideBody"));
   out.column = out.grid->findChild<QQuickItem *>(QStringLiteral("guideChannelColumn"));
-  // Done before the scope goes, which the job would outlive otherwise.
-  if (!await(whenSettled(scope, startupProvider)).hasValue())
+  // Done before the scope goes, which the job would outlive otherwise; a
+  // sanitizer build on a loaded machine takes its time.
+  if (!await(whenSettled(scope, startupProvider), std::chrono::minutes(2)).hasValue())
     return ::testing::AssertionFailure() << "start-up failed";
   QObject *controller = out.grid->property("controller").value<QObject *>();
   // Opened at now, 15 minutes before it at the start edge.
