@@ -310,11 +310,13 @@ TEST_F(LargeMergeTest, LaterInputsDuringAMergeReachTheList) {
   dead.status = QStringLiteral("dead");
   health.insert(dead.url, dead);
   healthSink->data(HealthPublication::whole(std::make_shared<const HealthByUrl>(std::move(health))));
-  ASSERT_TRUE(test::waitUntil([&] {
-    const auto merged = scope->read(mergedChannelsProvider);
-    return merged.hasValue() && merged->front()->name == QStringLiteral("B 0") &&
-           merged->front()->allBroken();
-  }));
+  ASSERT_TRUE(test::waitUntil(
+      [&] {
+        const auto merged = scope->read(mergedChannelsProvider);
+        return merged.hasValue() && merged->front()->name == QStringLiteral("B 0") &&
+               merged->front()->allBroken();
+      },
+      test::kWaitTimeout));  // two merges of 20,000 rows: slow in a sanitizer build
   const auto visible = scope->read(channelsProvider);
   ASSERT_TRUE(visible.hasValue());
   EXPECT_EQ(visible->size(), 11999u);  // the dead channel is hidden
